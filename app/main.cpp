@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::fprintf(stderr, "tarvel: the command line is not built yet; no conversion was done\n");
+    return 1;
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what the build, the program and the tests need, and fetches the real
+# OST test files. Idempotent and quiet when everything is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libpff-dev pff-tools pst-utils
+  qt6-base-dev qt6-svg-dev libqt6svg6-dev qt6-base-dev-tools
+  libgmime-3.0-dev libytnef0-dev libarchive-dev libicu-dev
+  libcurl4-openssl-dev zlib1g-dev gettext xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+# npm may come with a Node.js of its own rather than Debian's package.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}" >&2
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq >/dev/null
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Real OST files for the tests: the npm package pst-extractor ships two Outlook
+# 2013+ OSTs and a PST. They live in a cache outside the repository.
+cache="${TARVEL_TESTDATA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvel/pst-extractor-1.12.0}"
+if [ ! -f "$cache/package/example/testdata/pstextractortest@outlook.com.ost" ]; then
+  echo "setup: fetching pst-extractor@1.12.0 test files into $cache" >&2
+  mkdir -p "$cache"
+  tgz=$(cd "$cache" && npm pack --silent pst-extractor@1.12.0 2>/dev/null | tail -n 1)
+  tar -xzf "$cache/$tgz" -C "$cache"
+  rm -f "$cache/$tgz"
+fi

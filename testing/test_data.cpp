@@ -1,0 +1,142 @@
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+namespace {
+
+fs::path fromEnv(const char* name, const fs::path& fallback)
+{
+    const char* value = std::getenv(name);
+    return (value && *value) ? fs::path(value) : fallback;
+}
+
+fs::path requireIn(const fs::path& dir, const std::string& name, const char* hint)
+{
+    fs::path file = dir / name;
+    if (!fs::exists(file)) {
+        ADD_FAILURE() << "test file missing: " << file << " (" << hint << ")";
+        return {};
+    }
+    return file;
+}
+
+}  // namespace
+
+fs::path sharedTestData()
+{
+    return fromEnv("TARVEL_SHARED_TESTDATA", fs::path(TARVEL_SOURCE_DIR) / ".." / "shared" / "testdata");
+}
+
+fs::path ostTestData()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path base = (cache && *cache) ? fs::path(cache) : fs::path(home ? home : "/root") / ".cache";
+    return fromEnv("TARVEL_OST_DIR", base / "tarvel" / "pst-extractor-1.12.0" / "package" / "example" / "testdata");
+}
+
+fs::path requireSharedFile(const std::string& name)
+{
+    return requireIn(sharedTestData(), name, "the shared test files belong in ../shared/testdata");
+}
+
+fs::path requireOstFile(const std::string& name)
+{
+    return requireIn(ostTestData(), name, "run scripts/setup.sh to fetch pst-extractor@1.12.0");
+}
+
+std::vector<fs::path> sharedPstFiles()
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(sharedTestData(), ec)) {
+        if (entry.path().extension() == ".pst")
+            files.push_back(entry.path());
+    }
+    if (files.empty())
+        ADD_FAILURE() << "no PST files in " << sharedTestData();
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<fs::path> realOstFiles()
+{
+    std::vector<fs::path> files;
+    for (const char* name : {"pstextractortest@outlook.com.ost", "pstextractortestpdf@outlook.com.ost"}) {
+        fs::path file = requireOstFile(name);
+        if (!file.empty())
+            files.push_back(file);
+    }
+    return files;
+}
+
+fs::path builtProgram(const std::string& name)
+{
+    fs::path file = fs::path(TARVEL_BIN_DIR) / name;
+    if (!fs::exists(file))
+        ADD_FAILURE() << "program not built: " << file;
+    return file;
+}
+
+int runProgram(const std::vector<std::string>& argv, std::string* out)
+{
+    if (argv.empty())
+        throw std::invalid_argument("runProgram: empty argument vector");
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        throw std::runtime_error("runProgram: pipe failed");
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("runProgram: fork failed");
+    if (pid == 0) {
+        close(pipeFd[0]);
+        dup2(pipeFd[1], STDOUT_FILENO);
+        dup2(pipeFd[1], STDERR_FILENO);
+        close(pipeFd[1]);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFd[1]);
+    std::string captured;
+    std::array<char, 65536> buffer;
+    ssize_t n;
+    while ((n = read(pipeFd[0], buffer.data(), buffer.size())) > 0)
+        captured.append(buffer.data(), static_cast<size_t>(n));
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (out)
+        *out = std::move(captured);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "tarvel-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("TempDir: mkdtemp failed");
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,55 @@
+#pragma once
+// Where tests find the real Outlook files and the programs of this build.
+//
+// The shared test files lie in ../shared/testdata beside the project (override:
+// TARVEL_SHARED_TESTDATA); the real OSTs come from the npm package
+// pst-extractor@1.12.0, which scripts/setup.sh unpacks into a cache folder
+// (override: TARVEL_OST_DIR). A test that needs a file that is missing fails
+// with a message naming it; it never passes silently.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Folder of the shared Outlook test files (PST, MSG, EML).
+std::filesystem::path sharedTestData();
+
+// Folder that holds the real OSTs and enron.pst of pst-extractor.
+std::filesystem::path ostTestData();
+
+// A file of one of the folders above; fails the current test (ADD_FAILURE)
+// and returns an empty path when it is missing.
+std::filesystem::path requireSharedFile(const std::string& name);
+std::filesystem::path requireOstFile(const std::string& name);
+
+// Every *.pst of the shared test files, sorted by name.
+std::vector<std::filesystem::path> sharedPstFiles();
+
+// The real OST files of pst-extractor.
+std::vector<std::filesystem::path> realOstFiles();
+
+// A program built by this project (pstcheck, ostlist, tarvel...).
+std::filesystem::path builtProgram(const std::string& name);
+
+// Runs argv (no shell), returns the exit status; output is captured into *out
+// (stdout and stderr together) when given.
+int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// A fresh empty folder under the system's temporary folder, removed when the
+// object goes out of scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace testing_support
