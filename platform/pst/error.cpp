@@ -1,0 +1,14 @@
+#include "platform/pst/error.h"
+
+#include <cstdio>
+
+namespace pst {
+
+std::string hex(std::uint64_t value)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "0x%llx", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+}  // namespace pst
