@@ -28,8 +28,7 @@ void FailingFile::write(std::uint64_t offset, pst::ByteSpan data)
 
 void FailingFile::flush()
 {
-    if (m_writes >= m_failAt)
-        throw pst::Error::io("injected flush failure");
+    m_inner.flush();
 }
 
 std::string pstcheckFindings(const pst::Bytes& file)

@@ -6,6 +6,7 @@
 #include "platform/pst/ndb/node_content.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace ndb_test {
