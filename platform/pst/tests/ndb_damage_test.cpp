@@ -60,6 +60,15 @@ void reseal(Bytes& bytes, std::uint64_t offset, PageType type)
     sealPage(page, type, PageTrailer::decodeFrom(page, Format::Unicode).bid, offset);
 }
 
+// Recomputes the trailer of a block whose data was edited in place.
+void resealBlock(Bytes& bytes, const BbtEntry& e)
+{
+    auto at = static_cast<std::ptrdiff_t>(e.ref.offset);
+    Bytes data(bytes.begin() + at, bytes.begin() + at + e.cb);
+    Bytes fixed = makeBlock(data, e.ref.bid, e.ref.offset);
+    std::copy(fixed.begin(), fixed.end(), bytes.begin() + at);
+}
+
 void patchU64(Bytes& bytes, std::uint64_t at, std::uint64_t v)
 {
     for (int i = 0; i < 8; ++i)
@@ -138,10 +147,7 @@ TEST(DamagedFile, TreesThatReferToThemselvesAreRefused)
         BbtEntry x = *db.findBlock(big.data);
         ASSERT_TRUE(x.ref.bid.isInternal());
         patchU64(bad, x.ref.offset + 8, x.ref.bid.value);
-        Bytes data(bad.begin() + static_cast<std::ptrdiff_t>(x.ref.offset),
-                   bad.begin() + static_cast<std::ptrdiff_t>(x.ref.offset + x.cb));
-        Bytes fixed = makeBlock(data, x.ref.bid, x.ref.offset);
-        std::copy(fixed.begin(), fixed.end(), bad.begin() + static_cast<std::ptrdiff_t>(x.ref.offset));
+        resealBlock(bad, x);
         EXPECT_NE(readAll(bad).find("not a data block"), std::string::npos) << readAll(bad);
     }
     {
@@ -150,10 +156,7 @@ TEST(DamagedFile, TreesThatReferToThemselvesAreRefused)
         BbtEntry sl = *db.findBlock(big.sub);
         // SLENTRY 0: nid at +8, bidData at +16, bidSub at +24.
         patchU64(bad, sl.ref.offset + 24, sl.ref.bid.value);
-        Bytes data(bad.begin() + static_cast<std::ptrdiff_t>(sl.ref.offset),
-                   bad.begin() + static_cast<std::ptrdiff_t>(sl.ref.offset + sl.cb));
-        Bytes fixed = makeBlock(data, sl.ref.bid, sl.ref.offset);
-        std::copy(fixed.begin(), fixed.end(), bad.begin() + static_cast<std::ptrdiff_t>(sl.ref.offset));
+        resealBlock(bad, sl);
         EXPECT_NE(readAll(bad).find("contains itself"), std::string::npos) << readAll(bad);
     }
 }
