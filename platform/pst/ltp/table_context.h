@@ -62,7 +62,8 @@ public:
     const Heap& heap() const { return m_heap; }
     const ndb::NodeContent& content() const { return m_content; }
 
-    // Rows one row-matrix block holds when the matrix lives in a subnode.
+    // Rows one row-matrix block holds when the matrix lives in a subnode: as
+    // many as the first of several blocks (a whole block of either format) holds.
     std::size_t rowsPerBlock() const;
 
 private:
