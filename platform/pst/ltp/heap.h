@@ -24,6 +24,8 @@ class Heap {
 public:
     // Throws pst::Error (Corrupt) when the data is no heap or a page map is damaged.
     explicit Heap(const ndb::NodeContent& content);
+    // The view borrows the content: a temporary would leave it dangling.
+    explicit Heap(ndb::NodeContent&&) = delete;
 
     std::uint8_t clientSignature() const { return m_clientSignature; }
     std::uint32_t userRoot() const { return m_userRoot; }

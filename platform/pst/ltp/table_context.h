@@ -36,6 +36,8 @@ class TableContext {
 public:
     // Throws pst::Error (Corrupt) when the node holds no valid TC.
     explicit TableContext(const ndb::NodeContent& content);
+    // The view borrows the content: a temporary would leave it dangling.
+    explicit TableContext(ndb::NodeContent&&) = delete;
 
     const std::vector<ColumnDescriptor>& columns() const { return m_columns; }
     const ColumnDescriptor* column(PropertyTag tag) const;

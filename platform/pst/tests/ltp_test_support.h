@@ -10,15 +10,15 @@ namespace pst::ltp::testing {
 // Hands out NIDs of type NID_TYPE_LTP, as the store's counter would.
 class SubnodeIds {
 public:
-    SubnodeIds() = default;
+    // Starts far above the ids Outlook's files use, so that new ids never
+    // meet the subnodes of a node read from one.
+    explicit SubnodeIds(std::uint32_t firstIndex = 0x100000) : m_next(firstIndex) {}
     SubnodeIdSource source()
     {
         return [this] { return (m_next++ << 5) | 0x1F; };
     }
-    std::uint32_t handedOut() const { return m_next - 1; }
-
 private:
-    std::uint32_t m_next = 1;
+    std::uint32_t m_next;
 };
 
 // n bytes of a pattern that differs by position and seed.
