@@ -1,0 +1,210 @@
+#include "options/property_list.h"
+
+#include "options/custom_properties.h"
+#include "options/property_text.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QMetaProperty>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// Names marked with the class information "CmdIgnore" anywhere in the
+// object's class chain: they are reached by command keys but never saved.
+QSet<QString> cmdIgnored(const QMetaObject* mo)
+{
+    QSet<QString> names;
+    for (; mo; mo = mo->superClass()) {
+        for (int i = mo->classInfoOffset(); i < mo->classInfoCount(); ++i) {
+            const QMetaClassInfo info = mo->classInfo(i);
+            if (qstrcmp(info.name(), "CmdIgnore") != 0)
+                continue;
+            for (const QString& n : QString::fromLatin1(info.value()).split(u';', Qt::SkipEmptyParts))
+                names.insert(n.trimmed().toLower());
+        }
+    }
+    return names;
+}
+
+QSet<QString> ignoreSet(const QString& ignoreProps)
+{
+    QSet<QString> names;
+    for (const QString& n : ignoreProps.split(u';', Qt::SkipEmptyParts))
+        names.insert(n.trimmed().toLower());
+    return names;
+}
+
+// Every property of the class chain below QObject: the class's own first,
+// then each ancestor's, each in declaration order.
+QList<QMetaProperty> walk(const QMetaObject* mo)
+{
+    QList<QMetaProperty> props;
+    for (; mo && mo != &QObject::staticMetaObject; mo = mo->superClass()) {
+        for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i)
+            props.append(mo->property(i));
+    }
+    return props;
+}
+
+bool isOptionsObject(const QObject* o)
+{
+    return qobject_cast<const TCustomProperties*>(o) != nullptr;
+}
+
+std::shared_ptr<const TPropertyList> nestedListFor(const QObject& owner, const QMetaProperty& p)
+{
+    const QObject* value = p.read(&owner).value<QObject*>();
+    if (!value || isOptionsObject(value))
+        return nullptr;
+    return ListPersistentProperties(*value);
+}
+
+QString cacheKey(const TCustomProperties& options, const QSet<QString>& ignored)
+{
+    QStringList names(ignored.begin(), ignored.end());
+    std::sort(names.begin(), names.end());
+    return QString::fromLatin1(options.metaObject()->className()) + u'\n' + names.join(u';');
+}
+
+QHash<QString, std::shared_ptr<const TPropertyList>>& cache()
+{
+    static QHash<QString, std::shared_ptr<const TPropertyList>> lists;
+    return lists;
+}
+
+const QString kSubKey = QStringLiteral("\\");
+
+}  // namespace
+
+std::shared_ptr<const TPropertyList> BuildPropertyList(const TCustomProperties& options)
+{
+    const QSet<QString> ignored = ignoreSet(options.IgnoreProps());
+    // Keyed by class and ignore list: two objects of one class that ignore
+    // different properties must not share a list.
+    const QString key = cacheKey(options, ignored);
+    if (auto found = cache().value(key))
+        return found;
+
+    const QSet<QString> cmdIgnore = cmdIgnored(options.metaObject());
+    auto list = std::make_shared<TPropertyList>();
+    for (const QMetaProperty& p : walk(options.metaObject())) {
+        const QString name = QString::fromLatin1(p.name());
+        const QString lower = name.toLower();
+        const bool object = IsObjectProperty(p);
+        if (lower.startsWith(u"wizard") || lower.startsWith(u"cmd"))
+            continue;
+        if (!object && !p.isWritable())
+            continue;
+        if (cmdIgnore.contains(lower) || ignored.contains(lower))
+            continue;
+        list->append(TPropertyEntry{p.name(), object ? nestedListFor(options, p) : nullptr});
+    }
+    cache().insert(key, list);
+    return list;
+}
+
+std::shared_ptr<const TPropertyList> ListPersistentProperties(const QObject& object)
+{
+    const QSet<QString> cmdIgnore = cmdIgnored(object.metaObject());
+    auto list = std::make_shared<TPropertyList>();
+    for (const QMetaProperty& p : walk(object.metaObject())) {
+        const bool isObject = IsObjectProperty(p);
+        if (!isObject && !p.isWritable())
+            continue;
+        if (cmdIgnore.contains(QString::fromLatin1(p.name()).toLower()))
+            continue;
+        list->append(TPropertyEntry{p.name(), isObject ? nestedListFor(object, p) : nullptr});
+    }
+    return list;
+}
+
+void WritePropertyList(IOptionsIni& ini, const TPropertyList& list, const QObject& object)
+{
+    const QMetaObject* mo = object.metaObject();
+    for (const TPropertyEntry& entry : list) {
+        const int index = mo->indexOfProperty(entry.name.constData());
+        if (index < 0)
+            continue;
+        const QMetaProperty p = mo->property(index);
+        if (!IsObjectProperty(p)) {
+            const QString text = PropertyToText(object, p);
+            if (!text.isNull())
+                ini.WriteString(QString::fromLatin1(entry.name), text);
+            continue;
+        }
+        const QObject* value = p.read(&object).value<QObject*>();
+        const auto* options = qobject_cast<const TCustomProperties*>(value);
+        if (!options && !(value && entry.nested))
+            continue;
+        const IOptionsIni::Bookmark here = ini.GetBookmark();
+        if (ini.OpenKey(kSubKey + QString::fromLatin1(entry.name), true)) {
+            if (options)
+                options->SaveToIni(ini);
+            else
+                WritePropertyList(ini, *entry.nested, *value);
+        }
+        ini.SetBookmark(here);
+    }
+}
+
+void ReadPropertyList(IOptionsIni& ini, const TPropertyList& list, QObject& object)
+{
+    const QMetaObject* mo = object.metaObject();
+    for (const TPropertyEntry& entry : list) {
+        const int index = mo->indexOfProperty(entry.name.constData());
+        if (index < 0)
+            continue;
+        const QMetaProperty p = mo->property(index);
+        if (!IsObjectProperty(p)) {
+            // A value that does not convert is skipped; the next one is read.
+            (void)PropertyFromText(object, p, ini.ReadString(QString::fromLatin1(entry.name)));
+            continue;
+        }
+        QObject* value = p.read(&object).value<QObject*>();
+        auto* options = qobject_cast<TCustomProperties*>(value);
+        if (!options && !(value && entry.nested))
+            continue;
+        const IOptionsIni::Bookmark here = ini.GetBookmark();
+        if (ini.OpenKey(kSubKey + QString::fromLatin1(entry.name), false)) {
+            if (options)
+                options->LoadFromIni(ini);
+            else
+                ReadPropertyList(ini, *entry.nested, *value);
+        }
+        ini.SetBookmark(here);
+    }
+}
+
+void CopyPropertyList(const TPropertyList& list, const QObject& source, QObject& target)
+{
+    const QMetaObject* from = source.metaObject();
+    const QMetaObject* to = target.metaObject();
+    for (const TPropertyEntry& entry : list) {
+        const int si = from->indexOfProperty(entry.name.constData());
+        const int ti = to->indexOfProperty(entry.name.constData());
+        if (si < 0 || ti < 0)
+            continue;
+        const QMetaProperty sp = from->property(si);
+        const QMetaProperty tp = to->property(ti);
+        if (!IsObjectProperty(sp)) {
+            const QString text = PropertyToText(source, sp);
+            if (!text.isNull())
+                (void)PropertyFromText(target, tp, text);
+            continue;
+        }
+        const QObject* sv = sp.read(&source).value<QObject*>();
+        QObject* tv = IsObjectProperty(tp) ? tp.read(&target).value<QObject*>() : nullptr;
+        if (!sv || !tv)
+            continue;
+        const auto* so = qobject_cast<const TCustomProperties*>(sv);
+        auto* to2 = qobject_cast<TCustomProperties*>(tv);
+        if (so && to2)
+            CopyPropertyList(*BuildPropertyList(*so), *so, *to2);
+        else if (entry.nested)
+            CopyPropertyList(*entry.nested, *sv, *tv);
+    }
+}
