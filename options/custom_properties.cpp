@@ -11,6 +11,19 @@
 
 QString TCustomProperties::LastDestinationFolder;
 
+namespace {
+
+// True while options are being loaded, also when loading throws.
+struct LoadingFlag {
+    explicit LoadingFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~LoadingFlag() { m_flag = false; }
+    LoadingFlag(const LoadingFlag&) = delete;
+    LoadingFlag& operator=(const LoadingFlag&) = delete;
+    bool& m_flag;
+};
+
+}  // namespace
+
 TCustomProperties::TCustomProperties(QObject* parent)
     : QObject(parent),
       FProcessedFiles(new TProcessedFiles(this)),
@@ -381,22 +394,14 @@ void TCustomProperties::SaveToIni(IOptionsIni& ini) const
 
 void TCustomProperties::LoadFromIni(IOptionsIni& ini)
 {
-    struct LoadingFlag {
-        bool& flag;
-        explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
-        ~LoadingFlag() { flag = false; }
-    } loading(FLoading);
+    const LoadingFlag loading(FLoading);
     ReadPropertyList(ini, *BuildPropertyList(*this), *this);
 }
 
 void TCustomProperties::Assign(const TCustomProperties& source)
 {
     {
-        struct LoadingFlag {
-            bool& flag;
-            explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
-            ~LoadingFlag() { flag = false; }
-        } loading(FLoading);
+        const LoadingFlag loading(FLoading);
         // The values travel in their stored forms, as through a save and a load.
         CopyPropertyList(*BuildPropertyList(source), source, *this);
     }

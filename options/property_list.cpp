@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -122,74 +123,77 @@ std::shared_ptr<const TPropertyList> ListPersistentProperties(const QObject& obj
     return list;
 }
 
+namespace {
+
+std::optional<QMetaProperty> listedProperty(const QObject& object, const TPropertyEntry& entry)
+{
+    const int index = object.metaObject()->indexOfProperty(entry.name.constData());
+    if (index < 0)
+        return std::nullopt;
+    return object.metaObject()->property(index);
+}
+
+// Runs body in the sub-key named after the entry, then returns to the key
+// that was current, whether or not the sub-key could be opened.
+template <typename Body>
+void inSubKey(IOptionsIni& ini, const TPropertyEntry& entry, bool create, Body body)
+{
+    const IOptionsIni::Bookmark here = ini.GetBookmark();
+    if (ini.OpenKey(kSubKey + QString::fromLatin1(entry.name), create))
+        body();
+    ini.SetBookmark(here);
+}
+
+}  // namespace
+
 void WritePropertyList(IOptionsIni& ini, const TPropertyList& list, const QObject& object)
 {
-    const QMetaObject* mo = object.metaObject();
     for (const TPropertyEntry& entry : list) {
-        const int index = mo->indexOfProperty(entry.name.constData());
-        if (index < 0)
+        const std::optional<QMetaProperty> p = listedProperty(object, entry);
+        if (!p)
             continue;
-        const QMetaProperty p = mo->property(index);
-        if (!IsObjectProperty(p)) {
-            const QString text = PropertyToText(object, p);
+        if (!IsObjectProperty(*p)) {
+            const QString text = PropertyToText(object, *p);
             if (!text.isNull())
                 ini.WriteString(QString::fromLatin1(entry.name), text);
             continue;
         }
-        const QObject* value = p.read(&object).value<QObject*>();
-        const auto* options = qobject_cast<const TCustomProperties*>(value);
-        if (!options && !(value && entry.nested))
-            continue;
-        const IOptionsIni::Bookmark here = ini.GetBookmark();
-        if (ini.OpenKey(kSubKey + QString::fromLatin1(entry.name), true)) {
-            if (options)
-                options->SaveToIni(ini);
-            else
-                WritePropertyList(ini, *entry.nested, *value);
-        }
-        ini.SetBookmark(here);
+        const QObject* value = p->read(&object).value<QObject*>();
+        if (const auto* options = qobject_cast<const TCustomProperties*>(value))
+            inSubKey(ini, entry, true, [&] { options->SaveToIni(ini); });
+        else if (value && entry.nested)
+            inSubKey(ini, entry, true, [&] { WritePropertyList(ini, *entry.nested, *value); });
     }
 }
 
 void ReadPropertyList(IOptionsIni& ini, const TPropertyList& list, QObject& object)
 {
-    const QMetaObject* mo = object.metaObject();
     for (const TPropertyEntry& entry : list) {
-        const int index = mo->indexOfProperty(entry.name.constData());
-        if (index < 0)
+        const std::optional<QMetaProperty> p = listedProperty(object, entry);
+        if (!p)
             continue;
-        const QMetaProperty p = mo->property(index);
-        if (!IsObjectProperty(p)) {
+        if (!IsObjectProperty(*p)) {
             // A value that does not convert is skipped; the next one is read.
-            (void)PropertyFromText(object, p, ini.ReadString(QString::fromLatin1(entry.name)));
+            (void)PropertyFromText(object, *p, ini.ReadString(QString::fromLatin1(entry.name)));
             continue;
         }
-        QObject* value = p.read(&object).value<QObject*>();
-        auto* options = qobject_cast<TCustomProperties*>(value);
-        if (!options && !(value && entry.nested))
-            continue;
-        const IOptionsIni::Bookmark here = ini.GetBookmark();
-        if (ini.OpenKey(kSubKey + QString::fromLatin1(entry.name), false)) {
-            if (options)
-                options->LoadFromIni(ini);
-            else
-                ReadPropertyList(ini, *entry.nested, *value);
-        }
-        ini.SetBookmark(here);
+        QObject* value = p->read(&object).value<QObject*>();
+        if (auto* options = qobject_cast<TCustomProperties*>(value))
+            inSubKey(ini, entry, false, [&] { options->LoadFromIni(ini); });
+        else if (value && entry.nested)
+            inSubKey(ini, entry, false, [&] { ReadPropertyList(ini, *entry.nested, *value); });
     }
 }
 
 void CopyPropertyList(const TPropertyList& list, const QObject& source, QObject& target)
 {
-    const QMetaObject* from = source.metaObject();
-    const QMetaObject* to = target.metaObject();
     for (const TPropertyEntry& entry : list) {
-        const int si = from->indexOfProperty(entry.name.constData());
-        const int ti = to->indexOfProperty(entry.name.constData());
-        if (si < 0 || ti < 0)
+        const std::optional<QMetaProperty> spo = listedProperty(source, entry);
+        const std::optional<QMetaProperty> tpo = listedProperty(target, entry);
+        if (!spo || !tpo)
             continue;
-        const QMetaProperty sp = from->property(si);
-        const QMetaProperty tp = to->property(ti);
+        const QMetaProperty& sp = *spo;
+        const QMetaProperty& tp = *tpo;
         if (!IsObjectProperty(sp)) {
             const QString text = PropertyToText(source, sp);
             if (!text.isNull())
