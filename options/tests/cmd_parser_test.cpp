@@ -14,6 +14,11 @@ struct ParseCase {
     int unknowParams;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CmdParserCases : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(CmdParserCases, GivesTheEntries)

@@ -1,6 +1,6 @@
 #include "platform/pst/messaging/compressed_rtf.h"
 
-#include "platform/pst/crc.h"
+#include "platform/pst/ndb/crc.h"
 
 #include <array>
 #include <cstring>
@@ -157,7 +157,7 @@ Bytes compressRtf(ByteSpan rtf)
     header.u32(static_cast<std::uint32_t>(contents.size() + 12));
     header.u32(static_cast<std::uint32_t>(size));
     header.u32(kCompressed);
-    header.u32(crc32(contents));
+    header.u32(ndb::computeCrc(contents));
     std::memcpy(result.data(), header.data().data(), kHeaderSize);
     return result;
 }
@@ -181,8 +181,8 @@ Bytes decompressRtf(ByteSpan compressed)
     }
     if (compType != kCompressed)
         throw Error::corrupt("compressed RTF: unknown COMPTYPE " + hex(compType));
-    if (crc32(contents) != crc)
-        throw Error::corrupt("compressed RTF: CRC " + hex(crc32(contents)) + " differs from the header's " + hex(crc));
+    if (const std::uint32_t actual = ndb::computeCrc(contents); actual != crc)
+        throw Error::corrupt("compressed RTF: CRC " + hex(actual) + " differs from the header's " + hex(crc));
 
     Dictionary dict = initialDictionary();
     std::size_t writePos = kInitialDictionary.size();

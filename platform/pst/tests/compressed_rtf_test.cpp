@@ -1,4 +1,4 @@
-#include "platform/pst/crc.h"
+#include "platform/pst/ndb/crc.h"
 #include "platform/pst/messaging/compressed_rtf.h"
 
 #include <gtest/gtest.h>
@@ -99,9 +99,9 @@ TEST(CompressedRtf, ReadsTheStoredForm)
     EXPECT_EQ(decompressRtf(stored), bytesOf("abc"));
 }
 
-TEST(Crc32, MatchesThePstVariantNotZlibs)
+TEST(PstCrc, MatchesThePstVariantNotZlibs)
 {
     // Table CRC-32 started at 0 without final inversion: "123456789" gives
     // 0x2DFD2D88 here (zlib, which inverts, gives 0xCBF43926).
-    EXPECT_EQ(crc32(bytesOf("123456789")), 0x2DFD2D88u);
+    EXPECT_EQ(ndb::computeCrc(bytesOf("123456789")), 0x2DFD2D88u);
 }
