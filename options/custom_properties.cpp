@@ -86,8 +86,8 @@ void TCustomProperties::writeTemplatedSuccess()
     if (destination == FLogLastSuccessFile)
         return;
     FLogLastSuccessFile = destination;
-    TTemplate line(FLogTemplate, {}, QStringLiteral("[]:"));
-    for (TMacro& macro : line) {
+    foundation::TTemplate line(FLogTemplate, {}, QStringLiteral("[]:"));
+    for (foundation::TMacro& macro : line) {
         const QVariant value = FLogMacro.Get(macro.Name);
         switch (value.metaType().id()) {
         case QMetaType::Short:

@@ -156,8 +156,8 @@ public:
     void SetConvertTypeCmd(const QByteArray& value) { SetConvertTypeStr(value); }
     QObject* GetFormat();
 
-    TFileList& List() { return FList; }
-    const TFileList& List() const { return FList; }
+    foundation::TFileList& List() { return FList; }
+    const foundation::TFileList& List() const { return FList; }
     TPropertyOptions PropertyOptions() const { return FPropertyOptions; }
     void SetPropertyOptions(TPropertyOptions value) { FPropertyOptions = value; }
     ITextLogSink* Log() const { return FLog.get(); }
@@ -186,7 +186,7 @@ public:
 protected:
     bool FCreateCmd = false;
     TPropertyOptions FPropertyOptions = {potFiles, potFileDestination, potControlCombine, potClearInfoEveryFile};
-    TFileList FList;
+    foundation::TFileList FList;
     QString FDestination;
     bool FKeepFolderStructure = true;
     int FKeepFolderLevel = 0;

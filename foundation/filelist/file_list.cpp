@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace foundation {
+
 namespace {
 
 // Up to and including the last "/"; empty when there is none.
@@ -285,3 +287,5 @@ void TFileList::changed()
     if (OnChange)
         OnChange(*this);
 }
+
+}  // namespace foundation

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+namespace foundation {
+
 class TFileList;
 
 // Signed comparison of the items at two indexes, for Sort.
@@ -96,3 +98,5 @@ private:
     QString FBasePath;
     qint64 FTag = 0;
 };
+
+}  // namespace foundation

@@ -1,5 +1,7 @@
 #include "foundation/template/date_time_format.h"
 
+namespace foundation {
+
 namespace {
 
 int runLength(const QString& p, qsizetype at)
@@ -143,3 +145,5 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& value, co
     }
     return out;
 }
+
+}  // namespace foundation

@@ -11,5 +11,9 @@
 #include <QLocale>
 #include <QString>
 
+namespace foundation {
+
 QString FormatDateTimePattern(const QString& pattern, const QDateTime& value,
                               const QLocale& locale = QLocale());
+
+}  // namespace foundation

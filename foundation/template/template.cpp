@@ -6,6 +6,8 @@
 
 #include <climits>
 
+namespace foundation {
+
 namespace {
 
 // The day a date-time of zero days counts from; a value on it is a bare time.
@@ -177,3 +179,5 @@ QString TTemplate::Value() const
     }
     return out;
 }
+
+}  // namespace foundation

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace foundation {
+
 enum class TTemplateOptionsType : unsigned { toFileName = 0x1, toAllowFolders = 0x2 };
 Q_DECLARE_FLAGS(TTemplateOptions, TTemplateOptionsType)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TTemplateOptions)
@@ -82,3 +84,5 @@ private:
     QChar FClose;
     QChar FormatDivider;
 };
+
+}  // namespace foundation

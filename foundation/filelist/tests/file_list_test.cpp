@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace foundation;
+
 QStringList toList(std::initializer_list<const char*> items)
 {
     QStringList out;

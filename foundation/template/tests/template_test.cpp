@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace foundation;
+
 struct ParseCase {
     const char* pattern;
     const char* delimiters;
