@@ -272,3 +272,23 @@ TEST(TarvelProperties, CanStartNeedsFoldersAndDestination)
 }
 
 }  // namespace
+
+#include "engine/options/tarvel_options_registration.h"
+#include "options/properties_class.h"
+
+namespace {
+
+TEST(TarvelProperties, IsTheProgramsOptionsClass)
+{
+    PropertiesClass() = nullptr;
+    EXPECT_EQ(CreatePropertiesCmd(), nullptr);
+    RegisterTarvelProperties();
+    const std::unique_ptr<TCustomProperties> cmd = CreatePropertiesCmd();
+    ASSERT_NE(qobject_cast<TTarvelProperties*>(cmd.get()), nullptr);
+    EXPECT_TRUE(cmd->CreatedCmd());
+    const std::unique_ptr<TCustomProperties> print = CreatePropertiesPrint();
+    EXPECT_TRUE(print->Preview());
+    EXPECT_FALSE(print->CreatedCmd());
+}
+
+}  // namespace
