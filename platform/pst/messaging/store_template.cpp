@@ -445,4 +445,16 @@ const std::vector<ltp::PropertyTag>& assocContentsTableColumns()
     return columns;
 }
 
+const std::vector<ltp::PropertyTag>& recipientTableColumns()
+{
+    static const auto columns = tags(kRecipientColumns);
+    return columns;
+}
+
+const std::vector<ltp::PropertyTag>& attachmentTableColumns()
+{
+    static const auto columns = tags(kAttachmentColumns);
+    return columns;
+}
+
 }  // namespace pst::messaging

@@ -54,5 +54,9 @@ void writeNewStore(ndb::WriteTransaction& tx, const StoreIdentity& identity);
 const std::vector<ltp::PropertyTag>& hierarchyTableColumns();
 const std::vector<ltp::PropertyTag>& contentsTableColumns();
 const std::vector<ltp::PropertyTag>& assocContentsTableColumns();
+// The columns of the recipient and attachment table templates, which every
+// message's own tables start from.
+const std::vector<ltp::PropertyTag>& recipientTableColumns();
+const std::vector<ltp::PropertyTag>& attachmentTableColumns();
 
 }  // namespace pst::messaging
