@@ -139,6 +139,17 @@ void TableContextBuilder::setExists(std::byte* row, const ColumnDescriptor& c, b
     b = exists ? (b | mask) : (b & ~mask);
 }
 
+void TableContextBuilder::reserve(std::size_t rows)
+{
+    std::size_t variable = 0;
+    for (const ColumnDescriptor& c : m_columns)
+        variable += isInlineInTable(c.tag.type) ? 0 : 1;
+    m_rows.reserve(rows * m_rowSize);
+    m_removed.reserve(rows);
+    m_position.reserve(rows);
+    m_cellRefs.reserve(rows * variable);
+}
+
 void TableContextBuilder::addRow(std::uint32_t rowId)
 {
     if (m_position.size() >= 0xFFFFFFFEu)
