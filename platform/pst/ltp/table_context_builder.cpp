@@ -105,8 +105,13 @@ TableContextBuilder TableContextBuilder::from(const TableContext& table, Subnode
     if (table.rowsHnid() != 0 && !isHeapId(table.rowsHnid()))
         b.m_rowMatrixId = table.rowsHnid();
     std::vector<std::uint32_t> idOf(table.rowCount());
-    for (const auto& [id, number] : table.rowIndexEntries())
+    std::vector<bool> listed(table.rowCount(), false);
+    for (const auto& [id, number] : table.rowIndexEntries()) {
+        if (listed[number])
+            throw Error::corrupt("TC row index: row " + std::to_string(number) + " listed twice");
+        listed[number] = true;
         idOf[number] = id;
+    }
     for (std::size_t i = 0; i < table.rowCount(); ++i) {
         b.addRow(idOf[i]);
         for (const ColumnDescriptor& c : table.columns())
