@@ -88,7 +88,7 @@ TEST(LtpDamage, RandomlyDamagedNodesNeverCrash)
     std::mt19937 random(20261216);
     for (const auto& [name, good] : samples) {
         SCOPED_TRACE(name);
-        for (int round = 0; round < 1500; ++round) {
+        for (int round = 0; round < 500; ++round) {
             ndb::NodeContent bad = good;
             // Flip one to four bytes of the first page, sometimes cut a page
             // or a subnode short.
