@@ -1,0 +1,168 @@
+#include "engine/ost/attach_item.h"
+
+#include "engine/ost/entry_readers.h"
+#include "engine/ost/mail_item.h"
+#include "engine/ost/property_tags.h"
+#include "engine/ost/pst_error.h"
+
+#include <QTemporaryFile>
+
+#include <limits>
+
+namespace engine {
+
+namespace {
+
+constexpr qint64 kCopyBlock = 8192;
+
+bool endsWithAny(const QString& name, std::initializer_list<const char*> suffixes)
+{
+    for (const char* suffix : suffixes)
+        if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+int attachmentType(libpff_item_t* attachment, ErrorSlot& error)
+{
+    int type = 0;
+    if (!attachment || libpff_attachment_get_type(attachment, &type, error.out()) != 1)
+        return 0;
+    return type;
+}
+
+}  // namespace
+
+TPSTAttachItem::TPSTAttachItem() : TPSTItem(nullptr) {}
+
+TPSTAttachItem::TPSTAttachItem(TPSTFolder* lockProvider, PffItemPtr attachment)
+    : TPSTItem(std::move(attachment)), FLockProvider(lockProvider)
+{
+    if (attachmentType(item(), error) == LIBPFF_ATTACHMENT_TYPE_ITEM) {
+        libpff_item_t* message = nullptr;
+        if (libpff_attachment_get_item(item(), &message, error.out()) == 1)
+            FMail = std::make_unique<TPSTAttachMailItem>(FLockProvider, PffItemPtr(message), -1);
+        else
+            PffItemDeleter{}(message);
+    }
+}
+
+TPSTAttachItem::~TPSTAttachItem() = default;
+
+QString TPSTAttachItem::FileName() const
+{
+    if (FMail) {
+        const QString name = FMail->Name();
+        return endsWithAny(name, {".msg", ".eml", ".p7m", ".mime"}) ? name : name + QLatin1String(".msg");
+    }
+    QString name = ReadEntryUTF8(item(), 0, PidTagAttachLongFilename);
+    if (name.isEmpty())
+        name = ReadEntryUTF8(item(), 0, PidTagAttachFilename);
+    if (name.isEmpty())
+        name = QLatin1String("attach ") + QString::number(FIndex);
+    return name;
+}
+
+QString TPSTAttachItem::ContentID() const
+{
+    return ReadEntryUTF8(item(), 0, PidTagAttachContentId);
+}
+
+QString TPSTAttachItem::ContentType() const
+{
+    return ReadEntryUTF8(item(), 0, PidTagAttachMimeTag);
+}
+
+QString TPSTAttachItem::ContentLocation() const
+{
+    return ReadEntryUTF8(item(), 0, PidTagAttachContentLocation);
+}
+
+qint64 TPSTAttachItem::Size()
+{
+    return readEntry32(item(), 0, PidTagAttachSize).value_or(0);
+}
+
+qint64 TPSTAttachItem::dataSize()
+{
+    size64_t size = 0;
+    if (FMail || attachmentType(item(), error) != LIBPFF_ATTACHMENT_TYPE_DATA
+        || libpff_attachment_get_data_size(item(), &size, error.out()) != 1)
+        return 0;
+    return static_cast<qint64>(std::min<size64_t>(size, std::numeric_limits<qint64>::max()));
+}
+
+void TPSTAttachItem::Clear()
+{
+    FContent.reset();
+}
+
+QIODevice& TPSTAttachItem::Content()
+{
+    if (!FContent) {
+        auto file = std::make_unique<QTemporaryFile>();
+        if (!file->open())
+            throw EPSTError("Can not create a temporary file for attachment " + FileName().toStdString() + ": "
+                            + file->errorString().toStdString());
+        size64_t size = 0;
+        if (!FMail && attachmentType(item(), error) == LIBPFF_ATTACHMENT_TYPE_DATA
+            && libpff_attachment_get_data_size(item(), &size, error.out()) == 1 && size > 0) {
+            if (libpff_attachment_data_seek_offset(item(), 0, SEEK_SET, error.out()) < 0)
+                throw EPSTError("Attachment " + FileName().toStdString() + " can not be read");
+            QByteArray block(kCopyBlock, '\0');
+            size64_t left = size;
+            while (left > 0) {
+                const size_t want = static_cast<size_t>(std::min<size64_t>(left, kCopyBlock));
+                const ssize_t got = libpff_attachment_data_read_buffer(
+                    item(), reinterpret_cast<uint8_t*>(block.data()), want, error.out());
+                if (got <= 0 || static_cast<size_t>(got) > want)
+                    throw EPSTError("Attachment " + FileName().toStdString() + " is damaged: "
+                                    + std::to_string(size - left) + " of " + std::to_string(size)
+                                    + " bytes could be read");
+                if (file->write(block.constData(), got) != got)
+                    throw EPSTError("Can not write attachment " + FileName().toStdString() + ": "
+                                    + file->errorString().toStdString());
+                left -= static_cast<size64_t>(got);
+            }
+        }
+        FContent = std::move(file);
+    }
+    FContent->seek(0);
+    return *FContent;
+}
+
+QByteArray TPSTAttachItem::Bytes()
+{
+    QIODevice& content = Content();
+    QByteArray data = content.readAll();
+    content.seek(0);
+    return data;
+}
+
+bool TPSTAttachItem::IsMime() const
+{
+    return endsWithAny(FileName(), {".mime", ".p7m"});
+}
+
+bool TPSTAttachItem::IsTNef() const
+{
+    return ContentType().compare(QLatin1String("application/ms-tnef"), Qt::CaseInsensitive) == 0
+        || endsWithAny(FileName(), {".dat"});
+}
+
+TPSTMemoryAttachItem::TPSTMemoryAttachItem(const QString& fileName, const QString& contentId,
+                                           const QString& contentType, const QByteArray& data)
+    : FFileName(fileName), FContentID(contentId), FContentType(contentType)
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    FContent = std::move(buffer);
+}
+
+qint64 TPSTMemoryAttachItem::Size()
+{
+    return FContent->size();
+}
+
+}  // namespace engine

@@ -1,0 +1,202 @@
+#include "engine/ost/container_expansion.h"
+
+#include "engine/ost/property_tags.h"
+
+// GLib names a struct member "signals", which Qt defines as a keyword macro.
+#pragma push_macro("signals")
+#undef signals
+#include <gmime/gmime.h>
+#pragma pop_macro("signals")
+extern "C" {
+#include <ytnef.h>
+}
+
+#include <QStringDecoder>
+
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+// ---- MIME ----------------------------------------------------------------
+
+void initGMime()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+template <typename T>
+struct GObjectRef {
+    T* p = nullptr;
+    explicit GObjectRef(T* object) : p(object) {}
+    ~GObjectRef()
+    {
+        if (p)
+            g_object_unref(p);
+    }
+    GObjectRef(const GObjectRef&) = delete;
+    GObjectRef& operator=(const GObjectRef&) = delete;
+};
+
+QString takeGString(char* text)
+{
+    QString result = text ? QString::fromUtf8(text) : QString();
+    g_free(text);
+    return result;
+}
+
+QString decodeText(const QByteArray& bytes, const char* charset)
+{
+    if (charset && *charset) {
+        QStringDecoder decoder(charset);
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+struct MimeWalk {
+    ExpandedContainer out;
+    int parts = 0;
+};
+
+void collectPart(GMimeObject* parent, GMimeObject* object, gpointer data)
+{
+    (void)parent;
+    auto* walk = static_cast<MimeWalk*>(data);
+    if (!GMIME_IS_PART(object) || walk->parts >= kMaxContainerParts)
+        return;
+    ++walk->parts;
+    GMimePart* part = GMIME_PART(object);
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    if (!content)
+        return;
+    GObjectRef<GMimeStream> sink(g_mime_stream_mem_new());
+    if (g_mime_data_wrapper_write_to_stream(content, sink.p) < 0)
+        return;
+    GByteArray* raw = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(sink.p));
+    const QByteArray bytes(reinterpret_cast<const char*>(raw->data), static_cast<qsizetype>(raw->len));
+    if (bytes.isEmpty())
+        return;
+    const char* fileName = g_mime_part_get_filename(part);
+    const QString name = fileName ? QString::fromUtf8(fileName) : QString();
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    const QString mimeType = type ? takeGString(g_mime_content_type_get_mime_type(type)) : QString();
+    if (name.isEmpty() || name.endsWith(QLatin1String(".p7s"), Qt::CaseInsensitive)) {
+        const char* charset = g_mime_object_get_content_type_parameter(object, "charset");
+        if (mimeType.compare(QLatin1String("text/plain"), Qt::CaseInsensitive) == 0)
+            walk->out.text = decodeText(bytes, charset);
+        else if (mimeType.compare(QLatin1String("text/html"), Qt::CaseInsensitive) == 0)
+            walk->out.html = decodeText(bytes, charset);
+        return;
+    }
+    const char* contentId = g_mime_object_get_content_id(object);
+    walk->out.attachments.push_back(std::make_unique<TPSTMimeAttachItem>(
+        name, contentId ? QString::fromUtf8(contentId) : QString(), mimeType, bytes));
+}
+
+// ---- TNEF ----------------------------------------------------------------
+
+// libytnef's "not found" answer of MAPIFindProperty.
+variableLength* const kTnefNotFound = reinterpret_cast<variableLength*>(-1);
+
+variableLength* findProperty(MAPIProps* props, PropertyId id, std::uint32_t type)
+{
+    variableLength* value = MAPIFindProperty(props, fullTag(id, type));
+    return value == kTnefNotFound || !value || !value->data || value->size <= 0 ? nullptr : value;
+}
+
+QByteArray bytesOf(const variableLength* value)
+{
+    return value ? QByteArray(reinterpret_cast<const char*>(value->data), value->size) : QByteArray();
+}
+
+// A string property in either of its two forms; 8-bit strings are taken as
+// Windows-1252, the code page of TNEF's own attributes.
+QString stringProperty(MAPIProps* props, PropertyId id)
+{
+    if (const variableLength* wide = findProperty(props, id, PtUnicode)) {
+        const QByteArray raw = bytesOf(wide);
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
+        return text.left(text.indexOf(QChar(0)) < 0 ? text.size() : text.indexOf(QChar(0)));
+    }
+    if (const variableLength* narrow = findProperty(props, id, PtString8)) {
+        QByteArray raw = bytesOf(narrow);
+        const qsizetype zero = raw.indexOf('\0');
+        if (zero >= 0)
+            raw.truncate(zero);
+        return QStringDecoder("windows-1252").decode(raw);
+    }
+    return {};
+}
+
+struct TnefHolder {
+    TNEFStruct tnef;
+    TnefHolder() { TNEFInitialize(&tnef); }
+    ~TnefHolder() { TNEFFree(&tnef); }
+    TnefHolder(const TnefHolder&) = delete;
+    TnefHolder& operator=(const TnefHolder&) = delete;
+};
+
+}  // namespace
+
+std::optional<ExpandedContainer> expandMime(const QByteArray& data)
+{
+    if (data.isEmpty() || data.size() > kMaxContainerSize)
+        return std::nullopt;
+    initGMime();
+    GObjectRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data.constData(), static_cast<size_t>(data.size())));
+    GObjectRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
+    GObjectRef<GMimeObject> entity(g_mime_parser_construct_part(parser.p, nullptr));
+    if (!entity.p)
+        return std::nullopt;
+    MimeWalk walk;
+    if (GMIME_IS_MULTIPART(entity.p))
+        g_mime_multipart_foreach(GMIME_MULTIPART(entity.p), collectPart, &walk);
+    else
+        collectPart(nullptr, entity.p, &walk);
+    return std::move(walk.out);
+}
+
+std::optional<ExpandedContainer> expandTnef(const QByteArray& data)
+{
+    if (data.isEmpty() || data.size() > kMaxContainerSize)
+        return std::nullopt;
+    QByteArray copy = data;  // libytnef reads from a mutable buffer
+    auto holder = std::make_unique<TnefHolder>();
+    TNEFStruct& tnef = holder->tnef;
+    if (TNEFParseMemory(reinterpret_cast<BYTE*>(copy.data()), copy.size(), &tnef) < 0)
+        return std::nullopt;
+    ExpandedContainer out;
+    if (const variableLength* html = findProperty(&tnef.MapiProperties, PidTagBodyHtml, PtBinary))
+        out.html = QString::fromUtf8(bytesOf(html));
+    const QString plain = stringProperty(&tnef.MapiProperties, PidTagBody);
+    if (!plain.isEmpty())
+        out.text = plain;
+    else if (tnef.body.data && tnef.body.size > 0)
+        out.text = QStringDecoder("windows-1252").decode(bytesOf(&tnef.body));
+    int parts = 0;
+    for (Attachment* a = tnef.starting_attach.next; a && parts < kMaxContainerParts; a = a->next, ++parts) {
+        QString name = stringProperty(&a->MAPI, PidTagAttachLongFilename);
+        if (name.isEmpty() && a->Title.data && a->Title.size > 0) {
+            QByteArray title = bytesOf(&a->Title);
+            const qsizetype zero = title.indexOf('\0');
+            if (zero >= 0)
+                title.truncate(zero);
+            name = QStringDecoder("windows-1252").decode(title);
+        }
+        const QString contentId = stringProperty(&a->MAPI, PidTagAttachContentId);
+        // The data as stored: PidTagAttachDataBinary, else the attachment's
+        // own data attribute. Bytes, never text.
+        const variableLength* value = findProperty(&a->MAPI, PidTagAttachDataBinary, PtBinary);
+        if (!value)
+            value = findProperty(&a->MAPI, PidTagAttachDataBinary, PtObject);
+        const QByteArray bytes = value ? bytesOf(value) : bytesOf(a->FileData.size > 0 ? &a->FileData : nullptr);
+        out.attachments.push_back(std::make_unique<TPSTWinMailAttachItem>(name, contentId, bytes));
+    }
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#include "engine/ost/detail_item.h"
+
+#include "engine/ost/attach_list.h"
+#include "engine/ost/pst_folder.h"
+
+namespace engine {
+
+TPSTDetailItem::TPSTDetailItem(TPSTFolder* owner, PffItemPtr item, int index)
+    : TPSTItem(std::move(item)), FOwner(owner), FIndex(index)
+{
+}
+
+TPSTDetailItem::~TPSTDetailItem() = default;
+
+void TPSTDetailItem::AddRef()
+{
+    FRefCount.fetch_add(1);
+}
+
+void TPSTDetailItem::Release(int delta)
+{
+    FRefCount.fetch_add(delta);
+    if (FRefCount.load() <= 0 && FOwner && !FOwner->Cached())
+        Free();
+}
+
+void TPSTDetailItem::Free()
+{
+    if (FOwner)
+        FOwner->freeItem(FIndex);
+}
+
+void TPSTDetailItem::ResolveFields()
+{
+    ErrorSlot slot;
+    int count = 0;
+    FHasAttaches = item() && libpff_message_get_number_of_attachments(item(), &count, slot.out()) == 1 && count > 0;
+}
+
+void TPSTDetailItem::Lock()
+{
+    if (TPSTFolder* folder = GetLockProvider())
+        folder->Lock();
+}
+
+void TPSTDetailItem::Unlock()
+{
+    if (TPSTFolder* folder = GetLockProvider())
+        folder->Unlock();
+}
+
+TAttachList& TPSTDetailItem::Attaches(bool preprocess)
+{
+    if (!FAttaches)
+        FAttaches = std::make_unique<TAttachList>(*this, GetLockProvider(), preprocess);
+    return *FAttaches;
+}
+
+TPSTFile* TPSTDetailItem::file() const
+{
+    TPSTFolder* folder = GetLockProvider();
+    return folder && folder->Store() ? &folder->Store()->PST() : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// Base of the message objects (mails, meetings, contacts, embedded mails).
+// A message object belongs to the slot of its folder: callers borrow it from
+// TPSTFolder::GetItem and give it back with Free() or Release(); they never
+// delete it. An embedded mail belongs to its attachment.
+
+#include "engine/ost/pst_item.h"
+
+#include <atomic>
+#include <memory>
+
+namespace engine {
+
+class TAttachList;
+class TPSTFile;
+class TPSTFolder;
+
+class TPSTDetailItem : public TPSTItem {
+public:
+    // Borrows the owner folder (null for an embedded mail).
+    TPSTDetailItem(TPSTFolder* owner, PffItemPtr item, int index);
+    ~TPSTDetailItem() override;
+
+    TPSTFolder* Owner() const { return FOwner; }
+    int index() const { return FIndex; }
+    bool HasAttaches() const { return FHasAttaches; }
+
+    // The folder whose file lock guards this item.
+    virtual TPSTFolder* GetLockProvider() const { return FOwner; }
+    virtual void AddRef();
+    // Adds delta to the holders' count; at 0 or below the object frees itself
+    // unless its folder is cached. The object may be gone on return.
+    virtual void Release(int delta);
+    // Frees the object now (empties its folder slot). Gone on return.
+    virtual void Free();
+    virtual void ResolveFields();
+    int refCount() const { return FRefCount.load(); }
+
+    void Lock();
+    void Unlock();
+
+    // The attachments; the first call fixes whether containers are expanded.
+    TAttachList& Attaches(bool preprocess);
+
+    // The file this item was read from; null for an object without folder.
+    TPSTFile* file() const;
+
+protected:
+    TPSTFolder* FOwner;
+    int FIndex;
+    std::atomic<int> FRefCount{0};
+    std::unique_ptr<TAttachList> FAttaches;
+    bool FHasAttaches = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,170 @@
+#include "engine/ost/entry_readers.h"
+
+#include "engine/ost/pff_handles.h"
+
+#include <QTimeZone>
+
+#include <vector>
+
+// The item-level entry getters are marked deprecated in favour of record-set
+// walks, but they resolve named properties through the name-to-id map for us
+// and are what libpff's own tools use.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace engine {
+
+PffItemPtr cloneItem(libpff_item_t* item)
+{
+    if (!item)
+        return nullptr;
+    ErrorSlot error;
+    libpff_item_t* clone = nullptr;
+    if (libpff_item_clone(&clone, item, error.out()) != 1) {
+        PffItemDeleter{}(clone);
+        return nullptr;
+    }
+    return PffItemPtr(clone);
+}
+
+std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    if (!item)
+        return std::nullopt;
+    ErrorSlot error;
+    size_t size = 0;
+    if (libpff_item_get_entry_value_utf16_string_size(item, set, entryType, &size, 0, error.out()) != 1
+        || size > kMaxStringEntry)
+        return std::nullopt;
+    if (size == 0)
+        return QString();
+    std::vector<uint16_t> buffer(size + 1, 0);
+    if (libpff_item_get_entry_value_utf16_string(item, set, entryType, buffer.data(), size, 0, error.out()) != 1)
+        return std::nullopt;
+    buffer[size] = 0;
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()));
+}
+
+QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    return tryReadEntryUTF16(item, set, entryType).value_or(QString());
+}
+
+QString ReadEntryUTF8(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    if (!item)
+        return {};
+    ErrorSlot error;
+    size_t size = 0;
+    if (libpff_item_get_entry_value_utf8_string_size(item, set, entryType, &size, 0, error.out()) != 1
+        || size == 0 || size > kMaxStringEntry)
+        return {};
+    std::vector<uint8_t> buffer(size + 1, 0);
+    if (libpff_item_get_entry_value_utf8_string(item, set, entryType, buffer.data(), size, 0, error.out()) != 1)
+        return {};
+    buffer[size] = 0;
+    return QString::fromUtf8(reinterpret_cast<const char*>(buffer.data()));
+}
+
+QByteArray readEntryBinary(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    if (!item)
+        return {};
+    ErrorSlot error;
+    size_t size = 0;
+    if (libpff_item_get_entry_value_binary_data_size(item, set, entryType, &size, 0, error.out()) != 1
+        || size == 0 || size > kMaxStringEntry)
+        return {};
+    QByteArray data(static_cast<qsizetype>(size), '\0');
+    if (libpff_item_get_entry_value_binary_data(item, set, entryType, reinterpret_cast<uint8_t*>(data.data()),
+                                                size, 0, error.out())
+        != 1)
+        return {};
+    return data;
+}
+
+std::optional<std::uint32_t> readEntry32(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    if (!item)
+        return std::nullopt;
+    ErrorSlot error;
+    uint32_t value = 0;
+    if (libpff_item_get_entry_value_32bit(item, set, entryType, &value, 0, error.out()) != 1)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> readEntryFiletime(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    if (!item)
+        return std::nullopt;
+    ErrorSlot error;
+    uint64_t value = 0;
+    if (libpff_item_get_entry_value_filetime(item, set, entryType, &value, 0, error.out()) != 1)
+        return std::nullopt;
+    return value;
+}
+
+namespace {
+
+// 100-ns ticks from 1601-01-01 to 1970-01-01.
+constexpr std::uint64_t kFiletimeUnixEpoch = 116444736000000000ULL;
+constexpr std::uint64_t kTicksPerMs = 10000;
+
+std::optional<qint64> filetimeToUnixMs(std::uint64_t filetime)
+{
+    if (filetime == 0)
+        return std::nullopt;
+    const qint64 ms = (static_cast<qint64>(filetime / kTicksPerMs)) - static_cast<qint64>(kFiletimeUnixEpoch / kTicksPerMs);
+    // Outlook writes 0x7FFFFFFF... style "never" values; keep to years 1601..9999.
+    constexpr qint64 kMaxMs = 253402300799999LL;
+    if (ms > kMaxMs)
+        return std::nullopt;
+    return ms;
+}
+
+}  // namespace
+
+QDateTime filetimeToLocal(std::uint64_t filetime)
+{
+    const auto ms = filetimeToUnixMs(filetime);
+    if (!ms)
+        return {};
+    // The zone rules of that date apply (summer time as then, not as now).
+    return QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc()).toLocalTime();
+}
+
+QDateTime filetimeAsLocalWallTime(std::uint64_t filetime)
+{
+    const auto ms = filetimeToUnixMs(filetime);
+    if (!ms)
+        return {};
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc());
+    return QDateTime(utc.date(), utc.time());
+}
+
+QDateTime ReadEntryDate(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    const auto value = readEntryFiletime(item, set, entryType);
+    return value ? filetimeToLocal(*value) : QDateTime();
+}
+
+QString subjectText(const QString& stored)
+{
+    if (stored.size() >= 2 && stored[0] == QChar(0x0001))
+        return stored.mid(2);
+    return stored;
+}
+
+QString trimmedName(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blankOrControl = [](QChar c) { return c.unicode() <= 0x20 || c.category() == QChar::Other_Control; };
+    while (begin < end && blankOrControl(text[begin]))
+        ++begin;
+    while (end > begin && blankOrControl(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+}  // namespace engine

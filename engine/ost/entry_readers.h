@@ -1,0 +1,44 @@
+#pragma once
+// Typed reads of an item's entries (properties). Every failure gives an empty
+// value: a missing property and an unreadable one look the same to callers.
+// String sizes come from libpff and are bounded, so a damaged file cannot make
+// a read allocate without limit.
+
+#include "engine/ost/libpff_api.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace engine {
+
+// Longest string value read, in UTF-16 units or bytes.
+inline constexpr std::size_t kMaxStringEntry = 1 << 20;
+
+// nullopt when the entry is missing or cannot be read; a present empty value is "".
+std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType);
+QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType);
+QString ReadEntryUTF8(libpff_item_t* item, int set, std::uint32_t entryType);
+QByteArray readEntryBinary(libpff_item_t* item, int set, std::uint32_t entryType);
+std::optional<std::uint32_t> readEntry32(libpff_item_t* item, int set, std::uint32_t entryType);
+std::optional<std::uint64_t> readEntryFiletime(libpff_item_t* item, int set, std::uint32_t entryType);
+
+// A UTC FILETIME as a local date-time; invalid for 0 or out of range.
+QDateTime filetimeToLocal(std::uint64_t filetime);
+// A FILETIME that already holds local wall time (no zone conversion).
+QDateTime filetimeAsLocalWallTime(std::uint64_t filetime);
+
+// The property as a local date-time; invalid when missing.
+QDateTime ReadEntryDate(libpff_item_t* item, int set, std::uint32_t entryType);
+
+// A subject as stored: a leading U+0001 and the prefix-length character that
+// follows it (MS-PST 2.5.3.1.1, PidTagSubject) are removed.
+QString subjectText(const QString& stored);
+
+// Leading and trailing blanks and control characters removed.
+QString trimmedName(const QString& text);
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+#include "engine/ost/folder_filter.h"
+
+#include "engine/ost/entry_readers.h"
+#include "engine/ost/property_tags.h"
+
+namespace engine {
+
+namespace {
+
+int subFolderCount(libpff_item_t* folder)
+{
+    ErrorSlot error;
+    int count = 0;
+    if (!folder || libpff_folder_get_number_of_sub_folders(folder, &count, error.out()) != 1 || count < 0)
+        return 0;
+    return count;
+}
+
+bool acceptedItemType(std::uint8_t type)
+{
+    return type == LIBPFF_ITEM_TYPE_UNDEFINED || type == LIBPFF_ITEM_TYPE_APPOINTMENT
+        || type == LIBPFF_ITEM_TYPE_CONTACT || type == LIBPFF_ITEM_TYPE_EMAIL;
+}
+
+bool acceptedContainerClass(const QString& containerClass)
+{
+    static const QStringList kClasses{QStringLiteral("IPF.Note"), QStringLiteral("IPF.Contact"),
+                                      QStringLiteral("IPF.Imap"), QStringLiteral("IPF.Appointment")};
+    return containerClass.isEmpty() || kClasses.contains(containerClass)
+        || containerClass.startsWith(QLatin1String("IPF.StoreItem"));
+}
+
+}  // namespace
+
+std::optional<SubFolderKind> acceptFolder(const FolderFacts& facts)
+{
+    if (facts.itemType && !acceptedItemType(*facts.itemType))
+        return std::nullopt;
+    if (!acceptedContainerClass(facts.containerClass))
+        return std::nullopt;
+    if (!facts.name)
+        return std::nullopt;
+    if (facts.name->startsWith(QLatin1String("MS-OLK")))
+        return std::nullopt;
+    if (facts.name->startsWith(QLatin1String("IPM")) && facts.subFolderCount <= 0)
+        return std::nullopt;
+    if (facts.containerClass == QLatin1String("IPF.Contact"))
+        return SubFolderKind::Contact;
+    if (facts.containerClass == QLatin1String("IPF.Appointment"))
+        return SubFolderKind::Appointment;
+    return SubFolderKind::Mail;
+}
+
+std::vector<SubFolder> loadSubFolders(libpff_item_t* folder)
+{
+    std::vector<SubFolder> result;
+    const int count = subFolderCount(folder);
+    for (int i = 0; i < count; ++i) {
+        ErrorSlot error;
+        libpff_item_t* raw = nullptr;
+        if (libpff_folder_get_sub_folder(folder, i, &raw, error.out()) != 1) {
+            PffItemDeleter{}(raw);
+            continue;
+        }
+        PffItemPtr sub(raw);
+        FolderFacts facts;
+        std::uint8_t type = 0;
+        if (libpff_folder_get_type(sub.get(), &type, error.out()) == 1)
+            facts.itemType = type;
+        facts.containerClass = ReadEntryUTF8(sub.get(), 0, PidTagContainerClass);
+        facts.name = tryReadEntryUTF16(sub.get(), 0, PidTagDisplayName);
+        if (facts.name && facts.name->startsWith(QLatin1String("IPM")))
+            facts.subFolderCount = subFolderCount(sub.get());
+        if (const auto kind = acceptFolder(facts))
+            result.push_back({std::move(sub), *kind});
+    }
+    return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,226 @@
+#include "engine/ost/mail_item.h"
+
+#include "engine/ost/entry_readers.h"
+#include "engine/ost/property_tags.h"
+#include "engine/ost/pst_file.h"
+
+#include <QMutexLocker>
+
+namespace engine {
+
+namespace {
+
+// Bodies larger than this are treated as unreadable (a damaged size field).
+constexpr size_t kMaxBodySize = size_t(256) << 20;
+
+const QLatin1String kSmtp("SMTP");
+
+}  // namespace
+
+QByteArray readMessageBody(libpff_item_t* message, BodyKind kind)
+{
+    if (!message)
+        return {};
+    ErrorSlot error;
+    size_t size = 0;
+    int sized = -1;
+    switch (kind) {
+    case BodyKind::PlainText: sized = libpff_message_get_plain_text_body_size(message, &size, error.out()); break;
+    case BodyKind::Html: sized = libpff_message_get_html_body_size(message, &size, error.out()); break;
+    case BodyKind::Rtf: sized = libpff_message_get_rtf_body_size(message, &size, error.out()); break;
+    }
+    if (sized != 1 || size == 0 || size > kMaxBodySize)
+        return {};
+    QByteArray buffer(static_cast<qsizetype>(size) + 1, '\0');
+    auto* data = reinterpret_cast<uint8_t*>(buffer.data());
+    int read = -1;
+    switch (kind) {
+    case BodyKind::PlainText: read = libpff_message_get_plain_text_body(message, data, size, error.out()); break;
+    case BodyKind::Html: read = libpff_message_get_html_body(message, data, size, error.out()); break;
+    case BodyKind::Rtf: read = libpff_message_get_rtf_body(message, data, size, error.out()); break;
+    }
+    if (read != 1)
+        return {};
+    const qsizetype zero = buffer.indexOf('\0');
+    buffer.truncate(zero < 0 ? static_cast<qsizetype>(size) : std::min<qsizetype>(zero, static_cast<qsizetype>(size)));
+    return buffer;
+}
+
+TPSTMailItem::TPSTMailItem(TPSTFolder* owner, PffItemPtr item, int index)
+    : TPSTDetailItem(owner, std::move(item), index)
+{
+}
+
+TPSTMailItem::~TPSTMailItem() = default;
+
+QString TPSTMailItem::Subject() const
+{
+    return trimmedName(subjectText(ReadEntryUTF16(item(), 0, PidTagSubject)));
+}
+
+const TMailRecipient& TPSTMailItem::Sender()
+{
+    if (FSender)
+        return *FSender;
+    auto sender = std::make_unique<TMailRecipient>();
+    sender->RecipientDisplayName = ReadEntryUTF8(item(), 0, PidTagSenderName);
+    sender->AddrType = ReadEntryUTF16(item(), 0, PidTagSenderAddressType);
+    if (sender->AddrType != kSmtp) {
+        // Exchange senders: the SMTP form is in one of these, when at all.
+        for (PropertyId id : {PidTagSenderSmtpAddress, PidTagSentRepresentingSmtpAddress,
+                              PidTagOriginalSenderSmtpAddress}) {
+            const QString address = ReadEntryUTF16(item(), 0, id);
+            if (address.isEmpty())
+                continue;
+            if (address.contains(QLatin1Char('@'))) {
+                sender->AddrType = kSmtp;
+                sender->EMail = address;
+            }
+            break;
+        }
+    }
+    if (sender->EMail.isEmpty())
+        sender->EMail = ReadEntryUTF8(item(), 0, PidTagSenderEmailAddress);
+    sender->DisplayName = sender->RecipientDisplayName;
+    sender->NormalizeDisplayName();
+    FSender = std::move(sender);
+    return *FSender;
+}
+
+void TPSTMailItem::FillRecipients()
+{
+    if (FRecipients)
+        return;
+    FRecipients = std::make_unique<std::array<TRecipientList, kRecipientTypeCount>>();
+    libpff_item_t* raw = nullptr;
+    if (item() && libpff_message_get_recipients(item(), &raw, error.out()) == 1) {
+        PffItemPtr recipients(raw);
+        int sets = 0;
+        if (libpff_item_get_number_of_record_sets(recipients.get(), &sets, error.out()) == 1) {
+            for (int set = 0; set < sets; ++set) {
+                const auto type = readEntry32(recipients.get(), set, PidTagRecipientType);
+                if (!type)
+                    continue;
+                TMailRecipient& r = (*FRecipients)[static_cast<int>(recipientTypeOf(*type))].Add();
+                r.DisplayName = ReadEntryUTF16(recipients.get(), set, PidTagDisplayName);
+                r.RecipientDisplayName = ReadEntryUTF16(recipients.get(), set, PidTagRecipientDisplayName);
+                r.AddrType = ReadEntryUTF16(recipients.get(), set, PidTagAddressType);
+                if (r.AddrType != kSmtp) {
+                    // Only an address that was found makes the recipient SMTP.
+                    const QString smtp = ReadEntryUTF16(recipients.get(), set, PidTagSmtpAddress);
+                    if (!smtp.isEmpty()) {
+                        r.EMail = smtp;
+                        r.AddrType = kSmtp;
+                    }
+                }
+                if (r.EMail.isEmpty())
+                    r.EMail = ReadEntryUTF16(recipients.get(), set, PidTagEmailAddress);
+                r.NormalizeDisplayName();
+            }
+        }
+    } else {
+        PffItemDeleter{}(raw);
+    }
+    FRecipientsReady = true;
+}
+
+const TRecipientList& TPSTMailItem::Recipients(TRecipientType type)
+{
+    FillRecipients();
+    return (*FRecipients)[static_cast<int>(type)];
+}
+
+QDateTime TPSTMailItem::Date(TMailDate which)
+{
+    if (!FDate) {
+        FDate = std::make_unique<std::array<QDateTime, 4>>();
+        (*FDate)[0] = ReadEntryDate(item(), 0, PidTagClientSubmitTime);
+        (*FDate)[1] = ReadEntryDate(item(), 0, PidTagMessageDeliveryTime);
+        (*FDate)[2] = ReadEntryDate(item(), 0, PidTagCreationTime);
+        (*FDate)[3] = ReadEntryDate(item(), 0, PidTagLastModificationTime);
+    }
+    return (*FDate)[static_cast<int>(which)];
+}
+
+QString TPSTMailItem::Headers() const
+{
+    return ReadEntryUTF8(item(), 0, PidTagTransportMessageHeaders);
+}
+
+QString TPSTMailItem::Description() const
+{
+    return ReadEntryUTF8(item(), 0, kDescriptionLid);
+}
+
+void TPSTMailItem::ResolveFields()
+{
+    TPSTFile* pst = file();
+    std::optional<QMutexLocker<QRecursiveMutex>> locker;
+    if (pst)
+        locker.emplace(&pst->lock());
+    TPSTDetailItem::ResolveFields();
+    Sender();
+    FillRecipients();
+    Date(TMailDate::mdClientSubmit);
+}
+
+std::optional<std::uint32_t> TPSTMailItem::internetCodepage() const
+{
+    return readEntry32(item(), 0, PidTagInternetCodepage);
+}
+
+std::optional<std::uint32_t> TPSTMailItem::messageCodepage() const
+{
+    return readEntry32(item(), 0, PidTagMessageCodepage);
+}
+
+TMailBody& TPSTMailItem::ensureBodyRecord()
+{
+    if (!FBody)
+        FBody = std::make_unique<TMailBody>();
+    return *FBody;
+}
+
+const TMailBody& TPSTMailItem::Body()
+{
+    if (FBody)
+        return *FBody;
+    TPSTFile* pst = file();
+    if (IMailBodyDecoder* decoder = pst ? pst->bodyDecoder() : nullptr) {
+        FBody = std::make_unique<TMailBody>(decoder->decodeBody(*this));
+    } else {
+        FBody = std::make_unique<TMailBody>();
+        FBody->Text = QString::fromUtf8(plainTextBodyBytes());
+        FBody->HTML = QString::fromUtf8(htmlBodyBytes());
+        FBody->RTF = QString::fromUtf8(rtfBodyBytes());
+    }
+    return *FBody;
+}
+
+QDateTime TPSTMeetingItem::AppoitmentStart() const
+{
+    return ReadEntryDate(item(), 0, PidLidAppointmentStartWhole);
+}
+
+QDateTime TPSTMeetingItem::AppoitmentEnd() const
+{
+    return ReadEntryDate(item(), 0, PidLidAppointmentEndWhole);
+}
+
+QString TPSTMeetingItem::Location() const
+{
+    return ReadEntryUTF16(item(), 0, PidLidLocation);
+}
+
+TPSTAttachMailItem::TPSTAttachMailItem(TPSTFolder* lockProvider, PffItemPtr item, int index)
+    : TPSTMailItem(nullptr, std::move(item), index), FLockProvider(lockProvider)
+{
+}
+
+QString TPSTAttachMailItem::Name() const
+{
+    const QString name = ReadEntryUTF8(item(), 0, PidTagDisplayName);
+    return name.isEmpty() ? Subject() : name;
+}
+
+}  // namespace engine

@@ -1,0 +1,234 @@
+#include "engine/ost/pst_folder.h"
+
+#include "engine/ost/contact_item.h"
+#include "engine/ost/entry_readers.h"
+#include "engine/ost/folder_filter.h"
+#include "engine/ost/mail_item.h"
+#include "engine/ost/property_tags.h"
+#include "engine/ost/pst_error.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+
+class FolderLocker {
+public:
+    explicit FolderLocker(TPSTFolder& folder) : m_folder(folder) { m_folder.Lock(); }
+    ~FolderLocker() { m_folder.Unlock(); }
+    FolderLocker(const FolderLocker&) = delete;
+    FolderLocker& operator=(const FolderLocker&) = delete;
+
+private:
+    TPSTFolder& m_folder;
+};
+
+}  // namespace
+
+TPSTFolder::TPSTFolder(TPSTMessageStore* store, TPSTFolder* parent, PffItemPtr item)
+    : TPSTItem(std::move(item)), FStore(store), FParent(parent)
+{
+    FSrcItem = cloneItem(fitem.get());
+    FKind = store ? store->GetFolderKind(ID()) : TPSTFolderKind::fkError;
+}
+
+TPSTFolder::~TPSTFolder()
+{
+    FItems.reset();
+    FFolders.reset();
+}
+
+void TPSTFolder::LoadFolders()
+{
+    if (FFolders)
+        return;
+    FFolders.emplace();
+    for (auto& sub : loadSubFolders(fitem.get())) {
+        std::unique_ptr<TPSTFolder> folder;
+        switch (sub.kind) {
+        case SubFolderKind::Contact:
+            folder = std::make_unique<TPSTContactFolder>(FStore, this, std::move(sub.item));
+            break;
+        case SubFolderKind::Appointment:
+            folder = std::make_unique<TPSTAppointmentFolder>(FStore, this, std::move(sub.item));
+            break;
+        case SubFolderKind::Mail:
+            folder = std::make_unique<TPSTMailFolder>(FStore, this, std::move(sub.item));
+            break;
+        }
+        FFolders->push_back(std::move(folder));
+    }
+}
+
+int TPSTFolder::FolderCount()
+{
+    LoadFolders();
+    return static_cast<int>(FFolders->size());
+}
+
+TPSTFolder* TPSTFolder::GetFolder(int index) const
+{
+    if (!FFolders || index < 0 || index >= static_cast<int>(FFolders->size()))
+        throw std::out_of_range("Folder index out of range: " + std::to_string(index));
+    return (*FFolders)[index].get();
+}
+
+int TPSTFolder::ItemCount()
+{
+    FolderLocker locker(*this);
+    if (FCount < 0) {
+        // Counted on a clone so that the folder's own item does not keep the
+        // library's cache of the message list.
+        PffItemPtr clone = cloneItem(fitem.get());
+        if (!clone)
+            return 0;
+        int count = 0;
+        ErrorSlot slot;
+        if (libpff_folder_get_number_of_sub_messages(clone.get(), &count, slot.out()) != 1 || count < 0)
+            count = 0;
+        FCount = count;
+    }
+    return FCount;
+}
+
+TPSTDetailItem* TPSTFolder::GetItem(int index)
+{
+    FolderLocker locker(*this);
+    if (!FItems)
+        FItems.emplace(static_cast<std::size_t>(ItemCount()));
+    if (FItems->empty())
+        throw EPSTError("Error init items");
+    if (index < 0)
+        throw std::out_of_range("Item index out of range: " + std::to_string(index));
+    if (index >= static_cast<int>(FItems->size()))
+        return nullptr;
+    auto& slot = (*FItems)[index];
+    if (!slot) {
+        libpff_item_t* message = nullptr;
+        if (libpff_folder_get_sub_message(fitem.get(), index, &message, error.out()) != 1) {
+            PffItemDeleter{}(message);
+            return nullptr;
+        }
+        slot = createItem(PffItemPtr(message), index);
+    }
+    return slot.get();
+}
+
+void TPSTFolder::PrepareItems()
+{
+    if (FItems)
+        return;
+    const int count = ItemCount();
+    FItems.emplace(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        GetItem(i);
+}
+
+void TPSTFolder::freeItem(int index)
+{
+    if (FItems && index >= 0 && index < static_cast<int>(FItems->size()))
+        (*FItems)[index].reset();
+}
+
+void TPSTFolder::ClearItems(bool reInit)
+{
+    FCached = false;
+    if (!FItems)
+        return;
+    for (int i = static_cast<int>(FItems->size()) - 1; i >= 0; --i)
+        if (TPSTDetailItem* item = (*FItems)[i].get())
+            item->Release(0);
+    for (const auto& slot : *FItems)
+        if (slot)
+            return;
+    FItems.reset();
+    if (reInit && FSrcItem) {
+        // Clone before releasing: a failed clone must leave the folder with
+        // its working item.
+        PffItemPtr fresh = cloneItem(FSrcItem.get());
+        if (!fresh)
+            throw EPSTError("Can not clear items");
+        fitem = std::move(fresh);
+    }
+}
+
+QString TPSTFolder::Name() const
+{
+    return trimmedName(ReadEntryUTF16(fitem.get(), 0, PidTagDisplayName));
+}
+
+QString TPSTFolder::Path() const
+{
+    QString path;
+    for (const TPSTFolder* folder = this; folder && folder->FParent; folder = folder->FParent)
+        path.prepend(folder->Name() + QLatin1Char('\\'));
+    return path;
+}
+
+void TPSTFolder::Lock()
+{
+    if (FStore)
+        FStore->Lock();
+}
+
+void TPSTFolder::Unlock()
+{
+    if (FStore)
+        FStore->Unlock();
+}
+
+std::unique_ptr<TPSTDetailItem> TPSTFolder::createMailOrMeeting(PffItemPtr message, int index)
+{
+    uint8_t type = 0;
+    if (libpff_item_get_type(message.get(), &type, error.out()) == 1 && type == LIBPFF_ITEM_TYPE_MEETING)
+        return std::make_unique<TPSTMeetingItem>(this, std::move(message), index);
+    return std::make_unique<TPSTMailItem>(this, std::move(message), index);
+}
+
+std::unique_ptr<TPSTDetailItem> TPSTMailFolder::createItem(PffItemPtr message, int index)
+{
+    return createMailOrMeeting(std::move(message), index);
+}
+
+std::unique_ptr<TPSTDetailItem> TPSTContactFolder::createItem(PffItemPtr message, int index)
+{
+    return std::make_unique<TPSTContactItem>(this, std::move(message), index);
+}
+
+std::unique_ptr<TPSTDetailItem> TPSTAppointmentFolder::createItem(PffItemPtr message, int index)
+{
+    return std::make_unique<TPSTMeetingItem>(this, std::move(message), index);
+}
+
+TPSTRootFolder::TPSTRootFolder(TPSTMessageStore* store, PffItemPtr item)
+    : TPSTMailFolder(store, nullptr, std::move(item))
+{
+    if (store)
+        FName = store->DisplayName();
+}
+
+TPSTRootFolder::TPSTRootFolder(NoStore, const QString& name) : TPSTMailFolder(nullptr, nullptr, nullptr), FName(name)
+{
+}
+
+namespace {
+
+QString errorRootName(const QString& fileName, const QString& errorText)
+{
+    // The usual reason an existing file cannot be opened on Windows is that
+    // Outlook holds it.
+    return QFileInfo::exists(fileName) ? QStringLiteral("Please, close Outlook to access mail") : errorText;
+}
+
+}  // namespace
+
+TPSTErrorRootFolder::TPSTErrorRootFolder(const QString& fileName, const QString& errorText)
+    : TPSTRootFolder(NoStore{}, errorRootName(fileName, errorText)), FError(errorText)
+{
+}
+
+}  // namespace engine

@@ -1,0 +1,122 @@
+#pragma once
+// Folders of the OST model. A folder loads its sub folders on first use and
+// leaves out those that hold no mail, contacts or appointments; it creates its
+// message objects one by one, on first access, and keeps each until the
+// caller frees it (TPSTDetailItem::Free or Release) or ClearItems runs.
+
+#include "engine/ost/message_store.h"
+#include "engine/ost/pst_item.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace engine {
+
+class TPSTDetailItem;
+
+class TPSTFolder : public TPSTItem {
+public:
+    // Takes the item; borrows store and parent, which must outlive the folder.
+    TPSTFolder(TPSTMessageStore* store, TPSTFolder* parent, PffItemPtr item);
+    ~TPSTFolder() override;
+
+    TPSTFolderKind Kind() const { return FKind; }
+    TPSTMessageStore* Store() const { return FStore; }
+    TPSTFolder* Parent() const { return FParent; }
+    bool Cached() const { return FCached; }
+    void setCached(bool cached) { FCached = cached; }
+
+    virtual void LoadFolders();
+    int FolderCount();
+    // REQUIRES: the folders were loaded (FolderCount). Throws std::out_of_range.
+    TPSTFolder* GetFolder(int index) const;
+    TPSTFolder* Folder(int index) const { return GetFolder(index); }
+
+    int ItemCount();
+    // The message at that index, created on first access; null past the end or
+    // when the library cannot read it. Throws EPSTError "Error init items" when
+    // the folder has no messages, std::out_of_range for a negative index.
+    TPSTDetailItem* GetItem(int index);
+    TPSTDetailItem* Item(int index) { return GetItem(index); }
+    void PrepareItems();
+    // Frees the message objects nobody holds; when all are gone also the slot
+    // list, and with reInit the folder's library item is renewed from a clone.
+    void ClearItems(bool reInit);
+
+    virtual QString Name() const;
+    // Names of this folder and its ancestors below the root, outermost first,
+    // each followed by "\"; empty for the root.
+    QString Path() const;
+
+    void Lock();
+    void Unlock();
+
+    // Destroys the message object in that slot, if any (TPSTDetailItem::Free).
+    void freeItem(int index);
+
+protected:
+    // The message object for a library message item.
+    virtual std::unique_ptr<TPSTDetailItem> createItem(PffItemPtr message, int index) = 0;
+    std::unique_ptr<TPSTDetailItem> createMailOrMeeting(PffItemPtr message, int index);
+
+private:
+    TPSTMessageStore* FStore;
+    PffItemPtr FSrcItem;
+    std::optional<std::vector<std::unique_ptr<TPSTDetailItem>>> FItems;
+    std::optional<std::vector<std::unique_ptr<TPSTFolder>>> FFolders;
+    TPSTFolderKind FKind;
+    bool FCached = false;
+    TPSTFolder* FParent;
+    int FCount = -1;
+};
+
+class TPSTMailFolder : public TPSTFolder {
+public:
+    using TPSTFolder::TPSTFolder;
+
+protected:
+    std::unique_ptr<TPSTDetailItem> createItem(PffItemPtr message, int index) override;
+};
+
+class TPSTContactFolder : public TPSTFolder {
+public:
+    using TPSTFolder::TPSTFolder;
+
+protected:
+    std::unique_ptr<TPSTDetailItem> createItem(PffItemPtr message, int index) override;
+};
+
+class TPSTAppointmentFolder : public TPSTFolder {
+public:
+    using TPSTFolder::TPSTFolder;
+
+protected:
+    std::unique_ptr<TPSTDetailItem> createItem(PffItemPtr message, int index) override;
+};
+
+class TPSTRootFolder : public TPSTMailFolder {
+public:
+    // Reads the store's display name as the root's name.
+    TPSTRootFolder(TPSTMessageStore* store, PffItemPtr item);
+    QString Name() const override { return FName; }
+
+protected:
+    struct NoStore {};
+    TPSTRootFolder(NoStore, const QString& name);
+    QString FName;
+};
+
+// Root of a file that could not be opened: no folders, no messages.
+class TPSTErrorRootFolder : public TPSTRootFolder {
+public:
+    TPSTErrorRootFolder(const QString& fileName, const QString& errorText);
+    const QString& Error() const { return FError; }
+
+private:
+    QString FError;
+};
+
+}  // namespace engine
