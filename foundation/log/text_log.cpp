@@ -1,7 +1,9 @@
 #include "foundation/log/text_log.h"
 
+#include "foundation/core/error.h"
+#include "foundation/files/file_system.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -89,7 +91,7 @@ void TxLogFile::SetFilename(const QString& fileName)
         return;
     const QFileInfo info(fileName);
     const QString folder = info.path();
-    if (folder != QLatin1String(".") && !QDir().mkpath(folder)) {
+    if (folder != QLatin1String(".") && !ForceDirs(folder)) {
         m_reportError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
         return;
     }
@@ -99,7 +101,7 @@ void TxLogFile::SetFilename(const QString& fileName)
         QFile::remove(fileName);
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly)) {
-            m_reportError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+            m_reportError(EFCreateError(fileName, file.errorString()).message());
             return;
         }
         file.close();

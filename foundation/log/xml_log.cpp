@@ -1,6 +1,7 @@
 #include "foundation/log/xml_log.h"
 
-#include <QFileInfo>
+#include "foundation/files/path_text.h"
+
 #include <QLoggingCategory>
 
 namespace foundation {
@@ -35,7 +36,7 @@ TxmlNode* TXMLLog::AddSource(const QString& /*fileName*/, const QString& /*fileT
 
 TxmlNode* TXMLLog::AddSource(const QString& fileName, const QString& fileType)
 {
-    const QString type = fileType.isEmpty() ? QFileInfo(fileName).suffix().toLower() : fileType;
+    const QString type = fileType.isEmpty() ? ExtractFileExtLower(fileName) : fileType;
     return AddSource(fileName, type, TLogConvertResult::lcrRetry);
 }
 

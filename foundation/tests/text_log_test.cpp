@@ -1,4 +1,5 @@
 #include "foundation/log/text_log.h"
+#include "foundation/tests/test_files.h"
 #include "testing/test_data.h"
 
 #include <QDateTime>
@@ -17,19 +18,9 @@
 
 using namespace foundation;
 using testing_support::TempDir;
+using namespace foundation::testfiles;
 
 namespace {
-
-QString q(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-QByteArray readAll(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Sends one of the standard handles to a file while it lives.
 class Redirect {

@@ -1,4 +1,5 @@
 #include "foundation/log/xml_log.h"
+#include "foundation/tests/test_files.h"
 #include "testing/test_data.h"
 
 #include <QFile>
@@ -8,11 +9,7 @@
 
 using namespace foundation;
 using testing_support::TempDir;
-
-static QString q(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
+using namespace foundation::testfiles;
 
 TEST(XmlLog, OpenedLogWritesTheHeaderOnlyWhenItEnds)
 {
