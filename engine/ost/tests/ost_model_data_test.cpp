@@ -184,6 +184,17 @@ void compareMail(TPSTMailItem& mail, const ExportItem& expected, Counts& counts,
     }
     if (expected.hasRecipients)
         compareRecipients(mail, expected);
+    // The raw bodies handed to body decoding, as pffexport writes them.
+    const std::pair<const char*, BodyKind> kBodies[] = {
+        {"Message.txt", BodyKind::PlainText}, {"Message.html", BodyKind::Html}, {"Message.rtf", BodyKind::Rtf}};
+    for (const auto& [name, kind] : kBodies) {
+        if (fs::exists(expected.dir / name)) {
+            QByteArray want = fileBytes(expected.dir / name);
+            while (want.endsWith('\0'))  // pffexport writes the terminating zero of some bodies
+                want.chop(1);
+            EXPECT_TRUE(readMessageBody(mail.item(), kind) == want) << name;
+        }
+    }
     compareAttachments(mail, expected, counts, depth);
 }
 
