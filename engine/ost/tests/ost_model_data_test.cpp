@@ -184,6 +184,12 @@ void compareMail(TPSTMailItem& mail, const ExportItem& expected, Counts& counts,
     }
     if (expected.hasRecipients)
         compareRecipients(mail, expected);
+    if (fs::exists(expected.dir / "InternetHeaders.txt")) {
+        QByteArray want = fileBytes(expected.dir / "InternetHeaders.txt");
+        while (want.endsWith('\0'))
+            want.chop(1);
+        EXPECT_EQ(mail.Headers(), QString::fromUtf8(want));
+    }
     // The raw bodies handed to body decoding, as pffexport writes them.
     const std::pair<const char*, BodyKind> kBodies[] = {
         {"Message.txt", BodyKind::PlainText}, {"Message.html", BodyKind::Html}, {"Message.rtf", BodyKind::Rtf}};
