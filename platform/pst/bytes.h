@@ -56,6 +56,7 @@ public:
     void zeros(std::size_t n) { m_data.insert(m_data.end(), n, std::byte{0}); }
 
     // Overwrites already written bytes, for fields known only later (sizes, CRCs).
+    void patchU8(std::size_t at, std::uint8_t v);
     void patchU16(std::size_t at, std::uint16_t v);
     void patchU32(std::size_t at, std::uint32_t v);
     void patchU64(std::size_t at, std::uint64_t v);

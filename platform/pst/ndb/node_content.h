@@ -17,7 +17,7 @@ namespace pst::ndb {
 inline constexpr std::size_t kMaxBlockData = 8176;
 
 struct NodeContent {
-    std::vector<Bytes> blocks;                      // each at most kMaxBlockData; none: no data
+    std::vector<Bytes> blocks;                      // each at most kMaxBlockData (8,180 read from ANSI files); none: no data
     std::map<std::uint32_t, NodeContent> subnodes;  // by subnode id (NID)
 
     std::size_t dataSize() const;

@@ -1,0 +1,76 @@
+#include "engine/body/mail_body_reader.h"
+
+namespace body {
+namespace {
+
+constexpr std::uint32_t PidTagInternetCodepage = 0x3FDE;
+constexpr std::uint32_t PidTagMessageCodepage = 0x3FFD;
+
+using SizeFunction = int (*)(libpff_item_t*, size_t*, libpff_error_t**);
+using BodyFunction = int (*)(libpff_item_t*, uint8_t*, size_t, libpff_error_t**);
+
+void freeError(libpff_error_t*& error)
+{
+    if (error)
+        libpff_error_free(&error);
+}
+
+QByteArray readBody(libpff_item_t* item, SizeFunction sizeOf, BodyFunction read)
+{
+    libpff_error_t* error = nullptr;
+    size_t size = 0;
+    if (sizeOf(item, &size, &error) != 1 || size == 0) {
+        freeError(error);
+        return {};
+    }
+    QByteArray bytes(qsizetype(size), '\0');
+    if (read(item, reinterpret_cast<uint8_t*>(bytes.data()), size, &error) != 1) {
+        freeError(error);
+        return {};
+    }
+    return bytes;
+}
+
+int readCodePage(libpff_item_t* item, std::uint32_t entryType)
+{
+    libpff_error_t* error = nullptr;
+    libpff_record_set_t* recordSet = nullptr;
+    if (libpff_item_get_record_set_by_index(item, 0, &recordSet, &error) != 1) {
+        freeError(error);
+        return 0;
+    }
+    int codePage = 0;
+    libpff_record_entry_t* entry = nullptr;
+    if (libpff_record_set_get_entry_by_type(recordSet, entryType, LIBPFF_VALUE_TYPE_INTEGER_32BIT_SIGNED, &entry, 0,
+                                            &error) == 1) {
+        uint32_t value = 0;
+        if (libpff_record_entry_get_data_as_32bit_integer(entry, &value, &error) == 1 && value < 0x10000)
+            codePage = int(value);
+        libpff_record_entry_free(&entry, nullptr);
+    }
+    freeError(error);
+    libpff_record_set_free(&recordSet, nullptr);
+    return codePage;
+}
+
+}  // namespace
+
+RawMailBody ReadRawMailBody(libpff_item_t* item)
+{
+    RawMailBody raw;
+    if (!item)
+        return raw;
+    raw.plainText = readBody(item, libpff_message_get_plain_text_body_size, libpff_message_get_plain_text_body);
+    raw.html = readBody(item, libpff_message_get_html_body_size, libpff_message_get_html_body);
+    raw.rtf = readBody(item, libpff_message_get_rtf_body_size, libpff_message_get_rtf_body);
+    raw.internetCodePage = readCodePage(item, PidTagInternetCodepage);
+    raw.messageCodePage = readCodePage(item, PidTagMessageCodepage);
+    return raw;
+}
+
+TMailBody ReadMailBody(libpff_item_t* item, const QString& transportHeaders, int storeCodePage)
+{
+    return BuildMailBody(ReadRawMailBody(item), transportHeaders, storeCodePage);
+}
+
+}  // namespace body

@@ -1,0 +1,25 @@
+#include "engine/body/numeric_references.h"
+
+namespace body {
+
+QString HtmlEncodeNonAscii(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 128) {
+            out.append(QChar(c));
+            continue;
+        }
+        char32_t code = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+            ++i;
+        }
+        out.append(QLatin1String("&#")).append(QString::number(quint32(code))).append(u';');
+    }
+    return out;
+}
+
+}  // namespace body

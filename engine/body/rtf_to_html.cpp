@@ -1,0 +1,541 @@
+#include "engine/body/rtf_to_html.h"
+
+#include "engine/body/charset_table.h"
+#include "engine/body/code_page.h"
+#include "engine/body/numeric_references.h"
+
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+namespace body {
+namespace {
+
+struct Font {
+    QString name;
+    int codePage = 0;  // 0: the document's code page
+};
+
+struct CharFormat {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int font = -1;
+    int color = 0;
+    int halfPoints = 0;
+    friend bool operator==(const CharFormat&, const CharFormat&) = default;
+};
+
+enum class Destination { Text, Skip, FontTable, ColorTable, FieldInstruction };
+
+struct GroupState {
+    CharFormat format;
+    Destination destination = Destination::Text;
+    int unicodeSkip = 1;
+    bool fieldResult = false;
+};
+
+// Groups whose content is not document text.
+bool isSkippedDestination(const QString& word)
+{
+    static const QStringList kSkipped{
+        QStringLiteral("stylesheet"), QStringLiteral("info"),      QStringLiteral("pict"),
+        QStringLiteral("object"),     QStringLiteral("header"),    QStringLiteral("headerl"),
+        QStringLiteral("headerr"),    QStringLiteral("headerf"),   QStringLiteral("footer"),
+        QStringLiteral("footerl"),    QStringLiteral("footerr"),   QStringLiteral("footerf"),
+        QStringLiteral("listtable"),  QStringLiteral("listoverridetable"), QStringLiteral("revtbl"),
+        QStringLiteral("rsidtbl"),    QStringLiteral("xmlnstbl"),  QStringLiteral("filetbl"),
+        QStringLiteral("themedata"),  QStringLiteral("colorschememapping"), QStringLiteral("latentstyles"),
+        QStringLiteral("datastore"),  QStringLiteral("generator"), QStringLiteral("pgdsctbl"),
+        QStringLiteral("operator"),   QStringLiteral("author"),    QStringLiteral("title"),
+        QStringLiteral("subject"),    QStringLiteral("keywords"),  QStringLiteral("comment"),
+        QStringLiteral("doccomm"),    QStringLiteral("company"),   QStringLiteral("nonshppict"),
+        QStringLiteral("blipuid"),    QStringLiteral("fldtype"),   QStringLiteral("mmathPr"),
+    };
+    return kSkipped.contains(word);
+}
+
+std::optional<char16_t> symbolOf(const QString& word)
+{
+    static const QHash<QString, char16_t> kSymbols{
+        {QStringLiteral("emdash"), 0x2014},    {QStringLiteral("endash"), 0x2013},
+        {QStringLiteral("bullet"), 0x2022},    {QStringLiteral("lquote"), 0x2018},
+        {QStringLiteral("rquote"), 0x2019},    {QStringLiteral("ldblquote"), 0x201C},
+        {QStringLiteral("rdblquote"), 0x201D}, {QStringLiteral("emspace"), 0x2003},
+        {QStringLiteral("enspace"), 0x2002},   {QStringLiteral("qmspace"), 0x2005},
+    };
+    if (const auto it = kSymbols.constFind(word); it != kSymbols.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+QString escapeHtml(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The target of a HYPERLINK field instruction: HYPERLINK "url" or
+// HYPERLINK \l "anchor".
+QString hyperlinkTarget(const QString& instruction)
+{
+    const QString text = instruction.trimmed();
+    if (!text.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive))
+        return {};
+    QString rest = text.mid(9).trimmed();
+    QString prefix;
+    if (rest.startsWith(QLatin1String("\\l"))) {
+        prefix = QStringLiteral("#");
+        rest = rest.mid(2).trimmed();
+    }
+    if (rest.startsWith(u'"')) {
+        const qsizetype close = rest.indexOf(u'"', 1);
+        return prefix + rest.mid(1, close < 0 ? -1 : close - 1);
+    }
+    return prefix + rest.section(u' ', 0, 0);
+}
+
+class Renderer {
+public:
+    Renderer(const QString& rtf, int fallbackCodePage) : m_s(rtf), m_fallback(fallbackCodePage) {}
+
+    QString run()
+    {
+        m_groups.append(GroupState{});
+        while (m_pos < m_s.size()) {
+            const QChar c = m_s[m_pos];
+            if (c == u'{') {
+                flushBytes();
+                ++m_pos;
+                m_groups.append(m_groups.last());
+                m_groups.last().fieldResult = false;
+                m_groupStart = true;
+                continue;
+            }
+            if (c == u'}') {
+                flushBytes();
+                ++m_pos;
+                endGroup();
+                continue;
+            }
+            if (c == u'\\') {
+                controlWord();
+                m_groupStart = false;
+                continue;
+            }
+            m_groupStart = false;
+            ++m_pos;
+            if (c == u'\r' || c == u'\n')
+                continue;
+            flushBytes();
+            text(QString(c));
+        }
+        flushBytes();
+        closeParagraph();
+        return QStringLiteral(
+                   "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">"
+                   "</head><body>\r\n") +
+               HtmlEncodeNonAscii(m_out) + QStringLiteral("</body></html>\r\n");
+    }
+
+private:
+    GroupState& state() { return m_groups.last(); }
+
+    void endGroup()
+    {
+        if (m_groups.size() <= 1)
+            return;
+        const GroupState closing = m_groups.takeLast();
+        if (closing.destination == Destination::FontTable && !m_fontName.isEmpty())
+            commitFont();
+        if (closing.destination == Destination::FieldInstruction && state().destination != Destination::FieldInstruction)
+            m_linkTarget = hyperlinkTarget(m_fieldInstruction);
+        if (closing.fieldResult && !state().fieldResult && m_linkOpen) {
+            if (!m_linkHadText)
+                text(m_linkTarget);
+            closeSpan();
+            m_out += QLatin1String("</a>");
+            m_linkOpen = false;
+        }
+    }
+
+    int codePage() const
+    {
+        const int font = m_groups.last().format.font;
+        if (const auto it = m_fonts.constFind(font); it != m_fonts.constEnd() && it->codePage)
+            return it->codePage;
+        return m_ansiCodePage ? m_ansiCodePage : m_fallback;
+    }
+
+    void flushBytes()
+    {
+        if (m_bytes.isEmpty())
+            return;
+        const QByteArray bytes = std::exchange(m_bytes, {});
+        text(decodeCodePage(bytes, codePage()));
+    }
+
+    void controlWord()
+    {
+        ++m_pos;  // backslash
+        if (m_pos >= m_s.size())
+            return;
+        const QChar c = m_s[m_pos];
+        if (!c.isLetter() || c.unicode() > 127) {
+            ++m_pos;
+            controlSymbol(c);
+            return;
+        }
+        const qsizetype start = m_pos;
+        while (m_pos < m_s.size() && m_s[m_pos].isLetter() && m_s[m_pos].unicode() < 128)
+            ++m_pos;
+        const QString word = m_s.mid(start, m_pos - start);
+        std::optional<int> param;
+        const qsizetype numStart = m_pos;
+        if (m_pos < m_s.size() && m_s[m_pos] == u'-')
+            ++m_pos;
+        while (m_pos < m_s.size() && m_s[m_pos].isDigit() && m_pos - numStart < 10)
+            ++m_pos;
+        if (m_pos > numStart) {
+            bool ok = false;
+            const int n = QStringView(m_s).mid(numStart, m_pos - numStart).toInt(&ok);
+            if (ok)
+                param = n;
+            else
+                m_pos = numStart;
+        }
+        if (m_pos < m_s.size() && m_s[m_pos] == u' ')
+            ++m_pos;
+        if (word != QLatin1String("u") || !param)
+            flushBytes();
+        apply(word, param);
+    }
+
+    void controlSymbol(QChar c)
+    {
+        switch (c.unicode()) {
+        case '\'': {
+            if (m_pos + 1 < m_s.size()) {
+                bool ok = false;
+                const int byte = QStringView(m_s).mid(m_pos, 2).toInt(&ok, 16);
+                m_pos += 2;
+                if (ok && state().destination != Destination::Skip)
+                    m_bytes.append(char(byte));
+            }
+            return;
+        }
+        case '*':
+            if (m_groupStart)
+                m_pendingStar = true;
+            return;
+        }
+        flushBytes();
+        switch (c.unicode()) {
+        case '~': text(QString(QChar(0xA0))); break;
+        case '_': text(QStringLiteral("\u2011")); break;
+        case '-': break;  // optional hyphen
+        case '\r':
+        case '\n': paragraph(); break;
+        case '\t': text(QStringLiteral("\t")); break;
+        default: text(QString(c));  // \\ \{ \} and anything else literal
+        }
+    }
+
+    void apply(const QString& word, std::optional<int> param)
+    {
+        GroupState& st = state();
+        const bool star = std::exchange(m_pendingStar, false);
+        if (word == QLatin1String("fonttbl")) {
+            st.destination = Destination::FontTable;
+            return;
+        }
+        if (word == QLatin1String("colortbl")) {
+            st.destination = Destination::ColorTable;
+            m_colors.clear();
+            m_colorPart = {};
+            return;
+        }
+        if (word == QLatin1String("fldinst")) {
+            st.destination = Destination::FieldInstruction;
+            m_fieldInstruction.clear();
+            return;
+        }
+        if (word == QLatin1String("fldrslt")) {
+            st.destination = Destination::Text;
+            st.fieldResult = true;
+            if (!m_linkTarget.isEmpty() && !m_linkOpen) {
+                closeSpan();
+                openParagraph();
+                m_out += QLatin1String("<a href=\"") + escapeHtml(m_linkTarget) + QLatin1String("\">");
+                m_linkOpen = true;
+                m_linkHadText = false;
+            }
+            return;
+        }
+        if (word == QLatin1String("field")) {
+            m_linkTarget.clear();
+            return;
+        }
+        if ((star && st.destination != Destination::FieldInstruction) || isSkippedDestination(word)) {
+            st.destination = Destination::Skip;
+            return;
+        }
+        if (word == QLatin1String("bin")) {
+            m_pos = qMin(m_s.size(), m_pos + qMax(0, param.value_or(0)));
+            return;
+        }
+        if (st.destination == Destination::FontTable) {
+            if (word == QLatin1String("f")) {
+                if (!m_fontName.isEmpty())
+                    commitFont();
+                m_fontIndex = param.value_or(0);
+                m_fontCodePage = 0;
+            } else if (word == QLatin1String("fcharset") && param && *param >= 0 && *param < 256) {
+                const int cp = CodePageOfCharset(std::uint8_t(*param));
+                m_fontCodePage = cp == kDefaultCodePage || !isKnownCodePage(cp) ? 0 : cp;
+            } else if (word == QLatin1String("cpg") && param && isKnownCodePage(*param)) {
+                m_fontCodePage = *param;
+            }
+            return;
+        }
+        if (st.destination == Destination::ColorTable) {
+            if (word == QLatin1String("red"))
+                m_colorPart.red = param.value_or(0);
+            else if (word == QLatin1String("green"))
+                m_colorPart.green = param.value_or(0);
+            else if (word == QLatin1String("blue"))
+                m_colorPart.blue = param.value_or(0);
+            return;
+        }
+        if (word == QLatin1String("ansicpg") && param && isKnownCodePage(*param)) {
+            m_ansiCodePage = *param;
+        } else if (word == QLatin1String("uc")) {
+            st.unicodeSkip = qMax(0, param.value_or(1));
+        } else if (word == QLatin1String("u") && param) {
+            flushBytes();
+            unicodeChar(*param);
+        } else if (word == QLatin1String("par") || word == QLatin1String("sect") || word == QLatin1String("page")) {
+            paragraph();
+        } else if (word == QLatin1String("line")) {
+            closeSpan();
+            openParagraph();
+            m_out += QLatin1String("<br>");
+        } else if (word == QLatin1String("tab")) {
+            text(QStringLiteral("\t"));
+        } else if (word == QLatin1String("cell")) {
+            text(QStringLiteral(" \t"));
+        } else if (word == QLatin1String("row")) {
+            paragraph();
+        } else if (word == QLatin1String("plain")) {
+            st.format = CharFormat{};
+        } else if (word == QLatin1String("b")) {
+            st.format.bold = param.value_or(1) != 0;
+        } else if (word == QLatin1String("i")) {
+            st.format.italic = param.value_or(1) != 0;
+        } else if (word == QLatin1String("ul") || word == QLatin1String("uld") || word == QLatin1String("uldb") ||
+                   word == QLatin1String("ulw") || word == QLatin1String("uldash") || word == QLatin1String("ulwave")) {
+            st.format.underline = param.value_or(1) != 0;
+        } else if (word == QLatin1String("ulnone")) {
+            st.format.underline = false;
+        } else if (word == QLatin1String("f")) {
+            st.format.font = param.value_or(-1);
+        } else if (word == QLatin1String("cf")) {
+            st.format.color = param.value_or(0);
+        } else if (word == QLatin1String("fs")) {
+            st.format.halfPoints = param.value_or(0);
+        } else if (const auto symbol = symbolOf(word)) {
+            text(QString(QChar(*symbol)));
+        }
+    }
+
+    void unicodeChar(int n)
+    {
+        text(QString(QChar(char16_t((n % 65536 + 65536) % 65536))));
+        // Skip the fallback characters written for readers without Unicode.
+        for (int skipped = 0; skipped < state().unicodeSkip && m_pos < m_s.size(); ++skipped) {
+            const QChar c = m_s[m_pos];
+            if (c == u'\\' && m_pos + 1 < m_s.size() && m_s[m_pos + 1] == u'\'')
+                m_pos += 4;
+            else if (c == u'\\' || c == u'{' || c == u'}')
+                break;
+            else
+                ++m_pos;
+        }
+    }
+
+    void text(const QString& t)
+    {
+        GroupState& st = state();
+        switch (st.destination) {
+        case Destination::Skip:
+            return;
+        case Destination::FontTable:
+            for (QChar c : t) {
+                if (c == u';')
+                    commitFont();
+                else
+                    m_fontName += c;
+            }
+            return;
+        case Destination::ColorTable:
+            if (t.contains(u';')) {
+                m_colors.append(m_colorPart);
+                m_colorPart = {};
+            }
+            return;
+        case Destination::FieldInstruction:
+            m_fieldInstruction += t;
+            return;
+        case Destination::Text:
+            break;
+        }
+        if (t.isEmpty())
+            return;
+        openParagraph();
+        if (!(st.format == m_spanFormat) || !m_spanOpen)
+            openSpan(st.format);
+        for (QChar c : t) {
+            if (c == u' ' && m_lastWasSpace) {
+                m_out += QLatin1String("&nbsp;");
+            } else if (c == u'\t') {
+                m_out += QLatin1String("&nbsp;&nbsp;&nbsp; ");
+            } else {
+                m_out += escapeHtml(QStringView(&c, 1));
+            }
+            m_lastWasSpace = c == u' ';
+        }
+        if (m_linkOpen)
+            m_linkHadText = true;
+    }
+
+    void commitFont()
+    {
+        m_fonts.insert(m_fontIndex, Font{m_fontName.trimmed(), m_fontCodePage});
+        m_fontName.clear();
+    }
+
+    void openParagraph()
+    {
+        if (m_paragraphOpen)
+            return;
+        m_out += QLatin1String("<p>");
+        m_paragraphOpen = true;
+        m_paragraphEmpty = true;
+        m_lastWasSpace = true;
+    }
+
+    void closeParagraph()
+    {
+        if (!m_paragraphOpen)
+            return;
+        closeSpan();
+        m_out += QLatin1String("</p>\r\n");
+        m_paragraphOpen = false;
+    }
+
+    void paragraph()
+    {
+        if (state().destination != Destination::Text)
+            return;
+        if (m_linkOpen)
+            return;  // a link spans no paragraphs; keep its text together
+        openParagraph();
+        if (m_out.endsWith(QLatin1String("<p>")))
+            m_out += QLatin1String("&nbsp;");
+        closeParagraph();
+    }
+
+    void openSpan(const CharFormat& f)
+    {
+        closeSpan();
+        m_spanFormat = f;
+        QStringList style;
+        if (f.bold)
+            style << QStringLiteral("font-weight: bold");
+        if (f.italic)
+            style << QStringLiteral("font-style: italic");
+        if (f.underline)
+            style << QStringLiteral("text-decoration: underline");
+        if (const auto it = m_fonts.constFind(f.font); it != m_fonts.constEnd() && !it->name.isEmpty())
+            style << QStringLiteral("font-family: '%1'").arg(QString(it->name).remove(u'\'').remove(u'"'));
+        if (f.halfPoints > 0)
+            style << QStringLiteral("font-size: %1pt").arg(f.halfPoints / 2.0);
+        if (f.color > 0 && f.color < m_colors.size()) {
+            const Rgb& rgb = m_colors[f.color];
+            style << QStringLiteral("color: #%1%2%3")
+                         .arg(rgb.red & 0xFF, 2, 16, QChar(u'0'))
+                         .arg(rgb.green & 0xFF, 2, 16, QChar(u'0'))
+                         .arg(rgb.blue & 0xFF, 2, 16, QChar(u'0'));
+        }
+        m_spanOpen = true;
+        m_spanTagged = !style.isEmpty();
+        if (m_spanTagged)
+            m_out += QLatin1String("<span style=\"") + escapeHtml(style.join(QLatin1String("; "))) +
+                     QLatin1String("\">");
+    }
+
+    void closeSpan()
+    {
+        if (m_spanOpen && m_spanTagged)
+            m_out += QLatin1String("</span>");
+        m_spanOpen = false;
+        m_spanTagged = false;
+    }
+
+    struct Rgb {
+        int red = 0;
+        int green = 0;
+        int blue = 0;
+    };
+
+    const QString& m_s;
+    const int m_fallback;
+    qsizetype m_pos = 0;
+    QList<GroupState> m_groups;
+    bool m_groupStart = false;
+    bool m_pendingStar = false;
+    int m_ansiCodePage = 0;
+    QByteArray m_bytes;
+
+    QHash<int, Font> m_fonts;
+    int m_fontIndex = 0;
+    int m_fontCodePage = 0;
+    QString m_fontName;
+    QList<Rgb> m_colors;
+    Rgb m_colorPart;
+
+    QString m_fieldInstruction;
+    QString m_linkTarget;
+    bool m_linkOpen = false;
+    bool m_linkHadText = false;
+
+    QString m_out;
+    bool m_paragraphOpen = false;
+    bool m_paragraphEmpty = true;
+    bool m_spanOpen = false;
+    bool m_spanTagged = false;
+    CharFormat m_spanFormat;
+    bool m_lastWasSpace = true;
+};
+
+}  // namespace
+
+QString RtfToHtml(const QString& rtf, int fallbackCodePage)
+{
+    if (!rtf.startsWith(QLatin1String("{\\rtf")))
+        return {};
+    return Renderer(rtf, fallbackCodePage).run();
+}
+
+}  // namespace body

@@ -1,0 +1,185 @@
+#include "foundation/enumeration/file_enum.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace foundation {
+
+namespace {
+
+QString withTrailingSlash(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+bool hasExtension(const QString& path, QLatin1String ext)
+{
+    return fileExtension(path).compare(ext, Qt::CaseInsensitive) == 0;
+}
+
+// Keeps the enumerator's depth and current entry right when a client
+// callback throws through a folder read.
+class FolderReadScope {
+public:
+    FolderReadScope(int& depth, const QFileInfo*& searchRec) : m_depth(depth), m_searchRec(searchRec) { ++m_depth; }
+    ~FolderReadScope()
+    {
+        m_searchRec = nullptr;
+        --m_depth;
+    }
+    FolderReadScope(const FolderReadScope&) = delete;
+    FolderReadScope& operator=(const FolderReadScope&) = delete;
+
+private:
+    int& m_depth;
+    const QFileInfo*& m_searchRec;
+};
+
+}  // namespace
+
+TFileEnum::TFileEnum(IFileEnumClient& client) : m_client(client) {}
+
+bool TFileEnum::IsSourceSupported(TFileEnumSource source)
+{
+    return source == TFileEnumSource::Folder || source == TFileEnumSource::Files;
+}
+
+bool TFileEnum::isAccepted(const QString& path) const
+{
+    bool accept = m_filter == nullptr || m_filter->IsValidFile(path);
+    if (m_onFilterItem)
+        m_onFilterItem(path, accept);
+    return accept;
+}
+
+bool TFileEnum::isShortcut(const QString& path) const { return hasExtension(path, QLatin1String(".lnk")); }
+
+QString TFileEnum::shortcutTarget(const QString& path) const
+{
+    return m_resolveShortcut ? m_resolveShortcut(path) : QString();
+}
+
+bool TFileEnum::markVisited(const QString& folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return true;  // cannot be opened either; reading it finds nothing
+    return m_visited.emplace(st.st_dev, st.st_ino).second;
+}
+
+void TFileEnum::EnumFiles(const QString& folder)
+{
+    // Shell namespace paths ("::{...}") have no counterpart here.
+    if (folder.startsWith(QLatin1String("::{")))
+        return;
+    m_abort = false;
+    if (!markVisited(folder))
+        return;
+    if (m_onProgress) {
+        bool cancel = false;
+        m_onProgress(folder, cancel);
+        if (cancel) {
+            m_canceled = true;
+            return;
+        }
+    }
+
+    const FolderReadScope scope(m_recurseLevel, m_searchRec);
+    QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo info = entries.fileInfo();
+        QString full = withTrailingSlash(folder) + info.fileName();
+        QString target = full;
+        bool isFolder = info.isDir();
+        if (m_flags.testFlag(TFileEnumFlagType::feResolveShortcuts) && !isFolder && isShortcut(full)) {
+            target = shortcutTarget(full);
+            if (!target.isEmpty() && QFileInfo(target).isDir()) {
+                isFolder = true;
+                full = target;
+            }
+        }
+
+        m_searchRec = &info;
+        m_currentFolder = folder;
+        if (isFolder || (m_flags.testFlag(TFileEnumFlagType::feZipAsFolders) &&
+                         hasExtension(full, QLatin1String(".zip"))))
+            m_client.AddFolder(*this, withTrailingSlash(full));
+        else if (isAccepted(target))
+            m_client.AddFile(*this, full);  // a shortcut by its own path
+        m_searchRec = nullptr;
+        if (m_abort)
+            break;
+    }
+}
+
+void TFileEnum::EnumFiles(const QStringList& files)
+{
+    m_abort = false;
+    for (const QString& entry : files) {
+        if (m_abort)
+            break;
+        m_recurseLevel = 0;
+        QString path = entry;
+        if (isShortcut(path))
+            path = withoutTrailingSlash(shortcutTarget(path));
+        const QFileInfo info(path);
+        if (!path.isEmpty() && info.isDir()) {
+            EnumFiles(withTrailingSlash(path));
+        } else if (m_flags.testFlag(TFileEnumFlagType::feProcessZip) && hasExtension(path, QLatin1String(".zip"))) {
+            continue;
+        } else if (isAccepted(path) && info.isFile()) {
+            m_searchRec = &info;
+            m_currentFolder = path;
+            try {
+                m_client.AddFile(*this, path);
+            } catch (...) {
+                m_searchRec = nullptr;
+                throw;
+            }
+            m_searchRec = nullptr;
+        }
+    }
+}
+
+namespace {
+
+class TEnumListClient final : public IFileEnumClient {
+public:
+    explicit TEnumListClient(const TEnumProc& proc) : m_proc(proc) {}
+    void AddFile(IFileEnum& enumerator, const QString& fileName) override { m_proc(enumerator, fileName, false); }
+    void AddFolder(IFileEnum& enumerator, const QString& folder) override { m_proc(enumerator, folder, true); }
+
+private:
+    const TEnumProc& m_proc;
+};
+
+}  // namespace
+
+bool EnumFiles(const QString& path, const TEnumProc& proc, const TFileFilter* filter)
+{
+    TEnumListClient client(proc);
+    TFileEnum enumerator(client);
+    enumerator.SetFilter(filter);
+    enumerator.EnumFiles(withTrailingSlash(path));
+    return !enumerator.Canceled();
+}
+
+bool EnumFiles(const QString& path, const TEnumProc& proc, const QString& ext)
+{
+    if (ext.isEmpty())
+        return EnumFiles(path, proc, static_cast<const TFileFilter*>(nullptr));
+    const TFileFilter filter(ext);
+    return EnumFiles(path, proc, &filter);
+}
+
+}  // namespace foundation

@@ -1,0 +1,57 @@
+#pragma once
+// Builds a heap-on-node ([MS-PST] 2.3.1) page by page: allocations get HIDs as
+// they are made and keep them; build() lays out the pages with their page
+// maps, free counts and fill levels. Every page but the last is padded to a
+// whole block, as Outlook writes them.
+//
+// New allocations go to the last page or a new one, so building a heap of n
+// items costs O(n) whatever its size.
+
+#include "platform/pst/bytes.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pst::ltp {
+
+class Heap;
+
+class HeapBuilder {
+public:
+    explicit HeapBuilder(std::uint8_t clientSignature);
+    // A builder holding the allocations of an existing heap under their HIDs.
+    static HeapBuilder fromHeap(const Heap& heap);
+
+    // Throws pst::Error (Invalid) for more than the largest heap item.
+    std::uint32_t allocate(ByteSpan data);
+    // Reserves a zero-filled allocation whose bytes are written later.
+    std::uint32_t reserve(std::size_t size);
+    // Bytes of an allocation, to fill a reserved one.
+    std::span<std::byte> mutableItem(std::uint32_t hid);
+    ByteSpan item(std::uint32_t hid) const;
+    // Changes an allocation's bytes; returns its HID, which changes only when
+    // the new bytes do not fit in its page any more.
+    std::uint32_t replace(std::uint32_t hid, ByteSpan data);
+    // Frees an allocation: it stays in its page map with zero length.
+    void free(std::uint32_t hid);
+
+    void setUserRoot(std::uint32_t hid) { m_userRoot = hid; }
+    std::uint32_t userRoot() const { return m_userRoot; }
+    std::size_t pageCount() const { return m_pages.size(); }
+
+    std::vector<Bytes> build() const;
+
+private:
+    struct Page {
+        std::vector<Bytes> items;  // item i has HID index i + 1
+        std::size_t itemBytes = 0;
+    };
+    std::size_t freeSpace(std::size_t page) const;
+    Bytes& itemRef(std::uint32_t hid);
+
+    std::vector<Page> m_pages;
+    std::uint8_t m_clientSignature;
+    std::uint32_t m_userRoot = 0;
+};
+
+}  // namespace pst::ltp

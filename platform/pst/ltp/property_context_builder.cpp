@@ -1,0 +1,82 @@
+#include "platform/pst/ltp/property_context_builder.h"
+
+#include "platform/pst/error.h"
+#include "platform/pst/ltp/btree_on_heap.h"
+#include "platform/pst/ltp/format.h"
+#include "platform/pst/ltp/heap_builder.h"
+
+namespace pst::ltp {
+
+PropertyContextBuilder::PropertyContextBuilder(SubnodeIdSource newSubnodeId) : m_newSubnodeId(std::move(newSubnodeId))
+{
+}
+
+PropertyContextBuilder PropertyContextBuilder::from(const PropertyContext& pc, SubnodeIdSource newSubnodeId)
+{
+    PropertyContextBuilder b(std::move(newSubnodeId));
+    for (const PropertyContext::Entry& e : pc.entries()) {
+        b.m_values.emplace(e.tag.id, pc.get(e.tag.id));
+        if (!isInlineInPropertyContext(e.tag.type) && e.valueHnid != 0 && !isHeapId(e.valueHnid))
+            b.m_subnodeIds[e.tag.id] = e.valueHnid;
+    }
+    return b;
+}
+
+void PropertyContextBuilder::set(PropertyTag tag, PropertyValue value)
+{
+    if (tag.type != value.type())
+        throw Error::invalid("PC: property " + hex(tag.value()) + " given a value of type " +
+                             hex(static_cast<std::uint16_t>(value.type())));
+    m_values.insert_or_assign(tag.id, std::move(value));
+}
+
+bool PropertyContextBuilder::remove(PropertyId id)
+{
+    m_subnodeIds.erase(id);
+    return m_values.erase(id) != 0;
+}
+
+const PropertyValue* PropertyContextBuilder::find(PropertyId id) const
+{
+    auto it = m_values.find(id);
+    return it == m_values.end() ? nullptr : &it->second;
+}
+
+ndb::NodeContent PropertyContextBuilder::build()
+{
+    ndb::NodeContent out;
+    HeapBuilder heap(kClientProperties);
+    std::uint32_t header = heap.reserve(kBTreeHeaderSize);
+    ByteWriter records(m_values.size() * (kPcKeySize + kPcDataSize));
+    for (auto& [id, value] : m_values) {
+        std::uint32_t hnid = 0;
+        const Bytes& data = value.data();
+        if (isInlineInPropertyContext(value.type())) {
+            for (std::size_t i = 0; i < data.size(); ++i)
+                hnid |= std::to_integer<std::uint32_t>(data[i]) << (8 * i);
+        } else if (data.size() > kMaxHeapItem) {
+            auto known = m_subnodeIds.find(id);
+            if (known == m_subnodeIds.end()) {
+                if (!m_newSubnodeId)
+                    throw Error::invalid("PC: property " + hex(id) + " of " + hex(data.size()) +
+                                         " bytes needs a subnode, and no subnode ids were given");
+                known = m_subnodeIds.emplace(id, m_newSubnodeId()).first;
+            }
+            hnid = known->second;
+            out.subnodes[hnid] = ndb::NodeContent::fromStream(data);
+        } else if (!data.empty()) {
+            hnid = heap.allocate(data);
+        }
+        records.u16(id);
+        records.u16(static_cast<std::uint16_t>(value.type()));
+        records.u32(hnid);
+    }
+    // A value that moved back into the heap frees its subnode id.
+    std::erase_if(m_subnodeIds, [&](const auto& kv) { return !out.subnodes.count(kv.second); });
+    buildBTreeAt(heap, header, kPcKeySize, kPcDataSize, records.data());
+    heap.setUserRoot(header);
+    out.blocks = heap.build();
+    return out;
+}
+
+}  // namespace pst::ltp

@@ -1,0 +1,39 @@
+#pragma once
+// Builds the node data of a property context ([MS-PST] 2.3.3): properties are
+// set and removed in memory, build() lays out the heap, the BTH and the
+// subnodes of values larger than the largest heap item.
+//
+// build() returns only the PC's own subnodes (its large values); subnodes
+// that other structures hang under the same node (recipient and attachment
+// tables, attachments) are the caller's to add.
+
+#include "platform/pst/ltp/property_context.h"
+#include "platform/pst/ltp/property_value.h"
+#include "platform/pst/ndb/node_content.h"
+
+#include <map>
+
+namespace pst::ltp {
+
+class PropertyContextBuilder {
+public:
+    explicit PropertyContextBuilder(SubnodeIdSource newSubnodeId = {});
+    // Starts from the properties of an existing PC; large values keep their subnode ids.
+    static PropertyContextBuilder from(const PropertyContext& pc, SubnodeIdSource newSubnodeId = {});
+
+    // Throws pst::Error (Invalid) when the tag's type differs from the value's.
+    void set(PropertyTag tag, PropertyValue value);
+    bool remove(PropertyId id);
+    const PropertyValue* find(PropertyId id) const;
+    std::size_t size() const { return m_values.size(); }
+
+    // Throws pst::Error (Invalid) when a value needs a subnode and no id source was given.
+    ndb::NodeContent build();
+
+private:
+    std::map<PropertyId, PropertyValue> m_values;
+    std::map<PropertyId, std::uint32_t> m_subnodeIds;
+    SubnodeIdSource m_newSubnodeId;
+};
+
+}  // namespace pst::ltp

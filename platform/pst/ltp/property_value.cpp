@@ -1,0 +1,219 @@
+#include "platform/pst/ltp/property_value.h"
+
+#include "platform/pst/error.h"
+
+#include <bit>
+#include <cstring>
+
+namespace pst::ltp {
+namespace {
+
+Bytes littleBytes(std::uint64_t v, std::size_t n)
+{
+    ByteWriter w(n);
+    for (std::size_t i = 0; i < n; ++i, v >>= 8)
+        w.u8(static_cast<std::uint8_t>(v & 0xFF));
+    return w.take();
+}
+
+std::string typeName(PropertyType t)
+{
+    return hex(static_cast<std::uint16_t>(t));
+}
+
+// Splits a PtypMultipleString/Binary value: ulCount, then ulCount offsets from
+// the start of the value, then the items back to back.
+std::vector<Bytes> splitVariableItems(ByteSpan data)
+{
+    std::vector<Bytes> out;
+    if (data.empty())
+        return out;
+    ByteReader r(data, "multi-valued property");
+    std::uint32_t count = r.u32();
+    if (count > (data.size() - 4) / 4)
+        throw Error::invalid("multi-valued property: count " + hex(count) + " does not fit its " +
+                             hex(data.size()) + " bytes");
+    std::vector<std::uint32_t> offsets(count);
+    for (std::uint32_t& o : offsets)
+        o = r.u32();
+    std::size_t dataStart = 4 + 4 * std::size_t{count};
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::size_t begin = offsets[i];
+        std::size_t end = i + 1 < count ? offsets[i + 1] : data.size();
+        if (begin < dataStart || begin > end || end > data.size())
+            throw Error::invalid("multi-valued property: item " + std::to_string(i) + " at " + hex(begin) +
+                                 " outside its value");
+        out.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(begin),
+                         data.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    return out;
+}
+
+Bytes joinVariableItems(const std::vector<Bytes>& items)
+{
+    ByteWriter w;
+    w.u32(static_cast<std::uint32_t>(items.size()));
+    std::size_t offset = 4 + 4 * items.size();
+    for (const Bytes& item : items) {
+        w.u32(static_cast<std::uint32_t>(offset));
+        offset += item.size();
+    }
+    for (const Bytes& item : items)
+        w.bytes(item);
+    return w.take();
+}
+
+}  // namespace
+
+Bytes utf16Bytes(std::u16string_view s)
+{
+    ByteWriter w(s.size() * 2);
+    for (char16_t c : s)
+        w.u16(static_cast<std::uint16_t>(c));
+    return w.take();
+}
+
+std::u16string utf16FromBytes(ByteSpan b)
+{
+    std::u16string s(b.size() / 2, u'\0');
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<char16_t>(loadU16(b.data() + 2 * i));
+    return s;
+}
+
+PropertyValue::PropertyValue(PropertyType type, Bytes data) : m_type(type), m_data(std::move(data))
+{
+    if (auto size = fixedSize(type); size && m_data.size() != *size)
+        throw Error::invalid("property value of type " + typeName(type) + " needs " + hex(*size) + " bytes, has " +
+                             hex(m_data.size()));
+    if (isMultiValued(type)) {
+        if (auto element = fixedSize(elementType(type))) {
+            if (*element == 0 || m_data.size() % *element != 0)
+                throw Error::invalid("multi-valued property of type " + typeName(type) + ": " + hex(m_data.size()) +
+                                     " bytes is no whole number of items");
+        } else {
+            splitVariableItems(m_data);
+        }
+    }
+}
+
+PropertyValue PropertyValue::integer16(std::int16_t v)
+{
+    return {PropertyType::Integer16, littleBytes(static_cast<std::uint16_t>(v), 2)};
+}
+PropertyValue PropertyValue::integer32(std::int32_t v)
+{
+    return {PropertyType::Integer32, littleBytes(static_cast<std::uint32_t>(v), 4)};
+}
+PropertyValue PropertyValue::integer64(std::int64_t v)
+{
+    return {PropertyType::Integer64, littleBytes(static_cast<std::uint64_t>(v), 8)};
+}
+PropertyValue PropertyValue::boolean(bool v) { return {PropertyType::Boolean, Bytes{v ? std::byte{1} : std::byte{0}}}; }
+PropertyValue PropertyValue::floating64(double v)
+{
+    return {PropertyType::Floating64, littleBytes(std::bit_cast<std::uint64_t>(v), 8)};
+}
+PropertyValue PropertyValue::time(std::uint64_t fileTime) { return {PropertyType::Time, littleBytes(fileTime, 8)}; }
+PropertyValue PropertyValue::guid(const Guid& v) { return {PropertyType::Guid, Bytes(v.bytes.begin(), v.bytes.end())}; }
+PropertyValue PropertyValue::string(std::u16string_view v) { return {PropertyType::String, utf16Bytes(v)}; }
+PropertyValue PropertyValue::string8(std::string_view v)
+{
+    Bytes b(v.size());
+    std::memcpy(b.data(), v.data(), v.size());
+    return {PropertyType::String8, std::move(b)};
+}
+PropertyValue PropertyValue::binary(ByteSpan v) { return {PropertyType::Binary, Bytes(v.begin(), v.end())}; }
+
+PropertyValue PropertyValue::multipleInteger32(const std::vector<std::int32_t>& v)
+{
+    ByteWriter w(v.size() * 4);
+    for (std::int32_t i : v)
+        w.u32(static_cast<std::uint32_t>(i));
+    return {PropertyType::MultipleInteger32, w.take()};
+}
+
+PropertyValue PropertyValue::multipleString(const std::vector<std::u16string>& v)
+{
+    std::vector<Bytes> items;
+    for (const std::u16string& s : v)
+        items.push_back(utf16Bytes(s));
+    return {PropertyType::MultipleString, joinVariableItems(items)};
+}
+
+PropertyValue PropertyValue::multipleBinary(const std::vector<Bytes>& v)
+{
+    return {PropertyType::MultipleBinary, joinVariableItems(v)};
+}
+
+void PropertyValue::expect(PropertyType type) const
+{
+    if (m_type != type)
+        throw Error::invalid("property value of type " + typeName(m_type) + " read as " + typeName(type));
+}
+
+std::int16_t PropertyValue::asInteger16() const
+{
+    expect(PropertyType::Integer16);
+    return static_cast<std::int16_t>(loadU16(m_data.data()));
+}
+std::int32_t PropertyValue::asInteger32() const
+{
+    expect(PropertyType::Integer32);
+    return static_cast<std::int32_t>(loadU32(m_data.data()));
+}
+std::int64_t PropertyValue::asInteger64() const
+{
+    expect(PropertyType::Integer64);
+    return static_cast<std::int64_t>(loadU64(m_data.data()));
+}
+bool PropertyValue::asBoolean() const
+{
+    expect(PropertyType::Boolean);
+    return m_data[0] != std::byte{0};
+}
+double PropertyValue::asFloating64() const
+{
+    expect(PropertyType::Floating64);
+    return std::bit_cast<double>(loadU64(m_data.data()));
+}
+std::uint64_t PropertyValue::asTime() const
+{
+    expect(PropertyType::Time);
+    return loadU64(m_data.data());
+}
+Guid PropertyValue::asGuid() const
+{
+    expect(PropertyType::Guid);
+    Guid g;
+    std::memcpy(g.bytes.data(), m_data.data(), g.bytes.size());
+    return g;
+}
+std::u16string PropertyValue::asString() const
+{
+    expect(PropertyType::String);
+    return utf16FromBytes(m_data);
+}
+std::string PropertyValue::asString8() const
+{
+    expect(PropertyType::String8);
+    return std::string(reinterpret_cast<const char*>(m_data.data()), m_data.size());
+}
+
+std::vector<Bytes> PropertyValue::items() const
+{
+    if (!isMultiValued(m_type) || fixedSize(elementType(m_type)))
+        throw Error::invalid("property value of type " + typeName(m_type) + " has no variable-size items");
+    return splitVariableItems(m_data);
+}
+
+std::vector<std::u16string> PropertyValue::asMultipleString() const
+{
+    expect(PropertyType::MultipleString);
+    std::vector<std::u16string> out;
+    for (const Bytes& b : splitVariableItems(m_data))
+        out.push_back(utf16FromBytes(b));
+    return out;
+}
+
+}  // namespace pst::ltp

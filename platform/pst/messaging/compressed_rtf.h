@@ -1,0 +1,21 @@
+#pragma once
+// Compressed RTF, the form of a message's RTF body in PidTagRtfCompressed
+// ([MS-OXRTFCP]): a 16-byte header, then LZ-style runs against a 4,096-byte
+// dictionary that starts out holding a fixed RTF prefix.
+
+#include "platform/pst/bytes.h"
+
+#include <string_view>
+
+namespace pst::messaging {
+
+// Compresses RTF text (bytes as they stand; RTF is 8-bit text) into the
+// "LZFu" form with its CRC.
+Bytes compressRtf(ByteSpan rtf);
+
+// Decompresses either form ("LZFu" compressed or "MELA" stored). Throws
+// pst::Error (Corrupt) on a bad header, a size or CRC mismatch, or a
+// reference that runs past the declared size.
+Bytes decompressRtf(ByteSpan compressed);
+
+}  // namespace pst::messaging

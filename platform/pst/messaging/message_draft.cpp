@@ -1,0 +1,46 @@
+#include "platform/pst/messaging/message_draft.h"
+
+#include <algorithm>
+
+namespace pst::messaging {
+
+void PropertyBag::set(ltp::PropertyTag tag, ltp::PropertyValue value)
+{
+    auto it = std::find_if(m_values.begin(), m_values.end(), [&](const auto& e) { return e.first.id == tag.id; });
+    if (it != m_values.end())
+        *it = {tag, std::move(value)};
+    else
+        m_values.emplace_back(tag, std::move(value));
+}
+
+void PropertyBag::setNamed(const PropertyName& name, ltp::PropertyValue value)
+{
+    auto it = std::find_if(m_named.begin(), m_named.end(), [&](const auto& e) { return e.first == name; });
+    if (it != m_named.end())
+        it->second = std::move(value);
+    else
+        m_named.emplace_back(name, std::move(value));
+}
+
+bool PropertyBag::remove(ltp::PropertyId id)
+{
+    auto it = std::find_if(m_values.begin(), m_values.end(), [&](const auto& e) { return e.first.id == id; });
+    if (it == m_values.end())
+        return false;
+    m_values.erase(it);
+    return true;
+}
+
+const ltp::PropertyValue* PropertyBag::find(ltp::PropertyId id) const
+{
+    auto it = std::find_if(m_values.begin(), m_values.end(), [&](const auto& e) { return e.first.id == id; });
+    return it == m_values.end() ? nullptr : &it->second;
+}
+
+const ltp::PropertyValue* PropertyBag::findNamed(const PropertyName& name) const
+{
+    auto it = std::find_if(m_named.begin(), m_named.end(), [&](const auto& e) { return e.first == name; });
+    return it == m_named.end() ? nullptr : &it->second;
+}
+
+}  // namespace pst::messaging

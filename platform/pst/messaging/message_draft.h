@@ -1,0 +1,74 @@
+#pragma once
+// What a writer hands the store to add one message: its properties, named
+// properties, recipients and attachments, in the store's own value form. The
+// store adds what the format requires that only it can know (the message
+// size on disk, node ids, row ids and versions, the folder's table rows,
+// the has-attachments flag, attachment sizes) and keeps everything given.
+
+#include "platform/pst/ltp/guid.h"
+#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pst::messaging {
+
+// A named property ([MS-OXCPRPT] 2.2.1.1): a property set and either a
+// number (LID) or a name. The store maps it to a property id through its
+// name-to-id map.
+struct PropertyName {
+    ltp::Guid propertySet;
+    std::optional<std::uint32_t> number;  // a numeric name; empty: `name` is the name
+    std::u16string name;
+
+    static PropertyName numbered(const ltp::Guid& set, std::uint32_t number) { return {set, number, {}}; }
+    static PropertyName named(const ltp::Guid& set, std::u16string name) { return {set, std::nullopt, std::move(name)}; }
+    friend bool operator==(const PropertyName&, const PropertyName&) = default;
+};
+
+// Properties by tag and by name, in the order they were first set. Setting a
+// property id (or name) that is present replaces its value and type.
+class PropertyBag {
+public:
+    void set(ltp::PropertyTag tag, ltp::PropertyValue value);
+    void setNamed(const PropertyName& name, ltp::PropertyValue value);
+    bool remove(ltp::PropertyId id);
+
+    const ltp::PropertyValue* find(ltp::PropertyId id) const;
+    const ltp::PropertyValue* findNamed(const PropertyName& name) const;
+
+    const std::vector<std::pair<ltp::PropertyTag, ltp::PropertyValue>>& values() const { return m_values; }
+    const std::vector<std::pair<PropertyName, ltp::PropertyValue>>& namedValues() const { return m_named; }
+    bool empty() const { return m_values.empty() && m_named.empty(); }
+
+private:
+    std::vector<std::pair<ltp::PropertyTag, ltp::PropertyValue>> m_values;
+    std::vector<std::pair<PropertyName, ltp::PropertyValue>> m_named;
+};
+
+// One row of the recipient table: PidTagRecipientType, PidTagDisplayName,
+// PidTagAddressType, PidTagEmailAddress, PidTagEntryId and what else is known.
+struct RecipientDraft {
+    PropertyBag properties;
+};
+
+struct MessageDraft;
+
+// An attachment: by value (PidTagAttachMethod 1 with PidTagAttachDataBinary)
+// or an embedded message (method 5, `embedded` set).
+struct AttachmentDraft {
+    PropertyBag properties;
+    std::unique_ptr<MessageDraft> embedded;
+};
+
+struct MessageDraft {
+    PropertyBag properties;  // PidTagMessageClass among them
+    std::vector<RecipientDraft> recipients;
+    std::vector<AttachmentDraft> attachments;
+};
+
+}  // namespace pst::messaging

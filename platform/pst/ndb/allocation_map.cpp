@@ -1,0 +1,251 @@
+#include "platform/pst/ndb/allocation_map.h"
+
+#include "platform/pst/ndb/page_trailer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace pst::ndb {
+
+namespace {
+
+bool bitSet(const AllocationMap::Bitmap& b, std::size_t slot) { return (b[slot / 8] >> (7 - slot % 8)) & 1; }
+
+void setBit(AllocationMap::Bitmap& b, std::size_t slot, bool used)
+{
+    auto mask = static_cast<std::uint8_t>(0x80u >> (slot % 8));
+    if (used)
+        b[slot / 8] = static_cast<std::uint8_t>(b[slot / 8] | mask);
+    else
+        b[slot / 8] = static_cast<std::uint8_t>(b[slot / 8] & ~mask);
+}
+
+std::uint16_t countFree(const AllocationMap::Bitmap& b)
+{
+    std::size_t used = 0;
+    for (std::uint8_t byte : b)
+        used += static_cast<std::size_t>(std::popcount(byte));
+    return static_cast<std::uint16_t>(kSlotsPerSection - used);
+}
+
+Bytes mapPage(PageType type, std::uint64_t offset, const std::uint8_t* data)
+{
+    Bytes page(kPageSize);
+    std::memcpy(page.data(), data, kAMapBytes);
+    // A map page's BID is its own file offset.
+    sealPage(page, type, offset, offset);
+    return page;
+}
+
+}  // namespace
+
+AllocationMap::Bitmap AllocationMap::emptySection(std::uint64_t section)
+{
+    Bitmap b{};
+    b[0] = 0xFF;  // the AMap page
+    if (sectionHasPMap(section))
+        b[1] = 0xFF;
+    if (sectionHasFMap(section) || sectionHasFPMap(section))
+        b[2] = 0xFF;
+    return b;
+}
+
+AllocationMap::AllocationMap(std::uint64_t sections)
+{
+    for (std::uint64_t i = 0; i < std::max<std::uint64_t>(sections, 1); ++i)
+        grow();
+}
+
+AllocationMap AllocationMap::read(const File& file, std::uint64_t sections)
+{
+    AllocationMap map(0);
+    map.m_bits.clear();
+    map.m_freeSlots.clear();
+    map.m_dirty.clear();
+    map.m_new.clear();
+    for (std::uint64_t s = 0; s < sections; ++s) {
+        std::uint64_t at = sectionOffset(s);
+        Bytes raw = file.readBytes(at, kPageSize);
+        if (std::string problem = pageProblem(raw, Format::Unicode, PageType::AMap, at); !problem.empty())
+            throw Error::corrupt("AMap page at " + hex(at) + ": " + problem);
+        Bitmap b;
+        std::memcpy(b.data(), raw.data(), kAMapBytes);
+        map.m_bits.push_back(b);
+        map.m_freeSlots.push_back(countFree(b));
+        map.m_dirty.push_back(false);
+        map.m_new.push_back(false);
+    }
+    return map;
+}
+
+void AllocationMap::grow()
+{
+    Bitmap b = emptySection(m_bits.size());
+    m_bits.push_back(b);
+    m_freeSlots.push_back(countFree(b));
+    m_dirty.push_back(true);
+    m_new.push_back(true);
+}
+
+void AllocationMap::markDirty(std::uint64_t section) { m_dirty[section] = true; }
+
+std::uint64_t AllocationMap::freeBytes() const
+{
+    std::uint64_t total = 0;
+    for (std::uint64_t s = 0; s < m_bits.size(); ++s)
+        total += m_freeSlots[s];
+    for (const auto& [offset, bytes] : m_pendingFree)
+        total += bytes / kBlockAlign;
+    return total * kBlockAlign;
+}
+
+std::uint64_t AllocationMap::allocate(std::size_t bytes, bool page)
+{
+    std::size_t slots = (bytes + kBlockAlign - 1) / kBlockAlign;
+    std::size_t step = page ? kPageSize / kBlockAlign : 1;
+    if (slots == 0 || slots > kSlotsPerSection - 8 * 3)
+        throw Error::invalid("allocation of " + hex(bytes) + " bytes does not fit one AMap section");
+    for (std::uint64_t s = m_cursor;; ++s) {
+        if (s == m_bits.size())
+            grow();
+        if (m_freeSlots[s] < slots)
+            continue;
+        Bitmap& b = m_bits[s];
+        std::size_t run = 0;
+        for (std::size_t slot = 0; slot < kSlotsPerSection;) {
+            if (run == 0 && slot % step != 0) {
+                ++slot;
+                continue;
+            }
+            if (run == 0 && b[slot / 8] == 0xFF) {  // skip taken bytes whole
+                slot = (slot / 8 + 1) * 8;
+                continue;
+            }
+            if (bitSet(b, slot)) {
+                run = 0;
+                ++slot;
+                continue;
+            }
+            if (++run == slots) {
+                std::size_t first = slot + 1 - slots;
+                std::uint64_t offset = sectionOffset(s) + first * kBlockAlign;
+                setRange(offset, slots * kBlockAlign, true);
+                m_cursor = s;
+                return offset;
+            }
+            ++slot;
+        }
+    }
+}
+
+void AllocationMap::setRange(std::uint64_t offset, std::size_t bytes, bool used)
+{
+    std::uint64_t s = (offset - kFirstAMapOffset) / kSectionSize;
+    std::size_t first = static_cast<std::size_t>((offset - sectionOffset(s)) / kBlockAlign);
+    std::size_t slots = (bytes + kBlockAlign - 1) / kBlockAlign;
+    for (std::size_t i = first; i < first + slots; ++i)
+        setBit(m_bits[s], i, used);
+    if (used)
+        m_freeSlots[s] = static_cast<std::uint16_t>(m_freeSlots[s] - slots);
+    else
+        m_freeSlots[s] = static_cast<std::uint16_t>(m_freeSlots[s] + slots);
+    markDirty(s);
+}
+
+bool AllocationMap::markUsed(std::uint64_t offset, std::size_t bytes)
+{
+    if (offset < kFirstAMapOffset || offset % kBlockAlign != 0 || bytes == 0)
+        return false;
+    std::uint64_t s = (offset - kFirstAMapOffset) / kSectionSize;
+    std::size_t first = static_cast<std::size_t>((offset - sectionOffset(s)) / kBlockAlign);
+    std::size_t slots = (bytes + kBlockAlign - 1) / kBlockAlign;
+    if (s >= m_bits.size() || first + slots > kSlotsPerSection)
+        return false;
+    for (std::size_t i = first; i < first + slots; ++i)
+        if (bitSet(m_bits[s], i))
+            return false;
+    setRange(offset, bytes, true);
+    return true;
+}
+
+void AllocationMap::free(std::uint64_t offset, std::size_t bytes)
+{
+    std::size_t rounded = (bytes + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
+    m_pendingFree.emplace_back(offset, rounded);
+    markDirty((offset - kFirstAMapOffset) / kSectionSize);
+}
+
+void AllocationMap::releaseFreed()
+{
+    for (const auto& [offset, bytes] : m_pendingFree)
+        setRange(offset, bytes, false);
+    m_pendingFree.clear();
+    std::fill(m_dirty.begin(), m_dirty.end(), false);  // what was written already shows these frees
+}
+
+AllocationMap::Bitmap AllocationMap::storedBitmap(std::uint64_t section) const
+{
+    Bitmap b = m_bits[section];
+    for (const auto& [offset, bytes] : m_pendingFree) {
+        if ((offset - kFirstAMapOffset) / kSectionSize != section)
+            continue;
+        std::size_t first = static_cast<std::size_t>((offset - sectionOffset(section)) / kBlockAlign);
+        for (std::size_t i = first; i < first + bytes / kBlockAlign; ++i)
+            setBit(b, i, false);
+    }
+    return b;
+}
+
+std::uint8_t AllocationMap::longestFreeRun(const Bitmap& bits)
+{
+    std::size_t best = 0, run = 0;
+    for (std::size_t slot = 0; slot < kSlotsPerSection && best < 255; ++slot) {
+        run = bitSet(bits, slot) ? 0 : run + 1;
+        best = std::max(best, run);
+    }
+    return static_cast<std::uint8_t>(std::min<std::size_t>(best, 255));
+}
+
+std::vector<std::pair<std::uint64_t, Bytes>> AllocationMap::takeDirtyPages(bool all)
+{
+    std::vector<std::pair<std::uint64_t, Bytes>> pages;
+    std::vector<std::uint64_t> fmapSections;
+    const std::array<std::uint8_t, kAMapBytes> allSet = [] {
+        std::array<std::uint8_t, kAMapBytes> a{};
+        a.fill(0xFF);
+        return a;
+    }();
+    for (std::uint64_t s = 0; s < m_bits.size(); ++s) {
+        if (!all && !m_dirty[s])
+            continue;
+        std::uint64_t base = sectionOffset(s);
+        Bitmap bits = storedBitmap(s);
+        pages.emplace_back(base, mapPage(PageType::AMap, base, bits.data()));
+        // PMap and FPMap are deprecated: Outlook writes them with every bit set.
+        if (sectionHasPMap(s) && (all || m_new[s]))
+            pages.emplace_back(base + kPMapOffsetInSection,
+                               mapPage(PageType::PMap, base + kPMapOffsetInSection, allSet.data()));
+        if (sectionHasFPMap(s) && (all || m_new[s]))
+            pages.emplace_back(base + kFMapOffsetInSection,
+                               mapPage(PageType::FPMap, base + kFMapOffsetInSection, allSet.data()));
+        if (s >= kHeaderFMapSections) {
+            std::uint64_t fmap = kHeaderFMapSections + (s - kHeaderFMapSections) / kSectionsPerFMap * kSectionsPerFMap;
+            if (fmapSections.empty() || fmapSections.back() != fmap)
+                fmapSections.push_back(fmap);
+        }
+        m_dirty[s] = false;
+        m_new[s] = false;
+    }
+    // An FMap holds the longest free run of each of the sections it covers.
+    for (std::uint64_t fmap : fmapSections) {
+        std::array<std::uint8_t, kAMapBytes> runs{};
+        for (std::uint64_t i = 0; i < kSectionsPerFMap; ++i)
+            runs[i] = fmap + i < m_bits.size() ? longestFreeRun(storedBitmap(fmap + i)) : 0;
+        std::uint64_t at = sectionOffset(fmap) + kFMapOffsetInSection;
+        pages.emplace_back(at, mapPage(PageType::FMap, at, runs.data()));
+    }
+    return pages;
+}
+
+}  // namespace pst::ndb

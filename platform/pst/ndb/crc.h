@@ -1,0 +1,13 @@
+#pragma once
+// The PST CRC (MS-PST 5.3): table CRC-32, polynomial 0xEDB88320, initial value
+// 0 and no final inversion, so zlib's crc32 gives a different value.
+
+#include "platform/pst/bytes.h"
+
+#include <cstdint>
+
+namespace pst::ndb {
+
+std::uint32_t computeCrc(ByteSpan data, std::uint32_t crc = 0);
+
+}  // namespace pst::ndb

@@ -1,0 +1,64 @@
+#pragma once
+// The file a node database lives in: read and write at an offset, size, flush.
+// The disk implementation is for real stores, the memory one for tests and
+// tools; a wrapper can inject faults (tests do, to simulate a crash).
+
+#include "platform/pst/bytes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace pst::ndb {
+
+class File {
+public:
+    virtual ~File() = default;
+    // Throws pst::Error (Corrupt) when the range is past the end of the file.
+    virtual void read(std::uint64_t offset, std::span<std::byte> out) const = 0;
+    virtual void write(std::uint64_t offset, ByteSpan data) = 0;
+    virtual std::uint64_t size() const = 0;
+    // Returns once everything written so far is on stable storage.
+    virtual void flush() = 0;
+
+    Bytes readBytes(std::uint64_t offset, std::size_t n) const;
+};
+
+class MemoryFile final : public File {
+public:
+    MemoryFile() = default;
+    explicit MemoryFile(Bytes data) : m_data(std::move(data)) {}
+
+    void read(std::uint64_t offset, std::span<std::byte> out) const override;
+    void write(std::uint64_t offset, ByteSpan data) override;
+    std::uint64_t size() const override { return m_data.size(); }
+    void flush() override {}
+
+    const Bytes& data() const { return m_data; }
+    Bytes& data() { return m_data; }
+
+private:
+    Bytes m_data;
+};
+
+class DiskFile final : public File {
+public:
+    enum class Mode { Read, ReadWrite, Create };  // Create truncates or makes a new file
+    // Throws pst::Error (Io) naming the path when the file cannot be opened.
+    DiskFile(const std::filesystem::path& path, Mode mode);
+    ~DiskFile() override;
+    DiskFile(const DiskFile&) = delete;
+    DiskFile& operator=(const DiskFile&) = delete;
+
+    void read(std::uint64_t offset, std::span<std::byte> out) const override;
+    void write(std::uint64_t offset, ByteSpan data) override;
+    std::uint64_t size() const override { return m_size; }
+    void flush() override;
+
+private:
+    std::filesystem::path m_path;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+}  // namespace pst::ndb
