@@ -1,0 +1,182 @@
+#include "foundation/files/file_system.h"
+
+#include "foundation/files/path_text.h"
+#include "platform/system/tick_count.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace foundation {
+
+namespace {
+
+// A descriptor closed on scope exit.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+struct Entry {
+    std::string name;
+    bool isFolder;
+};
+
+// The entries of an open folder, read before anything is deleted from it.
+bool listEntries(int folderFd, std::vector<Entry>& entries)
+{
+    const int listFd = dup(folderFd);
+    if (listFd < 0)
+        return false;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* d = readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool isFolder = d->d_type == DT_DIR;
+        if (d->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = fstatat(folderFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back({name, isFolder});
+    }
+    const bool ok = errno == 0;
+    closedir(dir);
+    return ok;
+}
+
+// Deletes the contents of the folder open as folderFd (see DeleteFolderTree).
+bool clearFolder(int folderFd, bool removeFolderItself, bool recurse)
+{
+    std::vector<Entry> entries;
+    if (!listEntries(folderFd, entries))
+        return false;
+    for (const Entry& e : entries) {
+        if (e.isFolder) {
+            if (!recurse)
+                continue;
+            // O_NOFOLLOW: an entry swapped for a link meanwhile is not entered.
+            Fd sub(openat(folderFd, e.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!sub.valid() || !clearFolder(sub.get(), removeFolderItself, true))
+                return false;
+            if (removeFolderItself && unlinkat(folderFd, e.name.c_str(), AT_REMOVEDIR) != 0)
+                return false;
+        } else if (unlinkat(folderFd, e.name.c_str(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray withoutTrailingSlashes(const QString& path)
+{
+    QByteArray native = QFile::encodeName(path);
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    return native;
+}
+
+}  // namespace
+
+bool ForceDirs(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    return QDir().mkpath(path);
+}
+
+int TestDirWrite(const QString& folder)
+{
+    const QString prefix = AddTrailingDelimiter(folder) + QStringLiteral("Tmp$$$");
+    std::uint32_t tick = sys::tickCount();
+    for (int attempt = 0; attempt < 16; ++attempt, ++tick) {
+        const QByteArray probe = QFile::encodeName(prefix + QString::number(tick));
+        const int fd = open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return 1;
+        }
+        const char byte = 0;
+        const bool written = write(fd, &byte, 1) == 1;
+        const bool closed = close(fd) == 0;
+        unlink(probe.constData());
+        return written && closed ? 0 : 1;
+    }
+    return 1;
+}
+
+bool DeleteFolderTree(const QString& folder, bool removeFolderItself, bool recurse)
+{
+    if (folder.isEmpty())
+        return false;
+    const QByteArray native = withoutTrailingSlashes(folder);
+    Fd top(open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!top.valid())
+        return false;
+    if (!clearFolder(top.get(), removeFolderItself, recurse))
+        return false;
+    if (!removeFolderItself)
+        return true;
+    return rmdir(native.constData()) == 0;
+}
+
+QByteArray ReadFileHead(const QString& fileName, qint64 maxBytes)
+{
+    // O_NONBLOCK: opening a FIFO must not hang; it is refused below anyway.
+    Fd fd(open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    QByteArray result;
+    char buffer[65536];
+    while (maxBytes <= 0 || result.size() < maxBytes) {
+        const qint64 want = maxBytes <= 0 ? qint64(sizeof buffer) : qMin<qint64>(sizeof buffer, maxBytes - result.size());
+        const ssize_t got = read(fd.get(), buffer, static_cast<size_t>(want));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return {};
+        }
+        if (got == 0)
+            break;
+        result.append(buffer, got);
+    }
+    return result;
+}
+
+QString ResolveShortcut(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.isSymLink())
+        return {};
+    return info.symLinkTarget();
+}
+
+}  // namespace foundation

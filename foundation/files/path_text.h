@@ -1,0 +1,66 @@
+#pragma once
+// Text operations on paths and file names. They touch no file system.
+//
+// A delimiter is "/" or "\": paths of this system are POSIX paths, but the
+// same helpers also serve Windows-style text (settings key paths such as
+// "Desktop\Main", folder paths inside a mail store, names that came from a
+// Windows machine). Drive letters ("C:") are only recognised in such text;
+// they do not exist on Linux.
+
+#include <QString>
+#include <QStringList>
+
+namespace foundation {
+
+bool IsPathDelimiter(QChar c);
+
+// Adds a delimiter unless the text is empty or already ends in one: "/" when
+// the text holds a "/" anywhere or has no delimiter at all (a POSIX name),
+// "\" when it is Windows-style text (holds "\" but no "/"); a bare drive "C:"
+// becomes its root "C:\".
+//   ""         -> ""          "/tmp/a" -> "/tmp/a/"     "a/b\c" -> "a/b\c/"
+//   "C:\a"     -> "C:\a\"     "C:"     -> "C:\"         "name"  -> "name/"
+QString AddTrailingDelimiter(const QString& path);
+
+// Removes exactly one trailing delimiter, except from a text of one
+// character ("/") and from a drive root ("C:\", "c:/").
+QString RemoveTrailingDelimiter(const QString& path);
+
+// The text up to and including the last delimiter; empty when there is none.
+QString ExtractFilePathPart(const QString& path);
+// The text after the last delimiter; the whole text when there is none.
+QString ExtractFileNamePart(const QString& path);
+
+// The extension of the name part with its dot ("a/b.tar.gz" -> ".gz"), empty
+// when the name part has no dot.
+QString ExtractFileExt(const QString& fileName);
+// The extension without its dot, ASCII letters lower-cased ("A.PST" -> "pst").
+QString ExtractFileExtLower(const QString& fileName);
+// The name with its extension replaced by `extension` (given with its dot,
+// or empty to drop the extension).
+QString ChangeFileExt(const QString& fileName, const QString& extension);
+
+// The name unchanged when it has an extension; else the name, a "." unless
+// `extension` begins with one, and the extension ("a" + "" gives "a.").
+QString ForceDefaultExt(const QString& fileName, const QString& extension);
+
+// Whether the name's extension equals `extension`, ignoring case. An
+// extension given with a leading "." is compared with the dot, one without a
+// dot with the name's extension less its dot.
+bool IsFileExt(const QString& fileName, const QString& extension);
+// IsFileExt against each entry; whether the dot takes part is decided by the
+// first entry alone. False for an empty list.
+bool IsFileExtIn(const QString& fileName, const QStringList& extensions);
+
+// Folds ".." steps into the folder before them, on the trimmed text:
+//   "C:\a\b\..\c" -> "C:\a\c"   "/a/b/../c" -> "/a/c"   "C:\a\b\.." -> "C:\a"
+// A ".." above a drive root gives "" ("C:\..\"); above "/" it stays at "/".
+// A trailing delimiter is kept when the given path had one, else removed.
+QString NormalizePath(const QString& path);
+
+// Puts the Windows long-path prefix "\\?\" in front of a drive path of 256
+// characters or more. POSIX paths have no length prefix and are returned
+// unchanged, as are UNC paths and links ("http...").
+QString AddLongPathPrefix(const QString& path);
+
+}  // namespace foundation

@@ -1,0 +1,152 @@
+#include "foundation/files/temp_names.h"
+
+#include "foundation/files/path_text.h"
+#include "platform/system/private_temp_folder.h"
+#include "platform/system/tick_count.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QUuid>
+
+#include <cerrno>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace foundation {
+
+namespace {
+
+bool entryExists(const QString& name)
+{
+    struct stat st {};
+    return lstat(QFile::encodeName(name).constData(), &st) == 0;
+}
+
+// A pattern split at its counter: text before the first "?", the counter's
+// width and the text after it, other "?" removed.
+struct CounterPattern {
+    QString before;
+    QString after;
+    int width = 0;
+
+    explicit CounterPattern(const QString& pattern)
+    {
+        const qsizetype first = pattern.indexOf(QLatin1Char('?'));
+        width = static_cast<int>(pattern.count(QLatin1Char('?')));
+        before = pattern.left(first);
+        after = pattern.mid(first + 1);
+        after.remove(QLatin1Char('?'));
+    }
+
+    QString at(quint64 counter) const
+    {
+        return before + QStringLiteral("%1").arg(counter, width, 10, QLatin1Char('0')) + after;
+    }
+};
+
+// Walks the counter until `claim` takes a name: claim returns true when the
+// name is now ours, false when it is taken (try the next one). A failure that
+// is not "taken" ends the walk with that name.
+QString claimUnique(const QString& pattern, const std::function<bool(const QString&, bool& failed)>& claim)
+{
+    const CounterPattern counter(pattern);
+    for (quint64 n = 0;; ++n) {
+        const QString name = counter.at(n);
+        if (entryExists(name))
+            continue;
+        bool failed = false;
+        if (claim(name, failed) || failed)
+            return name;
+    }
+}
+
+QString tempNamePattern(const QString& folder, const QString& extension)
+{
+    const QString ext = extension.startsWith(QLatin1Char('.')) ? extension : QLatin1Char('.') + extension;
+    const quint32 random = QRandomGenerator::global()->bounded(2147483647u);
+    return AddTrailingDelimiter(folder) + QString::number(random) + QLatin1Char('_') +
+           QString::number(sys::tickCount()) + QStringLiteral("_???") + ext;
+}
+
+bool createFileExclusive(const QString& name, bool& failed)
+{
+    const int fd = open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    failed = errno != EEXIST;
+    return false;
+}
+
+bool createFolderExclusive(const QString& name, bool& failed)
+{
+    if (mkdir(QFile::encodeName(name).constData(), 0700) == 0)
+        return true;
+    failed = errno != EEXIST;
+    return false;
+}
+
+}  // namespace
+
+QString GetTempDir()
+{
+    return AddTrailingDelimiter(sys::privateTempFolder());
+}
+
+QString MakeUniqueName(const QString& pattern)
+{
+    if (!pattern.contains(QLatin1Char('?')))
+        return pattern;
+    return claimUnique(pattern, [](const QString&, bool&) { return true; });
+}
+
+QString CreateUniqueFile(const QString& pattern)
+{
+    if (!pattern.contains(QLatin1Char('?'))) {
+        bool failed = false;
+        createFileExclusive(pattern, failed);
+        return pattern;
+    }
+    return claimUnique(pattern, createFileExclusive);
+}
+
+QString UniqueTempFileName(const QString& extension)
+{
+    return UniqueTempFileName(GetTempDir(), extension);
+}
+
+QString UniqueTempFileName(const QString& folder, const QString& extension)
+{
+    return CreateUniqueFile(tempNamePattern(folder, extension));
+}
+
+QString UniqueTempFolder(const QString& extension)
+{
+    return claimUnique(tempNamePattern(GetTempDir(), extension), createFolderExclusive);
+}
+
+QString MakeTempFolderName()
+{
+    const QString temp = GetTempDir();
+    for (quint32 n = 1; n <= 2147483647u; ++n) {
+        if (entryExists(temp + QString::number(n)))
+            continue;
+        const QString candidate = temp + QString::number(n) + QLatin1Char('_') + NewGuidText() + QLatin1Char('_') +
+                                  QString::number(sys::tickCount64());
+        bool failed = false;
+        if (createFolderExclusive(candidate, failed) || failed)
+            return candidate;
+    }
+    return {};
+}
+
+QString NewGuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+}  // namespace foundation

@@ -1,0 +1,159 @@
+#include "foundation/files/file_system.h"
+
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace foundation;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qpath(const fs::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+void writeFile(const fs::path& p, const std::string& content = "data")
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << content;
+}
+
+TEST(ForceDirs, CreatesEveryLevel)
+{
+    TempDir dir;
+    EXPECT_TRUE(ForceDirs(qpath(dir / "a/b/c")));
+    EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+    EXPECT_TRUE(ForceDirs(qpath(dir / "a/b/c")));  // already there
+    writeFile(dir / "file");
+    EXPECT_FALSE(ForceDirs(qpath(dir / "file")));
+    EXPECT_FALSE(ForceDirs(QString()));
+}
+
+TEST(TestDirWrite, ProbesAndLeavesNothing)
+{
+    TempDir dir;
+    EXPECT_EQ(TestDirWrite(qpath(dir.path())), 0);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    EXPECT_EQ(TestDirWrite(qpath(dir / "missing")), 1);
+    if (geteuid() != 0) {  // root writes anywhere
+        fs::create_directory(dir / "ro");
+        fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(TestDirWrite(qpath(dir / "ro")), 1);
+        fs::permissions(dir / "ro", fs::perms::owner_all);
+    }
+}
+
+TEST(DeleteFolderTree, RemovesTheWholeTree)
+{
+    TempDir dir;
+    const fs::path root = dir / "tree";
+    writeFile(root / "a.txt");
+    writeFile(root / "sub/b.txt");
+    writeFile(root / "sub/deeper/c.txt");
+    writeFile(root / "readonly.txt");
+    fs::permissions(root / "readonly.txt", fs::perms::owner_read);
+    EXPECT_TRUE(DeleteFolderTree(qpath(root), true, true));
+    EXPECT_FALSE(fs::exists(root));
+}
+
+TEST(DeleteFolderTree, KeepsFoldersWithoutRemoveFolderItself)
+{
+    TempDir dir;
+    const fs::path root = dir / "tree";
+    writeFile(root / "a.txt");
+    writeFile(root / "sub/b.txt");
+    EXPECT_TRUE(DeleteFolderTree(qpath(root) + "/", false, true));
+    EXPECT_TRUE(fs::is_directory(root / "sub"));
+    EXPECT_FALSE(fs::exists(root / "sub/b.txt"));
+    EXPECT_FALSE(fs::exists(root / "a.txt"));
+}
+
+TEST(DeleteFolderTree, WithoutRecurseTheFolderCannotGo)
+{
+    TempDir dir;
+    const fs::path root = dir / "tree";
+    writeFile(root / "a.txt");
+    writeFile(root / "sub/b.txt");
+    EXPECT_FALSE(DeleteFolderTree(qpath(root), true, false));
+    EXPECT_FALSE(fs::exists(root / "a.txt"));
+    EXPECT_TRUE(fs::exists(root / "sub/b.txt"));
+    EXPECT_FALSE(DeleteFolderTree(qpath(dir / "missing"), true, true));
+    EXPECT_FALSE(DeleteFolderTree(QString(), true, true));
+}
+
+TEST(DeleteFolderTree, NeverFollowsLinksOutOfTheTree)
+{
+    TempDir dir;
+    const fs::path outside = dir / "outside";
+    writeFile(outside / "keep.txt");
+    writeFile(outside / "deep/keep2.txt");
+    const fs::path root = dir / "tree";
+    writeFile(root / "a.txt");
+    fs::create_directory_symlink(outside, root / "link_to_folder");
+    fs::create_symlink(outside / "keep.txt", root / "link_to_file");
+    fs::create_directories(root / "sub");
+    fs::create_directory_symlink("../../outside/deep", root / "sub/relative_link");
+
+    EXPECT_TRUE(DeleteFolderTree(qpath(root), true, true));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root)));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+    EXPECT_TRUE(fs::exists(outside / "deep/keep2.txt"));
+
+    // The folder itself given as a link is refused and its target kept.
+    fs::create_directory_symlink(outside, dir / "top_link");
+    EXPECT_FALSE(DeleteFolderTree(qpath(dir / "top_link"), true, true));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+TEST(DeleteFolderTree, StopsAtTheFirstFailure)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root deletes from read-only folders";
+    TempDir dir;
+    const fs::path root = dir / "tree";
+    writeFile(root / "locked/x.txt");
+    fs::permissions(root / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(DeleteFolderTree(qpath(root), true, true));
+    EXPECT_TRUE(fs::exists(root / "locked/x.txt"));
+    fs::permissions(root / "locked", fs::perms::owner_all);
+}
+
+TEST(ReadFileHead, ReadsAtMostTheGivenBytes)
+{
+    TempDir dir;
+    writeFile(dir / "f.txt", "hello world");
+    const QString file = qpath(dir / "f.txt");
+    EXPECT_EQ(ReadFileHead(file, 5), "hello");
+    EXPECT_EQ(ReadFileHead(file, 0), "hello world");
+    EXPECT_EQ(ReadFileHead(file, -1), "hello world");
+    EXPECT_EQ(ReadFileHead(file, 100), "hello world");
+    EXPECT_EQ(ReadFileHead(qpath(dir / "missing"), 5), "");
+    EXPECT_EQ(ReadFileHead(qpath(dir.path()), 5), "");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(ReadFileHead(qpath(dir / "fifo"), 5), "");  // returns, does not hang
+}
+
+TEST(ResolveShortcut, GivesTheLinkTarget)
+{
+    TempDir dir;
+    writeFile(dir / "target/file.ost");
+    fs::create_symlink("target/file.ost", dir / "mail.lnk");
+    EXPECT_EQ(ResolveShortcut(qpath(dir / "mail.lnk")), qpath(fs::canonical(dir / "target/file.ost")));
+    EXPECT_EQ(ResolveShortcut(qpath(dir / "target/file.ost")), "");
+    EXPECT_EQ(ResolveShortcut(qpath(dir / "missing.lnk")), "");
+}
+
+}  // namespace

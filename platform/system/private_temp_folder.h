@@ -1,0 +1,21 @@
+#pragma once
+// The folder in which the program creates the files and folders it names
+// itself: the Linux stand-in for the Windows temporary folder.
+//
+// It is "tarvel-<uid>" under $TMPDIR (else /tmp), created with mode 0700. An
+// existing entry of that name is used only when it is a real folder (not a
+// symbolic link), owned by the user and closed to everyone else; otherwise a
+// fresh folder made by mkdtemp(3) under the same parent is used for the rest
+// of the process. Everything created inside it can therefore not be seen,
+// replaced or redirected by another user.
+
+#include <QString>
+
+namespace sys {
+
+// The folder's path without a trailing "/". Checked (and made again when it
+// vanished, e.g. removed by a temp cleaner) on every call. Throws
+// std::system_error when no private folder can be made.
+QString privateTempFolder();
+
+}  // namespace sys

@@ -1,0 +1,84 @@
+#include "platform/system/private_temp_folder.h"
+
+#include "testing/scoped_env.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string usualName(const fs::path& parent)
+{
+    return (parent / ("tarvel-" + std::to_string(geteuid()))).string();
+}
+
+void expectPrivateFolder(const std::string& path)
+{
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+}
+
+TEST(PrivateTempFolder, MadeUnderTmpdirAndRemadeWhenRemoved)
+{
+    TempDir dir;
+    ScopedEnv tmpdir("TMPDIR", dir.path().string() + "/");
+    const std::string folder = sys::privateTempFolder().toStdString();
+    EXPECT_EQ(folder, usualName(dir.path()));
+    expectPrivateFolder(folder);
+    fs::remove(folder);
+    EXPECT_EQ(sys::privateTempFolder().toStdString(), folder);
+    expectPrivateFolder(folder);
+}
+
+TEST(PrivateTempFolder, RefusesAnEntryItCannotTrust)
+{
+    struct Case {
+        const char* what;
+        void (*plant)(const fs::path& usual, const fs::path& elsewhere);
+    } cases[] = {
+        {"link to a folder", [](const fs::path& usual, const fs::path& elsewhere) {
+             fs::create_directory(elsewhere);
+             fs::permissions(elsewhere, fs::perms::owner_all);
+             fs::create_directory_symlink(elsewhere, usual);
+         }},
+        {"folder open to others", [](const fs::path& usual, const fs::path&) {
+             fs::create_directory(usual);
+             fs::permissions(usual, fs::perms::owner_all | fs::perms::others_all);
+         }},
+        {"plain file", [](const fs::path& usual, const fs::path&) { std::ofstream(usual) << "x"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ScopedEnv tmpdir("TMPDIR", dir.path().string());
+        const fs::path usual = usualName(dir.path());
+        c.plant(usual, dir / "elsewhere");
+        const std::string folder = sys::privateTempFolder().toStdString();
+        EXPECT_NE(folder, usual.string());
+        EXPECT_EQ(fs::path(folder).parent_path(), dir.path());
+        expectPrivateFolder(folder);
+        EXPECT_EQ(sys::privateTempFolder().toStdString(), folder);  // kept for the process
+    }
+}
+
+TEST(PrivateTempFolder, FailsWhenNothingCanBeMade)
+{
+    TempDir dir;
+    ScopedEnv tmpdir("TMPDIR", (dir / "missing").string());
+    EXPECT_THROW(sys::privateTempFolder(), std::system_error);
+}
+
+}  // namespace
