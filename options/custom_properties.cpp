@@ -387,12 +387,12 @@ void TCustomProperties::CopyProp(const TCustomProperties& source)
     SetPreview(source.Preview());
 }
 
-void TCustomProperties::SaveToIni(IOptionsIni& ini) const
+void TCustomProperties::SaveToIni(foundation::IXMLIni& ini) const
 {
     WritePropertyList(ini, *BuildPropertyList(*this), *this);
 }
 
-void TCustomProperties::LoadFromIni(IOptionsIni& ini)
+void TCustomProperties::LoadFromIni(foundation::IXMLIni& ini)
 {
     const LoadingFlag loading(FLoading);
     ReadPropertyList(ini, *BuildPropertyList(*this), *this);

@@ -14,7 +14,7 @@
 #include "options/log_kinds.h"
 #include "options/log_macro.h"
 #include "options/nested_options.h"
-#include "options/options_ini.h"
+#include "foundation/xml/xml_ini.h"
 #include "options/property_list.h"
 #include "options/text_log_sink.h"
 
@@ -108,8 +108,8 @@ public:
     virtual void SetCombineFiles(bool value) { FCombineFiles = value; }
     virtual void SetXMLLogFileName(const QString& value) { FXMLLogFileName = value; }
     virtual bool IsKeyVisible(const QString& name) const;
-    virtual void SaveToIni(IOptionsIni& ini) const;
-    virtual void LoadFromIni(IOptionsIni& ini);
+    virtual void SaveToIni(foundation::IXMLIni& ini) const;
+    virtual void LoadFromIni(foundation::IXMLIni& ini);
     virtual bool CanCombine() const;
     virtual bool CanStart() const;
     virtual bool CanDeleteOriginals() const { return true; }
