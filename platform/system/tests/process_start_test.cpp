@@ -105,12 +105,14 @@ TEST(RunProcess, HiddenIsPassedInTheEnvironment)
 TEST(RunProcess, WithoutWaitReturnsAtOnceAndLeavesNoChild)
 {
     TempDir dir;
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(runProcess("sh", {"-c", "sleep 0.3; echo done > \"$0\"", qpath(dir / "late.txt")}, QString(),
-                         ShowCommand::Hidden, false),
+    // The child blocks until the test opens the gate, so returning at all
+    // proves that the start did not wait for it.
+    EXPECT_EQ(runProcess("sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.05; done; echo done > \"$1\"",
+                                qpath(dir / "gate"), qpath(dir / "late.txt")},
+                         QString(), ShowCommand::Hidden, false),
               0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
     EXPECT_FALSE(fs::exists(dir / "late.txt"));
+    std::ofstream(dir / "gate") << "open";
     ASSERT_TRUE(waitForFile(dir / "late.txt"));
     // The program was handed to init: no zombie of ours to reap.
     errno = 0;
