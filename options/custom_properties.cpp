@@ -40,6 +40,8 @@ TCustomProperties::~TCustomProperties() = default;
 
 void TCustomProperties::CreateLog()
 {
+    // The log is replaced under the lock that AddLog holds on other threads.
+    QMutexLocker lock(&FLock);
     if (!FLog)
         FLog = CreateTextLog();
 }
@@ -149,8 +151,8 @@ QString TCustomProperties::GetLogFileName() const
 
 void TCustomProperties::SetLogFileName(const QString& value)
 {
+    QMutexLocker lock(&FLock);
     if (value.isEmpty()) {
-        QMutexLocker lock(&FLock);
         FLog.reset();
         return;
     }
