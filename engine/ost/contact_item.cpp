@@ -85,6 +85,8 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
         }
         return QByteArray();
     }
+    case TPSTContactField::pcfFileAs:
+        return subjectText(ReadEntryUTF16(item(), 0, PidTagSubject));
     default:
         return ReadEntryUTF16(item(), 0, kFieldProperty[static_cast<int>(field)]);
     }

@@ -148,6 +148,13 @@ QDateTime ReadEntryDate(libpff_item_t* item, int set, std::uint32_t entryType)
     return value ? filetimeToLocal(*value) : QDateTime();
 }
 
+QString subjectText(const QString& stored)
+{
+    if (stored.size() >= 2 && stored[0] == QChar(0x0001))
+        return stored.mid(2);
+    return stored;
+}
+
 QString trimmedName(const QString& text)
 {
     qsizetype begin = 0;

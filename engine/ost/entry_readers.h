@@ -34,6 +34,10 @@ QDateTime filetimeAsLocalWallTime(std::uint64_t filetime);
 // The property as a local date-time; invalid when missing.
 QDateTime ReadEntryDate(libpff_item_t* item, int set, std::uint32_t entryType);
 
+// A subject as stored: a leading U+0001 and the prefix-length character that
+// follows it (MS-PST 2.5.3.1.1, PidTagSubject) are removed.
+QString subjectText(const QString& stored);
+
 // Leading and trailing blanks and control characters removed.
 QString trimmedName(const QString& text);
 

@@ -55,7 +55,7 @@ TPSTMailItem::~TPSTMailItem() = default;
 
 QString TPSTMailItem::Subject() const
 {
-    return trimmedName(ReadEntryUTF16(item(), 0, PidTagSubject));
+    return trimmedName(subjectText(ReadEntryUTF16(item(), 0, PidTagSubject)));
 }
 
 const TMailRecipient& TPSTMailItem::Sender()

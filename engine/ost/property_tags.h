@@ -29,6 +29,7 @@ inline constexpr PropertyId PidTagLastModificationTime = 0x3008;
 inline constexpr PropertyId PidTagContainerClass = 0x3613;
 
 // Message.
+inline constexpr PropertyId PidTagMessageClass = 0x001A;
 inline constexpr PropertyId PidTagSubject = 0x0037;
 inline constexpr PropertyId PidTagClientSubmitTime = 0x0039;
 inline constexpr PropertyId PidTagTransportMessageHeaders = 0x007D;

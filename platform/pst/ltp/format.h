@@ -17,8 +17,10 @@ inline constexpr std::uint8_t kClientTable = 0x7C;       // bTypeTC
 inline constexpr std::uint8_t kClientBTree = 0xB5;       // bTypeBTH
 inline constexpr std::uint8_t kClientProperties = 0xBC;  // bTypePC
 
-// A heap page is one data block of the node.
+// A heap page is one data block of the node: 8,176 bytes at most in Unicode
+// files, 8,180 in ANSI ones.
 inline constexpr std::size_t kHeapPageSize = ndb::kMaxBlockData;
+inline constexpr std::size_t kAnsiHeapPageSize = 8180;
 // HNHDR (first page), HNPAGEHDR (most pages), HNBITMAPHDR (pages 8, 136, 264...).
 inline constexpr std::size_t kHeapHeaderSize = 12;
 inline constexpr std::size_t kPageHeaderSize = 2;
@@ -37,12 +39,6 @@ inline constexpr std::uint32_t kHidIndexShift = 5;
 inline constexpr std::uint32_t kHidIndexMask = 0x7FF;
 inline constexpr std::uint32_t kHidPageShift = 16;
 inline constexpr std::size_t kMaxAllocationsPerPage = kHidIndexMask;
-// An HNID whose low 5 bits are 0 (NID_TYPE_HID) names a heap item; any other
-// names a subnode.
-inline constexpr std::uint32_t kNidTypeMask = 0x1F;
-inline constexpr std::uint32_t kNidTypeHid = 0x00;
-// NID_TYPE_LTP: the type of subnodes that hold large values and row matrices.
-inline constexpr std::uint32_t kNidTypeLtp = 0x1F;
 
 // BTHHEADER (MS-PST 2.3.2.1).
 inline constexpr std::size_t kBTreeHeaderSize = 8;

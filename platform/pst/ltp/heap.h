@@ -8,6 +8,7 @@
 
 #include "platform/pst/bytes.h"
 #include "platform/pst/ndb/node_content.h"
+#include "platform/pst/ndb/node_id.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,12 +17,15 @@ namespace pst::ltp {
 
 // HID (MS-PST 2.3.1.1) parts.
 std::uint32_t makeHid(std::size_t page, std::size_t index);  // index is 1-based
-inline bool isHeapId(std::uint32_t hnid) { return (hnid & 0x1F) == 0; }
+// An HNID of node type NID_TYPE_HID names a heap item; any other names a subnode.
+inline bool isHeapId(std::uint32_t hnid) { return ndb::NodeId{hnid}.type() == ndb::NodeType::Hid; }
 
 class Heap {
 public:
     // Throws pst::Error (Corrupt) when the data is no heap or a page map is damaged.
     explicit Heap(const ndb::NodeContent& content);
+    // The view borrows the content: a temporary would leave it dangling.
+    explicit Heap(ndb::NodeContent&&) = delete;
 
     std::uint8_t clientSignature() const { return m_clientSignature; }
     std::uint32_t userRoot() const { return m_userRoot; }

@@ -60,8 +60,8 @@ std::uint32_t HeapBuilder::allocate(ByteSpan data)
 
 Bytes& HeapBuilder::itemRef(std::uint32_t hid)
 {
-    std::size_t page = hid >> 16;
-    std::size_t index = (hid >> 5) & kHidIndexMask;
+    std::size_t page = hid >> kHidPageShift;
+    std::size_t index = (hid >> kHidIndexShift) & kHidIndexMask;
     if (!isHeapId(hid) || page >= m_pages.size() || index == 0 || index > m_pages[page].items.size())
         throw Error::invalid("HN: HID " + hex(hid) + " was not allocated");
     return m_pages[page].items[index - 1];
@@ -76,8 +76,8 @@ std::uint32_t HeapBuilder::replace(std::uint32_t hid, ByteSpan data)
     if (data.size() > kMaxHeapItem)
         throw Error::invalid("HN: allocation of " + hex(data.size()) + " bytes exceeds the largest heap item");
     Bytes& item = itemRef(hid);
-    Page& page = m_pages[hid >> 16];
-    if (data.size() <= item.size() || data.size() - item.size() <= freeSpace(hid >> 16)) {
+    Page& page = m_pages[hid >> kHidPageShift];
+    if (data.size() <= item.size() || data.size() - item.size() <= freeSpace(hid >> kHidPageShift)) {
         page.itemBytes = page.itemBytes - item.size() + data.size();
         item.assign(data.begin(), data.end());
         return hid;
@@ -89,7 +89,7 @@ std::uint32_t HeapBuilder::replace(std::uint32_t hid, ByteSpan data)
 void HeapBuilder::free(std::uint32_t hid)
 {
     Bytes& item = itemRef(hid);
-    m_pages[hid >> 16].itemBytes -= item.size();
+    m_pages[hid >> kHidPageShift].itemBytes -= item.size();
     item.clear();
     item.shrink_to_fit();
 }

@@ -21,6 +21,8 @@ class PropertyContext {
 public:
     // Throws pst::Error (Corrupt) when the node holds no valid PC.
     explicit PropertyContext(const ndb::NodeContent& content);
+    // The view borrows the content: a temporary would leave it dangling.
+    explicit PropertyContext(ndb::NodeContent&&) = delete;
 
     struct Entry {
         PropertyTag tag;

@@ -92,7 +92,7 @@ TableContext::TableContext(const ndb::NodeContent& content) : m_content(content)
             if (rowsPerBlock() == 0)
                 throw Error::corrupt("TC: rows of " + hex(rowSize()) + " bytes do not fit in a block");
             for (const Bytes& b : m_rowNode->blocks)
-                available += b.size() / rowSize();
+                available += std::min(b.size() / rowSize(), rowsPerBlock());
         }
     }
     if (available < m_rowCount)
@@ -106,7 +106,13 @@ TableContext::TableContext(const ndb::NodeContent& content) : m_content(content)
 
 std::size_t TableContext::rowsPerBlock() const
 {
-    return rowSize() == 0 ? 0 : kHeapPageSize / rowSize();
+    if (rowSize() == 0)
+        return 0;
+    std::size_t block = kHeapPageSize;
+    if (m_rowNode && !m_rowNode->blocks.empty())
+        block = m_rowNode->blocks.size() > 1 ? m_rowNode->blocks[0].size()
+                                             : std::max(block, m_rowNode->blocks[0].size());
+    return block / rowSize();
 }
 
 const ColumnDescriptor* TableContext::column(PropertyTag tag) const

@@ -36,6 +36,8 @@ class TableContext {
 public:
     // Throws pst::Error (Corrupt) when the node holds no valid TC.
     explicit TableContext(const ndb::NodeContent& content);
+    // The view borrows the content: a temporary would leave it dangling.
+    explicit TableContext(ndb::NodeContent&&) = delete;
 
     const std::vector<ColumnDescriptor>& columns() const { return m_columns; }
     const ColumnDescriptor* column(PropertyTag tag) const;
@@ -62,7 +64,8 @@ public:
     const Heap& heap() const { return m_heap; }
     const ndb::NodeContent& content() const { return m_content; }
 
-    // Rows one row-matrix block holds when the matrix lives in a subnode.
+    // Rows one row-matrix block holds when the matrix lives in a subnode: as
+    // many as the first of several blocks (a whole block of either format) holds.
     std::size_t rowsPerBlock() const;
 
 private:

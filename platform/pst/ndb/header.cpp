@@ -1,6 +1,9 @@
 #include "platform/pst/ndb/header.h"
 
 #include "platform/pst/ndb/crc.h"
+#include "platform/pst/ndb/file.h"
+
+#include <algorithm>
 
 namespace pst::ndb {
 
@@ -133,6 +136,22 @@ Header Header::newUnicode()
     // bPlatformCreate and bPlatformAccess, as Outlook writes them.
     h.raw.assign(kUnicodeHeaderSize, std::byte{0});
     h.raw[14] = h.raw[15] = std::byte{1};
+    return h;
+}
+
+Header Header::read(const File& file)
+{
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kUnicodeHeaderSize));
+    if (n < 16)
+        throw Error::corrupt("HEADER: file of " + hex(file.size()) + " bytes is too short to be a PST");
+    Header h = Header::decode(file.readBytes(0, n));
+    if (!h.partialCrcValid)
+        throw Error::corrupt("HEADER: dwCRCPartial does not match the header");
+    if (!h.fullCrcValid)
+        throw Error::corrupt("HEADER: dwCRCFull does not match the header");
+    if (file.size() < h.root.fileEof)
+        throw Error::corrupt("ROOT: ibFileEof " + hex(h.root.fileEof) + " is past the end of the file (" +
+                             hex(file.size()) + " bytes): the file is cut short");
     return h;
 }
 

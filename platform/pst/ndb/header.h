@@ -16,6 +16,8 @@
 
 namespace pst::ndb {
 
+class File;
+
 struct Root {
     std::uint64_t fileEof = 0;      // ibFileEof
     std::uint64_t amapLast = 0;     // ibAMapLast
@@ -47,6 +49,9 @@ struct Header {
     // (Unsupported) on a version this store does not read (OST files among them).
     // CRC mismatches are reported in the two flags, not thrown.
     static Header decode(ByteSpan bytes);
+    // The header of `file`, checked: decode()'s errors, a CRC that does not
+    // match, and a file shorter than ibFileEof all throw pst::Error (Corrupt).
+    static Header read(const File& file);
     // The Unicode header with both CRCs; throws Unsupported for ANSI.
     Bytes encode() const;
     // The header of a new empty Unicode file, as Outlook writes it.

@@ -8,6 +8,7 @@
 // A NodeDatabase is not safe for use from several threads at once.
 
 #include "platform/pst/ndb/btree.h"
+#include "platform/pst/ndb/content_reader.h"
 #include "platform/pst/ndb/file.h"
 #include "platform/pst/ndb/header.h"
 #include "platform/pst/ndb/node_content.h"
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 
 namespace pst::ndb {
 
@@ -50,19 +50,9 @@ public:
     // The same for a block whose BBT entry is known.
     Bytes readBlock(const BbtEntry& entry) const;
 
-    struct ReadState {
-        std::unordered_set<std::uint64_t> path;  // internal blocks from the top down to the one being read
-        std::uint64_t internalVisits = 0;
-        std::uint64_t visitBudget = 0;
-        std::uint64_t dataBytes = 0;
-        std::uint64_t dataBudget = 0;
-    };
-
 private:
     NodeDatabase(std::unique_ptr<File> owned, const File& file);
-    void readDataTree(BlockId bid, std::vector<Bytes>& out, int level, ReadState& state) const;
-    void readSubnodes(BlockId bid, std::map<std::uint32_t, NodeContent>& out, int nesting, ReadState& state,
-                      int level = -1) const;
+    ContentReader contentReader() const;
 
     std::unique_ptr<File> m_owned;
     const File& m_file;

@@ -1,0 +1,15 @@
+#include "engine/options/tarvel_options_registration.h"
+
+#include "engine/options/tarvel_properties.h"
+#include "options/properties_class.h"
+
+namespace engine {
+
+void RegisterTarvelProperties()
+{
+    PropertiesClass() = [](QObject* parent) -> std::unique_ptr<TCustomProperties> {
+        return std::make_unique<TTarvelProperties>(parent);
+    };
+}
+
+}  // namespace engine

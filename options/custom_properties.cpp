@@ -1,0 +1,410 @@
+#include "options/custom_properties.h"
+
+#include "foundation/template/template.h"
+#include "options/property_text.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QMetaProperty>
+#include <QMutexLocker>
+
+QString TCustomProperties::LastDestinationFolder;
+
+namespace {
+
+// True while options are being loaded, also when loading throws.
+struct LoadingFlag {
+    explicit LoadingFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~LoadingFlag() { m_flag = false; }
+    LoadingFlag(const LoadingFlag&) = delete;
+    LoadingFlag& operator=(const LoadingFlag&) = delete;
+    bool& m_flag;
+};
+
+}  // namespace
+
+TCustomProperties::TCustomProperties(QObject* parent)
+    : QObject(parent),
+      FProcessedFiles(new TProcessedFiles(this)),
+      FIndexFile(new TIndexFileProperties(this))
+{
+}
+
+TCustomProperties::~TCustomProperties() = default;
+
+void TCustomProperties::CreateLog()
+{
+    if (!FLog)
+        FLog = CreateTextLog();
+}
+
+int TCustomProperties::LogInfoCount(TLogInfo info) const
+{
+    QMutexLocker lock(&FLock);
+    return FLogInfo.at(std::size_t(info));
+}
+
+QString TCustomProperties::Errors() const
+{
+    QMutexLocker lock(&FLock);
+    return FErrors;
+}
+
+void TCustomProperties::SetErrors(const QString& errors)
+{
+    QMutexLocker lock(&FLock);
+    FErrors = errors;
+}
+
+void TCustomProperties::AddLog(TLogInfo info, const QString& fileName, const QString& msg)
+{
+    {
+        QMutexLocker lock(&FLock);
+        ++FLogInfo.at(std::size_t(info));
+        if (FLog && !FLog->Filename().isEmpty()) {
+            // Only successes take the template; errors, warnings and messages
+            // keep their ordinary lines so that nothing is lost from the file.
+            if (FLogTemplate.isEmpty() || info != TLogKinds::liSuccess)
+                FLog->Add(info, fileName, msg);
+            else
+                writeTemplatedSuccess();
+        } else if (info == TLogKinds::liError) {
+            FErrors += fileName + QStringLiteral(": ") + msg + u'\r';
+        }
+    }
+    // Outside the lock: a handler that waits for another thread (the window's)
+    // while that thread logs would otherwise never return.
+    if (OnLog)
+        OnLog(*this, info, fileName, msg);
+}
+
+void TCustomProperties::writeTemplatedSuccess()
+{
+    const QString destination = FLogMacro.Get(QStringLiteral("destination")).toString();
+    // One line per destination: several sources combined into one give one line.
+    if (destination == FLogLastSuccessFile)
+        return;
+    FLogLastSuccessFile = destination;
+    foundation::TTemplate line(FLogTemplate, {}, QStringLiteral("[]:"));
+    for (foundation::TMacro& macro : line) {
+        const QVariant value = FLogMacro.Get(macro.Name);
+        switch (value.metaType().id()) {
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            macro.Value = macro.FormatInteger(value.toLongLong());
+            break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            macro.Value = macro.FormatDateTime(value.toDateTime());
+            break;
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+            macro.Value = macro.FormatString(value.toString());
+            break;
+        default:
+            macro.Value.clear();
+            break;
+        }
+    }
+    FLog->AddRaw(line.Value());
+    FLog->IncSummary(TLogKinds::liSuccess);
+}
+
+TLogMode TCustomProperties::GetLogMode() const
+{
+    return FLog ? FLog->Mode() : TLogKinds::lmOverwrite;
+}
+
+void TCustomProperties::SetLogMode(TLogMode mode)
+{
+    CreateLog();
+    FLog->SetMode(mode);
+}
+
+TLogVerbosity TCustomProperties::GetLogVerbosity() const
+{
+    return FLog ? FLog->Verbosity() : TLogKinds::lvError;
+}
+
+void TCustomProperties::SetLogVerbosity(TLogVerbosity verbosity)
+{
+    CreateLog();
+    FLog->SetVerbosity(verbosity);
+}
+
+QString TCustomProperties::GetLogFileName() const
+{
+    return FLog ? FLog->Filename() : QString();
+}
+
+void TCustomProperties::SetLogFileName(const QString& value)
+{
+    if (value.isEmpty()) {
+        QMutexLocker lock(&FLock);
+        FLog.reset();
+        return;
+    }
+    if (FLog && FLog->Filename() == value)
+        return;
+    CreateLog();
+    try {
+        FLog->SetFilename(value);
+    } catch (const std::exception& e) {
+        FLog.reset();
+        throw std::runtime_error(std::string(e.what()) + ' ' + value.toStdString());
+    }
+}
+
+void TCustomProperties::SetPackFileName(const QString& value)
+{
+    FPackFileName = value;
+    if (!value.isEmpty())
+        FPackAfterConvert = true;
+}
+
+void TCustomProperties::SetDestination(const QString& value)
+{
+    FDestination = value;
+    const QFileInfo info(value);
+    if (!value.isEmpty() && info.isDir())
+        LastDestinationFolder = value.endsWith(u'/') ? value : value + u'/';
+    else
+        LastDestinationFolder = value.left(value.lastIndexOf(u'/') + 1);
+}
+
+QByteArray TCustomProperties::GetConvertTypeCmd() const
+{
+    const QMetaObject* mo = metaObject();
+    const int index = mo->indexOfProperty("ConvertType");
+    if (index < 0 || !mo->property(index).isEnumType())
+        return QByteArray();
+    const QMetaProperty p = mo->property(index);
+    QByteArray name(p.enumerator().valueToKey(p.read(this).toInt()));
+    qsizetype lead = 0;
+    while (lead < name.size() && name.at(lead) >= 'a' && name.at(lead) <= 'z')
+        ++lead;
+    return name.mid(lead);
+}
+
+void TCustomProperties::SetConvertTypeStr(const QByteArray& value)
+{
+    if (value.isEmpty())
+        return;
+    const QString text = QString::fromUtf8(value);
+    const auto interceptor = FCTInterceptors.constFind(text.toLower());
+    if (interceptor != FCTInterceptors.constEnd()) {
+        interceptor.value()(text);
+        return;
+    }
+    const QMetaObject* mo = metaObject();
+    const int index = mo->indexOfProperty("ConvertType");
+    if (index < 0 || !mo->property(index).isEnumType())
+        return;
+    const QMetaProperty p = mo->property(index);
+    QString t = text;
+    t.remove(u'_');
+    t = t.toLower();
+    if (OnGetConvertType) {
+        OnGetConvertType(*this, t);
+        t = t.toLower();
+    }
+    const QMetaEnum e = p.enumerator();
+    int match = -1;
+    for (int i = 0; i < e.keyCount() && match < 0; ++i) {
+        const QString key = QString::fromLatin1(e.key(i));
+        // A proper ending preceded by a lower-case letter: ctPDF is matched by
+        // "pdf", not by "df" nor by "ctpdf".
+        const qsizetype at = key.size() - t.size();
+        if (at <= 0 || !key.endsWith(t, Qt::CaseInsensitive))
+            continue;
+        const QChar before = key.at(at - 1);
+        if (before >= u'a' && before <= u'z')
+            match = e.value(i);
+    }
+    if (match < 0)
+        throw EConvertMethod(text);
+    p.write(this, match);
+    if (FList.Count() == 1 && !FDestination.isEmpty() && !FDestination.endsWith(u'/') &&
+        !QFileInfo(FDestination).isDir()) {
+        const QString name = FDestination.mid(FDestination.lastIndexOf(u'/') + 1);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString stem = dot < 0 ? FDestination : FDestination.left(FDestination.size() - (name.size() - dot));
+        SetDestination(stem + u'.' + DefaultExt);
+    }
+}
+
+void TCustomProperties::RegisterConvertTypeInterceptor(const QString& convertType, TConvertTypeInterceptor proc)
+{
+    FCTInterceptors.insert(convertType.toLower(), std::move(proc));
+}
+
+bool TCustomProperties::IsConvertTo(const QString& format) const
+{
+    return QString::fromUtf8(GetConvertTypeCmd()).compare(format, Qt::CaseInsensitive) == 0;
+}
+
+bool TCustomProperties::IsMultiPageFormat() const
+{
+    const QString t = QString::fromUtf8(GetConvertTypeCmd());
+    for (const char* f : {"pdf", "tiff", "tif", "jpeg", "jpg"}) {
+        if (t.compare(QLatin1StringView(f), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TCustomProperties::CanCombine() const
+{
+    return FList.Count() > 1 && (IsConvertTo(QStringLiteral("PDF")) || IsConvertTo(QStringLiteral("CSV")));
+}
+
+bool TCustomProperties::CanStart() const
+{
+    return FList.Count() > 0;
+}
+
+QString TCustomProperties::GetDefaultConvertType() const
+{
+    const auto extension = [](const QString& path) {
+        const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    };
+    QString ext = extension(FDestination);
+    if (ext.isEmpty() && FList.Count() > 0)
+        ext = extension(FList.GetFile(0));
+    return ext;
+}
+
+bool TCustomProperties::IsKeyVisible(const QString& name) const
+{
+    if (GetLogFileName().isEmpty() &&
+        (name.compare(QLatin1StringView("logmode"), Qt::CaseInsensitive) == 0 ||
+         name.compare(QLatin1StringView("LogVerbosity"), Qt::CaseInsensitive) == 0))
+        return false;
+    return true;
+}
+
+bool TCustomProperties::IsCmdKeyVisible(const QString& propName) const
+{
+    const QStringList parts = propName.split(u'.');
+    const QObject* owner = this;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        const int index = owner->metaObject()->indexOfProperty(parts.at(i).toLatin1().constData());
+        const QObject* next = index < 0 ? nullptr : owner->metaObject()->property(index).read(owner).value<QObject*>();
+        if (!next)
+            return true;
+        owner = next;
+    }
+    if (owner == this)
+        return IsKeyVisible(parts.last());
+    bool visible = true;
+    if (owner->metaObject()->indexOfMethod("IsCmdKeyVisible(QString)") >= 0 &&
+        QMetaObject::invokeMethod(const_cast<QObject*>(owner), "IsCmdKeyVisible", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, visible), Q_ARG(QString, parts.last())))
+        return visible;
+    return true;
+}
+
+QObject* TCustomProperties::FindProperty(const QString& prop)
+{
+    const QString key = prop.toLower();
+    if (const auto hit = FProperties.constFind(key); hit != FProperties.constEnd())
+        return hit.value();
+    const QMetaObject* mo = metaObject();
+    QObject* found = nullptr;
+    bool named = false;
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (QString::fromLatin1(p.name()).compare(prop, Qt::CaseInsensitive) == 0) {
+            found = IsObjectProperty(p) ? p.read(this).value<QObject*>() : nullptr;
+            named = true;
+            break;
+        }
+    }
+    if (!named) {
+        for (int i = 0; i < mo->propertyCount() && !found; ++i) {
+            const QMetaProperty p = mo->property(i);
+            if (!IsObjectProperty(p) || qstricmp(p.name(), "Format") == 0)
+                continue;
+            if (auto* nested = qobject_cast<TCustomProperties*>(p.read(this).value<QObject*>()))
+                found = nested->FindProperty(prop);
+        }
+    }
+    if (named || found)
+        FProperties.insert(key, found);
+    return found;
+}
+
+QObject* TCustomProperties::GetFormat()
+{
+    const QString t = QString::fromUtf8(GetConvertTypeCmd()).toUpper();
+    if (t == u"JPEG" || t == u"JPG")
+        return FindProperty(QStringLiteral("JPEG"));
+    if (t == u"TIFF" || t == u"TIF")
+        return FindProperty(QStringLiteral("TIFF"));
+    if (t == u"PDF")
+        return FindProperty(QStringLiteral("PDF"));
+    return FindProperty(QStringLiteral("Image"));
+}
+
+bool TCustomProperties::ShowWizardPage(const QString& page)
+{
+    QString group;
+    for (const char* g : {"Paper", "PDF", "TIFF", "JPEG"}) {
+        if (page.startsWith(QLatin1StringView(g), Qt::CaseInsensitive)) {
+            group = QLatin1StringView(g);
+            break;
+        }
+    }
+    if (group.isEmpty()) {
+        for (const char* p : {"Header", "Footer", "HeaderImage", "FooterImage"}) {
+            if (page.compare(QLatin1StringView(p), Qt::CaseInsensitive) == 0)
+                return IsMultiPageFormat();
+        }
+        for (const char* g : {"Access", "SQL", "PCL", "Doc", "Picture"}) {
+            if (page.startsWith(QLatin1StringView(g), Qt::CaseInsensitive)) {
+                group = QLatin1StringView(g);
+                break;
+            }
+        }
+    }
+    if (group.isEmpty())
+        return true;
+    if (auto* format = qobject_cast<TCustomFormatProperties*>(FindProperty(group)))
+        return format->ShowWizardPage(page, this);
+    return true;
+}
+
+void TCustomProperties::CopyProp(const TCustomProperties& source)
+{
+    SetCombineFiles(source.CombineFiles());
+    SetPreview(source.Preview());
+}
+
+void TCustomProperties::SaveToIni(IOptionsIni& ini) const
+{
+    WritePropertyList(ini, *BuildPropertyList(*this), *this);
+}
+
+void TCustomProperties::LoadFromIni(IOptionsIni& ini)
+{
+    const LoadingFlag loading(FLoading);
+    ReadPropertyList(ini, *BuildPropertyList(*this), *this);
+}
+
+void TCustomProperties::Assign(const TCustomProperties& source)
+{
+    {
+        const LoadingFlag loading(FLoading);
+        // The values travel in their stored forms, as through a save and a load.
+        CopyPropertyList(*BuildPropertyList(source), source, *this);
+    }
+    FList.Assign(source.List());
+    SetConvertTypeCmd(source.GetConvertTypeCmd());
+}

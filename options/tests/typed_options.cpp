@@ -1,0 +1,1 @@
+#include "options/tests/typed_options.h"

@@ -1,0 +1,398 @@
+#include "platform/pst/ndb/write_transaction.h"
+
+#include "platform/pst/ndb/block.h"
+#include "platform/pst/ndb/btree.h"
+#include "platform/pst/ndb/encoding.h"
+#include "platform/pst/ndb/page_trailer.h"
+
+#include <algorithm>
+
+namespace pst::ndb {
+
+namespace {
+
+const Geometry& G = kUnicodeGeometry;
+
+std::uint64_t sectionsOf(const Header& h)
+{
+    std::uint64_t eof = h.root.fileEof;
+    if (eof < kFirstAMapOffset + kSectionSize || (eof - kFirstAMapOffset) % kSectionSize != 0)
+        throw Error::corrupt("ROOT: ibFileEof " + hex(eof) + " does not end a whole AMap section");
+    std::uint64_t sections = (eof - kFirstAMapOffset) / kSectionSize;
+    if (h.root.amapLast != sectionOffset(sections - 1))
+        throw Error::corrupt("ROOT: ibAMapLast " + hex(h.root.amapLast) + " is not the last AMap before ibFileEof");
+    return sections;
+}
+
+// The DList page of a new file (MS-PST 2.2.2.7.4): no entries.
+Bytes emptyDListPage(std::uint64_t bid)
+{
+    Bytes page(kPageSize);
+    sealPage(page, PageType::DList, bid, kDListOffset);
+    return page;
+}
+
+}  // namespace
+
+WriteTransaction::WriteTransaction(File& file, Header header) : m_file(file), m_header(std::move(header)) {}
+
+WriteTransaction::~WriteTransaction() = default;
+
+std::unique_ptr<WriteTransaction> WriteTransaction::open(File& file)
+{
+    Header header = Header::read(file);
+    if (header.format != Format::Unicode)
+        throw Error::unsupported("this store writes Unicode PST files only; the file is ANSI");
+    std::unique_ptr<WriteTransaction> tx(new WriteTransaction(file, std::move(header)));
+    tx->loadTrees();
+    std::uint64_t sections = sectionsOf(tx->m_header);
+    bool valid = tx->m_header.root.amapValid != 0;
+    if (valid) {
+        try {
+            tx->m_map = AllocationMap::read(file, sections);
+        } catch (const Error&) {
+            valid = false;  // a damaged map page is rebuilt like maps marked invalid
+        }
+    }
+    if (!valid) {
+        tx->m_map = AllocationMap(sections);
+        tx->rebuildMaps();
+    }
+    return tx;
+}
+
+std::unique_ptr<WriteTransaction> WriteTransaction::create(File& file)
+{
+    if (file.size() != 0)
+        throw Error::invalid("a new store needs an empty file");
+    Header header = Header::newUnicode();
+    std::unique_ptr<WriteTransaction> tx(new WriteTransaction(file, std::move(header)));
+    tx->m_map = AllocationMap(1);
+    tx->beginWriting();
+    file.write(kDListOffset, emptyDListPage(tx->m_header.nextPageBid++));
+    tx->m_changed = true;
+    tx->m_repaired = true;  // every map page is still to be written
+    tx->commit();
+    return tx;
+}
+
+void WriteTransaction::loadTrees()
+{
+    BTreeReader bbt(m_file, Format::Unicode, PageType::Bbt, m_header.root.bbt);
+    BTreeReader nbt(m_file, Format::Unicode, PageType::Nbt, m_header.root.nbt);
+    bbt.walk([&](const BlockRef& ref, const BTreePage& page) {
+        m_treePages.push_back(ref);
+        for (const BbtEntry& e : page.blocks)
+            m_blocks[e.ref.bid.key()] = e;
+    });
+    nbt.walk([&](const BlockRef& ref, const BTreePage& page) {
+        m_treePages.push_back(ref);
+        for (const NbtEntry& e : page.nodes)
+            m_nodes[e.nid.value] = e;
+    });
+}
+
+// Every B-tree page and every block the BBT lists is taken; all else is free.
+void WriteTransaction::rebuildMaps()
+{
+    for (const BlockRef& page : m_treePages)
+        if (!m_map.markUsed(page.offset, kPageSize))
+            throw Error::corrupt("B-tree page at " + hex(page.offset) + " overlaps other data or lies outside the maps");
+    for (const auto& [key, e] : m_blocks)
+        if (!m_map.markUsed(e.ref.offset, blockSize(e.cb, G.blockTrailerSize)))
+            throw Error::corrupt("block " + hex(e.ref.bid.value) + " at " + hex(e.ref.offset) +
+                                 " overlaps other data or lies outside the maps");
+    m_repaired = true;
+}
+
+// The first write of a transaction marks the maps invalid on disk, so that a
+// crash before the header switch makes the next opener rebuild them.
+void WriteTransaction::beginWriting()
+{
+    if (m_writing)
+        return;
+    m_map.rewind();
+    m_header.root.amapValid = 0;
+    m_file.write(0, m_header.encode());
+    m_file.flush();
+    m_writing = true;
+}
+
+BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal)
+{
+    if (data.size() > G.maxBlockData())
+        throw Error::invalid("block of " + hex(data.size()) + " bytes is larger than a block holds");
+    beginWriting();
+    BlockId bid{m_header.nextBlockBid | (internal ? kInternalFlag : 0)};
+    m_header.nextBlockBid += kBlockIdStep;
+    std::size_t size = blockSize(data.size(), G.blockTrailerSize);
+    std::uint64_t offset = m_map.allocate(size, false);
+    if (internal) {
+        m_file.write(offset, makeBlock(data, bid, offset));
+    } else {
+        // Outlook encodes external data with the file's bCryptMethod.
+        Bytes encoded(data.begin(), data.end());
+        encodeData(m_header.crypt, bid.value, encoded);
+        m_file.write(offset, makeBlock(encoded, bid, offset));
+    }
+    // cRef counts the BBT's own reference plus the one the caller makes.
+    m_blocks[bid.key()] = BbtEntry{BlockRef{bid, offset}, static_cast<std::uint16_t>(data.size()), 2};
+    m_changed = true;
+    return bid;
+}
+
+BlockId WriteTransaction::writeDataTree(const std::vector<Bytes>& blocks)
+{
+    if (blocks.empty())
+        return {};
+    if (blocks.size() == 1)
+        return writeBlock(blocks.front(), false);
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i)
+        if (blocks[i].size() != kMaxBlockData)
+            throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
+                                 " holds " + hex(blocks[i].size()) + " bytes; all but the last must be full");
+    std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
+    if (blocks.size() > perX * perX || blocks.size() * kMaxBlockData > 0xFFFFFFFFull)
+        throw Error::invalid("node data of " + std::to_string(blocks.size()) + " blocks is larger than a data tree holds");
+    std::vector<DataTreeBlock> xblocks;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i % perX == 0)
+            xblocks.emplace_back();
+        xblocks.back().children.push_back(writeBlock(blocks[i], false));
+        xblocks.back().totalSize += static_cast<std::uint32_t>(blocks[i].size());
+    }
+    if (xblocks.size() == 1)
+        return writeBlock(xblocks.front().encode(), true);
+    DataTreeBlock top;
+    top.level = 2;
+    for (const DataTreeBlock& x : xblocks) {
+        top.children.push_back(writeBlock(x.encode(), true));
+        top.totalSize += x.totalSize;
+    }
+    return writeBlock(top.encode(), true);
+}
+
+BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes)
+{
+    if (subnodes.empty())
+        return {};  // never an SLBLOCK without entries
+    std::size_t perSl = SubnodeBlock::maxEntries(Format::Unicode, 0);
+    std::size_t perSi = SubnodeBlock::maxEntries(Format::Unicode, 1);
+    if (subnodes.size() > perSl * perSi)
+        throw Error::invalid(std::to_string(subnodes.size()) + " subnodes are more than a subnode tree holds");
+    std::vector<SubnodeBlock> leaves;
+    for (const auto& [nid, content] : subnodes) {
+        if (leaves.empty() || leaves.back().entries.size() == perSl)
+            leaves.emplace_back();
+        SubnodeEntry e;
+        e.nid = NodeId{nid};
+        e.data = writeDataTree(content.blocks);
+        e.sub = writeSubnodeTree(content.subnodes);
+        noteNodeId(e.nid);
+        leaves.back().entries.push_back(e);
+    }
+    if (leaves.size() == 1)
+        return writeBlock(leaves.front().encode(), true);
+    SubnodeBlock top;
+    top.level = 1;
+    for (const SubnodeBlock& leaf : leaves)
+        top.entries.push_back({leaf.entries.front().nid, writeBlock(leaf.encode(), true), {}});
+    return writeBlock(top.encode(), true);
+}
+
+// Drops one reference to a block; a block nobody references leaves the BBT,
+// its space is freed (at the next commit) and its children lose a reference.
+void WriteTransaction::release(BlockId bid)
+{
+    if (bid.isNull())
+        return;
+    auto it = m_blocks.find(bid.key());
+    if (it == m_blocks.end())
+        return;  // a dangling reference of a damaged file: nothing to free
+    BbtEntry& e = it->second;
+    if (e.refCount > 1)
+        --e.refCount;
+    m_changed = true;
+    if (e.refCount > 1)
+        return;
+    BbtEntry gone = e;
+    m_blocks.erase(it);
+    if (gone.ref.bid.isInternal()) {
+        Bytes data = contentReader().readBlock(gone);
+        auto type = data.empty() ? 0 : std::to_integer<std::uint8_t>(data[0]);
+        if (type == kBlockTypeDataTree) {
+            for (BlockId child : DataTreeBlock::decode(data, Format::Unicode).children)
+                release(child);
+        } else {
+            SubnodeBlock block = SubnodeBlock::decode(data, Format::Unicode);
+            for (const SubnodeEntry& s : block.entries) {
+                release(s.data);
+                release(s.sub);
+            }
+        }
+    }
+    m_map.free(gone.ref.offset, blockSize(gone.cb, G.blockTrailerSize));
+}
+
+void WriteTransaction::noteNodeId(NodeId nid)
+{
+    std::uint32_t& high = m_header.nidHighWater[nid.typeCode()];
+    high = std::max(high, nid.index());
+}
+
+void WriteTransaction::putNode(NodeId nid, NodeId parent, const NodeContent& content)
+{
+    if (nid.value == 0)
+        throw Error::invalid("node id 0 is not a node");
+    beginWriting();
+    NbtEntry entry{nid, writeDataTree(content.blocks), writeSubnodeTree(content.subnodes), parent};
+    if (auto old = m_nodes.find(nid.value); old != m_nodes.end()) {
+        release(old->second.data);
+        release(old->second.sub);
+    }
+    m_nodes[nid.value] = entry;
+    noteNodeId(nid);
+    m_changed = true;
+}
+
+void WriteTransaction::removeNode(NodeId nid)
+{
+    auto it = m_nodes.find(nid.value);
+    if (it == m_nodes.end())
+        throw Error::notFound("NBT: node " + hex(nid.value) + " is not in the file");
+    beginWriting();
+    release(it->second.data);
+    release(it->second.sub);
+    m_nodes.erase(it);
+    m_changed = true;
+}
+
+std::optional<NbtEntry> WriteTransaction::findNode(NodeId nid) const
+{
+    auto it = m_nodes.find(nid.value);
+    if (it == m_nodes.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::vector<NbtEntry> WriteTransaction::listNodes() const
+{
+    std::vector<NbtEntry> out;
+    out.reserve(m_nodes.size());
+    for (const auto& [nid, e] : m_nodes)
+        out.push_back(e);
+    return out;
+}
+
+NodeContent WriteTransaction::readNode(NodeId nid) const
+{
+    auto entry = findNode(nid);
+    if (!entry)
+        throw Error::notFound("NBT: node " + hex(nid.value) + " is not in the file");
+    return contentReader().read(entry->data, entry->sub);
+}
+
+ContentReader WriteTransaction::contentReader() const
+{
+    return ContentReader(m_file, Format::Unicode, m_header.crypt, [this](BlockId bid) -> std::optional<BbtEntry> {
+        auto it = m_blocks.find(bid.key());
+        if (it == m_blocks.end())
+            return std::nullopt;
+        return it->second;
+    });
+}
+
+NodeId WriteTransaction::newNodeId(NodeType type)
+{
+    std::uint32_t& high = m_header.nidHighWater[static_cast<std::size_t>(type)];
+    if (high >= kMaxNodeIndex)
+        throw Error::invalid("no node id of type " + hex(static_cast<unsigned>(type)) + " is left");
+    return NodeId::make(type, ++high);
+}
+
+std::uint32_t WriteTransaction::nextUnique() { return ++m_header.unique; }
+
+BlockRef WriteTransaction::writeTreePage(PageType tree, const BTreePage& page)
+{
+    std::uint64_t offset = m_map.allocate(kPageSize, true);
+    BlockId bid{m_header.nextPageBid++};
+    m_file.write(offset, page.encode(tree, bid.value, offset));
+    return {bid, offset};
+}
+
+void WriteTransaction::writeTrees()
+{
+    for (const BlockRef& old : m_treePages)
+        m_map.free(old.offset, kPageSize);
+    m_treePages.clear();
+    std::vector<BbtEntry> blocks;
+    blocks.reserve(m_blocks.size());
+    for (const auto& [key, e] : m_blocks)
+        blocks.push_back(e);
+    std::vector<NbtEntry> nodes = listNodes();
+    auto sink = [this](PageType tree) {
+        return [this, tree](const BTreePage& page) {
+            BlockRef ref = writeTreePage(tree, page);
+            m_treePages.push_back(ref);
+            return ref;
+        };
+    };
+    m_header.root.bbt = buildBTree(PageType::Bbt, std::move(blocks), {}, sink(PageType::Bbt));
+    m_header.root.nbt = buildBTree(PageType::Nbt, {}, std::move(nodes), sink(PageType::Nbt));
+}
+
+void WriteTransaction::writeMaps()
+{
+    for (const auto& [offset, page] : m_map.takeDirtyPages(m_repaired))
+        m_file.write(offset, page);
+}
+
+// The file must reach ibFileEof even when the end of the last section is free;
+// writing zeros there touches no live data.
+void WriteTransaction::extendToEof()
+{
+    std::uint64_t eof = m_map.fileEof();
+    if (m_file.size() < eof)
+        m_file.write(eof - kBlockAlign, Bytes(kBlockAlign));
+}
+
+void WriteTransaction::switchHeader()
+{
+    m_header.root.fileEof = m_map.fileEof();
+    m_header.root.amapLast = m_map.lastAMapOffset();
+    m_header.root.amapFree = m_map.freeBytes();
+    m_header.root.amapValid = kAMapValid;
+    ++m_header.unique;
+    m_file.write(0, m_header.encode());
+}
+
+// The order crash safety rests on:
+//  1. fAMapValid was cleared on disk and flushed before the first block was
+//     written (beginWriting), and data blocks went to free or new space;
+//  2. the B-tree pages go to free or new space too: the committed trees stay
+//     readable, their pages are only marked for freeing;
+//  3. the map pages are rewritten in place: harmless, since the header on
+//     disk says they are invalid;
+//  4. flush, so that everything the new header points at is durable;
+//  5. the header switches to the new roots with fAMapValid set, and is flushed.
+// A crash before 5 leaves the old header, the old trees and invalid maps: the
+// file as it was, with maps the next opener rebuilds. After 5 it is the new file.
+void WriteTransaction::commit()
+{
+    if (!m_writing && !m_changed && !m_repaired)
+        return;
+    beginWriting();                    // 1
+    if (m_changed || m_repaired)
+        writeTrees();                  // 2
+    writeMaps();                       // 3
+    extendToEof();
+    m_file.flush();                    // 4
+    switchHeader();                    // 5
+    m_file.flush();
+    m_map.releaseFreed();
+    m_writing = false;
+    m_changed = false;
+    m_repaired = false;
+}
+
+}  // namespace pst::ndb

@@ -1,0 +1,97 @@
+#pragma once
+// Writing a Unicode PST's node database: put, replace and remove nodes, then
+// commit. The way to change a file; see commit() for the order that keeps a
+// file whole when the process dies at any point.
+//
+// Data blocks are written as put() is called, into free or appended space,
+// so memory holds the node being written and the two B-trees' entries, never
+// more node data. Nothing live is overwritten: space freed by a replace or a
+// remove stays taken until the next commit has switched the header.
+//
+// After commit() the object may be used for the next transaction. If a call
+// throws, the file stays as the last commit left it (the maps marked invalid
+// if writing had begun); drop the object and open the file again.
+
+#include "platform/pst/ndb/allocation_map.h"
+#include "platform/pst/ndb/btree_page.h"
+#include "platform/pst/ndb/content_reader.h"
+#include "platform/pst/ndb/file.h"
+#include "platform/pst/ndb/header.h"
+#include "platform/pst/ndb/node_content.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace pst::ndb {
+
+class WriteTransaction {
+public:
+    // Opens an existing Unicode file. When its maps are marked invalid (a
+    // crash while writing), they are rebuilt from the B-trees and written at
+    // the next commit. Borrows `file`, which must outlive the transaction.
+    // Throws pst::Error: Unsupported for ANSI files, Corrupt for damage.
+    static std::unique_ptr<WriteTransaction> open(File& file);
+    // Writes a new store with no nodes into `file`, which must be empty, and
+    // commits it.
+    static std::unique_ptr<WriteTransaction> create(File& file);
+
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    // Adds the node or replaces its content and parent. Each block of
+    // `content` becomes one data block; every block but the last of a node
+    // or subnode with several must be full (kMaxBlockData bytes), as Outlook
+    // requires. Throws pst::Error (Invalid) for content the format cannot hold.
+    void putNode(NodeId nid, NodeId parent, const NodeContent& content);
+    // Throws pst::Error (NotFound) when the node is absent.
+    void removeNode(NodeId nid);
+
+    std::optional<NbtEntry> findNode(NodeId nid) const;
+    std::vector<NbtEntry> listNodes() const;
+    // The node as this transaction has it (committed or not).
+    NodeContent readNode(NodeId nid) const;
+
+    // A NID above every one of this type in use (rgnid, MS-PST 2.2.2.6).
+    NodeId newNodeId(NodeType type);
+    // The next value of the store's dwUnique counter.
+    std::uint32_t nextUnique();
+
+    // Makes everything since the last commit durable, or throws and leaves
+    // the file at its last commit.
+    void commit();
+
+    const Header& header() const { return m_header; }
+    // Whether the maps were rebuilt because the file had them marked invalid.
+    bool repairedMaps() const { return m_repaired; }
+
+private:
+    WriteTransaction(File& file, Header header);
+    void loadTrees();
+    void rebuildMaps();
+    void beginWriting();
+    BlockId writeBlock(ByteSpan data, bool internal);
+    BlockId writeDataTree(const std::vector<Bytes>& blocks);
+    BlockId writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes);
+    void release(BlockId bid);
+    void noteNodeId(NodeId nid);
+    BlockRef writeTreePage(PageType tree, const BTreePage& page);
+    void writeTrees();
+    void writeMaps();
+    void extendToEof();
+    void switchHeader();
+    ContentReader contentReader() const;
+
+    File& m_file;
+    Header m_header;
+    std::map<std::uint64_t, BbtEntry> m_blocks;  // by BID key
+    std::map<std::uint32_t, NbtEntry> m_nodes;   // by NID
+    std::vector<BlockRef> m_treePages;           // pages of the committed B-trees
+    AllocationMap m_map;
+    bool m_writing = false;   // fAMapValid is cleared on disk
+    bool m_changed = false;   // B-trees differ from the committed ones
+    bool m_repaired = false;  // maps rebuilt and not yet written
+};
+
+}  // namespace pst::ndb

@@ -1,0 +1,162 @@
+// The name-to-id map: names added, found both ways, written and read back
+// with buckets that the check accepts; damaged streams refused.
+
+#include "platform/pst/error.h"
+#include "platform/pst/ltp/format.h"
+#include "platform/pst/ltp/ltp_check.h"
+#include "platform/pst/ltp/name_id_map.h"
+#include "platform/pst/ltp/property_context_builder.h"
+#include "platform/pst/tests/ltp_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace pst;
+using namespace pst::ltp;
+using pst::ltp::testing::SubnodeIds;
+
+namespace {
+
+const Guid kOtherSet = Guid::fromFields(0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8});
+
+const std::vector<PropertyName> kNames = {
+    PropertyName::numeric(PSETID_Common, 0x8580),
+    PropertyName::named(PS_PUBLIC_STRINGS, u"Keywords"),
+    PropertyName::numeric(PS_MAPI, 0x0E04),
+    PropertyName::named(PS_INTERNET_HEADERS, u"content-class"),
+    PropertyName::named(kOtherSet, u""),
+    PropertyName::named(kOtherSet, u"x-\u00fcnicode"),
+    PropertyName::numeric(kOtherSet, 0x8580),
+};
+
+NameIdMap readBack(const ndb::NodeContent& content)
+{
+    PropertyContext pc(content);
+    return NameIdMap(pc);
+}
+
+}  // namespace
+
+TEST(NameIdMap, NamesAddedAreFoundBothWaysAfterARoundTrip)
+{
+    NameIdMap map;
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+        EXPECT_EQ(map.add(kNames[i]), kFirstNamedPropertyId + i);
+    EXPECT_EQ(map.add(kNames[1]), kFirstNamedPropertyId + 1) << "a known name keeps its id";
+    EXPECT_EQ(map.size(), kNames.size());
+
+    ndb::NodeContent content = map.build();
+    EXPECT_TRUE(checkNameIdMap(content).empty());
+    NameIdMap back = readBack(content);
+    ASSERT_EQ(back.size(), kNames.size());
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        SCOPED_TRACE(i);
+        PropertyId id = static_cast<PropertyId>(kFirstNamedPropertyId + i);
+        EXPECT_EQ(back.find(kNames[i]), id);
+        ASSERT_NE(back.name(id), nullptr);
+        EXPECT_EQ(*back.name(id), kNames[i]);
+    }
+    EXPECT_FALSE(back.find(PropertyName::numeric(PSETID_Common, 0x8581)).has_value());
+    EXPECT_EQ(back.name(0x7FFF), nullptr);
+    EXPECT_EQ(back.name(static_cast<PropertyId>(kFirstNamedPropertyId + kNames.size())), nullptr);
+
+    // PS_MAPI and PS_PUBLIC_STRINGS have fixed indexes; the others enter the
+    // GUID stream once each, in order of first use.
+    PropertyContext pc(content);
+    Bytes guids = pc.get(PidTagNameidStreamGuid).data();
+    ASSERT_EQ(guids.size(), 3 * kGuidSize);
+    EXPECT_TRUE(std::equal(PSETID_Common.bytes.begin(), PSETID_Common.bytes.end(), guids.begin()));
+    EXPECT_TRUE(std::equal(kOtherSet.bytes.begin(), kOtherSet.bytes.end(), guids.begin() + 2 * kGuidSize));
+    EXPECT_EQ(pc.get(PidTagNameidBucketCount).asInteger32(), 251);
+}
+
+TEST(NameIdMap, LargeMapsPutTheirStreamsInSubnodes)
+{
+    NameIdMap map;
+    for (int i = 0; i < 3000; ++i)
+        map.add(i % 2 ? PropertyName::numeric(PSETID_Common, 0x8000 + static_cast<std::uint32_t>(i))
+                      : PropertyName::named(PS_PUBLIC_STRINGS, u"name-" + std::u16string(i % 50, u'n') +
+                                                                   static_cast<char16_t>(u'A' + i % 26) +
+                                                                   static_cast<char16_t>(0x100 + i)));
+    EXPECT_THROW(map.build(), Error) << "large streams need subnode ids";
+    SubnodeIds ids;
+    ndb::NodeContent content = map.build(ids.source());
+    EXPECT_FALSE(content.subnodes.empty());
+    EXPECT_TRUE(checkNameIdMap(content).empty());
+    NameIdMap back = readBack(content);
+    EXPECT_EQ(back.names(), map.names());
+}
+
+TEST(NameIdMap, ReadingKeepsTheMapsOtherPropertiesAndAddsAfterTheLast)
+{
+    NameIdMap map;
+    map.add(kNames[0]);
+    const ndb::NodeContent firstContent = map.build();
+    PropertyContext first(firstContent);
+    PropertyContextBuilder extra = PropertyContextBuilder::from(first);
+    extra.set({0x6700, PropertyType::Integer32}, PropertyValue::integer32(42));
+    ndb::NodeContent withExtra = extra.build();
+
+    NameIdMap read = readBack(withExtra);
+    EXPECT_EQ(read.add(kNames[1]), kFirstNamedPropertyId + 1);
+    ndb::NodeContent rebuilt = read.build();
+    PropertyContext pc(rebuilt);
+    EXPECT_EQ(pc.get(PropertyId{0x6700}).asInteger32(), 42);
+    EXPECT_EQ(readBack(rebuilt).size(), 2u);
+}
+
+TEST(NameIdMap, DamagedStreamsAreRefusedAndMisfiledEntriesFound)
+{
+    NameIdMap map;
+    for (const PropertyName& n : kNames)
+        map.add(n);
+    const ndb::NodeContent goodContent = map.build();
+    PropertyContext good(goodContent);
+    auto withStream = [&](PropertyTag tag, auto&& change) {
+        PropertyContextBuilder b = PropertyContextBuilder::from(good);
+        Bytes data = b.find(tag.id)->data();
+        change(data);
+        b.set(tag, PropertyValue::binary(data));
+        return b.build();
+    };
+    struct Damage {
+        const char* what;
+        ndb::NodeContent content;
+    };
+    const std::vector<Damage> cases = {
+        {"string offset past the string stream",
+         withStream(PidTagNameidStreamEntry, [](Bytes& d) { d[8] = std::byte{0xF0}; })},
+        {"wGuid past the GUID stream",
+         withStream(PidTagNameidStreamEntry, [](Bytes& d) { d[4] = std::byte{0x7E}; })},
+        {"entry stream cut inside a record", withStream(PidTagNameidStreamEntry, [](Bytes& d) { d.resize(12); })},
+        {"string length past the stream",
+         withStream(PidTagNameidStreamString, [](Bytes& d) { d[1] = std::byte{0x10}; })},
+        {"GUID stream cut", withStream(PidTagNameidStreamGuid, [](Bytes& d) { d.pop_back(); })},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        PropertyContext pc(d.content);
+        try {
+            NameIdMap bad(pc);
+            ADD_FAILURE() << "damage not detected";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), Error::Kind::Corrupt) << e.what();
+        }
+        EXPECT_FALSE(checkNameIdMap(d.content).empty());
+    }
+
+    // An entry filed under the wrong bucket.
+    PropertyContextBuilder b = PropertyContextBuilder::from(good);
+    PropertyId from = 0;
+    for (const PropertyContext::Entry& e : good.entries())
+        if (e.tag.id >= kNameidBucketBase && !from)
+            from = e.tag.id;
+    PropertyValue moved = *b.find(from);
+    b.remove(from);
+    PropertyId to = from == kNameidBucketBase ? kNameidBucketBase + 1 : kNameidBucketBase;
+    Bytes merged = b.find(to) ? b.find(to)->data() : Bytes{};
+    merged.insert(merged.end(), moved.data().begin(), moved.data().end());
+    b.set({to, PropertyType::Binary}, PropertyValue::binary(merged));
+    auto findings = checkNameIdMap(b.build());
+    ASSERT_FALSE(findings.empty());
+    EXPECT_NE(findings[0].find("belongs in bucket"), std::string::npos) << findings[0];
+}
