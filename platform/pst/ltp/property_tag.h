@@ -122,4 +122,35 @@ inline constexpr PropertyTag PidTagContainerClass{0x3613, PropertyType::String};
 inline constexpr PropertyTag PidTagAttachDataBinary{0x3701, PropertyType::Binary};
 inline constexpr PropertyTag PidTagRenderingPosition{0x370B, PropertyType::Integer32};
 
+// Message, recipient and attachment tags the writers set ([MS-OXPROPS]).
+inline constexpr PropertyTag PidTagClientSubmitTime{0x0039, PropertyType::Time};
+inline constexpr PropertyTag PidTagSentRepresentingSearchKey{0x003B, PropertyType::Binary};
+inline constexpr PropertyTag PidTagSentRepresentingEntryId{0x0041, PropertyType::Binary};
+inline constexpr PropertyTag PidTagSentRepresentingName{0x0042, PropertyType::String};
+inline constexpr PropertyTag PidTagSentRepresentingAddressType{0x0064, PropertyType::String};
+inline constexpr PropertyTag PidTagSentRepresentingEmailAddress{0x0065, PropertyType::String};
+inline constexpr PropertyTag PidTagConversationTopic{0x0070, PropertyType::String};
+inline constexpr PropertyTag PidTagTransportMessageHeaders{0x007D, PropertyType::String};
+inline constexpr PropertyTag PidTagSenderEntryId{0x0C19, PropertyType::Binary};
+inline constexpr PropertyTag PidTagSenderName{0x0C1A, PropertyType::String};
+inline constexpr PropertyTag PidTagSenderSearchKey{0x0C1D, PropertyType::Binary};
+inline constexpr PropertyTag PidTagSenderAddressType{0x0C1E, PropertyType::String};
+inline constexpr PropertyTag PidTagSenderEmailAddress{0x0C1F, PropertyType::String};
+inline constexpr PropertyTag PidTagObjectType{0x0FFE, PropertyType::Integer32};
+inline constexpr PropertyTag PidTagEntryId{0x0FFF, PropertyType::Binary};
+inline constexpr PropertyTag PidTagRtfCompressed{0x1009, PropertyType::Binary};
+inline constexpr PropertyTag PidTagHtml{0x1013, PropertyType::Binary};
+inline constexpr PropertyTag PidTagNativeBody{0x1016, PropertyType::Integer32};
+inline constexpr PropertyTag PidTagInternetMessageId{0x1035, PropertyType::String};
+inline constexpr PropertyTag PidTagAddressType{0x3002, PropertyType::String};
+inline constexpr PropertyTag PidTagEmailAddress{0x3003, PropertyType::String};
+inline constexpr PropertyTag PidTagDisplayType{0x3900, PropertyType::Integer32};
+inline constexpr PropertyTag PidTagSmtpAddress{0x39FE, PropertyType::String};
+inline constexpr PropertyTag PidTagAttachExtension{0x3703, PropertyType::String};
+inline constexpr PropertyTag PidTagAttachMimeTag{0x370E, PropertyType::String};
+inline constexpr PropertyTag PidTagAttachContentId{0x3712, PropertyType::String};
+inline constexpr PropertyTag PidTagAttachFlags{0x3714, PropertyType::Integer32};
+inline constexpr PropertyTag PidTagInternetCodepage{0x3FDE, PropertyType::Integer32};
+inline constexpr PropertyTag PidTagMessageCodepage{0x3FFD, PropertyType::Integer32};
+
 }  // namespace pst::ltp

@@ -1,0 +1,123 @@
+#pragma once
+// The writing side of a conversion: one open destination PST, into which
+// folders, mails, contacts and appointments are added. The same class serves
+// the converter (in process) and the import server (on request).
+//
+// Callers hand data in the shapes below: recipients and attachments through
+// small interfaces that the converter implements over the OST model and the
+// import server over a request.
+
+#include "engine/writer/pst_fields.h"
+#include "platform/rdo/session.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace engine {
+
+struct TPSTRecipient {
+    QString Name;
+    QString Address;
+    QString AddressType;
+};
+
+class IPSTRecipients {
+public:
+    virtual ~IPSTRecipients() = default;
+    virtual TPSTRecipient GetItem(int index) = 0;
+    virtual int Count() = 0;
+};
+
+struct TPSTRecipients {
+    std::shared_ptr<IPSTRecipients> FCC;
+    std::shared_ptr<IPSTRecipients> FBCC;
+    std::shared_ptr<IPSTRecipients> FTo;
+    TPSTRecipient FSender;
+};
+
+class IPSTAttaches;
+
+class IPSTAttach {
+public:
+    virtual ~IPSTAttach() = default;
+    virtual QString FileName() = 0;
+    virtual QString ContentID() = 0;
+    // The attachment's data, positioned at its start; owned by the attachment.
+    virtual QIODevice* Stream() = 0;
+    // An attached mail, written as an embedded message rather than as a
+    // file: its EML lines, recipients, fields and attachments. Null for an
+    // attachment by value.
+    struct Embedded {
+        QStringList lines;
+        TPSTRecipients recipients;
+        TPSTFields fields;
+        std::shared_ptr<IPSTAttaches> attaches;
+        QString displayName;
+    };
+    virtual std::shared_ptr<Embedded> EmbeddedMessage() { return nullptr; }
+};
+
+class IPSTAttaches {
+public:
+    virtual ~IPSTAttaches() = default;
+    virtual std::shared_ptr<IPSTAttach> GetItem(int index) = 0;
+    virtual int Count() = 0;
+};
+
+// What the converter needs of a PST writer; TPSTImport is the real one,
+// tests and the import-server road put others in its place.
+class IPSTWriter {
+public:
+    virtual ~IPSTWriter() = default;
+    virtual rdo::Folder GetRoot() = 0;
+    virtual rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) = 0;
+    virtual void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
+                         const TPSTFields& Fields, IPSTAttaches* Attaches) = 0;
+    virtual void AddContact(const rdo::Folder* Folder, const QString& Contact) = 0;
+    virtual void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields,
+                                const TPSTRecipients& Recipients) = 0;
+    virtual void Close() = 0;
+};
+
+class TPSTImport final : public IPSTWriter {
+public:
+    // Opens the PST at path, creating it when it does not exist (under a
+    // temporary name in the same folder, renamed when whole). Throws
+    // EOleSysError: CO_E_WRONGOSFORAPP when this process's bitness differs
+    // from MAPI's, MAPI_E_NOT_FOUND or E_FILE_NOT_FOUND when MAPI is
+    // missing, other codes when the file cannot be opened or created.
+    explicit TPSTImport(const QString& path);
+    ~TPSTImport();
+
+    // The store's root for the caller's top-level folders (the IPM subtree).
+    rdo::Folder GetRoot() override;
+    rdo::Folder GetInbox();
+
+    // Splits Name at "\" (empty parts skipped) and finds or creates each
+    // level under Parent; returns the last (Parent for an empty Name).
+    rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
+
+    // Lines: the mail's RFC 822 text; Fields: "RTF" (the RTF body), "read"
+    // (Boolean), "received" (date-time) when known.
+    void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
+                 const TPSTFields& Fields, IPSTAttaches* Attaches) override;
+    // Contact: the contact field text; Folder null: the default contacts folder.
+    void AddContact(const rdo::Folder* Folder, const QString& Contact) override;
+    // Fields "subject", "textbody", "htmlbody", "rtfbody", "start", "end",
+    // "location"; Folder null: the default calendar.
+    void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients) override;
+
+    // Commits everything written; throws EOleSysError when that fails.
+    void Close() override;
+
+    QString FPSTFileName;
+
+private:
+    std::unique_ptr<rdo::Session> FSession;
+    std::unique_ptr<rdo::PstStore> FStore;
+};
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+#include "platform/rdo/address_entry.h"
+
+namespace rdo {
+
+namespace {
+
+// The provider UID of one-off entry ids: {A41F2B81-A3BE-1910-9D6E-00DD010F5402}.
+constexpr std::uint8_t kOneOffUid[16] = {0x81, 0x2B, 0x1F, 0xA4, 0xBE, 0xA3, 0x10, 0x19,
+                                         0x9D, 0x6E, 0x00, 0xDD, 0x01, 0x0F, 0x54, 0x02};
+// MAPI_UNICODE | MAPI_SEND_NO_RICH_INFO.
+constexpr std::uint16_t kOneOffFlags = 0x8000 | 0x0001;
+
+void putString(pst::ByteWriter& out, const std::u16string& s)
+{
+    for (char16_t c : s)
+        out.u16(c);
+    out.u16(0);
+}
+
+}  // namespace
+
+pst::Bytes oneOffEntryId(const std::u16string& name, const std::u16string& addressType, const std::u16string& address)
+{
+    pst::ByteWriter out;
+    out.u32(0);
+    out.bytes({reinterpret_cast<const std::byte*>(kOneOffUid), sizeof kOneOffUid});
+    out.u16(0);  // version
+    out.u16(kOneOffFlags);
+    putString(out, name);
+    putString(out, addressType);
+    putString(out, address);
+    return out.take();
+}
+
+pst::Bytes addressSearchKey(const std::u16string& addressType, const std::u16string& address)
+{
+    pst::Bytes key;
+    auto add = [&](const std::u16string& s) {
+        for (char16_t c : s) {
+            char16_t u = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+            key.push_back(static_cast<std::byte>(u < 0x80 ? u : '?'));
+        }
+    };
+    add(addressType);
+    key.push_back(static_cast<std::byte>(':'));
+    add(address);
+    key.push_back(std::byte{0});
+    return key;
+}
+
+}  // namespace rdo

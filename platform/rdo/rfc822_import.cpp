@@ -1,0 +1,198 @@
+#include "platform/rdo/rfc822_import.h"
+
+#include "platform/rdo/address_entry.h"
+#include "platform/rdo/ole_error.h"
+
+// glib uses "signals" as a member name, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gmime/gmime.h>
+#pragma pop_macro("signals")
+
+#include <QString>
+#include <QStringDecoder>
+
+#include <memory>
+#include <mutex>
+
+namespace rdo {
+
+namespace {
+
+using pst::ltp::PropertyValue;
+namespace ltp = pst::ltp;
+
+constexpr std::uint64_t kFileTimeUnixEpoch = 116444736000000000ull;
+constexpr std::int32_t kCodePageUtf8 = 65001;
+
+void ensureGmime()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+template <typename T>
+struct GObjectDeleter {
+    void operator()(T* p) const
+    {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <typename T>
+using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+std::u16string utf16(const char* utf8)
+{
+    return utf8 ? QString::fromUtf8(utf8).toStdU16String() : std::u16string();
+}
+
+std::u16string utf16(const QString& s)
+{
+    return s.toStdU16String();
+}
+
+QByteArray decodedContent(GMimePart* part)
+{
+    GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
+    if (!wrapper)
+        return {};
+    GPtr<GMimeStream> memory(g_mime_stream_mem_new());
+    g_mime_data_wrapper_write_to_stream(wrapper, memory.get());
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
+    return QByteArray(reinterpret_cast<const char*>(bytes->data), static_cast<qsizetype>(bytes->len));
+}
+
+QString decodeText(const QByteArray& bytes, const char* charset)
+{
+    if (charset && *charset) {
+        QStringDecoder decoder(charset);
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+struct Walk {
+    pst::messaging::MessageDraft* draft;
+    bool hasText = false;
+    bool hasHtml = false;
+};
+
+void addAttachment(Walk& walk, GMimePart* part)
+{
+    pst::messaging::AttachmentDraft a;
+    const QByteArray data = decodedContent(part);
+    a.properties.set(ltp::PidTagAttachMethod, PropertyValue::integer32(1));
+    a.properties.set(ltp::PidTagAttachDataBinary,
+                     PropertyValue::binary({reinterpret_cast<const std::byte*>(data.constData()),
+                                            static_cast<std::size_t>(data.size())}));
+    if (const char* name = g_mime_part_get_filename(part)) {
+        const std::u16string fileName = utf16(name);
+        a.properties.set(ltp::PidTagAttachLongFilename, PropertyValue::string(fileName));
+        a.properties.set(ltp::PidTagAttachFilename, PropertyValue::string(fileName));
+        const auto dot = fileName.rfind(u'.');
+        if (dot != std::u16string::npos)
+            a.properties.set(ltp::PidTagAttachExtension, PropertyValue::string(fileName.substr(dot)));
+    }
+    GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
+    if (char* mime = type ? g_mime_content_type_get_mime_type(type) : nullptr) {
+        a.properties.set(ltp::PidTagAttachMimeTag, PropertyValue::string(utf16(mime)));
+        g_free(mime);
+    }
+    if (const char* cid = g_mime_part_get_content_id(part))
+        a.properties.set(ltp::PidTagAttachContentId, PropertyValue::string(utf16(cid)));
+    walk.draft->attachments.push_back(std::move(a));
+}
+
+void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data)
+{
+    auto& walk = *static_cast<Walk*>(data);
+    if (!GMIME_IS_PART(object))
+        return;
+    GMimePart* part = GMIME_PART(object);
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    const bool attachment = g_mime_part_is_attachment(part) || g_mime_part_get_filename(part);
+    if (!attachment && type && g_mime_content_type_is_type(type, "text", "plain") && !walk.hasText) {
+        const QString text = decodeText(decodedContent(part), g_mime_content_type_get_parameter(type, "charset"));
+        walk.draft->properties.set(ltp::PidTagBody, PropertyValue::string(utf16(text)));
+        walk.hasText = true;
+    } else if (!attachment && type && g_mime_content_type_is_type(type, "text", "html") && !walk.hasHtml) {
+        const QByteArray html =
+            decodeText(decodedContent(part), g_mime_content_type_get_parameter(type, "charset")).toUtf8();
+        walk.draft->properties.set(ltp::PidTagHtml,
+                                   PropertyValue::binary({reinterpret_cast<const std::byte*>(html.constData()),
+                                                          static_cast<std::size_t>(html.size())}));
+        walk.hasHtml = true;
+    } else {
+        addAttachment(walk, part);
+    }
+}
+
+void setAddress(pst::messaging::MessageDraft& draft, InternetAddressList* from)
+{
+    if (!from || internet_address_list_length(from) == 0)
+        return;
+    InternetAddress* address = internet_address_list_get_address(from, 0);
+    std::u16string name = utf16(internet_address_get_name(address));
+    std::u16string email;
+    if (INTERNET_ADDRESS_IS_MAILBOX(address))
+        email = utf16(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
+    if (name.empty())
+        name = email;
+    const std::u16string type = email.empty() ? std::u16string() : u"SMTP";
+    auto& p = draft.properties;
+    p.set(ltp::PidTagSenderName, PropertyValue::string(name));
+    p.set(ltp::PidTagSentRepresentingName, PropertyValue::string(name));
+    if (email.empty())
+        return;
+    const pst::Bytes entryId = oneOffEntryId(name, type, email);
+    const pst::Bytes searchKey = addressSearchKey(type, email);
+    p.set(ltp::PidTagSenderEmailAddress, PropertyValue::string(email));
+    p.set(ltp::PidTagSenderAddressType, PropertyValue::string(type));
+    p.set(ltp::PidTagSenderEntryId, PropertyValue::binary(entryId));
+    p.set(ltp::PidTagSenderSearchKey, PropertyValue::binary(searchKey));
+    p.set(ltp::PidTagSentRepresentingEmailAddress, PropertyValue::string(email));
+    p.set(ltp::PidTagSentRepresentingAddressType, PropertyValue::string(type));
+    p.set(ltp::PidTagSentRepresentingEntryId, PropertyValue::binary(entryId));
+    p.set(ltp::PidTagSentRepresentingSearchKey, PropertyValue::binary(searchKey));
+}
+
+}  // namespace
+
+void importRfc822(const QByteArray& eml, pst::messaging::MessageDraft& draft)
+{
+    ensureGmime();
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(eml.constData(), static_cast<size_t>(eml.size())));
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!message)
+        throw EOleSysError(QStringLiteral("The text is not an RFC 822 message"), MAPI_E_CORRUPT_DATA);
+
+    auto& p = draft.properties;
+    if (const char* subject = g_mime_message_get_subject(message.get())) {
+        p.set(ltp::PidTagSubject, PropertyValue::string(utf16(subject)));
+        p.set(ltp::PidTagConversationTopic, PropertyValue::string(utf16(subject)));
+    }
+    setAddress(draft, g_mime_message_get_from(message.get()));
+    if (GDateTime* date = g_mime_message_get_date(message.get())) {
+        const std::uint64_t fileTime =
+            kFileTimeUnixEpoch + static_cast<std::uint64_t>(g_date_time_to_unix(date)) * 10000000ull;
+        p.set(ltp::PidTagClientSubmitTime, PropertyValue::time(fileTime));
+        if (!p.find(ltp::PidTagMessageDeliveryTime.id))
+            p.set(ltp::PidTagMessageDeliveryTime, PropertyValue::time(fileTime));
+    }
+    if (const char* id = g_mime_message_get_message_id(message.get()))
+        p.set(ltp::PidTagInternetMessageId, PropertyValue::string(u"<" + utf16(id) + u">"));
+    if (char* headers = g_mime_object_get_headers(GMIME_OBJECT(message.get()), nullptr)) {
+        p.set(ltp::PidTagTransportMessageHeaders, PropertyValue::string(utf16(headers)));
+        g_free(headers);
+    }
+
+    Walk walk{&draft};
+    g_mime_message_foreach(message.get(), visitPart, &walk);
+    p.set(ltp::PidTagInternetCodepage, PropertyValue::integer32(kCodePageUtf8));
+    p.set(ltp::PidTagMessageCodepage, PropertyValue::integer32(kCodePageUtf8));
+}
+
+}  // namespace rdo

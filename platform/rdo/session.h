@@ -1,0 +1,112 @@
+#pragma once
+// The session objects the PST writer talks to, over the PST store: a session
+// (where the MAPI bitness check happens), a PST store logged on through it,
+// its folders, and items that are filled and then saved into a folder.
+//
+// Items are saved into the store at once; the store commits them in batches
+// and when it is closed, so a folder's tables are written once per batch,
+// not once per item. A process killed between commits leaves the file as
+// the last commit wrote it.
+
+#include "platform/pst/messaging/message_draft.h"
+#include "platform/pst/ndb/node_id.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace pst::messaging {
+class Store;
+}
+
+namespace rdo {
+
+struct Folder {
+    pst::ndb::NodeId nid;
+    friend bool operator==(const Folder&, const Folder&) = default;
+};
+
+// The kinds of default folder of a store, as MAPI numbers them.
+enum class DefaultFolder { Inbox = 6, Calendar = 9, Contacts = 10 };
+
+class PstStore {
+public:
+    // Opens the Unicode PST at path, creating a new empty store there when
+    // no file exists. Throws EOleSysError: MAPI_E_NOT_FOUND for a file that
+    // is no PST this store writes, E_FAIL when it cannot be written.
+    explicit PstStore(const QString& path);
+    ~PstStore();  // commits what was saved; failures there are lost, so call close()
+    PstStore(const PstStore&) = delete;
+    PstStore& operator=(const PstStore&) = delete;
+
+    // The IPM subtree ("Top of Outlook data file").
+    Folder rootFolder() const;
+    // The default folder of that kind under the IPM subtree, made when missing.
+    Folder defaultFolder(DefaultFolder kind);
+    QString folderName(const Folder& folder) const;
+    // The child of that name, compared without regard to case.
+    std::optional<Folder> findFolder(const Folder& parent, const QString& name) const;
+    Folder addFolder(const Folder& parent, const QString& name, const QString& containerClass);
+
+    // Writes the message into the folder.
+    void save(const Folder& folder, const pst::messaging::MessageDraft& message);
+    // Commits everything saved; throws EOleSysError when the file cannot be written.
+    void close();
+
+private:
+    void maybeCommit();
+
+    std::unique_ptr<pst::messaging::Store> m_store;
+    int m_uncommitted = 0;
+};
+
+class Session {
+public:
+    // The stand-in for MAPI: its bitness comes from TARVEL_MAPI_BITS (32 or
+    // 64; 0 means MAPI is not installed; unset: the program's own). Throws
+    // EOleSysError CO_E_WRONGOSFORAPP when it differs from `programBits`,
+    // MAPI_E_NOT_FOUND when MAPI is missing.
+    explicit Session(int programBits);
+
+    // A PST store, created when the file does not exist.
+    std::unique_ptr<PstStore> logonPstStore(const QString& path);
+};
+
+// A message being filled: mail ("IPM.Note"), contact or appointment.
+class Item {
+public:
+    explicit Item(const QString& messageClass);
+
+    pst::messaging::MessageDraft& draft() { return m_draft; }
+    const pst::messaging::MessageDraft& draft() const { return m_draft; }
+
+    // Import of an RFC 822 text (format 1024). Throws EOleSysError when the
+    // text is no message.
+    void importRfc822(const QByteArray& eml);
+    void setSent(bool sent);
+    void setRead(bool read);
+    void setReceivedTime(const QDateTime& time);
+    void setSubject(const QString& subject);
+    void setBody(const QString& text);
+    void setHtmlBody(const QString& html);
+    // The RTF text, stored compressed.
+    void setRtfBody(const QByteArray& rtf);
+    // recipientType: 1 To, 2 Cc, 3 Bcc.
+    void addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType);
+    // A recipient known by an entry id (an Exchange address book entry).
+    void addRecipientByEntryId(const QString& name, const QByteArray& entryId, int recipientType);
+    void addAttachment(const QByteArray& data, const QString& fileName, const QString& contentId);
+    void addEmbeddedMessage(Item&& message, const QString& displayName);
+
+private:
+    pst::messaging::MessageDraft m_draft;
+    std::int32_t m_flags = 0;
+};
+
+// FILETIME of a date-time (an invalid one gives 0).
+std::uint64_t fileTimeOf(const QDateTime& time);
+
+}  // namespace rdo
