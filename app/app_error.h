@@ -1,12 +1,12 @@
 #pragma once
-// The one exception type of the foundation library. The message is the text the
-// caller shows or logs, in UTF-8 through what().
+// The exception type of the program's own code: the message is the text the
+// user is shown.
 
 #include <QString>
 
 #include <stdexcept>
 
-namespace foundation {
+namespace app {
 
 class Error : public std::runtime_error {
 public:
@@ -14,4 +14,4 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-}  // namespace foundation
+}  // namespace app
