@@ -11,12 +11,13 @@
 // everything else belongs to the GUI thread.
 
 #include "foundation/filelist/file_list.h"
+#include "foundation/log/text_log.h"
+#include "foundation/log/xml_log.h"
 #include "options/log_kinds.h"
 #include "options/log_macro.h"
 #include "options/nested_options.h"
 #include "foundation/xml/xml_ini.h"
 #include "options/property_list.h"
-#include "options/text_log_sink.h"
 
 #include <QHash>
 #include <QObject>
@@ -110,7 +111,7 @@ public:
     virtual QString UsedFeatures() const { return QString(); }
     virtual void SetConvertTypeStr(const QByteArray& value);
     virtual void SetCombineFiles(bool value) { FCombineFiles = value; }
-    virtual void SetXMLLogFileName(const QString& value) { FXMLLogFileName = value; }
+    virtual void SetXMLLogFileName(const QString& value);
     virtual bool IsKeyVisible(const QString& name) const;
     virtual void SaveToIni(foundation::IXMLIni& ini) const;
     virtual void LoadFromIni(foundation::IXMLIni& ini);
@@ -152,13 +153,15 @@ public:
     QString PackFileName() const { return FPackFileName; }
     void SetPackFileName(const QString& value);
     QString CurrentExt() const { return DefaultExt; }
-    TLogMode GetLogMode() const;
-    void SetLogMode(TLogMode mode);
+    TLogKinds::TLogMode GetLogMode() const;
+    void SetLogMode(TLogKinds::TLogMode mode);
     QString GetLogFileName() const;
+    // An empty name removes the log; a log file that cannot be prepared drops
+    // the log and throws std::runtime_error (reason, a blank, the name).
     void SetLogFileName(const QString& value);
-    TLogVerbosity GetLogVerbosity() const;
-    void SetLogVerbosity(TLogVerbosity verbosity);
-    QString GetXMLLogFileName() const { return FXMLLogFileName; }
+    TLogKinds::TLogVerbosity GetLogVerbosity() const;
+    void SetLogVerbosity(TLogKinds::TLogVerbosity verbosity);
+    QString GetXMLLogFileName() const;
     bool wizardShowSelectConvertType() const { return FSelectConvertType; }
     void SetConvertTypeCmd(const QByteArray& value) { SetConvertTypeStr(value); }
     QObject* GetFormat();
@@ -167,7 +170,11 @@ public:
     const foundation::TFileList& List() const { return FList; }
     TPropertyOptions PropertyOptions() const { return FPropertyOptions; }
     void SetPropertyOptions(TPropertyOptions value) { FPropertyOptions = value; }
-    ITextLogSink* Log() const { return FLog.get(); }
+    foundation::TxLogFile* Log() const { return FLog.get(); }
+    foundation::TXMLLog* XMLLog() const { return FXMLLog; }
+    // Frees the current XML log when this object owns it; takes ownership of
+    // value when value's owner is this object, else only borrows it.
+    void SetXMLLog(foundation::TXMLLog* value);
     QString Errors() const;
     void SetErrors(const QString& errors);
     TLogMacro& LogMacro() { return FLogMacro; }
@@ -210,8 +217,10 @@ protected:
     QPointer<TProcessedFiles> FProcessedFiles;
     QPointer<TIndexFileProperties> FIndexFile;
     bool FSelectConvertType = false;
-    std::unique_ptr<ITextLogSink> FLog;
-    QString FXMLLogFileName;
+    std::unique_ptr<foundation::TxLogFile> FLog;
+    QString m_logFailure;
+    foundation::TXMLLog* FXMLLog = nullptr;
+    std::unique_ptr<foundation::TXMLLog> m_ownedXMLLog;
     bool FOpenDestination = true;
     bool FDoAccessViolation = false;
     bool FCopyDateStamps = false;
