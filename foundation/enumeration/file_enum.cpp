@@ -1,5 +1,8 @@
 #include "foundation/enumeration/file_enum.h"
 
+#include "foundation/files/file_system.h"
+#include "foundation/files/path_text.h"
+
 #include <QDirIterator>
 #include <QFile>
 
@@ -8,23 +11,6 @@
 namespace foundation {
 
 namespace {
-
-QString withTrailingSlash(const QString& path)
-{
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
-
-QString withoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
-bool hasExtension(const QString& path, QLatin1String ext)
-{
-    return fileExtension(path).compare(ext, Qt::CaseInsensitive) == 0;
-}
 
 // Keeps the enumerator's depth and current entry right when a client
 // callback throws through a folder read.
@@ -46,7 +32,7 @@ private:
 
 }  // namespace
 
-TFileEnum::TFileEnum(IFileEnumClient& client) : m_client(client) {}
+TFileEnum::TFileEnum(IFileEnumClient& client) : m_client(client), m_resolveShortcut(ResolveShortcut) {}
 
 bool TFileEnum::IsSourceSupported(TFileEnumSource source)
 {
@@ -61,7 +47,7 @@ bool TFileEnum::isAccepted(const QString& path) const
     return accept;
 }
 
-bool TFileEnum::isShortcut(const QString& path) const { return hasExtension(path, QLatin1String(".lnk")); }
+bool TFileEnum::isShortcut(const QString& path) const { return IsFileExt(path, QStringLiteral(".lnk")); }
 
 QString TFileEnum::shortcutTarget(const QString& path) const
 {
@@ -98,7 +84,7 @@ void TFileEnum::EnumFiles(const QString& folder)
     while (entries.hasNext()) {
         entries.next();
         const QFileInfo info = entries.fileInfo();
-        QString full = withTrailingSlash(folder) + info.fileName();
+        QString full = AddTrailingDelimiter(folder) + info.fileName();
         QString target = full;
         bool isFolder = info.isDir();
         if (m_flags.testFlag(TFileEnumFlagType::feResolveShortcuts) && !isFolder && isShortcut(full)) {
@@ -112,8 +98,8 @@ void TFileEnum::EnumFiles(const QString& folder)
         m_searchRec = &info;
         m_currentFolder = folder;
         if (isFolder || (m_flags.testFlag(TFileEnumFlagType::feZipAsFolders) &&
-                         hasExtension(full, QLatin1String(".zip"))))
-            m_client.AddFolder(*this, withTrailingSlash(full));
+                         IsFileExt(full, QStringLiteral(".zip"))))
+            m_client.AddFolder(*this, AddTrailingDelimiter(full));
         else if (isAccepted(target))
             m_client.AddFile(*this, full);  // a shortcut by its own path
         m_searchRec = nullptr;
@@ -131,11 +117,11 @@ void TFileEnum::EnumFiles(const QStringList& files)
         m_recurseLevel = 0;
         QString path = entry;
         if (isShortcut(path))
-            path = withoutTrailingSlash(shortcutTarget(path));
+            path = RemoveTrailingDelimiter(shortcutTarget(path));
         const QFileInfo info(path);
         if (!path.isEmpty() && info.isDir()) {
-            EnumFiles(withTrailingSlash(path));
-        } else if (m_flags.testFlag(TFileEnumFlagType::feProcessZip) && hasExtension(path, QLatin1String(".zip"))) {
+            EnumFiles(AddTrailingDelimiter(path));
+        } else if (m_flags.testFlag(TFileEnumFlagType::feProcessZip) && IsFileExt(path, QStringLiteral(".zip"))) {
             continue;
         } else if (isAccepted(path) && info.isFile()) {
             m_searchRec = &info;
@@ -170,7 +156,7 @@ bool EnumFiles(const QString& path, const TEnumProc& proc, const TFileFilter* fi
     TEnumListClient client(proc);
     TFileEnum enumerator(client);
     enumerator.SetFilter(filter);
-    enumerator.EnumFiles(withTrailingSlash(path));
+    enumerator.EnumFiles(AddTrailingDelimiter(path));
     return !enumerator.Canceled();
 }
 

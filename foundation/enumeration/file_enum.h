@@ -22,7 +22,7 @@ public:
 
     static bool IsSourceSupported(TFileEnumSource source);
 
-    // Without a resolver, shortcut files have no target.
+    // ResolveShortcut of the file helpers unless set.
     void setShortcutResolver(ShortcutResolver resolver) { m_resolveShortcut = std::move(resolver); }
 
     TLoadProgressEvent GetOnProgress() const override { return m_onProgress; }

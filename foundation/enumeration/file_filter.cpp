@@ -1,40 +1,30 @@
 #include "foundation/enumeration/file_filter.h"
 
-#include <QStringList>
+#include "foundation/containers/value_hashes.h"
+#include "foundation/files/path_text.h"
 
 namespace foundation {
 
-QString fileExtension(const QString& fileName)
-{
-    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || dot < slash)
-        return {};
-    return fileName.mid(dot);
-}
+TFileFilter::TFileFilter(const QString& ext) : m_extensions(std::make_unique<TWideStringHash>()) { setExt(ext); }
 
-TFileFilter::TFileFilter(const QString& ext) { setExt(ext); }
+TFileFilter::~TFileFilter() = default;
 
 void TFileFilter::setExt(const QString& ext)
 {
     m_ext = ext;
-    m_extensions.clear();
-    if (ext.isEmpty() || ext == QLatin1String("*"))
-        return;
-    for (const QString& part : ext.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString withDot = part.startsWith(QLatin1Char('.')) ? part : QLatin1Char('.') + part;
-        m_extensions.insert(withDot.toCaseFolded());
-    }
+    m_extensions->Clear();
+    if (!ext.isEmpty() && ext != QLatin1String("*"))
+        m_extensions->LoadFileMask(ext);
 }
 
 bool TFileFilter::IsValidExt(const QString& ext) const
 {
-    return m_extensions.isEmpty() || m_extensions.contains(ext.toCaseFolded());
+    return m_extensions->Count() == 0 || m_extensions->Exists(ext);
 }
 
 bool TFileFilter::IsValidFile(const QString& fileName) const
 {
-    bool accept = IsValidExt(fileExtension(fileName));
+    bool accept = IsValidExt(ExtractFileExt(fileName));
     if (m_onCustomFilter)
         m_onCustomFilter(fileName, accept);
     return accept;

@@ -2,12 +2,14 @@
 // Accepts a file by its extension, from a list such as "pst;ost", with an
 // event that may overrule the answer.
 
-#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace foundation {
+
+class TWideStringHash;
 
 // (file name, in/out accept): called after the extension test; its answer is
 // final.
@@ -16,6 +18,9 @@ using TCustomFilterEvent = std::function<void(const QString& fileName, bool& acc
 class TFileFilter {
 public:
     explicit TFileFilter(const QString& ext = {});
+    virtual ~TFileFilter();
+    TFileFilter(const TFileFilter&) = delete;
+    TFileFilter& operator=(const TFileFilter&) = delete;
 
     // An empty list or "*" accepts every extension. Parts are separated by
     // ";"; a dot is put in front of parts without one.
@@ -28,16 +33,10 @@ public:
     bool IsValidExt(const QString& ext) const;
     virtual bool IsValidFile(const QString& fileName) const;
 
-    virtual ~TFileFilter() = default;
-
 private:
     QString m_ext;
-    QSet<QString> m_extensions;  // case-folded, each with its dot
+    std::unique_ptr<TWideStringHash> m_extensions;  // each with its dot
     TCustomFilterEvent m_onCustomFilter;
 };
-
-// The extension of a file name, from the last dot of its name part, with the
-// dot; empty when the name has no dot.
-QString fileExtension(const QString& fileName);
 
 }  // namespace foundation

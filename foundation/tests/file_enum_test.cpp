@@ -214,3 +214,28 @@ TEST(FileEnumSources, OnlyFoldersAndFileListsAreSupported)
 }
 
 }  // namespace
+
+namespace {
+
+// Without a resolver of its own, the enumerator takes a symbolic link named
+// like a shortcut to its target.
+TEST(FileEnumShortcuts, SymbolicLinkShortcutsAreJudgedByTheirTarget)
+{
+    testing_support::TempDir dir;
+    writeFile(dir / "mail" / "a.pst");
+    fs::create_symlink(dir / "mail" / "a.pst", dir / "a.lnk");
+    fs::create_symlink(dir / "gone.pst", dir / "b.lnk");
+    const QString root = qpath(dir.path()) + "/";
+    RecordingClient client(root);
+    client.recurse = false;
+    TFileEnum e(client);
+    const TFileFilter pst(QStringLiteral("pst"));
+    e.SetFilter(&pst);
+    e.EnumFiles(root);
+    QStringList reports = client.reports;
+    reports.sort();
+    // The filter judges the target's name; a dangling link is still a .pst.
+    EXPECT_EQ(reports, (QStringList{"D0 mail/", "F0 a.lnk", "F0 b.lnk"}));
+}
+
+}  // namespace

@@ -1,10 +1,10 @@
 // The value operations of the settings store.
 
 #include "foundation/format/value_format.h"
+#include "foundation/strings/word_utils.h"
 #include "foundation/xml/ini_value_text.h"
 #include "foundation/xml/xml_ini_guard.h"
 #include "foundation/xml/xml_ini_store.h"
-#include "foundation/strings/word_utils.h"
 #include "foundation/xml/xml_text.h"
 
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 // Finding nodes by name, path, attribute and selector.
 
 #include "foundation/core/error.h"
+#include "foundation/strings/word_utils.h"
 #include "foundation/xml/xml_node.h"
 #include "foundation/xml/xml_node_list.h"
-#include "foundation/strings/word_utils.h"
 #include "foundation/xml/xml_text.h"
 
 #include <QRegularExpression>

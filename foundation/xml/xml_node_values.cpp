@@ -1,7 +1,7 @@
 // Attribute values of a node as text, integers, Booleans, enumerations and sets.
 
-#include "foundation/xml/xml_node.h"
 #include "foundation/strings/word_utils.h"
+#include "foundation/xml/xml_node.h"
 #include "foundation/xml/xml_text.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,6 @@
-#include "foundation/strings/word_utils.h"
 #include "foundation/xml/xml_text.h"
+
+#include "foundation/strings/word_utils.h"
 
 namespace foundation {
 

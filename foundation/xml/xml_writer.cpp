@@ -1,9 +1,9 @@
 #include "foundation/xml/xml_writer.h"
 
 #include "foundation/core/error.h"
+#include "foundation/strings/word_utils.h"
 #include "foundation/xml/atomic_write.h"
 #include "foundation/xml/xml_parser.h"
-#include "foundation/strings/word_utils.h"
 #include "foundation/xml/xml_text.h"
 
 #include <QIODevice>

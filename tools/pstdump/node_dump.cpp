@@ -2,6 +2,7 @@
 
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/heap.h"
+#include "platform/pst/ltp/name_id_map.h"
 #include "platform/pst/ltp/property_context.h"
 #include "platform/pst/ltp/table_context.h"
 #include "platform/pst/ndb/node_database.h"
@@ -46,6 +47,33 @@ std::string show(const ltp::PropertyValue& v)
     }
 }
 
+std::string rawHex(const ndb::NodeContent& content)
+{
+    std::string s;
+    for (std::byte b : content.joined())
+        s += hexOf(std::to_integer<unsigned>(b), 2);
+    return s;
+}
+
+void dumpNames(const ndb::NodeContent& content, std::ostream& out)
+{
+    ltp::NameIdMap map{ltp::PropertyContext(content)};
+    for (std::size_t i = 0; i < map.names().size(); ++i) {
+        const ltp::PropertyName& n = map.names()[i];
+        out << "    name 0x" << hexOf(0x8000 + i) << ": set ";
+        for (std::byte b : n.guid.bytes)
+            out << hexOf(std::to_integer<unsigned>(b), 2);
+        if (n.isString) {
+            std::string s;
+            for (char16_t c : n.string)
+                s += static_cast<char>(c);
+            out << " string \"" << s << "\"\n";
+        } else {
+            out << " lid 0x" << hexOf(n.number) << "\n";
+        }
+    }
+}
+
 void dumpHeapNode(const ndb::NodeContent& content, std::ostream& out)
 {
     if (content.blocks.empty())
@@ -71,10 +99,10 @@ void dumpHeapNode(const ndb::NodeContent& content, std::ostream& out)
                 out << "\n";
             }
         } else {
-            out << "    heap client 0x" << hexOf(heap.clientSignature()) << "\n";
+            out << "    heap client 0x" << hexOf(heap.clientSignature()) << ": " << rawHex(content) << "\n";
         }
     } catch (const std::exception& e) {
-        out << "    (not a heap: " << e.what() << ")\n";
+        out << "    (not a heap: " << e.what() << ") " << rawHex(content) << "\n";
     }
 }
 
@@ -91,6 +119,8 @@ void dumpStore(const std::filesystem::path& file, const std::vector<std::uint32_
             << hexOf(e.parent.value) << " data " << content.dataSize() << " bytes in " << content.blocks.size()
             << " blocks, " << content.subnodes.size() << " subnodes\n";
         dumpHeapNode(content, out);
+        if (e.nid.value == 0x61)
+            dumpNames(content, out);
         for (const auto& [sid, sub] : content.subnodes) {
             out << "  subnode 0x" << hexOf(sid) << " data " << sub.dataSize() << " bytes\n";
             dumpHeapNode(sub, out);

@@ -62,7 +62,7 @@ TEST(RunProcess, ArgumentsArriveExactlyAsGiven)
     ASSERT_EQ(runProcess("/bin/sh", arguments, QString(), ShowCommand::Normal, true), 0);
     std::string expected;
     for (const QString& a : tricky)
-        expected += "[" + a.toStdString() + "]\n";
+        expected.append("[").append(a.toStdString()).append("]\n");
     EXPECT_EQ(readFile(dir / "args.txt"), expected);
 }
 
@@ -105,15 +105,17 @@ TEST(RunProcess, HiddenIsPassedInTheEnvironment)
 TEST(RunProcess, WithoutWaitReturnsAtOnceAndLeavesNoChild)
 {
     TempDir dir;
-    // The child blocks until the test opens the gate, so returning at all
-    // proves that the start did not wait for it.
-    EXPECT_EQ(runProcess("sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.05; done; echo done > \"$1\"",
-                                qpath(dir / "gate"), qpath(dir / "late.txt")},
-                         QString(), ShowCommand::Hidden, false),
-              0);
+    // The program waits for a file that the test makes only after the call
+    // returned; a call that waited would see it give up and write "timeout".
+    const char* script =
+        "i=0; while [ ! -e go ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; "
+        "if [ -e go ]; then echo done > late.txt; else echo timeout > late.txt; fi";
+    EXPECT_EQ(runProcess("sh", {"-c", script}, qpath(dir.path()), ShowCommand::Hidden, false), 0);
     EXPECT_FALSE(fs::exists(dir / "late.txt"));
-    std::ofstream(dir / "gate") << "open";
+    std::ofstream(dir / "go") << "";
     ASSERT_TRUE(waitForFile(dir / "late.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(dir / "late.txt"), "done\n");
     // The program was handed to init: no zombie of ours to reap.
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
