@@ -17,6 +17,7 @@
 #include "options/log_macro.h"
 #include "options/nested_options.h"
 #include "foundation/xml/xml_ini.h"
+#include "foundation/xml/xml_node_interfaces.h"
 #include "options/property_list.h"
 
 #include <QHash>
@@ -115,9 +116,13 @@ public:
     virtual bool IsKeyVisible(const QString& name) const;
     virtual void SaveToIni(foundation::IXMLIni& ini) const;
     virtual void LoadFromIni(foundation::IXMLIni& ini);
+    // Options kept in a tree of their own; none in this base.
+    virtual void LoadFromNode(const foundation::IXMLNodePtr&) {}
+    virtual void SaveToNode(const foundation::IXMLNodePtr&) {}
     virtual bool CanCombine() const;
     virtual bool CanStart() const;
     virtual bool CanDeleteOriginals() const { return true; }
+    static int ConvertTypeOrigin() { return 0; }
     virtual QString GetDefaultConvertType() const;
     // The destination given on the command line; a wildcard name ("/out/*.eml")
     // selects the output type through cmdConvertType.
