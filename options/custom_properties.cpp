@@ -3,7 +3,12 @@
 #include "foundation/template/template.h"
 #include "options/property_text.h"
 
+#include "foundation/files/file_system.h"
+#include "foundation/files/path_text.h"
+#include "foundation/files/special_folders.h"
+
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -35,6 +40,8 @@ TCustomProperties::~TCustomProperties() = default;
 
 void TCustomProperties::CreateLog()
 {
+    // The log is replaced under the lock that AddLog holds on other threads.
+    QMutexLocker lock(&FLock);
     if (!FLog)
         FLog = CreateTextLog();
 }
@@ -144,8 +151,8 @@ QString TCustomProperties::GetLogFileName() const
 
 void TCustomProperties::SetLogFileName(const QString& value)
 {
+    QMutexLocker lock(&FLock);
     if (value.isEmpty()) {
-        QMutexLocker lock(&FLock);
         FLog.reset();
         return;
     }
@@ -170,11 +177,66 @@ void TCustomProperties::SetPackFileName(const QString& value)
 void TCustomProperties::SetDestination(const QString& value)
 {
     FDestination = value;
-    const QFileInfo info(value);
-    if (!value.isEmpty() && info.isDir())
-        LastDestinationFolder = value.endsWith(u'/') ? value : value + u'/';
+    if (!value.isEmpty() && QFileInfo(value).isDir())
+        LastDestinationFolder = foundation::AddTrailingDelimiter(value);
     else
-        LastDestinationFolder = value.left(value.lastIndexOf(u'/') + 1);
+        LastDestinationFolder = foundation::ExtractFilePathPart(value);
+}
+
+QString TCustomProperties::GetDefaultFolder() const
+{
+    const QString documents = foundation::GetSpecialFolderPath(foundation::CSIDL_PERSONAL);
+    return documents.isEmpty() ? QStringLiteral("/") : documents;
+}
+
+QString TCustomProperties::outputFolder() const
+{
+    if (!LastDestinationFolder.isEmpty())
+        return LastDestinationFolder;
+    const QString& base = FList.BasePath();
+    if (!base.isEmpty() && foundation::TestDirWrite(base) == 0)
+        return base;
+    return foundation::AddTrailingDelimiter(GetDefaultFolder());
+}
+
+QString TCustomProperties::withDefaultExt(const QString& fileName) const
+{
+    return foundation::ChangeFileExt(fileName, u'.' + DefaultExt);
+}
+
+bool TCustomProperties::InitDestination()
+{
+    const QString folder = outputFolder();
+    FDestination = FList.Count() == 1 ? folder + withDefaultExt(FList.GetFile(0)) : folder;
+    return true;
+}
+
+void TCustomProperties::CmdSetDestination(const QString& value, QString& cmdConvertType)
+{
+    if (!foundation::ExtractFilePathPart(value).isEmpty() || FList.Count() == 0) {
+        SetDestination(value);
+        if (FDestination.contains(u'*')) {
+            FDestination = foundation::ExtractFilePathPart(FDestination);
+            cmdConvertType = foundation::ExtractFileExt(value).mid(1);
+        }
+    } else {
+        FDestination = foundation::ExtractFilePathPart(FList.GetFile(0)) + value;
+    }
+    const bool denotesFolder =
+        value.endsWith(u'/') || (!value.isEmpty() && QFileInfo(foundation::RemoveTrailingDelimiter(value)).isDir());
+    if (FList.Count() == 1 && denotesFolder) {
+        const QString source = FKeepFolderStructure ? FList.GetFile(0)
+                                                    : foundation::ExtractFileNamePart(FList.GetFile(0));
+        FDestination = foundation::AddTrailingDelimiter(value) + withDefaultExt(source);
+    }
+    // Relative names are taken from the current folder; there are no network
+    // path prefixes here, so only an absolute path stays as it is.
+    if (!FDestination.startsWith(u'/')) {
+        QString name = FDestination;
+        if (name.isEmpty() && FList.Count() == 1)
+            name = withDefaultExt(foundation::ExtractFileNamePart(FList.GetFile(0)));
+        FDestination = foundation::NormalizePath(foundation::AddTrailingDelimiter(QDir::currentPath()) + name);
+    }
 }
 
 QByteArray TCustomProperties::GetConvertTypeCmd() const
@@ -231,10 +293,7 @@ void TCustomProperties::SetConvertTypeStr(const QByteArray& value)
     p.write(this, match);
     if (FList.Count() == 1 && !FDestination.isEmpty() && !FDestination.endsWith(u'/') &&
         !QFileInfo(FDestination).isDir()) {
-        const QString name = FDestination.mid(FDestination.lastIndexOf(u'/') + 1);
-        const qsizetype dot = name.lastIndexOf(u'.');
-        const QString stem = dot < 0 ? FDestination : FDestination.left(FDestination.size() - (name.size() - dot));
-        SetDestination(stem + u'.' + DefaultExt);
+        SetDestination(withDefaultExt(FDestination));
     }
 }
 
@@ -270,14 +329,9 @@ bool TCustomProperties::CanStart() const
 
 QString TCustomProperties::GetDefaultConvertType() const
 {
-    const auto extension = [](const QString& path) {
-        const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-        const qsizetype dot = name.lastIndexOf(u'.');
-        return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-    };
-    QString ext = extension(FDestination);
+    QString ext = foundation::ExtractFileExtLower(FDestination);
     if (ext.isEmpty() && FList.Count() > 0)
-        ext = extension(FList.GetFile(0));
+        ext = foundation::ExtractFileExtLower(FList.GetFile(0));
     return ext;
 }
 
@@ -387,12 +441,12 @@ void TCustomProperties::CopyProp(const TCustomProperties& source)
     SetPreview(source.Preview());
 }
 
-void TCustomProperties::SaveToIni(IOptionsIni& ini) const
+void TCustomProperties::SaveToIni(foundation::IXMLIni& ini) const
 {
     WritePropertyList(ini, *BuildPropertyList(*this), *this);
 }
 
-void TCustomProperties::LoadFromIni(IOptionsIni& ini)
+void TCustomProperties::LoadFromIni(foundation::IXMLIni& ini)
 {
     const LoadingFlag loading(FLoading);
     ReadPropertyList(ini, *BuildPropertyList(*this), *this);

@@ -14,7 +14,7 @@
 #include "options/log_kinds.h"
 #include "options/log_macro.h"
 #include "options/nested_options.h"
-#include "options/options_ini.h"
+#include "foundation/xml/xml_ini.h"
 #include "options/property_list.h"
 #include "options/text_log_sink.h"
 
@@ -103,17 +103,24 @@ public:
     virtual void CreateLog();
     virtual QByteArray GetConvertTypeCmd() const;
     virtual void SetDestination(const QString& value);
+    // The default destination from the sources; always true here.
+    virtual bool InitDestination();
+    // The user's documents folder, "/" when there is none.
+    virtual QString GetDefaultFolder() const;
     virtual QString UsedFeatures() const { return QString(); }
     virtual void SetConvertTypeStr(const QByteArray& value);
     virtual void SetCombineFiles(bool value) { FCombineFiles = value; }
     virtual void SetXMLLogFileName(const QString& value) { FXMLLogFileName = value; }
     virtual bool IsKeyVisible(const QString& name) const;
-    virtual void SaveToIni(IOptionsIni& ini) const;
-    virtual void LoadFromIni(IOptionsIni& ini);
+    virtual void SaveToIni(foundation::IXMLIni& ini) const;
+    virtual void LoadFromIni(foundation::IXMLIni& ini);
     virtual bool CanCombine() const;
     virtual bool CanStart() const;
     virtual bool CanDeleteOriginals() const { return true; }
     virtual QString GetDefaultConvertType() const;
+    // The destination given on the command line; a wildcard name ("/out/*.eml")
+    // selects the output type through cmdConvertType.
+    virtual void CmdSetDestination(const QString& value, QString& cmdConvertType);
     virtual void CommitCmd() {}
     virtual bool IsMultiPageFormat() const;
     virtual bool GetwizardShowThreads() const { return false; }
@@ -220,6 +227,8 @@ protected:
 
 private:
     void writeTemplatedSuccess();
+    QString outputFolder() const;
+    QString withDefaultExt(const QString& fileName) const;
 
     mutable QRecursiveMutex FLock;
     std::array<int, 5> FLogInfo{};

@@ -135,18 +135,37 @@ std::optional<QMetaProperty> listedProperty(const QObject& object, const TProper
 
 // Runs body in the sub-key named after the entry, then returns to the key
 // that was current, whether or not the sub-key could be opened.
-template <typename Body>
-void inSubKey(IOptionsIni& ini, const TPropertyEntry& entry, bool create, Body body)
+void check(const foundation::IniStatus& status)
 {
-    const IOptionsIni::Bookmark here = ini.GetBookmark();
-    if (ini.OpenKey(kSubKey + QString::fromLatin1(entry.name), create))
+    if (!status)
+        throw foundation::Error(status.message());
+}
+
+template <typename Body>
+void inSubKey(foundation::IXMLIni& ini, const TPropertyEntry& entry, bool create, Body body)
+{
+    foundation::TXMLIniBookmark here;
+    check(ini.GetBookmark(here));
+    bool opened = false;
+    const foundation::IniStatus status = ini.OpenKey(kSubKey + QString::fromLatin1(entry.name), create, opened);
+    if (create)
+        check(status);
+    if (status && opened)
         body();
-    ini.SetBookmark(here);
+    check(ini.SetBookmark(here));
+}
+
+QString readText(const foundation::IXMLIni& ini, const QByteArray& name)
+{
+    QString value;
+    if (!ini.ReadString(QString::fromLatin1(name), QString(), value))
+        return QString();
+    return value;
 }
 
 }  // namespace
 
-void WritePropertyList(IOptionsIni& ini, const TPropertyList& list, const QObject& object)
+void WritePropertyList(foundation::IXMLIni& ini, const TPropertyList& list, const QObject& object)
 {
     for (const TPropertyEntry& entry : list) {
         const std::optional<QMetaProperty> p = listedProperty(object, entry);
@@ -155,7 +174,7 @@ void WritePropertyList(IOptionsIni& ini, const TPropertyList& list, const QObjec
         if (!IsObjectProperty(*p)) {
             const QString text = PropertyToText(object, *p);
             if (!text.isNull())
-                ini.WriteString(QString::fromLatin1(entry.name), text);
+                check(ini.WriteString(QString::fromLatin1(entry.name), text));
             continue;
         }
         const QObject* value = p->read(&object).value<QObject*>();
@@ -166,7 +185,7 @@ void WritePropertyList(IOptionsIni& ini, const TPropertyList& list, const QObjec
     }
 }
 
-void ReadPropertyList(IOptionsIni& ini, const TPropertyList& list, QObject& object)
+void ReadPropertyList(foundation::IXMLIni& ini, const TPropertyList& list, QObject& object)
 {
     for (const TPropertyEntry& entry : list) {
         const std::optional<QMetaProperty> p = listedProperty(object, entry);
@@ -174,7 +193,7 @@ void ReadPropertyList(IOptionsIni& ini, const TPropertyList& list, QObject& obje
             continue;
         if (!IsObjectProperty(*p)) {
             // A value that does not convert is skipped; the next one is read.
-            (void)PropertyFromText(object, *p, ini.ReadString(QString::fromLatin1(entry.name)));
+            (void)PropertyFromText(object, *p, readText(ini, entry.name));
             continue;
         }
         QObject* value = p->read(&object).value<QObject*>();

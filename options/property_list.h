@@ -4,7 +4,7 @@
 // declaration order), each nested option group with a list of its own.
 // Lists are built once per class and ignore list and kept for the process.
 
-#include "options/options_ini.h"
+#include "foundation/xml/xml_ini.h"
 
 #include <QByteArray>
 #include <QList>
@@ -32,10 +32,11 @@ std::shared_ptr<const TPropertyList> BuildPropertyList(const TCustomProperties& 
 std::shared_ptr<const TPropertyList> ListPersistentProperties(const QObject& object);
 
 // Writes each listed property under the current key, nested groups under
-// sub-keys named after them; the current key is restored after each.
-void WritePropertyList(IOptionsIni& ini, const TPropertyList& list, const QObject& object);
+// sub-keys named after them; the current key is restored after each. A store
+// that fails to write throws foundation::Error.
+void WritePropertyList(foundation::IXMLIni& ini, const TPropertyList& list, const QObject& object);
 // Reads them back; missing or unreadable values leave their property as it is.
-void ReadPropertyList(IOptionsIni& ini, const TPropertyList& list, QObject& object);
+void ReadPropertyList(foundation::IXMLIni& ini, const TPropertyList& list, QObject& object);
 
 // Copies the listed values of source into target through their stored forms,
 // as a save followed by a load would.

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <memory>
-#include <utility>
 
 namespace body {
 namespace {
@@ -131,16 +130,12 @@ QString lowered(QStringView name) { return name.trimmed().toString().toLower(); 
 // "iso-8859-5", "iso_8859-5:1988", "iso8859-5".
 int numberedCodePage(const QString& name)
 {
-    static constexpr std::array<std::pair<const char*, int>, 7> kPrefixes{{
-        {"windows-", 0}, {"x-cp", 0}, {"cp", 0}, {"ibm-", 0}, {"ibm", 0}, {"ms", 0}, {"win", 0},
-    }};
     auto digitsAfter = [&](qsizetype start) -> int {
-        const QStringView rest = QStringView(name).mid(start);
         bool ok = false;
-        const int n = rest.toInt(&ok);
+        const int n = QStringView(name).mid(start).toInt(&ok);
         return ok && n > 0 ? n : 0;
     };
-    for (const auto& [prefix, unused] : kPrefixes) {
+    for (const char* prefix : {"windows-", "x-cp", "cp", "ibm-", "ibm", "ms", "win"}) {
         if (name.startsWith(QLatin1String(prefix)))
             if (const int n = digitsAfter(qsizetype(qstrlen(prefix))))
                 return n;
@@ -262,6 +257,15 @@ std::optional<CharsetDecoder> CharsetDecoder::forCodePage(int codePage)
 {
     if (codePage <= 0)
         return std::nullopt;
+    // Looking a converter up opens it; bodies ask for the same few often.
+    thread_local QHash<int, std::optional<CharsetDecoder>> cache;
+    if (const auto it = cache.constFind(codePage); it != cache.constEnd())
+        return *it;
+    return *cache.insert(codePage, lookUpCodePage(codePage));
+}
+
+std::optional<CharsetDecoder> CharsetDecoder::lookUpCodePage(int codePage)
+{
     if (const char* known = icuNameOfCodePage(codePage))
         if (auto decoder = forIcuName(QByteArray(known)))
             return decoder;

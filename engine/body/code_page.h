@@ -42,6 +42,7 @@ public:
 private:
     explicit CharsetDecoder(QByteArray icuName, bool viaQt) : m_name(std::move(icuName)), m_viaQt(viaQt) {}
     static std::optional<CharsetDecoder> forIcuName(const QByteArray& name);
+    static std::optional<CharsetDecoder> lookUpCodePage(int codePage);
 
     QByteArray m_name;
     bool m_viaQt = true;

@@ -2,17 +2,15 @@
 // The three bodies of a mail: plain text, HTML and RTF, decoded to UTF-16.
 
 #include "engine/body/html_body_decode.h"
+#include "engine/ost/mail_body.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace body {
 
-struct TMailBody {
-    QString Text;
-    QString HTML;  // pure ASCII: non-ASCII characters are numeric references
-    QString RTF;
-};
+// Text, HTML (pure ASCII: non-ASCII characters are numeric references), RTF.
+using TMailBody = engine::TMailBody;
 
 // What a message store yields for the bodies, before any decoding.
 struct RawMailBody {

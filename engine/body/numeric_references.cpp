@@ -5,7 +5,7 @@ namespace body {
 QString HtmlEncodeNonAscii(QStringView text)
 {
     QString out;
-    out.reserve(text.size());
+    out.reserve(text.size() + text.size() / 4);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 128) {

@@ -142,7 +142,14 @@ private:
         }
         flush();
         const QChar c = m_s[m_pos];
-        if (c == u'{' || c == u'}') {
+        if (c != u'\\' && c != u'{' && c != u'}' && c != u'\r' && c != u'\n') {
+            // Every rule but the braces and line ends starts at a backslash.
+            const qsizetype start = m_pos;
+            while (m_pos < m_s.size() && m_s[m_pos] != u'\\' && m_s[m_pos] != u'{' && m_s[m_pos] != u'}' &&
+                   m_s[m_pos] != u'\r' && m_s[m_pos] != u'\n')
+                ++m_pos;
+            m_out += QStringView(m_s).mid(start, m_pos - start);
+        } else if (c == u'{' || c == u'}') {
             ++m_pos;
         } else if (at("\\*\\htmltag")) {
             m_pos += 10;

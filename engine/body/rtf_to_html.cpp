@@ -2,12 +2,13 @@
 
 #include "engine/body/charset_table.h"
 #include "engine/body/code_page.h"
-#include "engine/body/numeric_references.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <optional>
+#include <utility>
 
 namespace body {
 namespace {
@@ -39,7 +40,7 @@ struct GroupState {
 // Groups whose content is not document text.
 bool isSkippedDestination(const QString& word)
 {
-    static const QStringList kSkipped{
+    static const QSet<QString> kSkipped{
         QStringLiteral("stylesheet"), QStringLiteral("info"),      QStringLiteral("pict"),
         QStringLiteral("object"),     QStringLiteral("header"),    QStringLiteral("headerl"),
         QStringLiteral("headerr"),    QStringLiteral("headerf"),   QStringLiteral("footer"),
@@ -112,6 +113,12 @@ public:
 
     QString run()
     {
+        // Rendered HTML is about as long as the RTF; growing a large text
+        // piecemeal costs more than the whole rendering.
+        m_out.reserve(m_s.size() + 1024);
+        m_out += QLatin1String(
+            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">"
+            "</head><body>\r\n");
         m_groups.append(GroupState{});
         while (m_pos < m_s.size()) {
             const QChar c = m_s[m_pos];
@@ -135,18 +142,22 @@ public:
                 continue;
             }
             m_groupStart = false;
-            ++m_pos;
-            if (c == u'\r' || c == u'\n')
+            if (c == u'\r' || c == u'\n') {
+                ++m_pos;
                 continue;
+            }
             flushBytes();
-            text(QString(c));
+            const qsizetype start = m_pos;
+            while (m_pos < m_s.size() && m_s[m_pos] != u'{' && m_s[m_pos] != u'}' && m_s[m_pos] != u'\\' &&
+                   m_s[m_pos] != u'\r' && m_s[m_pos] != u'\n')
+                ++m_pos;
+            text(QStringView(m_s).mid(start, m_pos - start));
         }
         flushBytes();
+        flushHighSurrogate();
         closeParagraph();
-        return QStringLiteral(
-                   "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">"
-                   "</head><body>\r\n") +
-               HtmlEncodeNonAscii(m_out) + QStringLiteral("</body></html>\r\n");
+        m_out += QLatin1String("</body></html>\r\n");
+        return std::move(m_out);
     }
 
 private:
@@ -374,7 +385,7 @@ private:
         }
     }
 
-    void text(const QString& t)
+    void text(QStringView t)
     {
         GroupState& st = state();
         switch (st.destination) {
@@ -390,6 +401,7 @@ private:
             return;
         case Destination::ColorTable:
             if (t.contains(u';')) {
+                m_spanTags.clear();
                 m_colors.append(m_colorPart);
                 m_colorPart = {};
             }
@@ -406,12 +418,20 @@ private:
         if (!(st.format == m_spanFormat) || !m_spanOpen)
             openSpan(st.format);
         for (QChar c : t) {
-            if (c == u' ' && m_lastWasSpace) {
-                m_out += QLatin1String("&nbsp;");
-            } else if (c == u'\t') {
-                m_out += QLatin1String("&nbsp;&nbsp;&nbsp; ");
-            } else {
-                m_out += escapeHtml(QStringView(&c, 1));
+            if (m_highSurrogate && !c.isLowSurrogate())
+                flushHighSurrogate();
+            switch (c.unicode()) {
+            case ' ': m_out += m_lastWasSpace ? QLatin1String("&nbsp;") : QLatin1String(" "); break;
+            case '\t': m_out += QLatin1String("&nbsp;&nbsp;&nbsp; "); break;
+            case '&': m_out += QLatin1String("&amp;"); break;
+            case '<': m_out += QLatin1String("&lt;"); break;
+            case '>': m_out += QLatin1String("&gt;"); break;
+            case '"': m_out += QLatin1String("&quot;"); break;
+            default:
+                if (c.unicode() < 128)
+                    m_out += c;
+                else
+                    appendReference(c);
             }
             m_lastWasSpace = c == u' ';
         }
@@ -419,8 +439,33 @@ private:
             m_linkHadText = true;
     }
 
+    // A numeric character reference; the halves of a surrogate pair (which
+    // may come from two \\u words) give one reference.
+    void appendReference(QChar c)
+    {
+        if (m_highSurrogate && c.isLowSurrogate()) {
+            appendCode(QChar::surrogateToUcs4(m_highSurrogate, c.unicode()));
+            m_highSurrogate = 0;
+            return;
+        }
+        flushHighSurrogate();
+        if (c.isHighSurrogate())
+            m_highSurrogate = c.unicode();
+        else
+            appendCode(c.unicode());
+    }
+
+    void flushHighSurrogate()
+    {
+        if (m_highSurrogate)
+            appendCode(std::exchange(m_highSurrogate, 0));
+    }
+
+    void appendCode(char32_t code) { m_out += QLatin1String("&#") + QString::number(quint32(code)) + u';'; }
+
     void commitFont()
     {
+        m_spanTags.clear();
         m_fonts.insert(m_fontIndex, Font{m_fontName.trimmed(), m_fontCodePage});
         m_fontName.clear();
     }
@@ -431,7 +476,6 @@ private:
             return;
         m_out += QLatin1String("<p>");
         m_paragraphOpen = true;
-        m_paragraphEmpty = true;
         m_lastWasSpace = true;
     }
 
@@ -460,6 +504,20 @@ private:
     {
         closeSpan();
         m_spanFormat = f;
+        const quint64 key = quint64(f.bold) | quint64(f.italic) << 1 | quint64(f.underline) << 2 |
+                            quint64(quint16(f.font)) << 3 | quint64(quint16(f.color)) << 19 |
+                            quint64(quint16(f.halfPoints)) << 35;
+        auto it = m_spanTags.constFind(key);
+        if (it == m_spanTags.constEnd())
+            it = m_spanTags.insert(key, spanTag(f));
+        m_spanOpen = true;
+        m_spanTagged = !it->isEmpty();
+        m_out += *it;
+    }
+
+    // The opening tag of a run in the format; empty for plain text.
+    QString spanTag(const CharFormat& f) const
+    {
         QStringList style;
         if (f.bold)
             style << QStringLiteral("font-weight: bold");
@@ -478,11 +536,9 @@ private:
                          .arg(rgb.green & 0xFF, 2, 16, QChar(u'0'))
                          .arg(rgb.blue & 0xFF, 2, 16, QChar(u'0'));
         }
-        m_spanOpen = true;
-        m_spanTagged = !style.isEmpty();
-        if (m_spanTagged)
-            m_out += QLatin1String("<span style=\"") + escapeHtml(style.join(QLatin1String("; "))) +
-                     QLatin1String("\">");
+        if (style.isEmpty())
+            return {};
+        return QLatin1String("<span style=\"") + escapeHtml(style.join(QLatin1String("; "))) + QLatin1String("\">");
     }
 
     void closeSpan()
@@ -514,6 +570,8 @@ private:
     QString m_fontName;
     QList<Rgb> m_colors;
     Rgb m_colorPart;
+    // Opening tags by packed format; the tables are read before the text.
+    QHash<quint64, QString> m_spanTags;
 
     QString m_fieldInstruction;
     QString m_linkTarget;
@@ -522,11 +580,11 @@ private:
 
     QString m_out;
     bool m_paragraphOpen = false;
-    bool m_paragraphEmpty = true;
     bool m_spanOpen = false;
     bool m_spanTagged = false;
     CharFormat m_spanFormat;
     bool m_lastWasSpace = true;
+    char16_t m_highSurrogate = 0;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/options/tarvel_options_registration.h"
 
+#include "engine/options/folder_path.h"
 #include "engine/options/tarvel_properties.h"
 #include "options/properties_class.h"
 
@@ -7,6 +8,7 @@ namespace engine {
 
 void RegisterTarvelProperties()
 {
+    RegisterFolderPathInfo();
     PropertiesClass() = [](QObject* parent) -> std::unique_ptr<TCustomProperties> {
         return std::make_unique<TTarvelProperties>(parent);
     };

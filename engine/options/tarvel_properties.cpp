@@ -1,10 +1,10 @@
 #include "engine/options/tarvel_properties.h"
 
 #include "engine/ost/pst_folder.h"
+#include "foundation/files/path_text.h"
 
 #include <QEventLoop>
 #include <QMetaObject>
-#include <QStandardPaths>
 
 #include <chrono>
 #include <condition_variable>
@@ -50,12 +50,6 @@ bool TTarvelProperties::CanStart() const
     return !(FIsOSTLoaded && (!FOST || !FOST->Root()));
 }
 
-QString TTarvelProperties::GetDefaultFolder() const
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QStringLiteral("/") : documents;
-}
-
 void TTarvelProperties::SetOSTFileName(const QString& value)
 {
     // Paths compare case-sensitively: two names that differ in case are two files.
@@ -67,14 +61,8 @@ void TTarvelProperties::SetOSTFileName(const QString& value)
         List().Clear();
     }
     if (Destination().isEmpty()) {
-        QString folder = GetDefaultFolder();
-        if (!folder.endsWith(u'/'))
-            folder += u'/';
-        QString name = value.mid(value.lastIndexOf(u'/') + 1);
-        const qsizetype dot = name.lastIndexOf(u'.');
-        if (dot >= 0)
-            name.truncate(dot);
-        SetDestination(folder + name + QStringLiteral(".pst"));
+        SetDestination(foundation::AddTrailingDelimiter(GetDefaultFolder()) +
+                       foundation::ChangeFileExt(foundation::ExtractFileNamePart(value), QStringLiteral(".pst")));
     }
 }
 

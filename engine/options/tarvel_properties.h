@@ -47,9 +47,6 @@ public:
     bool WaitForOST();
     void AbortWaitForOST();
 
-    // The default output folder of the program; the user's documents folder.
-    virtual QString GetDefaultFolder() const;
-
 signals:
     // The open delivered (with or without a file object).
     void OSTLoaded();

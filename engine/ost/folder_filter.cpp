@@ -1,7 +1,10 @@
 #include "engine/ost/folder_filter.h"
 
 #include "engine/ost/entry_readers.h"
+#include "engine/ost/pff_error_text.h"
 #include "engine/ost/property_tags.h"
+
+#include <QStringList>
 
 namespace engine {
 
@@ -51,17 +54,34 @@ std::optional<SubFolderKind> acceptFolder(const FolderFacts& facts)
     return SubFolderKind::Mail;
 }
 
-std::vector<SubFolder> loadSubFolders(libpff_item_t* folder)
+std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error)
 {
     std::vector<SubFolder> result;
-    const int count = subFolderCount(folder);
+    if (!folder)
+        return result;
+    int count = 0;
+    libpff_error_t* countError = nullptr;
+    if (libpff_folder_get_number_of_sub_folders(folder, &count, &countError) != 1 || count < 0) {
+        *error = QStringLiteral("The sub folders cannot be read");
+        if (const QString why = libraryErrorText(countError); !why.isEmpty())
+            *error += QLatin1String(": ") + why;
+        if (countError)
+            libpff_error_free(&countError);
+        return result;
+    }
     for (int i = 0; i < count; ++i) {
-        ErrorSlot error;
         libpff_item_t* raw = nullptr;
-        if (libpff_folder_get_sub_folder(folder, i, &raw, error.out()) != 1) {
+        libpff_error_t* readError = nullptr;
+        if (libpff_folder_get_sub_folder(folder, i, &raw, &readError) != 1) {
             PffItemDeleter{}(raw);
+            *error = QStringLiteral("Sub folder %1 cannot be read").arg(i + 1);
+            if (const QString why = libraryErrorText(readError); !why.isEmpty())
+                *error += QLatin1String(": ") + why;
+            if (readError)
+                libpff_error_free(&readError);
             continue;
         }
+        ErrorSlot error;
         PffItemPtr sub(raw);
         FolderFacts facts;
         std::uint8_t type = 0;

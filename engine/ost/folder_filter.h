@@ -31,7 +31,8 @@ struct SubFolder {
     SubFolderKind kind;
 };
 
-// The accepted sub folders of a folder item, in the library's order.
-std::vector<SubFolder> loadSubFolders(libpff_item_t* folder);
+// The accepted sub folders of a folder item, in the library's order. Why sub
+// folders could not be read, if any, goes to *error.
+std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error);
 
 }  // namespace engine

@@ -9,12 +9,15 @@ namespace engine {
 
 namespace {
 
-// Node ids of the special folders as Outlook creates them in an OST.
+// Node ids of the special folders as Outlook creates them in an OST (its
+// store entry ids are Exchange ids that hold no node id). The outbox follows
+// the inbox at 0x21A2; a node id ending in 0x12 would be a recipient table
+// (MS-PST 2.2.2.1), never a folder.
 constexpr std::uint32_t kOstInbox = 0x2182;
 constexpr std::uint32_t kOstSent = 0x21C2;
 constexpr std::uint32_t kOstDrafts = 0x8102;
 constexpr std::uint32_t kOstTrash = 0x2162;
-constexpr std::uint32_t kOstOutbox = 0x2112;
+constexpr std::uint32_t kOstOutbox = 0x21A2;
 constexpr std::uint32_t kOstIpmSubtree = 0x2142;
 // In a PST the inbox and drafts have no store entry; Outlook's fixed node ids.
 constexpr std::uint32_t kPstInbox = 0x8082;

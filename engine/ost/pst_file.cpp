@@ -1,6 +1,7 @@
 #include "engine/ost/pst_file.h"
 
 #include "engine/ost/message_store.h"
+#include "engine/ost/pff_error_text.h"
 #include "engine/ost/pst_folder.h"
 
 #include <QFile>
@@ -15,16 +16,6 @@ namespace {
 
 constexpr uint8_t kContentTypeOst = LIBPFF_FILE_CONTENT_TYPE_OST;
 constexpr uint8_t kFileType32Bit = LIBPFF_FILE_TYPE_32BIT;
-
-QString libraryErrorText(libpff_error_t* error)
-{
-    if (!error)
-        return {};
-    char text[512] = {};
-    if (libpff_error_sprint(error, text, sizeof text) < 0)
-        return {};
-    return QString::fromUtf8(text).trimmed();
-}
 
 void expand(TPSTFolder& folder)
 {
@@ -66,10 +57,11 @@ void TPSTFile::open()
     if (libpff_file_open(FFile, path.constData(), LIBPFF_OPEN_READ, &openError) != 1) {
         const int systemError = errno;
         QString text = systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError)) : QString();
-        if (text.isEmpty())
-            text = libraryErrorText(openError);
-        if (text.isEmpty())
-            text = QStringLiteral("Not an Outlook data file");
+        if (text.isEmpty()) {
+            text = QStringLiteral("Not a readable Outlook data file");
+            if (const QString why = libraryErrorText(openError); !why.isEmpty())
+                text += QLatin1String(" (") + why + QLatin1Char(')');
+        }
         if (openError)
             libpff_error_free(&openError);
         libpff_file_free(&FFile, nullptr);
@@ -80,11 +72,32 @@ void TPSTFile::open()
     uint8_t contentType = 0;
     FIsOST = libpff_file_get_content_type(FFile, &contentType, error.out()) == 1 && contentType == kContentTypeOst;
     FRoot = GetStore()->Root();
+    checkLength();
     uint8_t fileType = 0;
     FIsUnicode = libpff_file_get_type(FFile, &fileType, error.out()) == 1 && fileType > kFileType32Bit;
     // 8-bit strings of an ANSI file would be read in the system's ANSI code
     // page. Here that is UTF-8, which libpff cannot decode 8-bit strings with,
     // so ANSI files keep the library's default (Windows-1252).
+}
+
+void TPSTFile::checkLength()
+{
+    // libpff reads a file cut short without complaint until it meets a missing
+    // page; the header's end-of-file offset tells us beforehand.
+    ErrorSlot error;
+    size64_t declared = 0;
+    const qint64 actual = QFileInfo(FFileName).size();
+    if (libpff_file_get_size(FFile, &declared, error.out()) != 1 || actual < 0
+        || declared <= static_cast<size64_t>(actual))
+        return;
+    const QString damage = QStringLiteral("The file is damaged: it holds %1 of the %2 bytes its header gives")
+                               .arg(actual)
+                               .arg(static_cast<qulonglong>(declared));
+    if (FRoot && (FRoot->FolderCount() > 0 || FRoot->ItemCount() > 0)) {
+        m_warning = damage;
+        return;
+    }
+    FRoot = std::make_unique<TPSTErrorRootFolder>(FFileName, damage);
 }
 
 QString TPSTFile::FileCaption() const

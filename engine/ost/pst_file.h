@@ -50,12 +50,17 @@ public:
 
     QRecursiveMutex& lock() { return FLock; }
 
+    // Damage found while opening that left the tree readable (a file cut
+    // short); empty for a sound file.
+    const QString& warning() const { return m_warning; }
+
     // Body decoding for the mails of this file (see mail_body.h); may be null.
     void setBodyDecoder(std::shared_ptr<IMailBodyDecoder> decoder) { m_bodyDecoder = std::move(decoder); }
     IMailBodyDecoder* bodyDecoder() const { return m_bodyDecoder.get(); }
 
 private:
     void open();
+    void checkLength();
 
     libpff_file_t* FFile = nullptr;
     std::unique_ptr<TPSTMessageStore> FStore;
@@ -64,6 +69,7 @@ private:
     QString FCaption;
     bool FIsOST = false;
     bool FIsUnicode = false;
+    QString m_warning;
     QRecursiveMutex FLock;
     std::shared_ptr<IMailBodyDecoder> m_bodyDecoder;
 };

@@ -5,6 +5,7 @@
 #include "engine/ost/folder_filter.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/property_tags.h"
+#include "engine/ost/pff_error_text.h"
 #include "engine/ost/pst_error.h"
 
 #include <QFileInfo>
@@ -47,7 +48,7 @@ void TPSTFolder::LoadFolders()
     if (FFolders)
         return;
     FFolders.emplace();
-    for (auto& sub : loadSubFolders(fitem.get())) {
+    for (auto& sub : loadSubFolders(fitem.get(), &m_lastError)) {
         std::unique_ptr<TPSTFolder> folder;
         switch (sub.kind) {
         case SubFolderKind::Contact:
@@ -87,9 +88,15 @@ int TPSTFolder::ItemCount()
         if (!clone)
             return 0;
         int count = 0;
-        ErrorSlot slot;
-        if (libpff_folder_get_number_of_sub_messages(clone.get(), &count, slot.out()) != 1 || count < 0)
+        libpff_error_t* countError = nullptr;
+        if (libpff_folder_get_number_of_sub_messages(clone.get(), &count, &countError) != 1 || count < 0) {
             count = 0;
+            m_lastError = QStringLiteral("The messages of folder \"%1\" cannot be counted").arg(Name());
+            if (const QString why = libraryErrorText(countError); !why.isEmpty())
+                m_lastError += QLatin1String(": ") + why;
+        }
+        if (countError)
+            libpff_error_free(&countError);
         FCount = count;
     }
     return FCount;
@@ -109,8 +116,14 @@ TPSTDetailItem* TPSTFolder::GetItem(int index)
     auto& slot = (*FItems)[index];
     if (!slot) {
         libpff_item_t* message = nullptr;
-        if (libpff_folder_get_sub_message(fitem.get(), index, &message, error.out()) != 1) {
+        libpff_error_t* readError = nullptr;
+        if (libpff_folder_get_sub_message(fitem.get(), index, &message, &readError) != 1) {
             PffItemDeleter{}(message);
+            m_lastError = QStringLiteral("Message %1 of folder \"%2\" cannot be read").arg(index + 1).arg(Name());
+            if (const QString why = libraryErrorText(readError); !why.isEmpty())
+                m_lastError += QLatin1String(": ") + why;
+            if (readError)
+                libpff_error_free(&readError);
             return nullptr;
         }
         slot = createItem(PffItemPtr(message), index);

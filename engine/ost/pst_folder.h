@@ -41,6 +41,10 @@ public:
     // the folder has no messages, std::out_of_range for a negative index.
     TPSTDetailItem* GetItem(int index);
     TPSTDetailItem* Item(int index) { return GetItem(index); }
+    // The last read failure of this folder: messages that could not be
+    // counted, a message GetItem could not read (it gave null), sub folders
+    // that could not be read. Empty while everything was read.
+    const QString& lastError() const { return m_lastError; }
     void PrepareItems();
     // Frees the message objects nobody holds; when all are gone also the slot
     // list, and with reInit the folder's library item is renewed from a clone.
@@ -71,6 +75,7 @@ private:
     bool FCached = false;
     TPSTFolder* FParent;
     int FCount = -1;
+    QString m_lastError;
 };
 
 class TPSTMailFolder : public TPSTFolder {

@@ -144,7 +144,7 @@ TEST(EmlBuilder, LongEncodedSubjectIsFoldedIntoShortWords)
 }
 
 // The zone is the offset in force at the mail's own instant, not today's.
-TEST(MailDate, UsesTheOffsetValidAtThatInstant)
+TEST(EmlDate, UsesTheOffsetValidAtThatInstant)
 {
     EXPECT_EQ(formatMailDate(berlin(2020, 1, 15, 9, 0, 0)).toStdString(), "Wed, 15 Jan 2020 09:00:00 +0100");
     EXPECT_EQ(formatMailDate(berlin(2020, 7, 15, 9, 0, 0)).toStdString(), "Wed, 15 Jul 2020 09:00:00 +0200");

@@ -1,5 +1,8 @@
 #include "engine/body/html_body_decode.h"
+#include "engine/body/numeric_references.h"
 #include "engine/tests/qstring_print.h"
+
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,33 @@ TEST(DecodeCharset, EmptyNameUsesTheFallbackCodePage)
 {
     EXPECT_EQ(DecodeCharset("\xcf", u"", 1251), QStringLiteral(u"П"));
     EXPECT_EQ(DecodeCharset("\xd6\xd0", u"GB2312", 1252), QStringLiteral(u"中"));
+}
+
+}  // namespace
+}  // namespace body
+
+namespace body {
+namespace {
+
+TEST(DecodeHtmlBody, DetectsAnUndeclaredCharset)
+{
+    const QString russian = QStringLiteral(
+        u"Добрый день! Высылаем вам отчёт за прошлый месяц. Пожалуйста, проверьте цифры и "
+        u"сообщите нам, если что-то не так. С уважением, бухгалтерия.");
+    const QString japanese = QStringLiteral(
+        u"いつもお世話になっております。先日お送りした資料について、ご確認いただけましたでしょうか。"
+        u"よろしくお願いいたします。");
+    const struct {
+        const char* codec;
+        QString text;
+    } cases[] = {{"windows-1251", russian}, {"KOI8-R", russian}, {"Shift_JIS", japanese}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codec);
+        QStringEncoder encoder(c.codec);
+        const QByteArray html = "<html><body><p>" + QByteArray(encoder.encode(c.text)) + "</p></body></html>";
+        EXPECT_EQ(DecodeHtmlBody(html, HtmlCharsetHints{}),
+                  QStringLiteral("<html><body><p>") + HtmlEncodeNonAscii(c.text) + QStringLiteral("</p></body></html>"));
+    }
 }
 
 }  // namespace

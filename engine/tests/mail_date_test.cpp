@@ -11,7 +11,7 @@
 namespace body {
 namespace {
 
-class MailDate : public ::testing::Test {
+class MailDateParser : public ::testing::Test {
 protected:
     // A zone with daylight saving time, so that the offset of the instant
     // matters: New York is UTC-5 in January and UTC-4 in July.
@@ -27,7 +27,7 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());
 }
 
-TEST_F(MailDate, ConvertsTheInstantToLocalTime)
+TEST_F(MailDateParser, ConvertsTheInstantToLocalTime)
 {
     const struct {
         const char* text;
@@ -61,7 +61,7 @@ TEST_F(MailDate, ConvertsTheInstantToLocalTime)
     }
 }
 
-TEST_F(MailDate, IncompleteTextGivesTheCurrentTime)
+TEST_F(MailDateParser, IncompleteTextGivesTheCurrentTime)
 {
     for (const char* text : {"5 Jan 15 10:20:30", "Jan 2015 10:20:30", "5 Jan 2015", "", "garbage"}) {
         SCOPED_TRACE(text);
@@ -75,7 +75,7 @@ TEST_F(MailDate, IncompleteTextGivesTheCurrentTime)
     }
 }
 
-TEST_F(MailDate, DayTheMonthLacksIsAnError)
+TEST_F(MailDateParser, DayTheMonthLacksIsAnError)
 {
     QDateTime dateTime;
     double offset = 0;

@@ -78,3 +78,15 @@ TEST(RtfToHtml, FallbackCodePageDecodesEscapesWithoutHeaderCodePage)
 
 }  // namespace
 }  // namespace body
+
+namespace body {
+namespace {
+
+TEST(RtfToHtml, LoneSurrogatesKeepTheirReference)
+{
+    const QString html = RtfToHtml(QStringLiteral("{\\rtf1\\ansi\\uc0 a\\u-10179 b\\u-8704 c\\u-10179\\u-8704 d\\u-10179}"), 1252);
+    EXPECT_TRUE(html.contains(QLatin1String("a&#55357;b&#56832;c&#128512;d&#55357;"))) << html.toStdString();
+}
+
+}  // namespace
+}  // namespace body

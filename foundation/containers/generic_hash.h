@@ -66,13 +66,8 @@ public:
         else
             m_table.insert(key, std::move(value));
     }
-    bool Exists(const K& key) const { return m_table.indexOf(key) >= 0; }
-    void Remove(const K& key)
-    {
-        const qsizetype i = m_table.indexOf(key);
-        if (i >= 0)
-            m_table.takeAt(i);
-    }
+    bool Exists(const K& key) const { return m_table.contains(key); }
+    void Remove(const K& key) { m_table.take(key); }
     void Clear() { m_table.clear(); }
 
     qsizetype Count() const { return m_table.count(); }

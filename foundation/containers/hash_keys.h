@@ -26,4 +26,26 @@ inline QByteArray ansiKey(const QString& key)
     return key.toUtf8();
 }
 
+// The key rules as functions of one argument, for the tables' fold slot.
+namespace detail {
+
+inline QByteArray foldAnsi(const QByteArray& key)
+{
+    return foldAnsiKey(key);
+}
+inline QByteArray exactAnsi(const QByteArray& key)
+{
+    return key;
+}
+inline QString foldWide(const QString& key)
+{
+    return foldWideKey(key);
+}
+inline QString exactWide(const QString& key)
+{
+    return key;
+}
+
+}  // namespace detail
+
 }  // namespace foundation

@@ -17,23 +17,6 @@ namespace foundation {
 
 namespace detail {
 
-inline QByteArray foldAnsi(const QByteArray& key)
-{
-    return foldAnsiKey(key);
-}
-inline QByteArray exactAnsi(const QByteArray& key)
-{
-    return key;
-}
-inline QString foldWide(const QString& key)
-{
-    return foldWideKey(key);
-}
-inline QString exactWide(const QString& key)
-{
-    return key;
-}
-
 // The part both object maps share; Key is QByteArray or QString.
 template <class Key, class T>
 class ObjectHash {
@@ -53,28 +36,26 @@ public:
         T* const* value = m_table.find(key);
         return value ? *value : nullptr;
     }
-    bool Exists(const Key& key) const { return m_table.indexOf(key) >= 0; }
+    bool Exists(const Key& key) const { return m_table.contains(key); }
 
     // Removes the entry (deleting an owned object); nothing for a missing key.
     void Delete(const Key& key)
     {
-        const qsizetype i = m_table.indexOf(key);
-        if (i >= 0)
-            Delete(i);
+        if (auto entry = m_table.take(key))
+            dispose(entry->value);
     }
     // Throws EListError for a position outside the table.
     void Delete(qsizetype index) { dispose(m_table.takeAt(index).value); }
 
     void Clear()
     {
-        while (m_table.count() > 0)
-            Delete(m_table.count() - 1);
+        m_table.forEach([this](const auto& entry) { dispose(entry.value); });
+        m_table.clear();
     }
     // Deletes every stored object, owned or not, and empties the map.
     void DestroyObjects()
     {
-        for (const auto& entry : m_table)
-            delete entry.value;
+        m_table.forEach([](const auto& entry) { delete entry.value; });
         m_table.clear();
     }
 

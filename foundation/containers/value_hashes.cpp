@@ -20,9 +20,7 @@ void TWideStringIntegerHash::Update(const QString& key, qint64 value)
 
 void TWideStringIntegerHash::Delete(const QString& key)
 {
-    const qsizetype i = m_table.indexOf(key);
-    if (i >= 0)
-        m_table.takeAt(i);
+    m_table.take(key);
 }
 
 bool TWideStringIntegerHash::IsDeleted(qsizetype index) const
@@ -56,20 +54,18 @@ const QString* TWideStringHash::Add(const QString& key)
 {
     if (!m_table.insert(key, Nothing{}))
         return nullptr;
-    return &m_table.at(m_table.count() - 1).key;
+    return &m_table.findEntry(key)->key;
 }
 
 const QString* TWideStringHash::KeyPointer(const QString& key) const
 {
-    const qsizetype i = m_table.indexOf(key);
-    return i < 0 ? nullptr : &m_table.at(i).key;
+    const auto* entry = m_table.findEntry(key);
+    return entry ? &entry->key : nullptr;
 }
 
 void TWideStringHash::Remove(const QString& key)
 {
-    const qsizetype i = m_table.indexOf(key);
-    if (i >= 0)
-        m_table.takeAt(i);
+    m_table.take(key);
 }
 
 void TWideStringHash::LoadArray(const QStringList& texts)

@@ -7,7 +7,6 @@
 // changes nothing. Positions: foundation/containers/ordered_hash.h.
 
 #include "foundation/containers/hash_keys.h"
-#include "foundation/containers/object_hashes.h"
 #include "foundation/containers/ordered_hash.h"
 
 #include <QByteArray>
@@ -24,7 +23,7 @@ public:
     bool Add(const QString& key, qint64 value) { return m_table.insert(key, value); }
     // 0 when absent.
     qint64 Get(const QString& key) const;
-    bool Exists(const QString& key) const { return m_table.indexOf(key) >= 0; }
+    bool Exists(const QString& key) const { return m_table.contains(key); }
     // Sets the key's value, adding the key when absent.
     void Update(const QString& key, qint64 value);
     // Get + 1 stored back: an absent key becomes 1.
@@ -57,7 +56,7 @@ public:
     bool Get(const QByteArray& key, QByteArray& value) const;
     // Replaces the key's value or adds the key.
     void SetValue(const QByteArray& key, const QByteArray& value);
-    bool Exists(const QByteArray& key) const { return m_table.indexOf(key) >= 0; }
+    bool Exists(const QByteArray& key) const { return m_table.contains(key); }
     void Clear() { m_table.clear(); }
 
     qsizetype Count() const { return m_table.count(); }
@@ -76,7 +75,7 @@ public:
     // The stored key, or nullptr when an equal key was present. The pointer
     // stays valid until the set is next changed.
     const QString* Add(const QString& key);
-    bool Exists(const QString& key) const { return m_table.indexOf(key) >= 0; }
+    bool Exists(const QString& key) const { return m_table.contains(key); }
     // The stored key equal to `key`, nullptr when absent; valid until the
     // set is next changed.
     const QString* KeyPointer(const QString& key) const;

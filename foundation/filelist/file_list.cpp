@@ -1,5 +1,8 @@
 #include "foundation/filelist/file_list.h"
 
+#include "foundation/containers/value_hashes.h"
+#include "foundation/files/path_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +14,8 @@ namespace foundation {
 
 namespace {
 
+// The list splits at "/" only: "\" is an ordinary character of a file name
+// here, unlike in the general path helpers that also read Windows-style text.
 // Up to and including the last "/"; empty when there is none.
 QString folderPart(const QString& path)
 {
@@ -21,11 +26,6 @@ QString folderPart(const QString& path)
 QString namePart(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString withTrailingSlash(const QString& path)
-{
-    return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/';
 }
 
 [[noreturn]] void indexError(int index)
@@ -110,8 +110,80 @@ QString TFileList::GetPath(int index) const
     return IsRelative(file) ? FBasePath + file : file;
 }
 
-void TFileList::releaseInfo(TFileRec& /*rec*/)
+void TFileList::releaseInfo(TFileRec& rec)
 {
+    if (!rec.CustomInfo)
+        return;
+    PCustomInfo chain = rec.CustomInfo;
+    rec.CustomInfo = nullptr;
+    for (auto it = FOnDestroyCustomInfo.cbegin(); it != FOnDestroyCustomInfo.cend(); ++it) {
+        if (void* data = GetCustomInfoData(chain, it.key()); data && it.value())
+            it.value()(data);
+    }
+    FreeCustomInfo(chain);
+    delete chain;
+}
+
+PCustomInfo TFileList::GetCustomInfo(int index)
+{
+    TFileRec& rec = item(index);
+    if (!rec.CustomInfo)
+        rec.CustomInfo = NewCustomInfo(QString(), nullptr);
+    return rec.CustomInfo;
+}
+
+void* TFileList::GetInfo(int index, const QString& name) const
+{
+    return GetCustomInfoData(item(index).CustomInfo, name);
+}
+
+void TFileList::SetInfo(int index, const QString& name, void* value)
+{
+    SetCustomInfoData(GetCustomInfo(index), name, value);
+}
+
+void TFileList::ClearInfo(int index)
+{
+    releaseInfo(item(index));
+}
+
+void TFileList::MoveCustomInfo(TFileList& toList)
+{
+    for (int i = 0; i < Count(); ++i) {
+        TFileRec& target = toList.item(i);
+        // The target's own information would otherwise be lost without release.
+        toList.releaseInfo(target);
+        target.CustomInfo = FList[i].CustomInfo;
+        FList[i].CustomInfo = nullptr;
+    }
+}
+
+TDestroyCustomInfoRef TFileList::GetOnDestroyCustomInfo(const QString& name) const
+{
+    return FOnDestroyCustomInfo.value(name.toLower());
+}
+
+void TFileList::SetOnDestroyCustomInfo(const QString& name, TDestroyCustomInfoRef value)
+{
+    FOnDestroyCustomInfo.insert(name.toLower(), std::move(value));
+}
+
+bool TFileList::ExtensionExists(const QString& extensions) const
+{
+    TWideStringHash mask;
+    mask.LoadFileMask(extensions);
+    for (int i = 0; i < Count(); ++i) {
+        const QString ext = ExtractFileExt(FList[i].Name);
+        if (!ext.isEmpty() && mask.Exists(ext))
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<IFile> TFileList::GetRealPath(int index) const
+{
+    const auto* shellItem = static_cast<const TItemIdList*>(GetInfo(index, QStringLiteral("win_virtual")));
+    return TFile::Create(GetPath(index), shellItem);
 }
 
 void TFileList::Delete(int index)
@@ -225,7 +297,7 @@ void TFileList::RemoveBasePath()
 void TFileList::SetBasePath(const QString& value)
 {
     RemoveBasePath();
-    FBasePath = withTrailingSlash(value);
+    FBasePath = AddTrailingDelimiter(value);
     if (!FBasePath.isEmpty()) {
         for (QString& text : FPathID) {
             if (text.startsWith(FBasePath))

@@ -8,6 +8,9 @@
 // Items added with AddTemp are deleted from disk when the list is destroyed.
 // A list belongs to the thread that fills and walks it.
 
+#include "foundation/containers/custom_info.h"
+#include "foundation/filelist/real_file.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -19,6 +22,10 @@
 namespace foundation {
 
 class TFileList;
+
+// Called with an item's data of one name before the item's information is
+// released.
+using TDestroyCustomInfoRef = std::function<void(void* data)>;
 
 // Signed comparison of the items at two indexes, for Sort.
 using TFileListCompare = std::function<int(TFileList& list, int index1, int index2)>;
@@ -64,6 +71,27 @@ public:
     // Quicksort with a middle pivot; not stable.
     void Sort(const TFileListCompare& sortFunc);
 
+    // Whether the extension of any item is in the ";"-separated list
+    // ("pst;.ost"), compared without regard to case.
+    bool ExtensionExists(const QString& extensions) const;
+
+    // The file to read for an item: a temporary copy for a shell item, the
+    // target for a shortcut, else the item's full path.
+    std::shared_ptr<IFile> GetRealPath(int index) const;
+
+    // The item's chain of named information, created empty on first use.
+    PCustomInfo GetCustomInfo(int index);
+    void* GetInfo(int index, const QString& name) const;
+    // The old data of that name is disposed.
+    void SetInfo(int index, const QString& name, void* value);
+    // Releases the item's information (release callbacks, then dispose routines).
+    void ClearInfo(int index);
+    // Hands each item's chain to the item at the same index of toList, which
+    // must be at least as long; this list's items are left without chains.
+    void MoveCustomInfo(TFileList& toList);
+    TDestroyCustomInfoRef GetOnDestroyCustomInfo(const QString& name) const;
+    void SetOnDestroyCustomInfo(const QString& name, TDestroyCustomInfoRef value);
+
     qint64 Tag() const { return FTag; }
     void SetTag(qint64 tag) { FTag = tag; }
     std::function<void(TFileList&)> OnChange;
@@ -75,6 +103,7 @@ private:
     struct TFileRec {
         int PathID = 0;
         QString Name;
+        PCustomInfo CustomInfo = nullptr;  // owned; released by releaseInfo
     };
     struct TempItem {
         QString name;
@@ -97,6 +126,9 @@ private:
     QList<TempItem> FDeleted;
     QString FBasePath;
     qint64 FTag = 0;
+    // Release callbacks by information name (lower-cased: names compare
+    // without regard to case).
+    QHash<QString, TDestroyCustomInfoRef> FOnDestroyCustomInfo;
 };
 
 }  // namespace foundation

@@ -84,8 +84,11 @@ bool createFileExclusive(const QString& name, bool& failed)
 
 bool createFolderExclusive(const QString& name, bool& failed)
 {
-    if (mkdir(QFile::encodeName(name).constData(), 0700) == 0)
+    const QByteArray native = QFile::encodeName(name);
+    if (mkdir(native.constData(), 0700) == 0) {
+        chmod(native.constData(), 0700);  // whatever the umask: the folder is ours to fill
         return true;
+    }
     failed = errno != EEXIST;
     return false;
 }

@@ -5,6 +5,7 @@
 #include "foundation/files/temp_names.h"
 #include "platform/system/tick_count.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <atomic>
@@ -49,7 +50,16 @@ int createUnnamedFile(const QString& folder, const QString& name)
 
 TTemporaryFileStream::TTemporaryFileStream()
 {
-    create(GetTempDir());
+    QString folder;
+    try {
+        folder = GetTempDir();
+    } catch (const std::system_error& e) {
+        // No private folder: report it as the file that could not be made.
+        throw EFCreateError(QDir::tempPath() + QStringLiteral("/tmp_") + QString::number(sys::tickCount()) +
+                                QLatin1Char('_') + NewGuidText(),
+                            QString::fromStdString(e.code().message()));
+    }
+    create(folder);
 }
 
 TTemporaryFileStream::TTemporaryFileStream(const QString& folder)

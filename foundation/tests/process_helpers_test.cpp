@@ -96,9 +96,12 @@ TEST_F(LinkOpening, ShellOpenReportsThroughItsResult)
 {
     fakeProgram("xdg-open");
     std::ofstream(m_dir / "report.txt") << "x";
-    EXPECT_EQ(ShellOpen(QString::fromStdString((m_dir / "report.txt").string())), kShellOpenOk);
+    const std::string report = (m_dir / "report.txt").string();
+    EXPECT_EQ(ShellOpen(QString::fromStdString(report)), kShellOpenOk);
+    EXPECT_EQ(calledWith("xdg-open"), report);
+    fs::remove(m_dir / "xdg-open.called");
     EXPECT_EQ(ShellOpen(QString::fromStdString((m_dir / "missing.txt").string())), kShellFileNotFound);
-    EXPECT_FALSE(called("xdg-open") && calledWith("xdg-open").find("missing") != std::string::npos);
+    EXPECT_FALSE(called("xdg-open"));  // decided before anything was started
     EXPECT_EQ(ShellOpen("no-such-program", {"arg"}), kShellFileNotFound);
 
     ScopedEnv path("PATH", "/nonexistent");

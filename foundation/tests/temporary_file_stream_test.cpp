@@ -125,6 +125,12 @@ TEST_P(TemporaryFileStreamTest, FailureNamesTheLastAttempt)
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
+TEST_P(TemporaryFileStreamTest, NoTemporaryFolderIsAFileCreationError)
+{
+    ScopedEnv tmpdir("TMPDIR", (m_dir.path() / "gone").string());
+    EXPECT_THROW(TTemporaryFileStream(), EFCreateError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Creation, TemporaryFileStreamTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Anonymous" : "UnlinkedAtOnce"; });
 

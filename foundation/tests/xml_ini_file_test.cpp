@@ -1,6 +1,7 @@
 #include "foundation/xml/xml_ini_store.h"
 #include "foundation/xml/xml_node_wrap.h"
 #include "foundation/xml/xml_parser.h"
+#include "foundation/tests/test_files.h"
 #include "testing/test_data.h"
 
 #include <QBuffer>
@@ -16,26 +17,9 @@
 
 using namespace foundation;
 using testing_support::TempDir;
+using namespace foundation::testfiles;
 
 namespace {
-
-QString q(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-QByteArray readAll(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& fileName, const QByteArray& bytes)
-{
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 bool flush(const IXMLIniPtr& ini)
 {
@@ -96,7 +80,7 @@ TEST(XmlIniFile, NewFileGetsTheFileFormAndItsFolder)
     ASSERT_TRUE(open(again, QStringLiteral("DESKTOP"), false));
     QRect rect;
     ASSERT_TRUE(again->ReadRect(QStringLiteral("rect"), {}, rect).ok());
-    EXPECT_EQ(rect, QRect(QPoint(1, 2), QPoint(3, 4)));
+    EXPECT_EQ(rect, QRect(QPoint(1, 2), QSize(2, 2))) << "right and bottom are edges";
     EXPECT_TRUE(flush(again));
     EXPECT_EQ(QDir(q(dir / "Fennick" / "TarvelConverter")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("desktop.xml")})

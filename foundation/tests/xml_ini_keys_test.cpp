@@ -1,3 +1,4 @@
+#include "foundation/format/value_format.h"
 #include "foundation/tests/xml_test_support.h"
 #include "foundation/xml/xml_ini_store.h"
 #include "foundation/xml/xml_node_wrap.h"
@@ -155,8 +156,7 @@ TEST(XmlIniValues, RectanglesAndPoints)
 {
     IXMLIniPtr ini = TXMLIni::Create();
     ASSERT_TRUE(open(ini, QStringLiteral("K"), true));
-    QRect fallback;
-    fallback.setCoords(1, 2, 3, 4);
+    const QRect fallback(QPoint(1, 2), QSize(2, 2));  // edges 1, 2, 3, 4
     const struct {
         const char* text;
         int l, t, r, b;
@@ -169,13 +169,10 @@ TEST(XmlIniValues, RectanglesAndPoints)
         ASSERT_TRUE(ini->WriteString(QStringLiteral("r"), QString::fromUtf8(c.text)).ok());
         QRect value;
         ASSERT_TRUE(ini->ReadRect(QStringLiteral("r"), fallback, value).ok());
-        int l = 0, t = 0, r = 0, b = 0;
-        value.getCoords(&l, &t, &r, &b);
-        EXPECT_EQ((std::array{l, t, r, b}), (std::array{c.l, c.t, c.r, c.b}));
+        EXPECT_EQ((std::array{value.left(), value.top(), value.left() + RectWidth(value), value.top() + RectHeight(value)}),
+                  (std::array{c.l, c.t, c.r, c.b}));
     }
-    QRect rect;
-    rect.setCoords(-1, 0, 800, 600);
-    ASSERT_TRUE(ini->WriteRect(QStringLiteral("r"), rect).ok());
+    ASSERT_TRUE(ini->WriteRect(QStringLiteral("r"), QRect(QPoint(-1, 0), QSize(801, 600))).ok());
     QString text;
     ASSERT_TRUE(ini->ReadString(QStringLiteral("r"), {}, text).ok());
     EXPECT_EQ(text, QStringLiteral("[-1,0,800,600]"));

@@ -1,4 +1,4 @@
-#include "foundation/error.h"
+#include "foundation/core/error.h"
 #include "foundation/tests/xml_test_support.h"
 #include "foundation/xml/xml_node_list.h"
 

@@ -57,8 +57,6 @@ TEST(ParseInteger, AcceptsDecimalAndHexForms)
 TEST(NameComparison, ThreeRules)
 {
     EXPECT_TRUE(sameText(u"Ärger", u"ärger"));
-    EXPECT_FALSE(sameAscii(u"Ärger", u"ärger"));
-    EXPECT_TRUE(sameAscii(u"Desktop", u"DESKTOP"));
     EXPECT_TRUE(sameAsciiWithoutAmpersands(u"&Open", u"open"));
     EXPECT_TRUE(sameAsciiWithoutAmpersands(u"Save && Close", u"&save && close"));
     EXPECT_EQ(withoutAmpersands(u"a&b&&c&"), QStringLiteral("ab&c"));

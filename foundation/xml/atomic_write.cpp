@@ -1,8 +1,8 @@
 #include "foundation/xml/atomic_write.h"
 
-#include "foundation/error.h"
+#include "foundation/core/error.h"
+#include "foundation/files/file_system.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -27,12 +27,12 @@ void writeFileAtomically(const QString& fileName, const QByteArray& bytes)
         throw Error(QStringLiteral("No file name given"));
     const QFileInfo info(fileName);
     const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!ForceDirs(folder))
         throw Error(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
     QSaveFile file(info.absoluteFilePath());
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+        throw EFCreateError(fileName, file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
         const QString reason = file.errorString();
         file.cancelWriting();

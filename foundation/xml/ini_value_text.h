@@ -1,5 +1,6 @@
 #pragma once
-// The text forms of rectangles and points in settings values.
+// The text forms of rectangles and points in settings values. Rectangles
+// are read with ParseRectText (foundation/format/value_format.h).
 
 #include <QPoint>
 #include <QRect>
@@ -7,12 +8,9 @@
 
 namespace foundation {
 
-// "[l,t,r,b]" of QRect's coordinates.
+// "[Left,Top,Right,Bottom]" with the right and bottom edges (left + width,
+// top + height), the form ParseRectText reads.
 QString rectToText(const QRect& rect);
-// Brackets are optional; up to four comma-separated integers (each trimmed
-// and cut to ten characters) replace left, top, right and bottom in order; a
-// field that is missing or not a number keeps the fallback's.
-QRect rectFromText(const QString& text, const QRect& fallback);
 QString pointToText(const QPoint& point);
 // x is the first word when "," and "[" separate words, y the second when ","
 // and "]" do; a missing or bad coordinate keeps the fallback's.

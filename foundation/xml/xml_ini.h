@@ -8,7 +8,7 @@
 // Every operation returns a status and never lets an exception pass; results
 // come through out parameters. A store is used from one thread.
 
-#include "foundation/error.h"
+#include "foundation/core/error.h"
 #include "foundation/xml/xml_node_interfaces.h"
 #include "foundation/xml/xml_node_ref.h"
 
@@ -98,8 +98,8 @@ public:
     virtual IniStatus ReadInteger(const QString& name, qint32 defaultValue, qint32& value) const = 0;
     virtual IniStatus WriteBool(const QString& name, bool value) = 0;
     virtual IniStatus ReadBool(const QString& name, bool defaultValue, bool& value) const = 0;
-    // Rectangles use QRect's coordinates: left, top, right, bottom
-    // (QRect::setCoords / getCoords), written "[l,t,r,b]".
+    // Written "[Left,Top,Right,Bottom]" with the edges of the rectangle
+    // (Right = left + width, Bottom = top + height).
     virtual IniStatus ReadRect(const QString& name, const QRect& defaultValue, QRect& value) const = 0;
     virtual IniStatus WriteRect(const QString& name, const QRect& value) = 0;
     virtual IniStatus ReadPoint(const QString& name, const QPoint& defaultValue, QPoint& value) const = 0;

@@ -1,5 +1,7 @@
 // The value operations of the settings store.
 
+#include "foundation/format/value_format.h"
+#include "foundation/strings/word_utils.h"
 #include "foundation/xml/ini_value_text.h"
 #include "foundation/xml/xml_ini_guard.h"
 #include "foundation/xml/xml_ini_store.h"
@@ -47,7 +49,7 @@ IniStatus TXMLIni::ReadBool(const QString& name, bool defaultValue, bool& value)
     return guarded([&] {
         const QString text = writableKey().GetValues(name);
         if (!text.isEmpty())
-            value = text == QLatin1String("1") || sameAscii(text, u"true");
+            value = TextToBool(text);
     });
 }
 
@@ -56,7 +58,7 @@ IniStatus TXMLIni::ReadRect(const QString& name, const QRect& defaultValue, QRec
     value = defaultValue;
     return guarded([&] {
         const QString text = readableKey().GetValues(name);
-        value = rectFromText(text.isEmpty() ? rectToText(defaultValue) : text, defaultValue);
+        value = ParseRectText(text.isEmpty() ? rectToText(defaultValue) : text, defaultValue);
     });
 }
 
@@ -97,7 +99,7 @@ IniStatus TXMLIni::WriteList(const QString& name, const QString& text, int count
             // Stored as the decoded text it is: the line must not be decoded
             // a second time when it is read.
             item->Prepare();
-            item->SetValue(trimControls(lines[i]));
+            item->SetValue(TrimControls(lines[i]));
         }
     });
 }
@@ -112,7 +114,7 @@ IniStatus TXMLIni::ReadList(const QString& name, QString& text) const
         QString joined;
         for (const auto& item : list->Nodes())
             joined += item->Value() + QStringLiteral("\r\n");
-        text = trimControls(joined);
+        text = TrimControls(joined);
     });
 }
 

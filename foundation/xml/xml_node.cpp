@@ -1,6 +1,7 @@
 #include "foundation/xml/xml_node.h"
 
-#include "foundation/error.h"
+#include "foundation/core/error.h"
+#include "foundation/strings/word_utils.h"
 #include "foundation/xml/xml_text.h"
 
 #include <algorithm>
@@ -39,10 +40,10 @@ void TxmlNode::Prepare() const
     if (m_prepared)
         return;
     m_prepared = true;
-    m_value = trimControls(XMLDecode(m_value));
+    m_value = TrimControls(XMLDecode(m_value));
     if (m_attr) {
         for (TAttrRec& rec : *m_attr)
-            rec.Value = XMLDecode(trimControls(rec.Value));
+            rec.Value = XMLDecode(TrimControls(rec.Value));
     }
 }
 
@@ -125,16 +126,16 @@ std::unique_ptr<TxmlNode> TxmlNode::release(const TxmlNode* child)
     return node;
 }
 
-static void checkIndex(int index, int count, const char* operation)
+static void checkIndex(int index, int count)
 {
     if (index < 0 || index >= count)
-        throw Error(QStringLiteral("List index out of bounds (%1) in %2").arg(index).arg(QLatin1String(operation)));
+        throw EListError(index);
 }
 
 TxmlNode* TxmlNode::GetNodes(int index) const
 {
     if (index < 0)
-        checkIndex(index, Count(), "GetNodes");
+        checkIndex(index, Count());
     return index < Count() ? m_nodes[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
@@ -168,7 +169,7 @@ TxmlNode* TxmlNode::Add(std::unique_ptr<TxmlNode> node)
 TxmlNode* TxmlNode::Insert(int index)
 {
     if (index != Count())
-        checkIndex(index, Count(), "Insert");
+        checkIndex(index, Count());
     return adopt(std::make_unique<TxmlNode>(), static_cast<std::size_t>(index));
 }
 
@@ -181,7 +182,7 @@ TxmlNode* TxmlNode::OpenNode(const QString& name)
 
 void TxmlNode::Delete(int index)
 {
-    checkIndex(index, Count(), "Delete");
+    checkIndex(index, Count());
     release(m_nodes[static_cast<std::size_t>(index)].get());
 }
 
@@ -222,8 +223,8 @@ void TxmlNode::Clear()
 
 void TxmlNode::Move(int from, int to)
 {
-    checkIndex(from, Count(), "Move");
-    checkIndex(to, Count(), "Move");
+    checkIndex(from, Count());
+    checkIndex(to, Count());
     std::unique_ptr<TxmlNode> node = std::move(m_nodes[static_cast<std::size_t>(from)]);
     m_nodes.erase(m_nodes.begin() + from);
     m_nodes.insert(m_nodes.begin() + to, std::move(node));
@@ -253,7 +254,7 @@ int TxmlNode::Index(bool sameName) const
         return position;
     int count = 0;
     for (int i = 0; i < position; ++i) {
-        if (sameAscii(m_parent->m_nodes[static_cast<std::size_t>(i)]->m_name, m_name))
+        if (IsSameText(m_parent->m_nodes[static_cast<std::size_t>(i)]->m_name, m_name))
             ++count;
     }
     return count;

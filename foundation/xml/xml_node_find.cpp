@@ -1,6 +1,7 @@
 // Finding nodes by name, path, attribute and selector.
 
-#include "foundation/error.h"
+#include "foundation/core/error.h"
+#include "foundation/strings/word_utils.h"
 #include "foundation/xml/xml_node.h"
 #include "foundation/xml/xml_node_list.h"
 #include "foundation/xml/xml_text.h"
@@ -13,7 +14,7 @@ namespace foundation {
 TxmlNode* TxmlNodeList::GetNode(int index) const
 {
     if (index < 0 || index >= Count())
-        throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(index);
     return m_list[static_cast<std::size_t>(index)].get();
 }
 
@@ -87,7 +88,7 @@ TxmlNode* TxmlNode::GetNodeAttr(const QString& path, const QString& attribute, c
     if (!node)
         return nullptr;
     for (const auto& child : node->m_nodes) {
-        if ((last.isEmpty() || sameText(child->Name(), last)) && sameAscii(child->GetValues(attribute), value))
+        if ((last.isEmpty() || sameText(child->Name(), last)) && IsSameText(child->GetValues(attribute), value))
             return child.get();
     }
     return nullptr;
@@ -96,7 +97,7 @@ TxmlNode* TxmlNode::GetNodeAttr(const QString& path, const QString& attribute, c
 TxmlNode* TxmlNode::FindNodeByAttr(const QString& name, const QString& attribute, const QString& value) const
 {
     for (const auto& child : m_nodes) {
-        if ((name.isEmpty() || sameAscii(child->Name(), name))
+        if ((name.isEmpty() || IsSameText(child->Name(), name))
             && sameAsciiWithoutAmpersands(child->GetValues(attribute), value))
             return child.get();
     }
@@ -122,7 +123,7 @@ TxmlNode* TxmlNode::FindNodeByAttr2(const QString& name, const QString& attribut
 {
     const QString selector = attribute + QLatin1Char('=') + value;
     for (const auto& child : m_nodes) {
-        if ((name.isEmpty() || sameAscii(child->Name(), name)) && matchesSelector(*child, selector))
+        if ((name.isEmpty() || IsSameText(child->Name(), name)) && matchesSelector(*child, selector))
             return child.get();
     }
     return nullptr;
@@ -142,7 +143,7 @@ TxmlNode* TxmlNode::FindNodeByAttrRecursive(const QString& name, const QString& 
 TxmlNode* TxmlNode::FindNode(const QString& name, const QString& selector) const
 {
     for (const auto& child : m_nodes) {
-        if (sameAscii(child->Name(), name) && matchesSelector(*child, selector))
+        if (IsSameText(child->Name(), name) && matchesSelector(*child, selector))
             return child.get();
     }
     return nullptr;

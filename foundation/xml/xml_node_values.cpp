@@ -1,5 +1,6 @@
 // Attribute values of a node as text, integers, Booleans, enumerations and sets.
 
+#include "foundation/strings/word_utils.h"
 #include "foundation/xml/xml_node.h"
 #include "foundation/xml/xml_text.h"
 
@@ -39,7 +40,7 @@ bool TxmlNode::GetValueBool(const QString& name) const
     const QString text = GetValues(name);
     if (const std::optional<qint32> number = parseInteger(text))
         return *number != 0;
-    return sameAscii(text, u"True");
+    return IsSameText(text, QStringLiteral("True"));
 }
 
 void TxmlNode::SetValueBool(const QString& name, bool value)

@@ -1,6 +1,8 @@
 #include "foundation/xml/xml_node_wrap.h"
 
-#include "foundation/error.h"
+#include "foundation/core/error.h"
+#include "foundation/format/value_format.h"
+#include "foundation/strings/word_utils.h"
 #include "foundation/xml/xml_text.h"
 
 #include <QRegularExpression>
@@ -54,7 +56,7 @@ void TXMLNodeWrap::SetValues(const QString& name, const QString& value) { node()
 bool TXMLNodeWrap::GetValueBool(const QString& name) const
 {
     const QString text = GetValues(name);
-    return text == QLatin1String("1") || sameAscii(text, u"True");
+    return TextToBool(text);
 }
 
 void TXMLNodeWrap::SetValueBool(const QString& name, bool value)
@@ -261,7 +263,7 @@ static const TAttrRec& attributeAt(const TxmlNode& node, int index)
 {
     const TStrAttrHash* attr = node.Attr();
     if (!attr || index < 0 || index >= attr->Count())
-        throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(index);
     return attr->GetItem(index);
 }
 

@@ -1,6 +1,6 @@
 #include "foundation/xml/xml_parser.h"
 
-#include "foundation/error.h"
+#include "foundation/core/error.h"
 #include "foundation/xml/xml_text.h"
 
 #include <QFile>

@@ -1,5 +1,7 @@
 #include "foundation/xml/xml_text.h"
 
+#include "foundation/strings/word_utils.h"
+
 namespace foundation {
 
 QString XMLEscape(QStringView text)
@@ -76,17 +78,6 @@ QString XMLDecode(QStringView text)
     return out;
 }
 
-QString trimControls(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin).toString();
-}
-
 static int digitValue(char16_t c, bool hex)
 {
     if (c >= '0' && c <= '9')
@@ -142,22 +133,6 @@ bool sameText(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-static char16_t asciiLower(char16_t c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
-}
-
-bool sameAscii(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode()))
-            return false;
-    }
-    return true;
-}
-
 QString withoutAmpersands(QStringView text)
 {
     // Each "&" is dropped and the walk skips the character that took its
@@ -178,7 +153,7 @@ QString withoutAmpersands(QStringView text)
 
 bool sameAsciiWithoutAmpersands(QStringView a, QStringView b)
 {
-    return sameAscii(withoutAmpersands(a), withoutAmpersands(b));
+    return IsSameText(withoutAmpersands(a), withoutAmpersands(b));
 }
 
 }  // namespace foundation

@@ -18,9 +18,6 @@ QString XMLEscape(QStringView text);
 // references up to 127 replaced; anything else stays as written.
 QString XMLDecode(QStringView text);
 
-// The text without characters of code 0 to 32 at either end.
-QString trimControls(QStringView text);
-
 // A 32-bit integer written in decimal, or in hex after "$", "x", "X" or "0x";
 // leading blanks and a sign are allowed, nothing may follow the digits. Hex
 // values up to FFFFFFFF wrap into the negative range.
@@ -28,9 +25,7 @@ std::optional<qint32> parseInteger(QStringView text);
 
 // Case-insensitive by Unicode simple case folding (names, keys).
 bool sameText(QStringView a, QStringView b);
-// Case-insensitive for the ASCII letters only.
-bool sameAscii(QStringView a, QStringView b);
-// sameAscii after each single "&" is removed from both (a doubled one leaves
+// IsSameText (ASCII letter case ignored) after each single "&" is removed from both (a doubled one leaves
 // one), so "&Open" matches "open".
 bool sameAsciiWithoutAmpersands(QStringView a, QStringView b);
 QString withoutAmpersands(QStringView text);

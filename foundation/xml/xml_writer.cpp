@@ -1,6 +1,7 @@
 #include "foundation/xml/xml_writer.h"
 
-#include "foundation/error.h"
+#include "foundation/core/error.h"
+#include "foundation/strings/word_utils.h"
 #include "foundation/xml/atomic_write.h"
 #include "foundation/xml/xml_parser.h"
 #include "foundation/xml/xml_text.h"
@@ -59,7 +60,7 @@ void TxmlWriter::writeNode(const TxmlNode& node, int level, TWriteXMLOptions opt
     } else {
         line += closed ? QLatin1String(" />") : QLatin1String(" >");
     }
-    if (node.Name().isEmpty() && trimControls(line) == QLatin1String("< />"))
+    if (node.Name().isEmpty() && TrimControls(line) == QLatin1String("< />"))
         return;
     if (hasChildren && !text.isEmpty())
         line += XMLEscape(text);

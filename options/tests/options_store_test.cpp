@@ -1,9 +1,17 @@
 #include "options/custom_properties.h"
-#include "options/tests/memory_ini.h"
+#include "foundation/xml/xml_ini_store.h"
+#include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+
+#include <filesystem>
+
+using foundation::IXMLIniPtr;
+using foundation::TXMLIni;
 
 namespace {
 
@@ -88,36 +96,56 @@ public:
     QString cmdLine;
 };
 
-const char* const kDefaultOptions =
-    "Properties: InternalDLL=False\n"
-    "Properties: KeepFolderStructure=True\n"
-    "Properties: KeepFolderLevel=0\n"
-    "Properties: CheckFileMode=cfmAsk\n"
-    "Properties: OpenDestination=True\n"
-    "Properties: CombineFiles=False\n"
-    "Properties: CopyDateStamps=False\n"
-    "Properties: ForceInternal=False\n"
-    "Properties: MaxPages=0\n"
-    "Properties: SelectConvertType=False\n"
-    "Properties\\ProcessedFiles: SuccessFolder=<#0>\n"
-    "Properties\\ProcessedFiles: ErrorFolder=<#0>\n"
-    "Properties\\ProcessedFiles: DeleteOriginals=False\n"
-    "Properties\\IndexFile: FileName=<#0>\n";
-
-QString saved(const TCustomProperties& options)
+QString q(const std::filesystem::path& path)
 {
-    MemoryIni ini;
-    EXPECT_TRUE(ini.OpenKey(QStringLiteral("Properties"), true));
-    options.SaveToIni(ini);
-    return ini.Dump();
+    return QString::fromStdString(path.string());
 }
 
-void load(TCustomProperties& options, const QString& dump)
+QByteArray golden(const char* name)
 {
-    MemoryIni ini;
-    ini.Load(dump);
-    ASSERT_TRUE(ini.OpenKey(QStringLiteral("Properties"), false));
-    options.LoadFromIni(ini);
+    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "missing golden file " << name;
+    return file.readAll();
+}
+
+// The options saved under Desktop\Properties of a new settings file, as written.
+QByteArray saved(const TCustomProperties& options)
+{
+    testing_support::TempDir dir;
+    const QString path = q(dir / "desktop.xml");
+    {
+        const IXMLIniPtr ini = TXMLIni::Create(path);
+        bool opened = false;
+        EXPECT_TRUE(ini->OpenKey(QStringLiteral("Desktop\\Properties"), true, opened).ok());
+        options.SaveToIni(*ini);
+        bool written = false;
+        EXPECT_TRUE(ini->Flush(written).ok());
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+void load(TCustomProperties& options, const QByteArray& xml)
+{
+    testing_support::TempDir dir;
+    const QString path = q(dir / "desktop.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(xml);
+    file.close();
+    const IXMLIniPtr ini = TXMLIni::Create(path);
+    bool opened = false;
+    ASSERT_TRUE(ini->OpenKey(QStringLiteral("Desktop\\Properties"), false, opened).ok());
+    ASSERT_TRUE(opened);
+    options.LoadFromIni(*ini);
+}
+
+// A settings file whose Properties key holds the given attributes.
+QByteArray properties(const char* attributes)
+{
+    return QByteArray("<?xml version=\"1.0\"?>\r\n<Desktop>\r\n  <Properties ") + attributes +
+           "/>\r\n</Desktop>\r\n";
 }
 
 TEST(OptionsStore, DefaultsSaveInOrderWithEmptyTextMarks)
@@ -126,14 +154,11 @@ TEST(OptionsStore, DefaultsSaveInOrderWithEmptyTextMarks)
     options.SetDestination(QStringLiteral("/out/x.pst"));
     options.setProperty("LogTemplate", QStringLiteral("ignored"));
     options.setProperty("NoGUI", true);
-    EXPECT_EQ(saved(options).toStdString(), kDefaultOptions);
+    EXPECT_EQ(saved(options).toStdString(), golden("default_options.xml").toStdString());
 }
 
-TEST(OptionsStore, EveryKindRoundTripsWhateverTheLocale)
+KindsOptions* filledKinds(KindsOptions& source)
 {
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    KindsOptions source;
     source.text.clear();
     source.bytes = "b\xc3\xa4r";
     source.flag = true;
@@ -145,36 +170,26 @@ TEST(OptionsStore, EveryKindRoundTripsWhateverTheLocale)
     source.shade = KindsOptions::clBlue;
     source.sections = KindsOptions::Parts(KindsOptions::ptHead | KindsOptions::ptTail);
     source.outer->ratio = -0.125;
-    source.outer->inner->label = QStringLiteral("deep");
+    source.outer->inner->label = QStringLiteral("deep & <odd>");
     source.outer->inner->level = 7;
     source.childOptions->ProcessedFiles()->FErrorFolder = QStringLiteral("/err");
     source.hidden = QStringLiteral("never");
     source.wizardPage = QStringLiteral("never");
     source.cmdLine = QStringLiteral("never");
+    return &source;
+}
 
-    const QString dump = saved(source);
-    const QString expected = QStringLiteral(
-        "Properties: Text=<#0>\n"
-        "Properties: Bytes=b\u00e4r\n"
-        "Properties: Flag=True\n"
-        "Properties: Number=-42\n"
-        "Properties: Big=9007199254740993\n"
-        "Properties: Unsigned=4000000000\n"
-        "Properties: Real=1234.5625\n"
-        "Properties: Letter=8364\n"
-        "Properties: Shade=clBlue\n"
-        "Properties: Sections=ptHead,ptTail\n");
-    EXPECT_TRUE(dump.startsWith(expected)) << dump.toStdString();
-    EXPECT_TRUE(dump.contains(QStringLiteral("Properties\\Outer: Ratio=-0.125\n")));
-    EXPECT_TRUE(dump.contains(QStringLiteral("Properties\\Outer\\Inner: Label=deep\n")));
-    EXPECT_TRUE(dump.contains(QStringLiteral("Properties\\Child: KeepFolderStructure=True\n")));
-    EXPECT_TRUE(dump.contains(QStringLiteral("Properties\\Child\\ProcessedFiles: ErrorFolder=/err\n")));
-    EXPECT_FALSE(dump.contains(QStringLiteral("never")));
-    EXPECT_FALSE(dump.contains(QStringLiteral("ReadOnly")));
-    EXPECT_FALSE(dump.contains(QStringLiteral("objectName")));
+TEST(OptionsStore, EveryKindRoundTripsWhateverTheLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    KindsOptions source;
+    filledKinds(source);
+    const QByteArray xml = saved(source);
+    EXPECT_EQ(xml.toStdString(), golden("every_kind.xml").toStdString());
 
     KindsOptions target;
-    load(target, dump);
+    load(target, golden("every_kind.xml"));
     EXPECT_EQ(target.text, QString());
     EXPECT_EQ(target.bytes, source.bytes);
     EXPECT_TRUE(target.flag);
@@ -186,10 +201,11 @@ TEST(OptionsStore, EveryKindRoundTripsWhateverTheLocale)
     EXPECT_EQ(target.shade, KindsOptions::clBlue);
     EXPECT_EQ(target.sections, source.sections);
     EXPECT_EQ(target.outer->ratio, -0.125);
-    EXPECT_EQ(target.outer->inner->label, QStringLiteral("deep"));
+    EXPECT_EQ(target.outer->inner->label, QStringLiteral("deep & <odd>"));
     EXPECT_EQ(target.outer->inner->level, 7);
     EXPECT_EQ(target.childOptions->ProcessedFiles()->FErrorFolder, QStringLiteral("/err"));
     EXPECT_EQ(target.hidden, QString());
+    EXPECT_EQ(saved(target).toStdString(), xml.toStdString());
     QLocale::setDefault(before);
 }
 
@@ -205,7 +221,7 @@ TEST(OptionsStore, ClearedStringIsSavedAndReloadedEmpty)
     KindsOptions kinds;
     kinds.bytes = "set";
     kinds.text = QStringLiteral("set");
-    load(kinds, QStringLiteral("Properties: Bytes=<#0>\nProperties: Text=<#0>\n"));
+    load(kinds, properties("Bytes=\"<#0>\" Text=\"&lt;#0&gt;\""));
     EXPECT_TRUE(kinds.bytes.isEmpty());
     EXPECT_TRUE(kinds.text.isEmpty());
 }
@@ -213,25 +229,27 @@ TEST(OptionsStore, ClearedStringIsSavedAndReloadedEmpty)
 TEST(OptionsStore, HandEditedValues)
 {
     const struct {
-        const char* line;
+        const char* attributes;
         bool flag;
         KindsOptions::Parts set;
         int number;
         QChar letter;
     } cases[] = {
-        {"Properties: Flag=true", true, KindsOptions::ptHead, 1, u'a'},
-        {"Properties: Flag=maybe", false, KindsOptions::ptHead, 1, u'a'},
-        {"Properties: Sections=<EMPTY>", false, {}, 1, u'a'},
-        {"Properties: Sections=[ptBody, pttail]", false, KindsOptions::Parts(KindsOptions::ptBody | KindsOptions::ptTail), 1, u'a'},
-        {"Properties: Sections=ptBody,ptNone", false, KindsOptions::ptHead, 1, u'a'},
-        {"Properties: Number=12x", false, KindsOptions::ptHead, 1, u'a'},
-        {"Properties: Letter=x", false, KindsOptions::ptHead, 1, QChar(u'\0')},
+        {"Flag=\"true\"", true, KindsOptions::ptHead, 1, u'a'},
+        {"Flag=\"maybe\"", false, KindsOptions::ptHead, 1, u'a'},
+        {"Sections=\"<EMPTY>\"", false, {}, 1, u'a'},
+        {"Sections=\"[ptBody, pttail]\"", false, KindsOptions::Parts(KindsOptions::ptBody | KindsOptions::ptTail), 1, u'a'},
+        {"Sections=\"ptBody,ptNone\"", false, KindsOptions::ptHead, 1, u'a'},
+        {"Number=\"12x\"", false, KindsOptions::ptHead, 1, u'a'},
+        {"Number=\"\"", false, KindsOptions::ptHead, 1, u'a'},
+        {"Letter=\"x\"", false, KindsOptions::ptHead, 1, QChar(u'\0')},
+        {"Letter=\"66\"", false, KindsOptions::ptHead, 1, QChar(u'B')},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.attributes);
         KindsOptions options;
         // A bad value is skipped and the next one still read.
-        load(options, QString::fromUtf8(c.line) + QStringLiteral("\nProperties: Text=after\n"));
+        load(options, properties((std::string(c.attributes) + " Text=\"after\"").c_str()));
         EXPECT_EQ(options.flag, c.flag);
         EXPECT_EQ(options.sections, c.set);
         EXPECT_EQ(options.number, c.number);
@@ -239,8 +257,7 @@ TEST(OptionsStore, HandEditedValues)
         EXPECT_EQ(options.text, QStringLiteral("after"));
     }
     TCustomProperties options;
-    options.SetPropertyOptions({});
-    load(options, QStringLiteral("Properties: KeepFolderLevel=3\nProperties: CheckFileMode=CFMSKIP\n"));
+    load(options, properties("KeepFolderLevel=\"3\" CheckFileMode=\"CFMSKIP\""));
     EXPECT_TRUE(options.property("KeepFolderStructure").toBool());  // missing: unchanged
     EXPECT_EQ(options.property("KeepFolderLevel").toInt(), 3);
     EXPECT_EQ(options.property("CheckFileMode").value<TCheckFileMode>(), TCustomProperties::cfmSkip);
@@ -250,7 +267,7 @@ TEST(OptionsStore, MissingSubKeyKeepsNestedValues)
 {
     TCustomProperties options;
     options.ProcessedFiles()->FErrorFolder = QStringLiteral("/keep");
-    load(options, QStringLiteral("Properties: MaxPages=5\n"));
+    load(options, properties("MaxPages=\"5\""));
     EXPECT_EQ(options.ProcessedFiles()->FErrorFolder, QStringLiteral("/keep"));
     EXPECT_EQ(options.property("MaxPages").toInt(), 5);
 }
@@ -261,13 +278,13 @@ TEST(OptionsStore, IgnoreListIsHonouredPerObject)
     first.SetIgnoreProps(QStringLiteral("converttype;MaxPages;"));
     TCustomProperties second;
     second.SetIgnoreProps(QStringLiteral("CopyDateStamps"));
-    const QString a = saved(first);
-    const QString b = saved(second);
-    EXPECT_FALSE(a.contains(QStringLiteral("MaxPages")));
-    EXPECT_TRUE(a.contains(QStringLiteral("CopyDateStamps")));
-    EXPECT_TRUE(b.contains(QStringLiteral("MaxPages")));
-    EXPECT_FALSE(b.contains(QStringLiteral("CopyDateStamps")));
-    EXPECT_EQ(saved(TCustomProperties()).toStdString(), kDefaultOptions);
+    const QByteArray a = saved(first);
+    const QByteArray b = saved(second);
+    EXPECT_FALSE(a.contains("MaxPages"));
+    EXPECT_TRUE(a.contains("CopyDateStamps"));
+    EXPECT_TRUE(b.contains("MaxPages"));
+    EXPECT_FALSE(b.contains("CopyDateStamps"));
+    EXPECT_EQ(saved(TCustomProperties()).toStdString(), golden("default_options.xml").toStdString());
 }
 
 TEST(OptionsStore, AssignCopiesSavedPropertiesAndList)

@@ -37,7 +37,9 @@ bool isPrivateFolder(const QByteArray& path)
 
 bool makeOrCheck(const QByteArray& path)
 {
-    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    if (mkdir(path.constData(), 0700) == 0)
+        chmod(path.constData(), 0700);  // a umask such as 0277 must not leave it unwritable
+    else if (errno != EEXIST)
         return false;
     return isPrivateFolder(path);
 }
@@ -64,6 +66,7 @@ QString privateTempFolder()
     QByteArray pattern = usual + "-XXXXXX";
     if (!mkdtemp(pattern.data()))
         throw std::system_error(errno, std::generic_category(), "cannot create a private temporary folder under " + parent.toStdString());
+    chmod(pattern.constData(), 0700);
     g_fallback = pattern;
     return QFile::decodeName(g_fallback);
 }

@@ -41,6 +41,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ostlist: %s: cannot open: %s\n", argv[1], error->Error().toUtf8().constData());
             return 1;
         }
+        if (!file.warning().isEmpty())
+            std::fprintf(stderr, "ostlist: %s: %s\n", argv[1], file.warning().toUtf8().constData());
         list(*root, QString());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ostlist: %s: %s\n", argv[1], e.what());

@@ -158,15 +158,21 @@ void checkBlocks(CheckContext& ctx, const Scan& scan, std::map<std::uint64_t, st
             ctx.report(where + ": cb " + hex(e.cb) + " is larger than a block holds");
             continue;
         }
+        // The trailer is checked on the stored bytes; external data need not be decoded.
         Bytes data;
         try {
-            data = db.readBlock(e);
+            data = db.file().readBytes(e.ref.offset, blockSize(e.cb, g.blockTrailerSize));
         } catch (const Error& err) {
-            ctx.report(err.what());
+            ctx.report(where + ": " + err.what());
+            continue;
+        }
+        if (std::string problem = blockProblem(data, db.format(), e.ref.bid, e.ref.offset, e.cb); !problem.empty()) {
+            ctx.report(where + ": " + problem);
             continue;
         }
         if (!e.ref.bid.isInternal())
             continue;
+        data.resize(e.cb);
         try {
             if (!data.empty() && std::to_integer<std::uint8_t>(data[0]) == kBlockTypeDataTree) {
                 DataTreeBlock x = DataTreeBlock::decode(data, db.format());

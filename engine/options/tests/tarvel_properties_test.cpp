@@ -273,6 +273,7 @@ TEST(TarvelProperties, CanStartNeedsFoldersAndDestination)
 
 }  // namespace
 
+#include "engine/options/folder_path.h"
 #include "engine/options/tarvel_options_registration.h"
 #include "options/properties_class.h"
 
@@ -289,6 +290,15 @@ TEST(TarvelProperties, IsTheProgramsOptionsClass)
     const std::unique_ptr<TCustomProperties> print = CreatePropertiesPrint();
     EXPECT_TRUE(print->Preview());
     EXPECT_FALSE(print->CreatedCmd());
+
+    // Picked folders carry their path text, released with the entry.
+    cmd->List().Add(QStringLiteral("Inbox"));
+    cmd->List().Add(QStringLiteral("Sent"));
+    cmd->List().SetInfo(0, kFolderPathInfo, NewFolderPath(QStringLiteral("Top\\Inbox\\")));
+    cmd->List().SetInfo(1, kFolderPathInfo, NewFolderPath(QStringLiteral("Top\\Sent\\")));
+    EXPECT_EQ(static_cast<TFolderPath*>(cmd->List().GetInfo(1, kFolderPathInfo))->Path, QStringLiteral("Top\\Sent\\"));
+    cmd->List().Delete(0);
+    cmd->List().Clear();
 }
 
 }  // namespace

@@ -184,6 +184,23 @@ void compareMail(TPSTMailItem& mail, const ExportItem& expected, Counts& counts,
     }
     if (expected.hasRecipients)
         compareRecipients(mail, expected);
+    if (fs::exists(expected.dir / "InternetHeaders.txt")) {
+        QByteArray want = fileBytes(expected.dir / "InternetHeaders.txt");
+        while (want.endsWith('\0'))
+            want.chop(1);
+        EXPECT_EQ(mail.Headers(), QString::fromUtf8(want));
+    }
+    // The raw bodies handed to body decoding, as pffexport writes them.
+    const std::pair<const char*, BodyKind> kBodies[] = {
+        {"Message.txt", BodyKind::PlainText}, {"Message.html", BodyKind::Html}, {"Message.rtf", BodyKind::Rtf}};
+    for (const auto& [name, kind] : kBodies) {
+        if (fs::exists(expected.dir / name)) {
+            QByteArray want = fileBytes(expected.dir / name);
+            while (want.endsWith('\0'))  // pffexport writes the terminating zero of some bodies
+                want.chop(1);
+            EXPECT_TRUE(readMessageBody(mail.item(), kind) == want) << name;
+        }
+    }
     compareAttachments(mail, expected, counts, depth);
 }
 

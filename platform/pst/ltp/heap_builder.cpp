@@ -14,11 +14,11 @@ HeapBuilder HeapBuilder::fromHeap(const Heap& heap)
     b.m_userRoot = heap.userRoot();
     for (const Heap::Page& source : heap.pages()) {
         Page page;
-        for (std::size_t i = 1; i < source.offsets.size(); ++i) {
-            ByteSpan item = source.data.subspan(source.offsets[i - 1], source.offsets[i] - source.offsets[i - 1]);
-            page.items.emplace_back(item.begin(), item.end());
-            page.itemBytes += item.size();
-        }
+        std::size_t header = source.offsets.front();
+        ByteSpan items = source.data.subspan(header, source.offsets.back() - header);
+        page.data.assign(items.begin(), items.end());
+        for (std::size_t i = 1; i < source.offsets.size(); ++i)
+            page.ends.push_back(static_cast<std::uint32_t>(source.offsets[i] - header));
         b.m_pages.push_back(std::move(page));
     }
     return b;
@@ -29,7 +29,7 @@ std::size_t HeapBuilder::freeSpace(std::size_t page) const
     const Page& p = m_pages[page];
     // Header, items, one byte to keep the page map even, the map with room
     // for one more entry.
-    std::size_t used = pageHeaderSize(page) + p.itemBytes + 1 + kPageMapHeaderSize + 2 * (p.items.size() + 2);
+    std::size_t used = pageHeaderSize(page) + p.data.size() + 1 + kPageMapHeaderSize + 2 * (p.ends.size() + 2);
     return used >= kHeapPageSize ? 0 : kHeapPageSize - used;
 }
 
@@ -38,48 +38,74 @@ std::uint32_t HeapBuilder::reserve(std::size_t size)
     if (size > kMaxHeapItem)
         throw Error::invalid("HN: allocation of " + hex(size) + " bytes exceeds the largest heap item " +
                              hex(kMaxHeapItem));
-    if (m_pages.empty() || m_pages.back().items.size() >= kMaxAllocationsPerPage ||
+    if (m_pages.empty() || m_pages.back().ends.size() >= kMaxAllocationsPerPage ||
         freeSpace(m_pages.size() - 1) < size) {
         if (m_pages.size() >= 0xFFFF)
             throw Error::invalid("HN: heap full at " + hex(m_pages.size()) + " pages");
         m_pages.emplace_back();
+        m_pages.back().data.reserve(kHeapPageSize);
     }
     Page& page = m_pages.back();
-    page.items.emplace_back(size);
-    page.itemBytes += size;
-    return makeHid(m_pages.size() - 1, page.items.size());
+    page.data.resize(page.data.size() + size);
+    page.ends.push_back(static_cast<std::uint32_t>(page.data.size()));
+    return makeHid(m_pages.size() - 1, page.ends.size());
 }
 
 std::uint32_t HeapBuilder::allocate(ByteSpan data)
 {
     std::uint32_t hid = reserve(data.size());
-    Bytes& item = itemRef(hid);
+    std::span<std::byte> item = mutableItem(hid);
     std::copy(data.begin(), data.end(), item.begin());
     return hid;
 }
 
-Bytes& HeapBuilder::itemRef(std::uint32_t hid)
+std::pair<std::size_t, std::size_t> HeapBuilder::locate(std::uint32_t hid) const
 {
     std::size_t page = hid >> kHidPageShift;
     std::size_t index = (hid >> kHidIndexShift) & kHidIndexMask;
-    if (!isHeapId(hid) || page >= m_pages.size() || index == 0 || index > m_pages[page].items.size())
+    if (!isHeapId(hid) || page >= m_pages.size() || index == 0 || index > m_pages[page].ends.size())
         throw Error::invalid("HN: HID " + hex(hid) + " was not allocated");
-    return m_pages[page].items[index - 1];
+    return {page, index - 1};
 }
 
-std::span<std::byte> HeapBuilder::mutableItem(std::uint32_t hid) { return itemRef(hid); }
+std::span<std::byte> HeapBuilder::mutableItem(std::uint32_t hid)
+{
+    auto [page, item] = locate(hid);
+    Page& p = m_pages[page];
+    return std::span<std::byte>(p.data).subspan(p.begin(item), p.ends[item] - p.begin(item));
+}
 
-ByteSpan HeapBuilder::item(std::uint32_t hid) const { return const_cast<HeapBuilder*>(this)->itemRef(hid); }
+ByteSpan HeapBuilder::item(std::uint32_t hid) const
+{
+    auto [page, item] = locate(hid);
+    const Page& p = m_pages[page];
+    return ByteSpan(p.data).subspan(p.begin(item), p.ends[item] - p.begin(item));
+}
+
+void HeapBuilder::resizeItem(std::size_t page, std::size_t item, std::size_t size)
+{
+    Page& p = m_pages[page];
+    std::size_t begin = p.begin(item);
+    std::size_t old = p.ends[item] - begin;
+    if (size > old)
+        p.data.insert(p.data.begin() + static_cast<std::ptrdiff_t>(begin + old), size - old, std::byte{0});
+    else
+        p.data.erase(p.data.begin() + static_cast<std::ptrdiff_t>(begin + size),
+                     p.data.begin() + static_cast<std::ptrdiff_t>(begin + old));
+    for (std::size_t i = item; i < p.ends.size(); ++i)
+        p.ends[i] = static_cast<std::uint32_t>(p.ends[i] + size - old);
+}
 
 std::uint32_t HeapBuilder::replace(std::uint32_t hid, ByteSpan data)
 {
     if (data.size() > kMaxHeapItem)
         throw Error::invalid("HN: allocation of " + hex(data.size()) + " bytes exceeds the largest heap item");
-    Bytes& item = itemRef(hid);
-    Page& page = m_pages[hid >> kHidPageShift];
-    if (data.size() <= item.size() || data.size() - item.size() <= freeSpace(hid >> kHidPageShift)) {
-        page.itemBytes = page.itemBytes - item.size() + data.size();
-        item.assign(data.begin(), data.end());
+    auto [page, item] = locate(hid);
+    std::size_t old = item == 0 ? m_pages[page].ends[0] : m_pages[page].ends[item] - m_pages[page].ends[item - 1];
+    if (data.size() <= old || data.size() - old <= freeSpace(page)) {
+        resizeItem(page, item, data.size());
+        std::span<std::byte> target = mutableItem(hid);
+        std::copy(data.begin(), data.end(), target.begin());
         return hid;
     }
     free(hid);
@@ -88,10 +114,8 @@ std::uint32_t HeapBuilder::replace(std::uint32_t hid, ByteSpan data)
 
 void HeapBuilder::free(std::uint32_t hid)
 {
-    Bytes& item = itemRef(hid);
-    m_pages[hid >> kHidPageShift].itemBytes -= item.size();
-    item.clear();
-    item.shrink_to_fit();
+    auto [page, item] = locate(hid);
+    resizeItem(page, item, 0);
 }
 
 std::vector<Bytes> HeapBuilder::build() const
@@ -108,9 +132,9 @@ std::vector<Bytes> HeapBuilder::build() const
     std::vector<std::size_t> mapOffsets(m_pages.size());
     for (std::size_t p = 0; p < m_pages.size(); ++p) {
         const Page& page = m_pages[p];
-        std::size_t end = pageHeaderSize(p) + page.itemBytes;
+        std::size_t end = pageHeaderSize(p) + page.data.size();
         mapOffsets[p] = end + (end & 1);
-        std::size_t used = mapOffsets[p] + kPageMapHeaderSize + 2 * (page.items.size() + 1);
+        std::size_t used = mapOffsets[p] + kPageMapHeaderSize + 2 * (page.ends.size() + 1);
         levels[p] = fillLevel(used >= kHeapPageSize ? 0 : kHeapPageSize - used);
     }
     auto writeLevels = [&](ByteWriter& w, std::size_t first, std::size_t count) {
@@ -132,21 +156,17 @@ std::vector<Bytes> HeapBuilder::build() const
         } else if (pageHeaderSize(p) == kBitmapHeaderSize) {
             writeLevels(w, p, kBitmapPageInterval);
         }
-        std::vector<std::uint16_t> offsets;
-        offsets.reserve(page.items.size() + 1);
-        std::uint16_t freeCount = 0;
-        for (const Bytes& item : page.items) {
-            offsets.push_back(static_cast<std::uint16_t>(w.size()));
-            w.bytes(item);
-            if (item.empty())
-                ++freeCount;
-        }
-        offsets.push_back(static_cast<std::uint16_t>(w.size()));
+        const std::size_t header = w.size();
+        w.bytes(page.data);
         w.zeros(mapOffsets[p] - w.size());
-        w.u16(static_cast<std::uint16_t>(page.items.size()));
+        std::uint16_t freeCount = 0;
+        for (std::size_t i = 0; i < page.ends.size(); ++i)
+            freeCount = static_cast<std::uint16_t>(freeCount + (page.ends[i] == page.begin(i) ? 1 : 0));
+        w.u16(static_cast<std::uint16_t>(page.ends.size()));
         w.u16(freeCount);
-        for (std::uint16_t o : offsets)
-            w.u16(o);
+        w.u16(static_cast<std::uint16_t>(header));
+        for (std::uint32_t end : page.ends)
+            w.u16(static_cast<std::uint16_t>(header + end));
         if (p + 1 < m_pages.size())
             w.zeros(kHeapPageSize - w.size());
         blocks.push_back(w.take());

@@ -42,12 +42,16 @@ public:
     std::vector<Bytes> build() const;
 
 private:
+    // A page's items back to back; item i (HID index i + 1) ends at ends[i].
     struct Page {
-        std::vector<Bytes> items;  // item i has HID index i + 1
-        std::size_t itemBytes = 0;
+        Bytes data;
+        std::vector<std::uint32_t> ends;
+        std::size_t begin(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
     };
     std::size_t freeSpace(std::size_t page) const;
-    Bytes& itemRef(std::uint32_t hid);
+    // Page and item position of an allocated HID; throws pst::Error (Invalid) otherwise.
+    std::pair<std::size_t, std::size_t> locate(std::uint32_t hid) const;
+    void resizeItem(std::size_t page, std::size_t item, std::size_t size);
 
     std::vector<Page> m_pages;
     std::uint8_t m_clientSignature;

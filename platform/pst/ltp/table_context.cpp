@@ -148,7 +148,10 @@ ByteSpan TableContext::row(std::size_t index) const
 
 std::uint32_t TableContext::rowId(std::size_t index) const
 {
-    return loadU32(row(index).data() + kRowIdOffset);
+    ByteSpan r = row(index);
+    if (r.size() < kRowIdOffset + kRowIdSize)
+        throw Error::corrupt("TC: rows of " + hex(r.size()) + " bytes hold no row id");
+    return loadU32(r.data() + kRowIdOffset);
 }
 
 bool TableContext::cellExists(std::size_t index, const ColumnDescriptor& column) const

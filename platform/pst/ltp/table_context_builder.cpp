@@ -105,8 +105,13 @@ TableContextBuilder TableContextBuilder::from(const TableContext& table, Subnode
     if (table.rowsHnid() != 0 && !isHeapId(table.rowsHnid()))
         b.m_rowMatrixId = table.rowsHnid();
     std::vector<std::uint32_t> idOf(table.rowCount());
-    for (const auto& [id, number] : table.rowIndexEntries())
+    std::vector<bool> listed(table.rowCount(), false);
+    for (const auto& [id, number] : table.rowIndexEntries()) {
+        if (listed[number])
+            throw Error::corrupt("TC row index: row " + std::to_string(number) + " listed twice");
+        listed[number] = true;
         idOf[number] = id;
+    }
     for (std::size_t i = 0; i < table.rowCount(); ++i) {
         b.addRow(idOf[i]);
         for (const ColumnDescriptor& c : table.columns())
@@ -137,6 +142,17 @@ void TableContextBuilder::setExists(std::byte* row, const ColumnDescriptor& c, b
     std::byte& b = row[m_groupEnds[kTciOneByteEnd] + c.bit / 8];
     std::byte mask{static_cast<std::uint8_t>(0x80u >> (c.bit % 8))};
     b = exists ? (b | mask) : (b & ~mask);
+}
+
+void TableContextBuilder::reserve(std::size_t rows)
+{
+    std::size_t variable = 0;
+    for (const ColumnDescriptor& c : m_columns)
+        variable += isInlineInTable(c.tag.type) ? 0 : 1;
+    m_rows.reserve(rows * m_rowSize);
+    m_removed.reserve(rows);
+    m_position.reserve(rows);
+    m_cellRefs.reserve(rows * variable);
 }
 
 void TableContextBuilder::addRow(std::uint32_t rowId)

@@ -37,6 +37,8 @@ public:
     std::size_t rowCount() const { return m_position.size(); }
     bool contains(std::uint32_t rowId) const { return m_position.count(rowId) != 0; }
 
+    // Makes room for that many rows, so that adding them never moves the table.
+    void reserve(std::size_t rows);
     // Adds an empty row carrying only its row id cell. Throws pst::Error
     // (Invalid) when the id is taken.
     void addRow(std::uint32_t rowId);

@@ -5,30 +5,20 @@
 // size on disk, node ids, row ids and versions, the folder's table rows,
 // the has-attachments flag, attachment sizes) and keeps everything given.
 
-#include "platform/pst/ltp/guid.h"
+#include "platform/pst/ltp/name_id_map.h"
 #include "platform/pst/ltp/property_tag.h"
 #include "platform/pst/ltp/property_value.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace pst::messaging {
 
-// A named property ([MS-OXCPRPT] 2.2.1.1): a property set and either a
-// number (LID) or a name. The store maps it to a property id through its
-// name-to-id map.
-struct PropertyName {
-    ltp::Guid propertySet;
-    std::optional<std::uint32_t> number;  // a numeric name; empty: `name` is the name
-    std::u16string name;
-
-    static PropertyName numbered(const ltp::Guid& set, std::uint32_t number) { return {set, number, {}}; }
-    static PropertyName named(const ltp::Guid& set, std::u16string name) { return {set, std::nullopt, std::move(name)}; }
-    friend bool operator==(const PropertyName&, const PropertyName&) = default;
-};
+// Named properties are given by name (ltp::PropertyName); the store maps
+// them to property ids through its name-to-id map.
+using ltp::PropertyName;
 
 // Properties by tag and by name, in the order they were first set. Setting a
 // property id (or name) that is present replaces its value and type.

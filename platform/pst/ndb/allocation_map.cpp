@@ -95,8 +95,9 @@ std::uint64_t AllocationMap::freeBytes() const
     std::uint64_t total = 0;
     for (std::uint64_t s = 0; s < m_bits.size(); ++s)
         total += m_freeSlots[s];
-    for (const auto& [offset, bytes] : m_pendingFree)
-        total += bytes / kBlockAlign;
+    for (const auto& [section, ranges] : m_pendingFree)
+        for (const auto& [offset, bytes] : ranges)
+            total += bytes / kBlockAlign;
     return total * kBlockAlign;
 }
 
@@ -172,14 +173,16 @@ bool AllocationMap::markUsed(std::uint64_t offset, std::size_t bytes)
 void AllocationMap::free(std::uint64_t offset, std::size_t bytes)
 {
     std::size_t rounded = (bytes + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
-    m_pendingFree.emplace_back(offset, rounded);
-    markDirty((offset - kFirstAMapOffset) / kSectionSize);
+    std::uint64_t section = (offset - kFirstAMapOffset) / kSectionSize;
+    m_pendingFree[section].emplace_back(offset, rounded);
+    markDirty(section);
 }
 
 void AllocationMap::releaseFreed()
 {
-    for (const auto& [offset, bytes] : m_pendingFree)
-        setRange(offset, bytes, false);
+    for (const auto& [section, ranges] : m_pendingFree)
+        for (const auto& [offset, bytes] : ranges)
+            setRange(offset, bytes, false);
     m_pendingFree.clear();
     std::fill(m_dirty.begin(), m_dirty.end(), false);  // what was written already shows these frees
 }
@@ -187,9 +190,10 @@ void AllocationMap::releaseFreed()
 AllocationMap::Bitmap AllocationMap::storedBitmap(std::uint64_t section) const
 {
     Bitmap b = m_bits[section];
-    for (const auto& [offset, bytes] : m_pendingFree) {
-        if ((offset - kFirstAMapOffset) / kSectionSize != section)
-            continue;
+    auto pending = m_pendingFree.find(section);
+    if (pending == m_pendingFree.end())
+        return b;
+    for (const auto& [offset, bytes] : pending->second) {
         std::size_t first = static_cast<std::size_t>((offset - sectionOffset(section)) / kBlockAlign);
         for (std::size_t i = first; i < first + bytes / kBlockAlign; ++i)
             setBit(b, i, false);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -64,7 +65,7 @@ private:
 
     std::vector<Bitmap> m_bits;
     std::vector<std::uint16_t> m_freeSlots;   // per section, pending frees not counted
-    std::vector<std::pair<std::uint64_t, std::size_t>> m_pendingFree;
+    std::map<std::uint64_t, std::vector<std::pair<std::uint64_t, std::size_t>>> m_pendingFree;  // by section
     std::vector<bool> m_dirty;
     std::vector<bool> m_new;                  // created since the last takeDirtyPages
     std::uint64_t m_cursor = 0;

@@ -3,6 +3,8 @@
 #include "platform/pst/ndb/block_ref.h"
 #include "platform/pst/ndb/crc.h"
 
+#include <cstring>
+
 namespace pst::ndb {
 
 BlockTrailer BlockTrailer::decodeFrom(ByteSpan block, Format format)
@@ -42,16 +44,20 @@ std::string blockProblem(ByteSpan block, Format format, BlockId bid, std::uint64
 
 Bytes makeBlock(ByteSpan data, BlockId bid, std::uint64_t offset)
 {
-    const Geometry& g = kUnicodeGeometry;
-    std::size_t size = blockSize(data.size(), g.blockTrailerSize);
-    ByteWriter out(size);
-    out.bytes(data);
-    out.zeros(size - data.size() - g.blockTrailerSize);
-    out.u16(static_cast<std::uint16_t>(data.size()));
+    Bytes block(blockSize(data.size(), kUnicodeGeometry.blockTrailerSize));
+    std::memcpy(block.data(), data.data(), data.size());
+    sealBlock(block, static_cast<std::uint16_t>(data.size()), bid, offset);
+    return block;
+}
+
+void sealBlock(std::span<std::byte> block, std::uint16_t cb, BlockId bid, std::uint64_t offset)
+{
+    ByteWriter out(kUnicodeGeometry.blockTrailerSize);
+    out.u16(cb);
     out.u16(computeSignature(offset, bid.value));
-    out.u32(computeCrc(data));
+    out.u32(computeCrc(block.first(cb)));
     out.u64(bid.value);
-    return out.take();
+    std::memcpy(block.data() + block.size() - out.size(), out.data().data(), out.size());
 }
 
 std::size_t DataTreeBlock::maxChildren(Format format)

@@ -29,6 +29,9 @@ std::string blockProblem(ByteSpan block, Format format, BlockId bid, std::uint64
 // A whole Unicode block for `data` (already encoded): data, zero padding, trailer.
 // REQUIRES data.size() <= kUnicodeGeometry.maxBlockData().
 Bytes makeBlock(ByteSpan data, BlockId bid, std::uint64_t offset);
+// Writes the Unicode trailer of a block whose `cb` data bytes (and zero
+// padding) are already in place; `block` is blockSize(cb) bytes.
+void sealBlock(std::span<std::byte> block, std::uint16_t cb, BlockId bid, std::uint64_t offset);
 
 // XBLOCK (level 1) and XXBLOCK (level 2): the children of a data tree.
 struct DataTreeBlock {

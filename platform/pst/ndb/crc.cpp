@@ -1,15 +1,14 @@
 #include "platform/pst/ndb/crc.h"
 
-#include <array>
-
 namespace pst::ndb {
 
 namespace {
 
-// Slicing-by-8 tables: the CRC runs over every block written, so it is worth
-// eight table lookups per eight bytes instead of one per byte.
+// Slicing-by-8 tables: the CRC runs over every block written and read, so it
+// is worth eight table lookups per eight bytes instead of one per byte. Plain
+// arrays and pointers keep unoptimised (sanitizer) builds fast enough too.
 struct CrcTables {
-    std::array<std::array<std::uint32_t, 256>, 8> t{};
+    std::uint32_t t[8][256];
     CrcTables()
     {
         for (std::uint32_t i = 0; i < 256; ++i) {
@@ -24,29 +23,24 @@ struct CrcTables {
     }
 };
 
-const CrcTables& tables()
-{
-    static const CrcTables tables;
-    return tables;
-}
 
 }  // namespace
 
 std::uint32_t computeCrc(ByteSpan data, std::uint32_t crc)
 {
-    const auto& t = tables().t;
-    const std::byte* p = data.data();
+    static const CrcTables tables;
+    const std::uint32_t(*t)[256] = tables.t;
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
     std::size_t n = data.size();
     while (n >= 8) {
-        std::uint32_t lo = loadU32(p) ^ crc;
-        std::uint32_t hi = loadU32(p + 4);
-        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+        std::uint32_t lo = (p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24)) ^ crc;
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+              t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
         p += 8;
         n -= 8;
     }
     while (n-- > 0)
-        crc = t[0][(crc ^ std::to_integer<std::uint32_t>(*p++)) & 0xFF] ^ (crc >> 8);
+        crc = t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 

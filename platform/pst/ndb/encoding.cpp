@@ -56,8 +56,10 @@ constexpr std::array<std::uint8_t, 256> kI = invert(kR);
 
 void substitute(std::span<std::byte> data, const std::array<std::uint8_t, 256>& table)
 {
-    for (std::byte& b : data)
-        b = static_cast<std::byte>(table[std::to_integer<std::uint8_t>(b)]);
+    const std::uint8_t* t = table.data();
+    auto* p = reinterpret_cast<unsigned char*>(data.data());
+    for (std::size_t i = 0, n = data.size(); i < n; ++i)
+        p[i] = t[p[i]];
 }
 
 // MS-PST 5.2: the same steps encode and decode.

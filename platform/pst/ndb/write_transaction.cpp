@@ -6,6 +6,7 @@
 #include "platform/pst/ndb/page_trailer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pst::ndb {
 
@@ -127,14 +128,13 @@ BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal)
     m_header.nextBlockBid += kBlockIdStep;
     std::size_t size = blockSize(data.size(), G.blockTrailerSize);
     std::uint64_t offset = m_map.allocate(size, false);
-    if (internal) {
-        m_file.write(offset, makeBlock(data, bid, offset));
-    } else {
-        // Outlook encodes external data with the file's bCryptMethod.
-        Bytes encoded(data.begin(), data.end());
-        encodeData(m_header.crypt, bid.value, encoded);
-        m_file.write(offset, makeBlock(encoded, bid, offset));
-    }
+    Bytes block(size);
+    std::memcpy(block.data(), data.data(), data.size());
+    // Outlook encodes external data with the file's bCryptMethod; internal blocks never.
+    if (!internal)
+        encodeData(m_header.crypt, bid.value, std::span(block).first(data.size()));
+    sealBlock(block, static_cast<std::uint16_t>(data.size()), bid, offset);
+    m_file.write(offset, block);
     // cRef counts the BBT's own reference plus the one the caller makes.
     m_blocks[bid.key()] = BbtEntry{BlockRef{bid, offset}, static_cast<std::uint16_t>(data.size()), 2};
     m_changed = true;

@@ -70,6 +70,26 @@ INSTANTIATE_TEST_SUITE_P(SizeClasses, NodeRoundTrip,
                                            SizeCase{"SubnodesOnly", 0, 2, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(WriteTransaction, ManyNodesMakeDeepTreesThatReadBack)
+{
+    MemoryFile file;
+    auto tx = WriteTransaction::create(file);
+    // 4,000 nodes: an NBT of three levels (15 entries a leaf, 20 an index page).
+    for (std::uint32_t i = 0; i < 4000; ++i)
+        tx->putNode(NodeId::make(NodeType::NormalMessage, 0x10001 + i), NodeId{0x122}, contentOfSize(i % 300, i));
+    tx->commit();
+    for (std::uint32_t i = 0; i < 4000; i += 2)
+        tx->removeNode(NodeId::make(NodeType::NormalMessage, 0x10001 + i));
+    tx->commit();
+    NodeDatabase db(file);
+    EXPECT_GE(db.nodeTree().readPage(db.header().root.nbt).level, 2);
+    EXPECT_EQ(db.listNodes().size(), 2000u);
+    for (std::uint32_t i = 1; i < 4000; i += 98)
+        EXPECT_EQ(db.readNode(NodeId::make(NodeType::NormalMessage, 0x10001 + i)), contentOfSize(i % 300, i));
+    EXPECT_FALSE(db.findNode(NodeId::make(NodeType::NormalMessage, 0x10001)));
+    EXPECT_EQ(pstcheckFindings(file.data()), "");
+}
+
 TEST(WriteTransaction, KeepsHeapBlocksAsGivenAndRefusesShortMiddleBlocks)
 {
     MemoryFile file;

@@ -74,6 +74,16 @@ TEST(PrivateTempFolder, RefusesAnEntryItCannotTrust)
     }
 }
 
+TEST(PrivateTempFolder, UsableWhateverTheUmask)
+{
+    TempDir dir;
+    ScopedEnv tmpdir("TMPDIR", dir.path().string());
+    const mode_t old = umask(0277);
+    const std::string folder = sys::privateTempFolder().toStdString();
+    umask(old);
+    expectPrivateFolder(folder);
+}
+
 TEST(PrivateTempFolder, FailsWhenNothingCanBeMade)
 {
     TempDir dir;

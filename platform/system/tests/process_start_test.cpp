@@ -62,7 +62,7 @@ TEST(RunProcess, ArgumentsArriveExactlyAsGiven)
     ASSERT_EQ(runProcess("/bin/sh", arguments, QString(), ShowCommand::Normal, true), 0);
     std::string expected;
     for (const QString& a : tricky)
-        expected += "[" + a.toStdString() + "]\n";
+        expected.append("[").append(a.toStdString()).append("]\n");
     EXPECT_EQ(readFile(dir / "args.txt"), expected);
 }
 
@@ -105,13 +105,17 @@ TEST(RunProcess, HiddenIsPassedInTheEnvironment)
 TEST(RunProcess, WithoutWaitReturnsAtOnceAndLeavesNoChild)
 {
     TempDir dir;
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(runProcess("sh", {"-c", "sleep 0.3; echo done > \"$0\"", qpath(dir / "late.txt")}, QString(),
-                         ShowCommand::Hidden, false),
-              0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
+    // The program waits for a file that the test makes only after the call
+    // returned; a call that waited would see it give up and write "timeout".
+    const char* script =
+        "i=0; while [ ! -e go ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; "
+        "if [ -e go ]; then echo done > late.txt; else echo timeout > late.txt; fi";
+    EXPECT_EQ(runProcess("sh", {"-c", script}, qpath(dir.path()), ShowCommand::Hidden, false), 0);
     EXPECT_FALSE(fs::exists(dir / "late.txt"));
+    std::ofstream(dir / "go") << "";
     ASSERT_TRUE(waitForFile(dir / "late.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(dir / "late.txt"), "done\n");
     // The program was handed to init: no zombie of ours to reap.
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);

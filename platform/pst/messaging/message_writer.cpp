@@ -1,0 +1,270 @@
+#include "platform/pst/messaging/message_writer.h"
+
+#include "platform/pst/ltp/property_context_builder.h"
+#include "platform/pst/ltp/table_context_builder.h"
+#include "platform/pst/messaging/file_time.h"
+#include "platform/pst/messaging/store_template.h"
+
+#include <algorithm>
+#include <random>
+
+namespace pst::messaging {
+
+namespace {
+
+using ltp::PropertyTag;
+using ltp::PropertyType;
+using ltp::PropertyValue;
+using ndb::NodeContent;
+
+constexpr std::int32_t kMessageFlagHasAttachment = 0x10;  // mfHasAttach ([MS-OXCMSG] 2.2.1.6)
+constexpr std::int32_t kAttachByValue = 1;
+constexpr std::int32_t kAttachEmbeddedMessage = 5;
+constexpr std::int32_t kRecipientTo = 1, kRecipientCc = 2, kRecipientBcc = 3;
+
+// Subnode ids for values too large for the heap. A property context is built
+// twice (once to measure, once with its size filled in); the second build
+// takes the same ids again instead of using up new ones.
+class SubnodeIds {
+public:
+    explicit SubnodeIds(ndb::WriteTransaction& tx) : m_tx(tx) {}
+    ltp::SubnodeIdSource source()
+    {
+        return [this] {
+            if (m_next == m_ids.size())
+                m_ids.push_back(m_tx.newNodeId(ndb::NodeType::Ltp).value);
+            return m_ids[m_next++];
+        };
+    }
+    void replay() { m_next = 0; }
+
+private:
+    ndb::WriteTransaction& m_tx;
+    std::vector<std::uint32_t> m_ids;
+    std::size_t m_next = 0;
+};
+
+// Properties by tag, named ones mapped to their ids in this store.
+std::vector<std::pair<PropertyTag, PropertyValue>> resolve(const PropertyBag& bag, ltp::NameIdMap& names)
+{
+    std::vector<std::pair<PropertyTag, PropertyValue>> out = bag.values();
+    for (const auto& [name, value] : bag.namedValues())
+        out.emplace_back(PropertyTag{names.add(name), value.type()}, value);
+    return out;
+}
+
+void setAll(ltp::PropertyContextBuilder& pc, const std::vector<std::pair<PropertyTag, PropertyValue>>& values)
+{
+    for (const auto& [tag, value] : values)
+        pc.set(tag, value);
+}
+
+const PropertyValue* findIn(const std::vector<std::pair<PropertyTag, PropertyValue>>& values, ltp::PropertyId id)
+{
+    auto it = std::find_if(values.begin(), values.end(), [&](const auto& e) { return e.first.id == id; });
+    return it == values.end() ? nullptr : &it->second;
+}
+
+// PidTagAttachSize: the logical size of every property of the attachment,
+// the size property itself counted with its 4 bytes.
+std::uint32_t attachmentSize(const std::vector<std::pair<PropertyTag, PropertyValue>>& values, std::uint32_t embeddedSize)
+{
+    std::uint64_t size = 4;
+    for (const auto& [tag, value] : values) {
+        if (tag.id == ltp::PidTagAttachSize.id)
+            continue;
+        if (tag.type == PropertyType::Object)
+            size += embeddedSize;
+        else
+            size += value.data().size();
+    }
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0x7FFFFFFF));
+}
+
+Bytes randomSearchKey()
+{
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    Bytes key(16);
+    for (std::size_t i = 0; i < key.size(); i += 8) {
+        std::uint64_t v = rng();
+        for (std::size_t k = 0; k < 8; ++k)
+            key[i + k] = static_cast<std::byte>((v >> (8 * k)) & 0xFF);
+    }
+    return key;
+}
+
+// A table whose columns are the template's and every further property the rows carry.
+ltp::TableContextBuilder tableFor(const std::vector<PropertyTag>& templateColumns,
+                                  const std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>>& rows,
+                                  ltp::SubnodeIdSource ids)
+{
+    std::vector<PropertyTag> columns = templateColumns;
+    for (const auto& row : rows) {
+        for (const auto& [tag, value] : row) {
+            (void)value;
+            if (std::none_of(columns.begin(), columns.end(), [&](PropertyTag c) { return c.id == tag.id; }))
+                columns.push_back(tag);
+        }
+    }
+    return ltp::TableContextBuilder(columns, std::move(ids));
+}
+
+void setRow(ltp::TableContextBuilder& table, std::uint32_t rowId,
+            const std::vector<std::pair<PropertyTag, PropertyValue>>& values, std::uint32_t rowVersion)
+{
+    table.addRow(rowId);
+    for (const auto& column : table.columns()) {
+        if (const PropertyValue* v = findIn(values, column.tag.id); v && v->type() == column.tag.type)
+            table.setCell(rowId, column.tag, *v);
+    }
+    table.setCell(rowId, ltp::PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(rowVersion)));
+}
+
+}  // namespace
+
+std::uint64_t logicalSize(const NodeContent& content)
+{
+    std::uint64_t size = content.dataSize();
+    for (const auto& [nid, sub] : content.subnodes) {
+        (void)nid;
+        size += logicalSize(sub);
+    }
+    return size;
+}
+
+NodeContent MessageWriter::buildAttachment(const AttachmentDraft& draft, std::uint32_t* size)
+{
+    auto values = resolve(draft.properties, m_names);
+    NodeContent embedded;
+    std::uint32_t embeddedNid = 0;
+    std::uint32_t embeddedSize = 0;
+    if (draft.embedded) {
+        BuiltMessage inner = build(*draft.embedded);
+        embeddedSize = static_cast<std::uint32_t>(logicalSize(inner.content));
+        embedded = std::move(inner.content);
+        embeddedNid = m_tx.newNodeId(ndb::NodeType::NormalMessage).value;
+        ByteWriter object;
+        object.u32(embeddedNid);
+        object.u32(embeddedSize);
+        values.emplace_back(ltp::PidTagAttachDataObject, PropertyValue(PropertyType::Object, object.take()));
+        if (!findIn(values, ltp::PidTagAttachMethod.id))
+            values.emplace_back(ltp::PidTagAttachMethod, PropertyValue::integer32(kAttachEmbeddedMessage));
+    } else if (!findIn(values, ltp::PidTagAttachMethod.id)) {
+        values.emplace_back(ltp::PidTagAttachMethod, PropertyValue::integer32(kAttachByValue));
+    }
+    if (!findIn(values, ltp::PidTagRenderingPosition.id))
+        values.emplace_back(ltp::PidTagRenderingPosition, PropertyValue::integer32(-1));
+    *size = attachmentSize(values, embeddedSize);
+    values.emplace_back(ltp::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(*size)));
+
+    SubnodeIds ids(m_tx);
+    ltp::PropertyContextBuilder pc(ids.source());
+    setAll(pc, values);
+    NodeContent content = pc.build();
+    if (draft.embedded)
+        content.subnodes.emplace(embeddedNid, std::move(embedded));
+    return content;
+}
+
+BuiltMessage MessageWriter::build(const MessageDraft& draft)
+{
+    auto values = resolve(draft.properties, m_names);
+    const std::uint64_t now = currentFileTime();
+    if (!findIn(values, ltp::PidTagCreationTime.id))
+        values.emplace_back(ltp::PidTagCreationTime, PropertyValue::time(now));
+    if (!findIn(values, ltp::PidTagLastModificationTime.id))
+        values.emplace_back(ltp::PidTagLastModificationTime, PropertyValue::time(now));
+    if (!findIn(values, ltp::PidTagSearchKey.id))
+        values.emplace_back(ltp::PidTagSearchKey, PropertyValue::binary(randomSearchKey()));
+
+    // The display lists of the recipients, by type, when the draft has none.
+    std::u16string display[4];
+    for (const RecipientDraft& r : draft.recipients) {
+        const PropertyValue* type = r.properties.find(ltp::PidTagRecipientType.id);
+        const PropertyValue* name = r.properties.find(ltp::PidTagDisplayName.id);
+        if (!type || !name || type->type() != PropertyType::Integer32 || name->type() != PropertyType::String)
+            continue;
+        const std::int32_t t = type->asInteger32() & 0x0F;
+        if (t < kRecipientTo || t > kRecipientBcc)
+            continue;
+        if (!display[t].empty())
+            display[t] += u"; ";
+        display[t] += name->asString();
+    }
+    const PropertyTag displayTags[4] = {{}, ltp::PidTagDisplayTo, ltp::PidTagDisplayCc, ltp::PidTagDisplayBcc};
+    for (int t = kRecipientTo; t <= kRecipientBcc; ++t) {
+        if (!display[t].empty() && !findIn(values, displayTags[t].id))
+            values.emplace_back(displayTags[t], PropertyValue::string(display[t]));
+    }
+
+    std::int32_t flags = 0;
+    if (const PropertyValue* f = findIn(values, ltp::PidTagMessageFlags.id))
+        flags = f->asInteger32();
+    if (!draft.attachments.empty())
+        flags |= kMessageFlagHasAttachment;
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [](const auto& e) {
+                                    return e.first.id == ltp::PidTagMessageFlags.id ||
+                                           e.first.id == ltp::PidTagMessageSize.id;
+                                }),
+                 values.end());
+    values.emplace_back(ltp::PidTagMessageFlags, PropertyValue::integer32(flags));
+
+    // Subnodes: the recipient table always, the attachment table and the
+    // attachments when there are any.
+    std::map<std::uint32_t, NodeContent> subnodes;
+    SubnodeIds tableIds(m_tx);
+    {
+        std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>> rows;
+        for (const RecipientDraft& r : draft.recipients)
+            rows.push_back(resolve(r.properties, m_names));
+        ltp::TableContextBuilder table = tableFor(recipientTableColumns(), rows, tableIds.source());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            setRow(table, static_cast<std::uint32_t>(i + 1), rows[i], m_tx.nextUnique());
+        subnodes.emplace(NID_RECIPIENT_TABLE.value, table.build());
+    }
+    if (!draft.attachments.empty()) {
+        std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>> rows;
+        std::vector<std::uint32_t> rowIds;
+        for (const AttachmentDraft& a : draft.attachments) {
+            std::uint32_t size = 0;
+            NodeContent attachment = buildAttachment(a, &size);
+            const std::uint32_t nid = m_tx.newNodeId(ndb::NodeType::Attachment).value;
+            auto row = resolve(a.properties, m_names);
+            row.emplace_back(ltp::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
+            if (!findIn(row, ltp::PidTagAttachMethod.id))
+                row.emplace_back(ltp::PidTagAttachMethod,
+                                 PropertyValue::integer32(a.embedded ? kAttachEmbeddedMessage : kAttachByValue));
+            if (!findIn(row, ltp::PidTagRenderingPosition.id))
+                row.emplace_back(ltp::PidTagRenderingPosition, PropertyValue::integer32(-1));
+            rows.push_back(std::move(row));
+            rowIds.push_back(nid);
+            subnodes.emplace(nid, std::move(attachment));
+        }
+        ltp::TableContextBuilder table(attachmentTableColumns(), tableIds.source());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            setRow(table, rowIds[i], rows[i], m_tx.nextUnique());
+        subnodes.emplace(NID_ATTACHMENT_TABLE.value, table.build());
+    }
+
+    // Built once with a placeholder size to measure, then with the size:
+    // the size is inline, so the second build has the same length.
+    SubnodeIds ids(m_tx);
+    auto buildWithSize = [&](std::uint32_t size) {
+        ltp::PropertyContextBuilder pc(ids.source());
+        setAll(pc, values);
+        pc.set(ltp::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
+        NodeContent content = pc.build();
+        for (const auto& [nid, sub] : subnodes)
+            content.subnodes.emplace(nid, sub);
+        return content;
+    };
+    NodeContent measured = buildWithSize(0);
+    const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(logicalSize(measured), 0x7FFFFFFF));
+    ids.replay();
+    BuiltMessage built{buildWithSize(size), values};
+    built.properties.emplace_back(ltp::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
+    return built;
+}
+
+}  // namespace pst::messaging

@@ -1,0 +1,274 @@
+#include "platform/pst/messaging/store.h"
+
+#include "platform/pst/ltp/property_context.h"
+#include "platform/pst/ltp/table_context.h"
+#include "platform/pst/messaging/message_writer.h"
+#include "platform/pst/messaging/store_template.h"
+
+#include <algorithm>
+
+namespace pst::messaging {
+
+namespace {
+
+using ltp::PropertyTag;
+using ltp::PropertyValue;
+using ndb::NodeId;
+using ndb::NodeType;
+
+constexpr std::int32_t kMessageFlagRead = 0x01;  // mfRead
+
+NodeId tableOf(NodeId folder, NodeType type)
+{
+    return NodeId{(folder.value & ~0x1Fu) | static_cast<std::uint32_t>(type)};
+}
+
+char16_t foldCase(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool sameName(const std::u16string& a, const std::u16string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return foldCase(x) == foldCase(y); });
+}
+
+// The node id at the end of a PST entry id (flags, provider UID, NID).
+std::optional<NodeId> nodeOfEntryId(const Bytes& entryId)
+{
+    if (entryId.size() != 24)
+        return std::nullopt;
+    return NodeId{loadU32(entryId.data() + 20)};
+}
+
+}  // namespace
+
+// A folder touched since the last commit: its properties and tables as
+// builders, written back at commit.
+struct Store::FolderState {
+    NodeId parent;
+    ltp::PropertyContextBuilder properties;
+    std::optional<ltp::TableContextBuilder> hierarchy;
+    std::optional<ltp::TableContextBuilder> contents;
+    std::vector<NodeId> newChildren;  // added since the last commit, in order
+    bool isNew = false;
+};
+
+Store::Store(std::unique_ptr<ndb::File> file, std::unique_ptr<ndb::WriteTransaction> tx)
+    : m_file(std::move(file)), m_tx(std::move(tx))
+{
+}
+
+Store::~Store() = default;
+
+std::unique_ptr<Store> Store::create(const std::filesystem::path& path, const std::u16string& displayName)
+{
+    if (std::filesystem::exists(path))
+        throw Error::invalid("a file exists at " + path.string());
+    auto file = std::make_unique<ndb::DiskFile>(path, ndb::DiskFile::Mode::Create);
+    auto tx = ndb::WriteTransaction::create(*file);
+    writeNewStore(*tx, StoreIdentity::fresh(displayName));
+    tx->commit();
+    std::unique_ptr<Store> store(new Store(std::move(file), std::move(tx)));
+    store->load();
+    return store;
+}
+
+std::unique_ptr<Store> Store::open(const std::filesystem::path& path)
+{
+    auto file = std::make_unique<ndb::DiskFile>(path, ndb::DiskFile::Mode::ReadWrite);
+    auto tx = ndb::WriteTransaction::open(*file);
+    std::unique_ptr<Store> store(new Store(std::move(file), std::move(tx)));
+    store->load();
+    return store;
+}
+
+ndb::NodeContent Store::readNode(NodeId nid) const
+{
+    return m_tx->readNode(nid);
+}
+
+void Store::load()
+{
+    const ndb::NodeContent storeNode = readNode(NID_MESSAGE_STORE);
+    ltp::PropertyContext store(storeNode);
+    if (auto key = store.find(ltp::PidTagRecordKey); key && key->data().size() == 16)
+        std::copy(key->data().begin(), key->data().end(), m_recordKey.bytes.begin());
+    m_ipmSubtree = kTopOfPersonalFolders;
+    if (auto subtree = store.find(ltp::PidTagIpmSubTreeEntryId)) {
+        if (auto nid = nodeOfEntryId(subtree->data()); nid && m_tx->findNode(*nid))
+            m_ipmSubtree = *nid;
+    }
+    const ndb::NodeContent mapNode = readNode(NID_NAME_TO_ID_MAP);
+    m_names = ltp::NameIdMap(ltp::PropertyContext(mapNode));
+    m_committedNames = m_names.size();
+}
+
+std::u16string Store::displayName() const
+{
+    const ndb::NodeContent node = readNode(NID_MESSAGE_STORE);
+    auto name = ltp::PropertyContext(node).find(ltp::PidTagDisplayName);
+    return name ? name->asString() : std::u16string();
+}
+
+Store::FolderState& Store::folderState(NodeId folder)
+{
+    auto it = m_folders.find(folder.value);
+    if (it != m_folders.end())
+        return *it->second;
+    auto entry = m_tx->findNode(folder);
+    if (!entry || folder.type() != NodeType::NormalFolder)
+        throw Error::notFound("folder " + hex(folder.value) + " is not in the store");
+    const ndb::NodeContent node = readNode(folder);
+    auto state = std::make_unique<FolderState>();
+    state->parent = entry->parent;
+    state->properties = ltp::PropertyContextBuilder::from(ltp::PropertyContext(node));
+    return *m_folders.emplace(folder.value, std::move(state)).first->second;
+}
+
+ltp::TableContextBuilder& Store::hierarchyOf(NodeId folder)
+{
+    FolderState& state = folderState(folder);
+    if (!state.hierarchy) {
+        const ndb::NodeContent node = readNode(tableOf(folder, NodeType::HierarchyTable));
+        state.hierarchy = ltp::TableContextBuilder::from(ltp::TableContext(node));
+    }
+    return *state.hierarchy;
+}
+
+std::vector<NodeId> Store::childFolders(NodeId folder) const
+{
+    std::vector<NodeId> children;
+    auto pending = m_folders.find(folder.value);
+    if (pending == m_folders.end() || !pending->second->isNew) {
+        const ndb::NodeContent node = readNode(tableOf(folder, NodeType::HierarchyTable));
+        ltp::TableContext table(node);
+        for (std::size_t r = 0; r < table.rowCount(); ++r)
+            children.push_back(NodeId{table.rowId(r)});
+    }
+    if (pending != m_folders.end())
+        children.insert(children.end(), pending->second->newChildren.begin(), pending->second->newChildren.end());
+    return children;
+}
+
+std::u16string Store::folderName(NodeId folder) const
+{
+    auto pending = m_folders.find(folder.value);
+    if (pending != m_folders.end()) {
+        const PropertyValue* name = pending->second->properties.find(ltp::PidTagDisplayName.id);
+        return name ? name->asString() : std::u16string();
+    }
+    const ndb::NodeContent node = readNode(folder);
+    auto name = ltp::PropertyContext(node).find(ltp::PidTagDisplayName);
+    return name ? name->asString() : std::u16string();
+}
+
+std::optional<NodeId> Store::findChildFolder(NodeId parent, const std::u16string& name) const
+{
+    for (NodeId child : childFolders(parent)) {
+        if (child.type() == NodeType::NormalFolder && sameName(folderName(child), name))
+            return child;
+    }
+    return std::nullopt;
+}
+
+NodeId Store::addFolder(NodeId parent, const std::u16string& name, const std::u16string& containerClass)
+{
+    ltp::TableContextBuilder& siblings = hierarchyOf(parent);
+    const NodeId nid = m_tx->newNodeId(NodeType::NormalFolder);
+
+    auto state = std::make_unique<FolderState>();
+    state->parent = parent;
+    state->isNew = true;
+    state->properties.set(ltp::PidTagDisplayName, PropertyValue::string(name));
+    state->properties.set(ltp::PidTagContentCount, PropertyValue::integer32(0));
+    state->properties.set(ltp::PidTagContentUnreadCount, PropertyValue::integer32(0));
+    state->properties.set(ltp::PidTagSubfolders, PropertyValue::boolean(false));
+    if (!containerClass.empty())
+        state->properties.set(ltp::PidTagContainerClass, PropertyValue::string(containerClass));
+    state->hierarchy.emplace(hierarchyTableColumns());
+    state->contents.emplace(contentsTableColumns());
+    m_folders.emplace(nid.value, std::move(state));
+    m_tx->putNode(tableOf(nid, NodeType::AssocContentsTable), NodeId{},
+                  ltp::TableContextBuilder(assocContentsTableColumns()).build());
+
+    siblings.addRow(nid.value);
+    siblings.setCell(nid.value, ltp::PidTagLtpRowVer,
+                     PropertyValue::integer32(static_cast<std::int32_t>(m_tx->nextUnique())));
+    FolderState& parentState = folderState(parent);
+    parentState.properties.set(ltp::PidTagSubfolders, PropertyValue::boolean(true));
+    parentState.newChildren.push_back(nid);
+    return nid;
+}
+
+NodeId Store::addMessage(NodeId folder, const MessageDraft& draft)
+{
+    FolderState& state = folderState(folder);
+    if (!state.contents) {
+        const ndb::NodeContent node = readNode(tableOf(folder, NodeType::ContentsTable));
+        state.contents = ltp::TableContextBuilder::from(ltp::TableContext(node));
+    }
+    MessageWriter writer(*m_tx, m_names);
+    BuiltMessage message = writer.build(draft);
+    const NodeId nid = m_tx->newNodeId(NodeType::NormalMessage);
+    m_tx->putNode(nid, folder, message.content);
+
+    ltp::TableContextBuilder& contents = *state.contents;
+    contents.addRow(nid.value);
+    std::int32_t flags = 0;
+    for (const auto& column : contents.columns()) {
+        auto it = std::find_if(message.properties.begin(), message.properties.end(),
+                               [&](const auto& e) { return e.first == column.tag; });
+        if (it != message.properties.end())
+            contents.setCell(nid.value, column.tag, it->second);
+        if (column.tag == ltp::PidTagMessageFlags && it != message.properties.end())
+            flags = it->second.asInteger32();
+    }
+    contents.setCell(nid.value, ltp::PidTagMessageStatus, PropertyValue::integer32(0));
+    contents.setCell(nid.value, ltp::PidTagLtpRowVer,
+                     PropertyValue::integer32(static_cast<std::int32_t>(m_tx->nextUnique())));
+
+    auto bump = [&](PropertyTag tag) {
+        const PropertyValue* v = state.properties.find(tag.id);
+        state.properties.set(tag, PropertyValue::integer32((v ? v->asInteger32() : 0) + 1));
+    };
+    bump(ltp::PidTagContentCount);
+    if (!(flags & kMessageFlagRead))
+        bump(ltp::PidTagContentUnreadCount);
+    return nid;
+}
+
+void Store::commit()
+{
+    // A folder's row in its parent's hierarchy table mirrors its properties.
+    // (Loading a parent's table adds it to the map; std::map iterators stay
+    // valid, and refreshing an unchanged row changes nothing.)
+    for (auto& [nid, state] : m_folders) {
+        if (nid == NID_ROOT_FOLDER.value)
+            continue;
+        ltp::TableContextBuilder& siblings = hierarchyOf(state->parent);
+        if (!siblings.contains(nid))
+            continue;
+        for (PropertyTag tag : {ltp::PidTagDisplayName, ltp::PidTagContentCount, ltp::PidTagContentUnreadCount,
+                                ltp::PidTagSubfolders, ltp::PidTagContainerClass}) {
+            if (const PropertyValue* v = state->properties.find(tag.id); v && v->type() == tag.type)
+                siblings.setCell(nid, tag, *v);
+        }
+    }
+    for (auto& [nid, state] : m_folders) {
+        const NodeId folder{nid};
+        m_tx->putNode(folder, state->parent, state->properties.build());
+        if (state->hierarchy)
+            m_tx->putNode(tableOf(folder, NodeType::HierarchyTable), NodeId{}, state->hierarchy->build());
+        if (state->contents)
+            m_tx->putNode(tableOf(folder, NodeType::ContentsTable), NodeId{}, state->contents->build());
+    }
+    if (m_names.size() != m_committedNames)
+        m_tx->putNode(NID_NAME_TO_ID_MAP, NodeId{}, m_names.build([this] { return m_tx->newNodeId(NodeType::Ltp).value; }));
+    m_tx->commit();
+    m_folders.clear();
+    m_committedNames = m_names.size();
+}
+
+}  // namespace pst::messaging

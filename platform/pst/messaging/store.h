@@ -1,0 +1,76 @@
+#pragma once
+// A PST store opened for writing: its folders by node id, adding folders and
+// messages, and the commit that makes them durable. Outlook's own layout is
+// kept: every folder has its hierarchy, contents and associated-contents
+// tables, and the counts in a folder's properties, in its parent's
+// hierarchy row and in its contents table agree.
+//
+// A folder's tables and properties are kept in memory while messages are
+// added and written once at commit(), so adding a message costs the same in
+// a folder of ten messages and in one of a million.
+
+#include "platform/pst/ltp/guid.h"
+#include "platform/pst/ltp/name_id_map.h"
+#include "platform/pst/ltp/property_context_builder.h"
+#include "platform/pst/ltp/table_context_builder.h"
+#include "platform/pst/messaging/message_draft.h"
+#include "platform/pst/ndb/file.h"
+#include "platform/pst/ndb/write_transaction.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pst::messaging {
+
+class Store {
+public:
+    // A new store at `path`, which must not exist, named `displayName`.
+    // Throws pst::Error (Io) when the file cannot be made.
+    static std::unique_ptr<Store> create(const std::filesystem::path& path, const std::u16string& displayName);
+    // An existing Unicode store. Throws pst::Error: Unsupported for ANSI
+    // files, Corrupt for damage, Io when it cannot be opened for writing.
+    static std::unique_ptr<Store> open(const std::filesystem::path& path);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // "Top of Outlook data file": the folder under which user folders live.
+    ndb::NodeId ipmSubtree() const { return m_ipmSubtree; }
+    std::u16string displayName() const;
+
+    std::vector<ndb::NodeId> childFolders(ndb::NodeId folder) const;
+    std::u16string folderName(ndb::NodeId folder) const;
+    // The child whose display name equals `name` without regard to case.
+    std::optional<ndb::NodeId> findChildFolder(ndb::NodeId parent, const std::u16string& name) const;
+    // A new child folder; an empty containerClass leaves PidTagContainerClass out.
+    ndb::NodeId addFolder(ndb::NodeId parent, const std::u16string& name, const std::u16string& containerClass);
+    // Adds the message to the folder and returns its node id.
+    ndb::NodeId addMessage(ndb::NodeId folder, const MessageDraft& draft);
+
+    // Writes what was added and makes it durable; throws pst::Error and leaves
+    // the file as the last commit left it when that fails.
+    void commit();
+
+private:
+    struct FolderState;
+
+    Store(std::unique_ptr<ndb::File> file, std::unique_ptr<ndb::WriteTransaction> tx);
+    void load();
+    FolderState& folderState(ndb::NodeId folder);
+    ltp::TableContextBuilder& hierarchyOf(ndb::NodeId folder);
+    ndb::NodeContent readNode(ndb::NodeId nid) const;
+
+    std::unique_ptr<ndb::File> m_file;
+    std::unique_ptr<ndb::WriteTransaction> m_tx;
+    ltp::NameIdMap m_names;
+    std::size_t m_committedNames = 0;
+    ltp::Guid m_recordKey;
+    ndb::NodeId m_ipmSubtree;
+    std::map<std::uint32_t, std::unique_ptr<FolderState>> m_folders;  // folders changed since the last commit
+};
+
+}  // namespace pst::messaging

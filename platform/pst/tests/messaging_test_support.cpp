@@ -1,0 +1,73 @@
+#include "platform/pst/tests/messaging_test_support.h"
+
+#include "platform/pst/ltp/property_tag.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace messaging_test {
+
+using namespace pst;
+using ltp::PropertyTag;
+using ltp::PropertyType;
+using ltp::PropertyValue;
+
+messaging::MessageDraft mail(const std::u16string& subject, long attachmentBytes, bool read)
+{
+    messaging::MessageDraft d;
+    d.properties.set(ltp::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
+    d.properties.set(ltp::PidTagSubject, PropertyValue::string(subject));
+    d.properties.set(ltp::PidTagBody, PropertyValue::string(u"Body of " + subject));
+    d.properties.set(ltp::PidTagMessageFlags, PropertyValue::integer32(read ? 1 : 0));
+    messaging::RecipientDraft r;
+    r.properties.set(ltp::PidTagRecipientType, PropertyValue::integer32(1));
+    r.properties.set(ltp::PidTagDisplayName, PropertyValue::string(u"Bob Example"));
+    r.properties.set(PropertyTag{0x3002, PropertyType::String}, PropertyValue::string(u"SMTP"));
+    r.properties.set(PropertyTag{0x3003, PropertyType::String}, PropertyValue::string(u"bob@example.com"));
+    d.recipients.push_back(std::move(r));
+    if (attachmentBytes >= 0) {
+        messaging::AttachmentDraft a;
+        a.properties.set(ltp::PidTagAttachFilename, PropertyValue::string(u"a.bin"));
+        a.properties.set(ltp::PidTagAttachLongFilename, PropertyValue::string(u"a.bin"));
+        Bytes data(static_cast<std::size_t>(attachmentBytes));
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<std::byte>(i * 7 + 3);
+        a.properties.set(ltp::PidTagAttachDataBinary, PropertyValue::binary(data));
+        d.attachments.push_back(std::move(a));
+    }
+    return d;
+}
+
+std::filesystem::path exportItems(const std::filesystem::path& file, const std::filesystem::path& dir)
+{
+    std::string output;
+    const auto target = dir / "items";
+    EXPECT_EQ(testing_support::runProgram({"pffexport", "-q", "-m", "items", "-t", target.string(), file.string()}, &output), 0)
+        << output;
+    return dir / "items.export";
+}
+
+std::string readText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void expectReadersAccept(const std::filesystem::path& file, const std::filesystem::path& scratch)
+{
+    std::string output;
+    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), file.string()}, &output), 0)
+        << output;
+    const auto readpstDir = scratch / "readpst";
+    std::filesystem::create_directories(readpstDir);
+    EXPECT_EQ(testing_support::runProgram({"readpst", "-o", readpstDir.string(), "-te", file.string()}, &output), 0)
+        << output;
+    EXPECT_EQ(output.find("rror"), std::string::npos) << output;
+}
+
+}  // namespace messaging_test

@@ -1,0 +1,119 @@
+// The node database's building blocks: block encodings, the header round
+// trip, and allocation: map pages at their intervals, freed space held back
+// until the commit.
+
+#include "platform/pst/ndb/allocation_map.h"
+#include "platform/pst/ndb/encoding.h"
+#include "platform/pst/ndb/header.h"
+#include "platform/pst/ndb/page_trailer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using namespace pst;
+using namespace pst::ndb;
+
+TEST(Encoding, EveryMethodDecodesWhatItEncodes)
+{
+    Bytes plain(600);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<std::byte>(i * 7);
+    for (CryptMethod m : {CryptMethod::None, CryptMethod::Permute, CryptMethod::Cyclic}) {
+        SCOPED_TRACE(static_cast<int>(m));
+        for (std::uint64_t bid : {0x4ull, 0x12345678ABCDull}) {
+            Bytes data = plain;
+            encodeData(m, bid, data);
+            EXPECT_EQ(data == plain, m == CryptMethod::None);
+            decodeData(m, bid, data);
+            EXPECT_EQ(data, plain);
+        }
+    }
+    // The cyclic key is the BID: another BID gives other bytes.
+    Bytes a = plain, b = plain;
+    encodeData(CryptMethod::Cyclic, 0x4, a);
+    encodeData(CryptMethod::Cyclic, 0x8, b);
+    EXPECT_NE(a, b);
+}
+
+TEST(Header, RoundTripKeepsFieldsAndReservedBytes)
+{
+    Header h = Header::newUnicode();
+    h.raw[16] = std::byte{0xAB};  // dwReserved1: Outlook's own data, kept as read
+    h.root.fileEof = 0x42400;
+    h.root.amapLast = 0x4400;
+    h.root.amapFree = 0x1234;
+    h.root.nbt = {BlockId{0x21}, 0x8400};
+    h.root.bbt = {BlockId{0x22}, 0x8600};
+    h.root.amapValid = kAMapValid;
+    h.nextBlockBid = 0x1000;
+    h.unique = 77;
+    h.nidHighWater[4] = 0x10005;
+    Header back = Header::decode(h.encode());
+    EXPECT_TRUE(back.partialCrcValid);
+    EXPECT_TRUE(back.fullCrcValid);
+    EXPECT_EQ(back.root, h.root);
+    EXPECT_EQ(back.nidHighWater, h.nidHighWater);
+    EXPECT_EQ(back.nextBlockBid, 0x1000u);
+    EXPECT_EQ(back.unique, 77u);
+    EXPECT_EQ(back.raw[16], std::byte{0xAB});
+    EXPECT_EQ(back.raw[513], std::byte{1});  // bCryptMethod permute
+
+    Bytes damaged = h.encode();
+    damaged[300] ^= std::byte{1};
+    EXPECT_FALSE(Header::decode(damaged).partialCrcValid);
+    damaged = h.encode();
+    damaged[10] = std::byte{36};  // wVer of a 4K-page OST
+    EXPECT_THROW(Header::decode(damaged), Error);
+}
+
+TEST(AllocationMap, MapPagesSitAtTheirIntervals)
+{
+    AllocationMap map(8193);
+    std::map<std::uint64_t, std::uint8_t> types;
+    for (const auto& [offset, page] : map.takeDirtyPages(true)) {
+        EXPECT_EQ(pageProblem(page, Format::Unicode, static_cast<PageType>(page[kPageSize - 16]), offset), "");
+        types[offset] = std::to_integer<std::uint8_t>(page[kPageSize - 16]);
+    }
+    struct Want {
+        std::uint64_t offset;
+        int type;  // 0: no page there
+    } wants[] = {
+        {sectionOffset(0), 0x84},          {sectionOffset(0) + 512, 0x83},    {sectionOffset(1) + 512, 0},
+        {sectionOffset(8) + 512, 0x83},    {sectionOffset(127) + 1024, 0},    {sectionOffset(128) + 1024, 0x82},
+        {sectionOffset(129) + 1024, 0},    {sectionOffset(624) + 1024, 0x82}, {sectionOffset(8192) + 1024, 0x85},
+        {sectionOffset(8192), 0x84},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(hex(w.offset));
+        auto it = types.find(w.offset);
+        EXPECT_EQ(it == types.end() ? 0 : it->second, w.type);
+    }
+    EXPECT_EQ(sectionOffset(8192) + 1024, 0x7C004800u);  // the first FPMap, past 2 GiB
+}
+
+TEST(AllocationMap, AllocatesAroundMapPagesAndHoldsFreedSpaceBack)
+{
+    AllocationMap map(1);
+    std::uint64_t freeAtStart = map.freeBytes();
+    EXPECT_EQ(freeAtStart, kSectionSize - 1024);  // the AMap and PMap pages of section 0
+    std::set<std::uint64_t> offsets;
+    for (int i = 0; i < 40; ++i) {
+        std::uint64_t at = map.allocate(8192, false);
+        EXPECT_TRUE(offsets.insert(at).second);
+        std::uint64_t section = (at - kFirstAMapOffset) / kSectionSize;
+        EXPECT_GE(at, sectionOffset(section) + (sectionHasPMap(section) ? 1024 : 512));
+        EXPECT_LE(at + 8192, sectionOffset(section + 1));  // never across a section
+    }
+    EXPECT_GT(map.sectionCount(), 1u);  // grew by whole sections
+    std::uint64_t page = map.allocate(512, true);
+    EXPECT_EQ(page % 512, 0u);
+
+    std::uint64_t first = *offsets.begin();
+    map.free(first, 8192);
+    EXPECT_NE(map.allocate(8192, false), first);  // not within the transaction that freed it
+    map.releaseFreed();
+    map.rewind();
+    EXPECT_EQ(map.allocate(8192, false), first);
+}

@@ -1,0 +1,77 @@
+#include "platform/pst/messaging/store.h"
+#include "platform/pst/tests/messaging_test_support.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace pst;
+using messaging::Store;
+using messaging_test::exportItems;
+using messaging_test::mail;
+using messaging_test::readText;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+TEST(Store, FoldersAndMessagesReadBackThroughLibpff)
+{
+    TempDir dir;
+    const auto file = dir / "mail.pst";
+    {
+        auto store = Store::create(file, u"mail");
+        auto inbox = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
+        auto sub = store->addFolder(inbox, u"Sub folder", u"IPF.Note");
+        store->addMessage(inbox, mail(u"plain", -1, true));
+        store->addMessage(inbox, mail(u"empty attachment", 0));
+        store->addMessage(sub, mail(u"large attachment", 65537));
+        store->commit();
+    }
+    messaging_test::expectReadersAccept(file, dir.path());
+    const auto items = exportItems(file, dir.path());
+    const auto inboxDir = items / "Top of Outlook data file" / "Inbox";
+    ASSERT_TRUE(fs::is_directory(inboxDir / "Sub folder"));
+    EXPECT_NE(readText(inboxDir / "Message00001" / "OutlookHeaders.txt").find("Subject:\t\t\t\tplain"), std::string::npos);
+    EXPECT_NE(readText(inboxDir / "Message00001" / "Recipients.txt").find("bob@example.com"), std::string::npos);
+    EXPECT_EQ(fs::file_size(inboxDir / "Message00002" / "Attachments" / "1_a.bin"), 0u);
+    const auto large = inboxDir / "Sub folder" / "Message00001" / "Attachments" / "1_a.bin";
+    ASSERT_TRUE(fs::exists(large));
+    auto bytes = readText(large);
+    ASSERT_EQ(bytes.size(), 65537u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[65536]), static_cast<unsigned char>(65536 * 7 + 3));
+}
+
+TEST(Store, ReopenedStoreFindsItsFoldersAndKeepsWhatWasThere)
+{
+    TempDir dir;
+    const auto file = dir / "twice.pst";
+    {
+        auto store = Store::create(file, u"twice");
+        auto inbox = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
+        store->addMessage(inbox, mail(u"first"));
+        store->commit();
+    }
+    {
+        auto store = Store::open(file);
+        EXPECT_EQ(store->displayName(), u"twice");
+        auto inbox = store->findChildFolder(store->ipmSubtree(), u"INBOX");
+        ASSERT_TRUE(inbox);
+        EXPECT_FALSE(store->findChildFolder(store->ipmSubtree(), u"Outbox"));
+        store->addMessage(*inbox, mail(u"second", 100));
+        store->addFolder(*inbox, u"Later", u"IPF.Note");
+        store->commit();
+    }
+    messaging_test::expectReadersAccept(file, dir.path());
+    const auto inboxDir = exportItems(file, dir.path()) / "Top of Outlook data file" / "Inbox";
+    EXPECT_TRUE(fs::exists(inboxDir / "Message00002"));
+    EXPECT_TRUE(fs::is_directory(inboxDir / "Later"));
+}
+
+TEST(Store, CreateRefusesAnExistingFile)
+{
+    TempDir dir;
+    std::ofstream(dir / "there.pst") << "x";
+    EXPECT_THROW(Store::create(dir / "there.pst", u"there"), Error);
+    EXPECT_EQ(readText(dir / "there.pst"), "x");
+}
