@@ -43,6 +43,8 @@ struct Case {
     bool holds;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.condition << '"'; }
+
 class SchemeCondition : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SchemeCondition, Holds)
