@@ -43,15 +43,6 @@ private:
 
 }  // namespace
 
-QString PSTFolderName(const QString& name)
-{
-    QString result = name;
-    result.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (result.trimmed().isEmpty())
-        result = QStringLiteral("Untitled");
-    return result;
-}
-
 QString FolderDisplayPath(const QString& folderPath)
 {
     QString result = folderPath;
@@ -240,7 +231,7 @@ void TTarvelConverter::CountFolders(TPSTFolder& folder)
 
 void TTarvelConverter::ConvertSelected(TPSTFolder& folder, const QString& path)
 {
-    ConvertFolder(folder, path, FImport->GetRoot());
+    ConvertFolder(folder, path, FImport->GetRoot(), false);
 }
 
 bool TTarvelConverter::ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent, const QString& parentPath)
@@ -251,10 +242,10 @@ bool TTarvelConverter::ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& 
         if (!sub)
             continue;
         ++FCurFolder;
-        const QString name = PSTFolderName(sub->Name());
+        const QString name = sub->Name();
         FCurrentFolder = parentPath.isEmpty() ? name : parentPath + QLatin1Char('\\') + name;
         const QString path = FCurrentFolder;
-        std::optional<rdo::Folder> created = ConvertFolder(*sub, name, parent);
+        std::optional<rdo::Folder> created = ConvertFolder(*sub, name, parent, true);
         if (!created)
             return true;
         if (ConvertSubFolders(*sub, *created, path))
@@ -271,10 +262,14 @@ int TTarvelConverter::percent() const
 }
 
 std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, const QString& path,
-                                                           const rdo::Folder& parent)
+                                                           const rdo::Folder& parent, bool oneLevel)
 {
     ClearItemsOnExit clear(folder);
-    const rdo::Folder pstFolder = FImport->AddFolder(parent, path, containerClassOf(folder));
+    // An OST folder's own name is one level whatever it holds ("", nothing);
+    // a picked folder's path names every level from the root.
+    const QString folderClass = containerClassOf(folder);
+    const rdo::Folder pstFolder = oneLevel ? FImport->AddFolderLevel(parent, path, folderClass)
+                                           : FImport->AddFolder(parent, path, folderClass);
     const int count = folder.ItemCount();
     FCurrentFolderMessageCount = count;
 

@@ -64,7 +64,8 @@ private:
     void ConvertTree();
     void ConvertSelected(TPSTFolder& folder, const QString& path);
     bool ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent, const QString& parentPath);
-    std::optional<rdo::Folder> ConvertFolder(TPSTFolder& folder, const QString& path, const rdo::Folder& parent);
+    std::optional<rdo::Folder> ConvertFolder(TPSTFolder& folder, const QString& path, const rdo::Folder& parent,
+                                             bool oneLevel);
     void convertItem(TPSTFolder& folder, int index, const rdo::Folder& pstFolder);
     void CountFolders(TPSTFolder& folder);
     int percent() const;
@@ -80,10 +81,6 @@ private:
     int FItemErrors = 0;
     bool FCancel = false;
 };
-
-// A folder name as one level of the PST tree: a "\" would split it into
-// nested folders and an empty name would merge it into its parent.
-QString PSTFolderName(const QString& name);
 
 // The display text of a picked folder's path ("Store\Inbox\" -> "Store\Inbox").
 QString FolderDisplayPath(const QString& folderPath);

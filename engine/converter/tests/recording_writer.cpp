@@ -20,14 +20,26 @@ rdo::Folder RecordingWriter::GetRoot()
     return rdo::Folder{pst::ndb::NodeId(0)};
 }
 
-rdo::Folder RecordingWriter::AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType)
+rdo::Folder RecordingWriter::addLevels(const rdo::Folder& parent, const QStringList& names,
+                                       const QString& folderType)
 {
-    QString path = pathOf(&Parent);
-    for (const QString& part : Name.split(QLatin1Char('\\'), Qt::SkipEmptyParts))
-        path += (path.isEmpty() ? QString() : QStringLiteral("\\")) + part;
-    m_log->events.append(QStringLiteral("folder %1 %2").arg(path, FolderType));
+    QString path = pathOf(&parent);
+    for (const QString& name : names)
+        path += (path.isEmpty() ? QString() : QStringLiteral(" > ")) + name;
+    m_log->events.append(QStringLiteral("folder %1 %2").arg(path, folderType));
     m_log->folderPaths.push_back(path);
     return rdo::Folder{pst::ndb::NodeId(std::uint32_t(m_log->folderPaths.size() - 1))};
+}
+
+rdo::Folder RecordingWriter::AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType)
+{
+    return addLevels(Parent, Name.split(QLatin1Char('\\'), Qt::SkipEmptyParts), FolderType);
+}
+
+rdo::Folder RecordingWriter::AddFolderLevel(const rdo::Folder& Parent, const QString& Name,
+                                            const QString& FolderType)
+{
+    return addLevels(Parent, {Name}, FolderType);
 }
 
 void RecordingWriter::AddMail(const rdo::Folder& Folder, const QStringList& Lines,

@@ -21,7 +21,9 @@ struct RecordedMail {
 };
 
 struct WriterLog {
-    QStringList events;  // "folder Inbox IPF.Note", "mail Inbox", "close", ...
+    // "folder Inbox IPF.Note", "mail Inbox", "close", ...; the levels of a
+    // folder path are joined with " > ".
+    QStringList events;
     std::vector<RecordedMail> mails;
     std::vector<QString> folderPaths;  // by folder handle (node id value)
     // Called before each AddMail with its 1-based number; may throw.
@@ -34,6 +36,7 @@ public:
     explicit RecordingWriter(std::shared_ptr<WriterLog> log);
     rdo::Folder GetRoot() override;
     rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
+    rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
     void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const engine::TPSTRecipients& Recipients,
                  const engine::TPSTFields& Fields, engine::IPSTAttaches* Attaches) override;
     void AddContact(const rdo::Folder* Folder, const QString& Contact) override;
@@ -43,6 +46,7 @@ public:
 
 private:
     QString pathOf(const rdo::Folder* folder) const;
+    rdo::Folder addLevels(const rdo::Folder& parent, const QStringList& names, const QString& folderType);
     std::shared_ptr<WriterLog> m_log;
 };
 

@@ -76,8 +76,8 @@ TEST(TarvelConverter, NestedFoldersAreWalkedDepthFirst)
     const QStringList folders = run.eventsStarting("folder");
     ASSERT_EQ(folders.size(), 3);
     EXPECT_EQ(folders[1], "folder Inbox IPF.Note");
-    EXPECT_EQ(folders[2], "folder Inbox\\tmp IPF.Note");
-    EXPECT_EQ(run.eventsStarting("mail Inbox\\\\tmp").size(), 4);
+    EXPECT_EQ(folders[2], "folder Inbox > tmp IPF.Note");
+    EXPECT_EQ(run.eventsStarting("mail Inbox > tmp").size(), 4);
 }
 
 TEST(TarvelConverter, MailCarriesSenderRecipientsAndReceivedState)
@@ -179,7 +179,7 @@ TEST(TarvelConverter, SelectedEntryWithoutFolderIsLoggedAndSkipped)
     list.SetInfo(n, kFolderPathInfo, NewFolderPath("Store\\Inbox\\"));
     list.SetInfo(n, kPSTFolderInfo, inbox);
     ASSERT_TRUE(run.converter->Execute());
-    EXPECT_EQ(run.eventsStarting("folder"), QStringList({"folder Store\\Inbox IPF.Note"}));
+    EXPECT_EQ(run.eventsStarting("folder"), QStringList({"folder Store > Inbox IPF.Note"}));
     EXPECT_EQ(run.eventsStarting("mail").size(), 1);
     EXPECT_EQ(run.logLines.filter("Store\\Lost").size(), 1) << run.logLines.join('\n').toStdString();
 }
@@ -274,16 +274,6 @@ TEST(TarvelConverter, OptionsOfAnotherClassAreRefused)
     EXPECT_THROW(converter.Execute(), std::bad_cast);
 }
 
-TEST(PSTFolderName, KeepsEachOSTFolderOneLevel)
-{
-    const std::pair<QString, QString> cases[] = {
-        {"Inbox", "Inbox"}, {"A\\B", "A/B"}, {"", "Untitled"}, {"  ", "Untitled"}};
-    for (const auto& [name, expected] : cases) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(PSTFolderName(name), expected);
-    }
-}
-
 TEST(FolderDisplayPath, DropsTheOuterSeparators)
 {
     const std::pair<QString, QString> cases[] = {
@@ -305,6 +295,23 @@ TEST(ConverterManager, MapsConvertTypesToTaskClasses)
     std::unique_ptr<TCustomTask> task = manager.GetTask(0)(&options);
     // The converter writes items one by one; the whole-file road is refused.
     EXPECT_THROW(task->Convert("a.ost", "b.pst"), std::logic_error);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RegisterTarvelConverter, InstallsTaskWriterAndConverterClass)
+{
+    ConverterManager().Clear();
+    RegisterTarvelConverter();
+    EXPECT_TRUE(ConverterManager().GetTask(0));
+    EXPECT_TRUE(TTarvelConverter::DefaultWriterFactory());
+    EXPECT_THROW(RegisterTarvelConverter(), std::invalid_argument);
+    ensureApplication();
+    TTarvelProperties options;
+    EXPECT_NE(dynamic_cast<TTarvelConverter*>(ConverterClass()(&options).get()), nullptr);
+    ConverterManager().Clear();
 }
 
 }  // namespace
