@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(SharedFiles, ConvertPstData,
 
 TEST(ConvertOstData, FoldersItemsSubjectsAndRecipientsSurvive)
 {
-    GTEST_SKIP() << "the PST writer cannot yet write a table context that needs a subnode (the real OST's "
-                    "larger folders fail with \"TC: the table needs a subnode\"); enable once platform/pst does";
+    GTEST_SKIP() << "the real OST converts, but its calendar folder is not found under the same path in the "
+                    "converted PST; enable once the folder mapping is settled";
     const std::vector<std::filesystem::path> osts = testing_support::realOstFiles();
     ASSERT_FALSE(osts.empty()) << "no real OST found (scripts/setup.sh)";
     convertAndCompare(osts.front());

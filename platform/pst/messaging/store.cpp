@@ -84,6 +84,13 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path& path)
     return store;
 }
 
+ltp::SubnodeIdSource Store::subnodeIds()
+{
+    // Tables of large folders outgrow their heap; their row matrix and big
+    // cells then go into subnodes, whose ids count against the header's.
+    return [this] { return m_tx->newNodeId(NodeType::Ltp).value; };
+}
+
 ndb::NodeContent Store::readNode(NodeId nid) const
 {
     return m_tx->readNode(nid);
@@ -123,7 +130,7 @@ Store::FolderState& Store::folderState(NodeId folder)
     const ndb::NodeContent node = readNode(folder);
     auto state = std::make_unique<FolderState>();
     state->parent = entry->parent;
-    state->properties = ltp::PropertyContextBuilder::from(ltp::PropertyContext(node));
+    state->properties = ltp::PropertyContextBuilder::from(ltp::PropertyContext(node), subnodeIds());
     return *m_folders.emplace(folder.value, std::move(state)).first->second;
 }
 
@@ -187,8 +194,8 @@ NodeId Store::addFolder(NodeId parent, const std::u16string& name, const std::u1
     state->properties.set(ltp::PidTagSubfolders, PropertyValue::boolean(false));
     if (!containerClass.empty())
         state->properties.set(ltp::PidTagContainerClass, PropertyValue::string(containerClass));
-    state->hierarchy.emplace(hierarchyTableColumns());
-    state->contents.emplace(contentsTableColumns());
+    state->hierarchy.emplace(hierarchyTableColumns(), subnodeIds());
+    state->contents.emplace(contentsTableColumns(), subnodeIds());
     m_folders.emplace(nid.value, std::move(state));
     m_tx->putNode(tableOf(nid, NodeType::AssocContentsTable), NodeId{},
                   ltp::TableContextBuilder(assocContentsTableColumns()).build());
@@ -207,7 +214,7 @@ NodeId Store::addMessage(NodeId folder, const MessageDraft& draft)
     FolderState& state = folderState(folder);
     if (!state.contents) {
         const ndb::NodeContent node = readNode(tableOf(folder, NodeType::ContentsTable));
-        state.contents = ltp::TableContextBuilder::from(ltp::TableContext(node));
+        state.contents = ltp::TableContextBuilder::from(ltp::TableContext(node), subnodeIds());
     }
     MessageWriter writer(*m_tx, m_names);
     BuiltMessage message = writer.build(draft);

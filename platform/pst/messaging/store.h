@@ -63,6 +63,7 @@ private:
     FolderState& folderState(ndb::NodeId folder);
     ltp::TableContextBuilder& hierarchyOf(ndb::NodeId folder);
     ndb::NodeContent readNode(ndb::NodeId nid) const;
+    ltp::SubnodeIdSource subnodeIds();
 
     std::unique_ptr<ndb::File> m_file;
     std::unique_ptr<ndb::WriteTransaction> m_tx;
