@@ -193,3 +193,30 @@ TEST_F(CommandLineRunTest, WithALogFileTheKeyErrorGoesToTheLog)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLineRunLog, ALogFileThatCannotBeMadeEndsTheRunWithItsReason)
+{
+    SetTextLogFactory(CreateTextLogFileSink);
+    testing_support::TempDir dir;
+    // A plain file where the log's folder would have to be.
+    const QString blocker = QString::fromStdString((dir / "blocker").string());
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    engine::TTarvelProperties options;
+    TCommandKeys keys(options);
+    QString errText;
+    QTextStream err(&errText);
+    const TCommandLineResult result =
+        RunCommandLine({QStringLiteral("tarvel"), QStringLiteral("log"), blocker + QStringLiteral("/logs/run.txt"),
+                        QStringLiteral("mail.ost")},
+                       &keys, TConverterFactory{}, err);
+    SetTextLogFactory({});
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_TRUE(result.errorText.contains(QStringLiteral("Cannot create folder"))) << result.errorText.toStdString();
+    EXPECT_TRUE(errText.contains(QStringLiteral("Cannot create folder"))) << errText.toStdString();
+}
+
+}  // namespace
