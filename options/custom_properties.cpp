@@ -32,18 +32,44 @@ struct LoadingFlag {
 TCustomProperties::TCustomProperties(QObject* parent)
     : QObject(parent),
       FProcessedFiles(new TProcessedFiles(this)),
-      FIndexFile(new TIndexFileProperties(this))
+      FIndexFile(new TIndexFileProperties(this)),
+      m_ownedXMLLog(std::make_unique<foundation::TXMLLog>(this))
 {
+    FXMLLog = m_ownedXMLLog.get();
 }
 
+// Freeing the XML log writes its file.
 TCustomProperties::~TCustomProperties() = default;
+
+void TCustomProperties::SetXMLLog(foundation::TXMLLog* value)
+{
+    if (m_ownedXMLLog && m_ownedXMLLog.get() != value)
+        m_ownedXMLLog.reset();
+    FXMLLog = value;
+    if (value && value->Owner() == this && m_ownedXMLLog.get() != value)
+        m_ownedXMLLog.reset(value);
+}
+
+QString TCustomProperties::GetXMLLogFileName() const
+{
+    return FXMLLog ? FXMLLog->FileName() : QString();
+}
+
+void TCustomProperties::SetXMLLogFileName(const QString& value)
+{
+    if (FXMLLog)
+        FXMLLog->Open(value, foundation::TLogMode::lmOverwrite);
+}
 
 void TCustomProperties::CreateLog()
 {
     // The log is replaced under the lock that AddLog holds on other threads.
     QMutexLocker lock(&FLock);
-    if (!FLog)
-        FLog = CreateTextLog();
+    if (!FLog) {
+        FLog = std::make_unique<foundation::TxLogFile>();
+        // The reason a file cannot be prepared goes to whoever set the name.
+        FLog->SetErrorReporter([this](const QString& message) { m_logFailure = message; });
+    }
 }
 
 int TCustomProperties::LogInfoCount(TLogInfo info) const
@@ -72,11 +98,11 @@ void TCustomProperties::AddLog(TLogInfo info, const QString& fileName, const QSt
         if (FLog && !FLog->Filename().isEmpty()) {
             // Only successes take the template; errors, warnings and messages
             // keep their ordinary lines so that nothing is lost from the file.
-            if (FLogTemplate.isEmpty() || info != TLogKinds::liSuccess)
+            if (FLogTemplate.isEmpty() || info != TLogInfo::liSuccess)
                 FLog->Add(info, fileName, msg);
             else
                 writeTemplatedSuccess();
-        } else if (info == TLogKinds::liError) {
+        } else if (info == TLogInfo::liError) {
             FErrors += fileName + QStringLiteral(": ") + msg + u'\r';
         }
     }
@@ -119,29 +145,29 @@ void TCustomProperties::writeTemplatedSuccess()
         }
     }
     FLog->AddRaw(line.Value());
-    FLog->IncSummary(TLogKinds::liSuccess);
+    FLog->IncSummary(TLogInfo::liSuccess);
 }
 
-TLogMode TCustomProperties::GetLogMode() const
+TLogKinds::TLogMode TCustomProperties::GetLogMode() const
 {
-    return FLog ? FLog->Mode() : TLogKinds::lmOverwrite;
+    return FLog ? TLogKinds::fromLog(FLog->Mode()) : TLogKinds::lmOverwrite;
 }
 
-void TCustomProperties::SetLogMode(TLogMode mode)
-{
-    CreateLog();
-    FLog->SetMode(mode);
-}
-
-TLogVerbosity TCustomProperties::GetLogVerbosity() const
-{
-    return FLog ? FLog->Verbosity() : TLogKinds::lvError;
-}
-
-void TCustomProperties::SetLogVerbosity(TLogVerbosity verbosity)
+void TCustomProperties::SetLogMode(TLogKinds::TLogMode mode)
 {
     CreateLog();
-    FLog->SetVerbosity(verbosity);
+    FLog->SetMode(TLogKinds::toLog(mode));
+}
+
+TLogKinds::TLogVerbosity TCustomProperties::GetLogVerbosity() const
+{
+    return FLog ? TLogKinds::fromLog(FLog->Verbosity()) : TLogKinds::lvError;
+}
+
+void TCustomProperties::SetLogVerbosity(TLogKinds::TLogVerbosity verbosity)
+{
+    CreateLog();
+    FLog->SetVerbosity(TLogKinds::toLog(verbosity));
 }
 
 QString TCustomProperties::GetLogFileName() const
@@ -159,11 +185,12 @@ void TCustomProperties::SetLogFileName(const QString& value)
     if (FLog && FLog->Filename() == value)
         return;
     CreateLog();
-    try {
-        FLog->SetFilename(value);
-    } catch (const std::exception& e) {
+    m_logFailure.clear();
+    FLog->SetFilename(value);
+    if (!m_logFailure.isEmpty()) {
+        const QString failure = m_logFailure;
         FLog.reset();
-        throw std::runtime_error(std::string(e.what()) + ' ' + value.toStdString());
+        throw std::runtime_error((failure + u' ' + value).toStdString());
     }
 }
 

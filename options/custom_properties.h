@@ -11,12 +11,14 @@
 // everything else belongs to the GUI thread.
 
 #include "foundation/filelist/file_list.h"
+#include "foundation/log/text_log.h"
+#include "foundation/log/xml_log.h"
 #include "options/log_kinds.h"
 #include "options/log_macro.h"
 #include "options/nested_options.h"
 #include "foundation/xml/xml_ini.h"
+#include "foundation/xml/xml_node_interfaces.h"
 #include "options/property_list.h"
-#include "options/text_log_sink.h"
 
 #include <QHash>
 #include <QObject>
@@ -110,13 +112,17 @@ public:
     virtual QString UsedFeatures() const { return QString(); }
     virtual void SetConvertTypeStr(const QByteArray& value);
     virtual void SetCombineFiles(bool value) { FCombineFiles = value; }
-    virtual void SetXMLLogFileName(const QString& value) { FXMLLogFileName = value; }
+    virtual void SetXMLLogFileName(const QString& value);
     virtual bool IsKeyVisible(const QString& name) const;
     virtual void SaveToIni(foundation::IXMLIni& ini) const;
     virtual void LoadFromIni(foundation::IXMLIni& ini);
+    // Options kept in a tree of their own; none in this base.
+    virtual void LoadFromNode(const foundation::IXMLNodePtr&) {}
+    virtual void SaveToNode(const foundation::IXMLNodePtr&) {}
     virtual bool CanCombine() const;
     virtual bool CanStart() const;
     virtual bool CanDeleteOriginals() const { return true; }
+    static int ConvertTypeOrigin() { return 0; }
     virtual QString GetDefaultConvertType() const;
     // The destination given on the command line; a wildcard name ("/out/*.eml")
     // selects the output type through cmdConvertType.
@@ -152,13 +158,15 @@ public:
     QString PackFileName() const { return FPackFileName; }
     void SetPackFileName(const QString& value);
     QString CurrentExt() const { return DefaultExt; }
-    TLogMode GetLogMode() const;
-    void SetLogMode(TLogMode mode);
+    TLogKinds::TLogMode GetLogMode() const;
+    void SetLogMode(TLogKinds::TLogMode mode);
     QString GetLogFileName() const;
+    // An empty name removes the log; a log file that cannot be prepared drops
+    // the log and throws std::runtime_error (reason, a blank, the name).
     void SetLogFileName(const QString& value);
-    TLogVerbosity GetLogVerbosity() const;
-    void SetLogVerbosity(TLogVerbosity verbosity);
-    QString GetXMLLogFileName() const { return FXMLLogFileName; }
+    TLogKinds::TLogVerbosity GetLogVerbosity() const;
+    void SetLogVerbosity(TLogKinds::TLogVerbosity verbosity);
+    QString GetXMLLogFileName() const;
     bool wizardShowSelectConvertType() const { return FSelectConvertType; }
     void SetConvertTypeCmd(const QByteArray& value) { SetConvertTypeStr(value); }
     QObject* GetFormat();
@@ -167,7 +175,11 @@ public:
     const foundation::TFileList& List() const { return FList; }
     TPropertyOptions PropertyOptions() const { return FPropertyOptions; }
     void SetPropertyOptions(TPropertyOptions value) { FPropertyOptions = value; }
-    ITextLogSink* Log() const { return FLog.get(); }
+    foundation::TxLogFile* Log() const { return FLog.get(); }
+    foundation::TXMLLog* XMLLog() const { return FXMLLog; }
+    // Frees the current XML log when this object owns it; takes ownership of
+    // value when value's owner is this object, else only borrows it.
+    void SetXMLLog(foundation::TXMLLog* value);
     QString Errors() const;
     void SetErrors(const QString& errors);
     TLogMacro& LogMacro() { return FLogMacro; }
@@ -210,8 +222,10 @@ protected:
     QPointer<TProcessedFiles> FProcessedFiles;
     QPointer<TIndexFileProperties> FIndexFile;
     bool FSelectConvertType = false;
-    std::unique_ptr<ITextLogSink> FLog;
-    QString FXMLLogFileName;
+    std::unique_ptr<foundation::TxLogFile> FLog;
+    QString m_logFailure;
+    foundation::TXMLLog* FXMLLog = nullptr;
+    std::unique_ptr<foundation::TXMLLog> m_ownedXMLLog;
     bool FOpenDestination = true;
     bool FDoAccessViolation = false;
     bool FCopyDateStamps = false;

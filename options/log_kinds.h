@@ -1,20 +1,24 @@
 #pragma once
-// The kinds, modes and verbosities of the text log, published as enumerations
-// so that options properties of these types are saved and set by name.
+// The log mode and verbosity as the options publish them: enumerations with
+// names ("lmAppend", "lvDetail"), so that settings and command keys set them
+// by name. Same values, in the same order, as the text log's own.
+
+#include "foundation/log/text_log.h"
 
 #include <QObject>
 
 class TLogKinds {
     Q_GADGET
 public:
-    enum TLogInfo { liError, liMessage, liSuccess, liWarning, liDebug };
-    Q_ENUM(TLogInfo)
     enum TLogMode { lmOverwrite, lmAppend };
     Q_ENUM(TLogMode)
     enum TLogVerbosity { lvError, lvDetail };
     Q_ENUM(TLogVerbosity)
+
+    static foundation::TLogMode toLog(TLogMode m) { return static_cast<foundation::TLogMode>(m); }
+    static foundation::TLogVerbosity toLog(TLogVerbosity v) { return static_cast<foundation::TLogVerbosity>(v); }
+    static TLogMode fromLog(foundation::TLogMode m) { return static_cast<TLogMode>(m); }
+    static TLogVerbosity fromLog(foundation::TLogVerbosity v) { return static_cast<TLogVerbosity>(v); }
 };
 
-using TLogInfo = TLogKinds::TLogInfo;
-using TLogMode = TLogKinds::TLogMode;
-using TLogVerbosity = TLogKinds::TLogVerbosity;
+using TLogInfo = foundation::TLogInfo;

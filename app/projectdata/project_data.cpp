@@ -7,6 +7,7 @@
 #include "foundation/files/special_folders.h"
 #include "platform/system/special_folders.h"
 #include "foundation/xml/xml_ini_store.h"
+#include "options/properties_class.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,18 +298,34 @@ QString TProjectData::FindWizard(const QString& convertType) const
     return {};
 }
 
-QStringList TProjectData::RefilterList(const QStringList& files) const
+void TProjectData::RefilterList(foundation::TFileList& list) const
 {
     const QStringList primary = filterExtensions(true);
     if (primary.isEmpty())
-        return files;
+        return;
     const foundation::TFileFilter filter(primary.join(QLatin1Char(';')) + QLatin1Char(';'));
-    QStringList kept;
-    for (const QString& file : files) {
-        if (filter.IsValidFile(file))
-            kept.append(file);
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        if (!filter.IsValidFile(list.GetFile(i)))
+            list.Delete(i);
     }
-    return kept;
+}
+
+bool TProjectData::CanConvertFiles(const foundation::TFileList& list, QString& invalidFile) const
+{
+    invalidFile.clear();
+    if (!PropertiesClass())
+        return true;
+    const std::unique_ptr<TCustomProperties> options = PropertiesClass()(nullptr);
+    if (!options || !options->PropertyOptions().testFlag(TCustomProperties::potFiles))
+        return true;
+    for (int i = 0; i < list.Count(); ++i) {
+        QString productName;
+        if (!CanConvertFile(list.GetPath(i), productName)) {
+            invalidFile = list.GetPath(i);
+            return false;
+        }
+    }
+    return true;
 }
 
 QString TProjectData::registryKeyName() const

@@ -6,6 +6,7 @@
 
 #include "app/projectdata/scheme_loader.h"
 #include "foundation/bus/message_bus.h"
+#include "foundation/filelist/file_list.h"
 #include "foundation/timers/timers.h"
 #include "foundation/xml/xml_ini.h"
 #include "foundation/xml/xml_node.h"
@@ -109,9 +110,12 @@ public:
     // The wizard name of a convert type, from its element or the nearest
     // ancestor that names one; empty when none does.
     QString FindWizard(const QString& convertType) const;
-    // The files whose extension is among the primary filter items; every
-    // file when the scheme has none.
-    QStringList RefilterList(const QStringList& files) const;
+    // Keeps the files whose extension is among the primary filter items;
+    // every file when the scheme has none.
+    void RefilterList(foundation::TFileList& list) const;
+    // With an options class whose objects take files, asks CanConvertFile
+    // for each file in order; false with the first refused path.
+    bool CanConvertFiles(const foundation::TFileList& list, QString& invalidFile) const;
     // Writes the "init" registration; nothing when the scheme has no filter
     // items or no converters.
     void UpdateRegistry();

@@ -1,5 +1,7 @@
 #include "app/projectdata/scheme_condition.h"
 
+#include "options/custom_properties.h"
+
 #include <QMetaProperty>
 #include <QObject>
 #include <QRegularExpression>
@@ -9,10 +11,13 @@ namespace app {
 
 namespace {
 
-// A nested object: a property holding an object, else a direct child of
-// that name.
+// A nested object: as an options object finds it, else a property holding
+// an object or a direct child of that name.
 const QObject* nestedObject(const QObject& options, const QString& name)
 {
+    // FindProperty only fills a lookup cache; the options do not change.
+    if (auto* properties = qobject_cast<TCustomProperties*>(const_cast<QObject*>(&options)))
+        return properties->FindProperty(name);
     const QVariant value = options.property(name.toUtf8().constData());
     if (value.canConvert<QObject*>()) {
         if (QObject* object = value.value<QObject*>())

@@ -189,7 +189,11 @@ TEST_F(ProjectDataSchemeTest, AcceptableFilesFollowTheFilterItems)
         SCOPED_TRACE(c.file.toStdString());
         EXPECT_EQ(module->IsFileAcceptable(c.file), c.acceptable);
     }
-    EXPECT_EQ(module->RefilterList({"a.pst", "b.ost", "c.OST", "d.msg"}), (QStringList{"b.ost", "c.OST"}));
+    foundation::TFileList list;
+    for (const char* name : {"/in/a.pst", "/in/b.ost", "/in/c.OST", "/in/d.msg"})
+        list.Add(name);
+    module->RefilterList(list);
+    EXPECT_EQ(list.GetStringList(true), (QStringList{"/in/b.ost", "/in/c.OST"}));
 }
 
 TEST_F(ProjectDataSchemeTest, ConvertTypesAndWizards)
@@ -234,7 +238,13 @@ TEST_F(ProjectDataTest, EmbeddedSchemeRegistersNothing)
     module->UpdateRegistry();
     EXPECT_FALSE(QFileInfo::exists(module->registryFileName()));
     EXPECT_FALSE(module->CanPause());
-    EXPECT_EQ(module->RefilterList({"a.pst"}), QStringList{"a.pst"});
+    foundation::TFileList list;
+    list.Add("/in/a.pst");
+    module->RefilterList(list);
+    EXPECT_EQ(list.Count(), 1);
+    QString invalid = "x";
+    EXPECT_TRUE(module->CanConvertFiles(list, invalid));
+    EXPECT_EQ(invalid, QString());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/projectdata/scheme_condition.h"
 
+#include "options/custom_properties.h"
+
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -41,6 +43,8 @@ struct Case {
     bool holds;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.condition << '"'; }
+
 class SchemeCondition : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SchemeCondition, Holds)
@@ -59,6 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Missing=", true}, Case{"Missing=x", false},
                       // blanks belong to the words
                       Case{"Mode = fast", false}));
+
+// The program's options objects find their nested groups themselves.
+TEST(SchemeConditionOptions, NestedGroupsOfAnOptionsObject)
+{
+    TCustomProperties options;
+    const QString condition = QStringLiteral("ProcessedFiles.DeleteOriginals=true");
+    EXPECT_FALSE(app::schemeConditionHolds(condition, options));
+    options.ProcessedFiles()->FDeleteOriginals = true;
+    EXPECT_TRUE(app::schemeConditionHolds(condition, options));
+    EXPECT_TRUE(app::schemeConditionHolds(QStringLiteral("processedfiles.DeleteOriginals<>false"), options));
+}
 
 }  // namespace
 

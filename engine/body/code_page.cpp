@@ -235,8 +235,9 @@ int codePageOfCharsetName(QStringView name)
 
 QString cleanCharsetName(QStringView raw)
 {
+    static const QRegularExpression end(QStringLiteral("[;\\r\\n]"));
     QString name = raw.toString();
-    if (const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[;\\r\\n]"))); cut >= 0)
+    if (const qsizetype cut = name.indexOf(end); cut >= 0)
         name.truncate(cut);
     name.remove(u'"').remove(u'\'');
     return name.trimmed();
@@ -314,6 +315,11 @@ std::optional<QString> CharsetDecoder::decodeStrict(QByteArrayView bytes) const
         return text;
     }
     return icuDecode(m_name, bytes, true);
+}
+
+QString DecodeBytes(QByteArrayView bytes, const std::optional<CharsetDecoder>& decoder, int fallbackCodePage)
+{
+    return decoder ? decoder->decode(bytes) : decodeCodePage(bytes, fallbackCodePage);
 }
 
 QString decodeCodePage(QByteArrayView bytes, int codePage)

@@ -48,6 +48,12 @@ private:
     bool m_viaQt = true;
 };
 
+// The decoder of a character-set name; none when the name is unknown.
+inline std::optional<CharsetDecoder> DecoderOfCharset(QStringView name) { return CharsetDecoder::forName(name); }
+
+// Bytes through a decoder; without one, in the fallback code page.
+QString DecodeBytes(QByteArrayView bytes, const std::optional<CharsetDecoder>& decoder, int fallbackCodePage);
+
 // Bytes in a code page, with the Western code page in place of one that has no
 // decoder. Never fails.
 QString decodeCodePage(QByteArrayView bytes, int codePage);

@@ -85,10 +85,7 @@ QString decoded(const QByteArray& html, const HtmlCharsetHints& hints)
 QString DecodeCharset(const QByteArray& bytes, QStringView name, int fallbackCodePage)
 {
     const QString clean = cleanCharsetName(name);
-    if (!clean.isEmpty())
-        if (const auto decoder = CharsetDecoder::forName(clean))
-            return decoder->decode(bytes);
-    return decodeCodePage(bytes, fallbackCodePage);
+    return DecodeBytes(bytes, clean.isEmpty() ? std::nullopt : DecoderOfCharset(clean), fallbackCodePage);
 }
 
 QString DecodeHtmlBody(const QByteArray& html, const HtmlCharsetHints& hints)

@@ -125,15 +125,22 @@ public:
             if (c == u'{') {
                 flushBytes();
                 ++m_pos;
-                m_groups.append(m_groups.last());
-                m_groups.last().fieldResult = false;
+                if (m_groups.size() < kMaxDepth) {
+                    m_groups.append(m_groups.last());
+                    m_groups.last().fieldResult = false;
+                } else {
+                    ++m_flattened;  // hostile nesting: deeper groups share one state
+                }
                 m_groupStart = true;
                 continue;
             }
             if (c == u'}') {
                 flushBytes();
                 ++m_pos;
-                endGroup();
+                if (m_flattened > 0)
+                    --m_flattened;
+                else
+                    endGroup();
                 continue;
             }
             if (c == u'\\') {
@@ -555,10 +562,13 @@ private:
         int blue = 0;
     };
 
+    static constexpr qsizetype kMaxDepth = 1000;
+
     const QString& m_s;
     const int m_fallback;
     qsizetype m_pos = 0;
     QList<GroupState> m_groups;
+    qsizetype m_flattened = 0;
     bool m_groupStart = false;
     bool m_pendingStar = false;
     int m_ansiCodePage = 0;

@@ -90,3 +90,32 @@ TEST(RtfToHtml, LoneSurrogatesKeepTheirReference)
 
 }  // namespace
 }  // namespace body
+
+#include "engine/body/rtf_html_extract.h"
+
+namespace body {
+namespace {
+
+// Every cut of a rich document, and hostile nesting, read without fault (the
+// sanitizers watch) and keep the text read so far.
+TEST(RtfReaders, CutAndHostileInputIsSafe)
+{
+    const QString sample = QStringLiteral(
+        "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fcharset128 G;}}"
+        "{\\colortbl ;\\red255\\green0\\blue0;}\\uc1\\pard\\f0\\fs20 {\\*\\htmltag84 <p>}\\htmlrtf {\\htmlrtf0 "
+        "caf\\'e9 \\u8364?\\u-10179?\\u-8704?{\\*\\mhtmltag84 <a>}{\\field{\\*\\fldinst{HYPERLINK \"x\"}}{\\fldrslt "
+        "link}}\\par\\pard\\tab\\line\\bin3 abc\\'8\\htmlrtf{\\f1\\htmlrtf0 \\'93\\'fa\\uc2\\u1\\'\\'}}");
+    for (qsizetype n = 0; n <= sample.size(); ++n) {
+        const QString cut = sample.left(n);
+        (void)RtfToHtml(cut, 1252);
+        (void)ExtractHtmlFromRtf(cut, 1252);
+    }
+    const QString deep = QStringLiteral("{\\rtf1 ") + QString(100000, u'{') + QStringLiteral("deep") +
+                         QString(100000, u'}') + QStringLiteral("after}");
+    const QString html = RtfToHtml(deep, 1252);
+    EXPECT_TRUE(html.contains(QLatin1String("deep")));
+    EXPECT_TRUE(html.contains(QLatin1String("after")));
+}
+
+}  // namespace
+}  // namespace body

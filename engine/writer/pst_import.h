@@ -74,6 +74,9 @@ public:
     virtual ~IPSTWriter() = default;
     virtual rdo::Folder GetRoot() = 0;
     virtual rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) = 0;
+    // One level named Name, never split: an OST folder's own name may hold
+    // "\" or quotes.
+    virtual rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) = 0;
     virtual void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
                          const TPSTFields& Fields, IPSTAttaches* Attaches) = 0;
     virtual void AddContact(const rdo::Folder* Folder, const QString& Contact) = 0;
@@ -99,6 +102,7 @@ public:
     // Splits Name at "\" (empty parts skipped) and finds or creates each
     // level under Parent; returns the last (Parent for an empty Name).
     rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
+    rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
 
     // Lines: the mail's RFC 822 text; Fields: "RTF" (the RTF body), "read"
     // (Boolean), "received" (date-time) when known.

@@ -13,6 +13,11 @@ struct ExtCase {
     bool accepted;
 };
 
+void PrintTo(const ExtCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.ext) << " on " << ::testing::PrintToString(c.file);
+}
+
 class FileFilterCase : public ::testing::TestWithParam<ExtCase> {};
 
 TEST_P(FileFilterCase, AcceptsByExtension)
@@ -48,6 +53,11 @@ struct MaskCase {
     const char* name;
     bool accepted;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(c.include) << " on " << ::testing::PrintToString(c.name);
+}
 
 class RegExFileFilterCase : public ::testing::TestWithParam<MaskCase> {};
 

@@ -1,10 +1,13 @@
 #include "options/custom_properties.h"
 #include "options/tests/typed_options.h"
+#include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QMetaEnum>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <future>
@@ -12,87 +15,64 @@
 
 namespace {
 
-// Records what reaches the text log.
-class RecordingLog : public ITextLogSink {
-public:
-    struct Shared {
-        QStringList lines;
-        int successSummary = 0;
-        int opened = 0;
-    };
-    explicit RecordingLog(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
-    void Add(TLogInfo info, const QString& fileName, const QString& msg) override
-    {
-        m_shared->lines.append(QString::fromLatin1(QMetaEnum::fromType<TLogInfo>().valueToKey(info)) + u' ' +
-                               fileName + u' ' + msg);
-    }
-    void AddRaw(const QString& line) override { m_shared->lines.append(QStringLiteral("raw ") + line); }
-    void IncSummary(TLogInfo info) override
-    {
-        if (info == TLogKinds::liSuccess)
-            ++m_shared->successSummary;
-    }
-    QString Filename() const override { return m_fileName; }
-    void SetFilename(const QString& fileName) override
-    {
-        if (fileName.startsWith(u"/unwritable/"))
-            throw std::runtime_error("Permission denied");
-        m_fileName = fileName;
-        ++m_shared->opened;
-    }
-    TLogMode Mode() const override { return m_mode; }
-    void SetMode(TLogMode mode) override { m_mode = mode; }
-    TLogVerbosity Verbosity() const override { return TLogKinds::lvDetail; }
-    void SetVerbosity(TLogVerbosity) override {}
-
-private:
-    std::shared_ptr<Shared> m_shared;
-    QString m_fileName;
-    TLogMode m_mode = TLogKinds::lmOverwrite;
-};
-
 class OptionsLog : public ::testing::Test {
 protected:
-    void SetUp() override
+    QString logPath() const { return QString::fromStdString((dir / "logs" / "run.log").string()); }
+    // The lines of the log file, each cut before its date for the kinds the
+    // log writes itself: "warning|a.ost|odd".
+    QStringList lines() const
     {
-        SetTextLogFactory([s = shared] { return std::make_unique<RecordingLog>(s); });
+        QFile file(logPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out;
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            QString line = QString::fromUtf8(raw).remove(u'\r');
+            if (line.isEmpty())
+                continue;
+            const QStringList fields = line.split(u'\t');
+            out.append(fields.size() == 4 ? fields[0] + u'|' + QString(fields[2]).remove(u'"') + u'|' +
+                                                QString(fields[3]).remove(u'"')
+                                          : line);
+        }
+        return out;
     }
-    void TearDown() override { SetTextLogFactory({}); }
-    std::shared_ptr<RecordingLog::Shared> shared = std::make_shared<RecordingLog::Shared>();
+    testing_support::TempDir dir;
 };
 
 TEST_F(OptionsLog, TemplatedSuccessOncePerDestination)
 {
     TCustomProperties options;
-    options.SetLogFileName(QStringLiteral("/logs/run.log"));
+    options.SetLogFileName(logPath());
     options.setProperty("LogTemplate", QStringLiteral("[file index:3] [source:*.] -> [destination] [convert date:yyyy] [none]|"));
     const auto success = [&](const char* source, const char* destination, int index) {
         options.LogMacro().Add(QStringLiteral("source"), QString::fromUtf8(source));
         options.LogMacro().Add(QStringLiteral("destination"), QString::fromUtf8(destination));
         options.LogMacro().Add(QStringLiteral("file index"), index);
         options.LogMacro().Add(QStringLiteral("convert date"), QDateTime(QDate(2026, 12, 16), QTime(4, 0)));
-        options.AddLog(TLogKinds::liSuccess, QString::fromUtf8(source), QStringLiteral("done"));
+        options.AddLog(TLogInfo::liSuccess, QString::fromUtf8(source), QStringLiteral("done"));
     };
     success("a.ost", "/out/all.pst", 1);
     success("b.ost", "/out/all.pst", 2);
     success("c.ost", "/out/c.pst", 3);
-    EXPECT_EQ(shared->lines, QStringList({QStringLiteral("raw 001 a -> /out/all.pst 2026 |"),
-                                          QStringLiteral("raw 003 c -> /out/c.pst 2026 |")}));
-    EXPECT_EQ(shared->successSummary, 2);
-    EXPECT_EQ(options.LogInfoCount(TLogKinds::liSuccess), 3);
+    EXPECT_EQ(lines(), QStringList({QStringLiteral("001 a -> /out/all.pst 2026 |"),
+                                    QStringLiteral("003 c -> /out/c.pst 2026 |")}));
+    EXPECT_EQ(options.Log()->Successes(), 2);
+    EXPECT_EQ(options.LogInfoCount(TLogInfo::liSuccess), 3);
 }
 
 TEST_F(OptionsLog, OtherKindsStillReachTheFileWhileATemplateIsSet)
 {
     TCustomProperties options;
-    options.SetLogFileName(QStringLiteral("/logs/run.log"));
+    options.SetLogVerbosity(TLogKinds::lvDetail);
+    options.SetLogFileName(logPath());
     options.setProperty("LogTemplate", QStringLiteral("[destination]"));
-    options.AddLog(TLogKinds::liWarning, QStringLiteral("a.ost"), QStringLiteral("odd"));
-    options.AddLog(TLogKinds::liMessage, QStringLiteral("a.ost"), QStringLiteral("note"));
-    options.AddLog(TLogKinds::liError, QStringLiteral("a.ost"), QStringLiteral("bad"));
-    EXPECT_EQ(shared->lines, QStringList({QStringLiteral("liWarning a.ost odd"), QStringLiteral("liMessage a.ost note"),
-                                          QStringLiteral("liError a.ost bad")}));
-    EXPECT_EQ(options.LogInfoCount(TLogKinds::liWarning), 1);
+    options.AddLog(TLogInfo::liWarning, QStringLiteral("a.ost"), QStringLiteral("odd"));
+    options.AddLog(TLogInfo::liMessage, QStringLiteral("a.ost"), QStringLiteral("note"));
+    options.AddLog(TLogInfo::liError, QStringLiteral("a.ost"), QStringLiteral("bad"));
+    EXPECT_EQ(lines(), QStringList({QStringLiteral("warning|a.ost|odd"), QStringLiteral("message|a.ost|note"),
+                                    QStringLiteral("error|a.ost|bad")}));
+    EXPECT_EQ(options.LogInfoCount(TLogInfo::liWarning), 1);
     EXPECT_TRUE(options.Errors().isEmpty());
 }
 
@@ -100,16 +80,23 @@ TEST_F(OptionsLog, WithoutLogFileErrorsAreCollected)
 {
     TCustomProperties options;
     options.SetLogMode(TLogKinds::lmAppend);  // a log without a file writes nothing
-    options.AddLog(TLogKinds::liError, QStringLiteral("a.pst"), QStringLiteral("failed"));
-    options.AddLog(TLogKinds::liWarning, QStringLiteral("b.pst"), QStringLiteral("odd"));
+    options.AddLog(TLogInfo::liError, QStringLiteral("a.pst"), QStringLiteral("failed"));
+    options.AddLog(TLogInfo::liWarning, QStringLiteral("b.pst"), QStringLiteral("odd"));
     EXPECT_EQ(options.Errors(), QStringLiteral("a.pst: failed\r"));
-    EXPECT_TRUE(shared->lines.isEmpty());
-    EXPECT_EQ(options.LogInfoCount(TLogKinds::liWarning), 1);
+    EXPECT_EQ(options.LogInfoCount(TLogInfo::liWarning), 1);
 
-    options.SetLogFileName(QStringLiteral("/logs/x.log"));
+    // Append mode set first stays in force: an existing log is kept.
+    QDir().mkpath(QFileInfo(logPath()).path());
+    QFile old(logPath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier\r\n");
+    old.close();
+    options.SetLogFileName(logPath());
     EXPECT_EQ(options.GetLogMode(), TLogKinds::lmAppend);
-    options.SetLogFileName(QStringLiteral("/logs/x.log"));
-    EXPECT_EQ(shared->opened, 1);
+    options.AddLog(TLogInfo::liError, QStringLiteral("c.pst"), QStringLiteral("bad"));
+    options.SetLogFileName(logPath());  // the same name again does not restart the log
+    EXPECT_EQ(options.Log()->Errors(), 1);
+    EXPECT_EQ(lines(), QStringList({QStringLiteral("earlier"), QStringLiteral("error|c.pst|bad")}));
     options.SetLogFileName(QString());
     EXPECT_EQ(options.Log(), nullptr);
     EXPECT_EQ(options.GetLogMode(), TLogKinds::lmOverwrite);
@@ -117,12 +104,16 @@ TEST_F(OptionsLog, WithoutLogFileErrorsAreCollected)
 
 TEST_F(OptionsLog, LogFileThatCannotBeOpenedIsDropped)
 {
+    // A file where the log's folder should be: the folder cannot be made.
+    QFile blocker(QString::fromStdString((dir / "logs").string()));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     TCustomProperties options;
     try {
-        options.SetLogFileName(QStringLiteral("/unwritable/run.log"));
+        options.SetLogFileName(logPath());
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Permission denied /unwritable/run.log");
+        EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(u' ' + logPath())) << e.what();
     }
     EXPECT_EQ(options.Log(), nullptr);
 }
@@ -133,19 +124,19 @@ TEST_F(OptionsLog, HandlerMayWaitForAnotherThreadThatLogs)
     int calls = 0;
     options.OnLog = [&](TCustomProperties& sender, TLogInfo info, const QString&, const QString&) {
         ++calls;
-        if (info != TLogKinds::liMessage)
+        if (info != TLogInfo::liMessage)
             return;
         // As a handler that hands the entry to the window's thread and waits:
         // that thread logs too, which must not block on the options' lock.
-        std::thread other([&] { sender.AddLog(TLogKinds::liDebug, QString(), QStringLiteral("from the window")); });
+        std::thread other([&] { sender.AddLog(TLogInfo::liDebug, QString(), QStringLiteral("from the window")); });
         other.join();
     };
     auto done = std::async(std::launch::async, [&] {
-        options.AddLog(TLogKinds::liMessage, QStringLiteral("x"), QStringLiteral("y"));
+        options.AddLog(TLogInfo::liMessage, QStringLiteral("x"), QStringLiteral("y"));
     });
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "AddLog deadlocked";
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(options.LogInfoCount(TLogKinds::liDebug), 1);
+    EXPECT_EQ(options.LogInfoCount(TLogInfo::liDebug), 1);
 }
 
 TEST(CustomProperties, PackFileNameTurnsPackingOn)
@@ -170,7 +161,8 @@ TEST(CustomProperties, KeyVisibility)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(options.IsCmdKeyVisible(QString::fromUtf8(c.name)), c.visible);
     }
-    options.SetLogFileName(QStringLiteral("/logs/a.log"));
+    testing_support::TempDir dir;
+    options.SetLogFileName(QString::fromStdString((dir / "a.log").string()));
     EXPECT_TRUE(options.IsKeyVisible(QStringLiteral("logmode")));
 }
 
@@ -212,6 +204,34 @@ TEST(CustomProperties, ConvertTypeMatchesEndingOfValueName)
     // The default ignore list keeps the convert type out of the store.
     for (const TPropertyEntry& entry : *BuildPropertyList(options))
         EXPECT_NE(entry.name, QByteArray("ConvertType"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CustomProperties, XmlLogIsWrittenWhenTheOptionsEnd)
+{
+    testing_support::TempDir dir;
+    const QString path = QString::fromStdString((dir / "run.xml").string());
+    {
+        TCustomProperties options;
+        options.setProperty("XMLLogFileName", path);
+        EXPECT_EQ(options.GetXMLLogFileName(), path);
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("<?xml version=\"1.0\"?>"));
+
+    // A log the options do not own is left to its owner.
+    foundation::TXMLLog shared(nullptr);
+    {
+        TCustomProperties options;
+        options.SetXMLLog(&shared);
+        options.SetXMLLogFileName(QString::fromStdString((dir / "shared.xml").string()));
+    }
+    EXPECT_EQ(shared.FileName(), QString::fromStdString((dir / "shared.xml").string()));
 }
 
 }  // namespace

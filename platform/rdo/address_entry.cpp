@@ -17,7 +17,24 @@ void putString(pst::ByteWriter& out, const std::u16string& s)
     out.u16(0);
 }
 
+// The provider UID of address book entry ids: {C840A7DC-42C0-1A10-B4B9-08002B2FE182}.
+constexpr std::uint8_t kAddressBookUid[16] = {0xDC, 0xA7, 0x40, 0xC8, 0xC0, 0x42, 0x10, 0x1A,
+                                              0xB4, 0xB9, 0x08, 0x00, 0x2B, 0x2F, 0xE1, 0x82};
+
 }  // namespace
+
+pst::Bytes exchangeEntryId(const std::u16string& distinguishedName)
+{
+    pst::ByteWriter out;
+    out.u32(0);
+    out.bytes({reinterpret_cast<const std::byte*>(kAddressBookUid), sizeof kAddressBookUid});
+    out.u32(1);  // version
+    out.u32(0);  // a local mail user
+    for (char16_t c : distinguishedName)
+        out.u8(static_cast<std::uint8_t>(c < 0x80 ? c : '?'));
+    out.u8(0);
+    return out.take();
+}
 
 pst::Bytes oneOffEntryId(const std::u16string& name, const std::u16string& addressType, const std::u16string& address)
 {

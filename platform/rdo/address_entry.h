@@ -10,6 +10,8 @@
 namespace rdo {
 
 pst::Bytes oneOffEntryId(const std::u16string& name, const std::u16string& addressType, const std::u16string& address);
+// The address book entry id of an Exchange (X.500) address ([MS-OXCDATA] 2.2.5.2).
+pst::Bytes exchangeEntryId(const std::u16string& distinguishedName);
 pst::Bytes addressSearchKey(const std::u16string& addressType, const std::u16string& address);
 
 }  // namespace rdo

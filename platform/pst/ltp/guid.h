@@ -34,6 +34,9 @@ inline constexpr Guid PS_MAPI = Guid::fromFields(0x00020328, 0, 0, {0xC0, 0, 0, 
 inline constexpr Guid PS_PUBLIC_STRINGS = Guid::fromFields(0x00020329, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
 inline constexpr Guid PSETID_Appointment = Guid::fromFields(0x00062002, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
 inline constexpr Guid PSETID_Common = Guid::fromFields(0x00062008, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
+inline constexpr Guid PSETID_Task = Guid::fromFields(0x00062003, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
+inline constexpr Guid PSETID_Address = Guid::fromFields(0x00062004, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
+inline constexpr Guid PSETID_Sharing = Guid::fromFields(0x00062014, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
 inline constexpr Guid PS_INTERNET_HEADERS = Guid::fromFields(0x00020386, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
 
 }  // namespace pst::ltp

@@ -156,23 +156,20 @@ struct NewStoreName {
     const char* string;
 };
 
-constexpr ltp::Guid PSETID_Appointment = ltp::Guid::fromFields(0x00062002, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
-constexpr ltp::Guid PSETID_Task = ltp::Guid::fromFields(0x00062003, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
-constexpr ltp::Guid PSETID_Sharing = ltp::Guid::fromFields(0x00062014, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
 // The set of "IsMentioned" ({41F28F13-83F4-4114-A584-EEDB5A6B0BFF}).
 constexpr ltp::Guid kMentionsSet = ltp::Guid::fromFields(
     0x41F28F13, 0x83F4, 0x4114, {0xA5, 0x84, 0xEE, 0xDB, 0x5A, 0x6B, 0x0B, 0xFF});
 
 const NewStoreName kNewStoreNames[] = {
-    {PSETID_Appointment, 0x8205, nullptr},
-    {PSETID_Appointment, 0x8223, nullptr},
-    {PSETID_Appointment, 0x8231, nullptr},
-    {PSETID_Appointment, 0x8216, nullptr},
-    {PSETID_Appointment, 0x820D, nullptr},
-    {PSETID_Appointment, 0x820E, nullptr},
-    {PSETID_Appointment, 0x8235, nullptr},
-    {PSETID_Appointment, 0x8236, nullptr},
-    {PSETID_Appointment, 0x8233, nullptr},
+    {ltp::PSETID_Appointment, 0x8205, nullptr},
+    {ltp::PSETID_Appointment, 0x8223, nullptr},
+    {ltp::PSETID_Appointment, 0x8231, nullptr},
+    {ltp::PSETID_Appointment, 0x8216, nullptr},
+    {ltp::PSETID_Appointment, 0x820D, nullptr},
+    {ltp::PSETID_Appointment, 0x820E, nullptr},
+    {ltp::PSETID_Appointment, 0x8235, nullptr},
+    {ltp::PSETID_Appointment, 0x8236, nullptr},
+    {ltp::PSETID_Appointment, 0x8233, nullptr},
     {ltp::PS_INTERNET_HEADERS, 0, "content-class"},
     {ltp::PS_PUBLIC_STRINGS, 0, "DRMLicense"},
     {ltp::PS_INTERNET_HEADERS, 0, "x-cr-hashedpuzzle"},
@@ -184,19 +181,19 @@ const NewStoreName kNewStoreNames[] = {
     {ltp::PSETID_Common, 0x8578, nullptr},
     {kMentionsSet, 0, "IsMentioned"},
     {ltp::PS_PUBLIC_STRINGS, 0, "Keywords"},
-    {PSETID_Sharing, 0x8F05, nullptr},
+    {ltp::PSETID_Sharing, 0x8F05, nullptr},
     {ltp::PSETID_Common, 0x8514, nullptr},
-    {PSETID_Sharing, 0x8F07, nullptr},
+    {ltp::PSETID_Sharing, 0x8F07, nullptr},
     {ltp::PSETID_Common, 0x8503, nullptr},
     {ltp::PSETID_Common, 0x85A8, nullptr},
     {ltp::PSETID_Common, 0x8502, nullptr},
-    {PSETID_Task, 0x8104, nullptr},
-    {PSETID_Task, 0x8105, nullptr},
-    {PSETID_Task, 0x811C, nullptr},
+    {ltp::PSETID_Task, 0x8104, nullptr},
+    {ltp::PSETID_Task, 0x8105, nullptr},
+    {ltp::PSETID_Task, 0x811C, nullptr},
     {ltp::PS_INTERNET_HEADERS, 0, "x-ms-exchange-organization-authdomain"},
     {ltp::PS_PUBLIC_STRINGS, 0, "DoNotForward"},
     {ltp::PSETID_Common, 0x8570, nullptr},
-    {PSETID_Task, 0x8101, nullptr},
+    {ltp::PSETID_Task, 0x8101, nullptr},
     {ltp::PSETID_Common, 0x85E0, nullptr},
     {ltp::PSETID_Common, 0x8552, nullptr},
 };

@@ -78,44 +78,39 @@ Bytes Header::encode() const
 {
     if (format != Format::Unicode)
         throw Error::unsupported("HEADER: this store writes Unicode PST files only");
-    ByteWriter out;
-    if (raw.size() == kUnicodeHeaderSize)
-        out.bytes(raw);
-    else
-        out.zeros(kUnicodeHeaderSize);
+    Bytes b = raw.size() == kUnicodeHeaderSize ? raw : Bytes(kUnicodeHeaderSize);
+    auto put = [&b](std::size_t at, std::uint64_t v, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i, v >>= 8)
+            b[at + i] = static_cast<std::byte>(v & 0xFF);
+    };
     const HeaderLayout& L = kUnicodeLayout;
-    out.patchU32(0, kHeaderMagic);
-    out.patchU16(8, kClientMagicPst);
-    out.patchU16(10, kVersionUnicode);
-    out.patchU16(12, clientVersion);
-    out.patchU64(L.nextBlockBid, nextBlockBid);
-    out.patchU64(L.nextPageBid, nextPageBid);
-    out.patchU32(L.unique, unique);
+    put(0, kHeaderMagic, 4);
+    put(8, kClientMagicPst, 2);
+    put(10, kVersionUnicode, 2);
+    put(12, clientVersion, 2);
+    put(L.nextBlockBid, nextBlockBid, 8);
+    put(L.nextPageBid, nextPageBid, 8);
+    put(L.unique, unique, 4);
     for (std::size_t i = 0; i < nidHighWater.size(); ++i)
-        out.patchU32(L.nidHighWater + 4 * i, nidHighWater[i]);
-    out.patchU64(L.root + 4, root.fileEof);
-    out.patchU64(L.root + 12, root.amapLast);
-    out.patchU64(L.root + 20, root.amapFree);
-    out.patchU64(L.root + 28, root.pmapFree);
-    out.patchU64(L.root + 36, root.nbt.bid.value);
-    out.patchU64(L.root + 44, root.nbt.offset);
-    out.patchU64(L.root + 52, root.bbt.bid.value);
-    out.patchU64(L.root + 60, root.bbt.offset);
-    Bytes b = out.take();
-    b[L.root + 68] = static_cast<std::byte>(root.amapValid);
+        put(L.nidHighWater + 4 * i, nidHighWater[i], 4);
+    put(L.root + 4, root.fileEof, 8);
+    put(L.root + 12, root.amapLast, 8);
+    put(L.root + 20, root.amapFree, 8);
+    put(L.root + 28, root.pmapFree, 8);
+    put(L.root + 36, root.nbt.bid.value, 8);
+    put(L.root + 44, root.nbt.offset, 8);
+    put(L.root + 52, root.bbt.bid.value, 8);
+    put(L.root + 60, root.bbt.offset, 8);
+    put(L.root + 68, root.amapValid, 1);
     // rgbFM and rgbFP are deprecated; Outlook fills them with 0xFF.
     for (std::size_t i = 0; i < 128; ++i)
         b[L.fm + i] = b[L.fp + i] = std::byte{0xFF};
-    b[L.sentinel] = static_cast<std::byte>(kSentinel);
-    b[L.crypt] = static_cast<std::byte>(crypt);
-    ByteWriter fix;
-    fix.bytes(b);
-    fix.patchU32(4, computeCrc(ByteSpan(b).subspan(kHeaderCrcStart, kHeaderPartialCrcLength)));
-    Bytes withPartial = fix.take();
-    ByteWriter full;
-    full.bytes(withPartial);
-    full.patchU32(kFullCrcOffset, computeCrc(ByteSpan(withPartial).subspan(kHeaderCrcStart, kHeaderFullCrcLength)));
-    return full.take();
+    put(L.sentinel, kSentinel, 1);
+    put(L.crypt, static_cast<std::uint8_t>(crypt), 1);
+    // Neither CRC range covers the other CRC's field.
+    put(4, computeCrc(ByteSpan(b).subspan(kHeaderCrcStart, kHeaderPartialCrcLength)), 4);
+    put(kFullCrcOffset, computeCrc(ByteSpan(b).subspan(kHeaderCrcStart, kHeaderFullCrcLength)), 4);
+    return b;
 }
 
 Header Header::newUnicode()

@@ -1,0 +1,147 @@
+#include "engine/mail/eml_builder.h"
+#include "engine/writer/contact_text.h"
+#include "engine/writer/pst_import.h"
+#include "platform/rdo/ole_error.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace engine;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Recipients final : public IPSTRecipients {
+public:
+    explicit Recipients(QList<TPSTRecipient> list) : m_list(std::move(list)) {}
+    TPSTRecipient GetItem(int index) override { return m_list.at(index); }
+    int Count() override { return int(m_list.size()); }
+
+private:
+    QList<TPSTRecipient> m_list;
+};
+
+class Attachment final : public IPSTAttach {
+public:
+    Attachment(QString name, QByteArray data) : m_name(std::move(name)), m_data(std::move(data)), m_buffer(&m_data)
+    {
+        m_buffer.open(QIODevice::ReadOnly);
+    }
+    QString FileName() override { return m_name; }
+    QString ContentID() override { return {}; }
+    QIODevice* Stream() override { return &m_buffer; }
+
+private:
+    QString m_name;
+    QByteArray m_data;
+    QBuffer m_buffer;
+};
+
+class Attachments final : public IPSTAttaches {
+public:
+    std::shared_ptr<IPSTAttach> GetItem(int index) override { return m_list.at(index); }
+    int Count() override { return int(m_list.size()); }
+    QList<std::shared_ptr<IPSTAttach>> m_list;
+};
+
+std::string readText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(PSTImport, WritesMailsContactsAndAppointmentsThatTheReadersAccept)
+{
+    TempDir dir;
+    const QString path = QString::fromStdString((dir / "out.pst").string());
+    {
+        TPSTImport writer(path);
+        const rdo::Folder inbox = writer.AddFolder(writer.GetRoot(), "Inbox\\\\Sub\\", "IPF.Note");
+        EXPECT_EQ(writer.AddFolder(writer.GetRoot(), "", "IPF.Note"), writer.GetRoot());
+        EmlContent eml;
+        eml.senderName = "Ann Example";
+        eml.senderAddress = "ann@example.com";
+        eml.subject = QString::fromUtf8("Grüße");
+        eml.date = QDateTime(QDate(2020, 5, 1), QTime(10, 0), Qt::UTC);
+        eml.textBody = "plain text";
+        eml.htmlBody = "<p>html</p>";
+        TPSTRecipients recipients;
+        recipients.FTo = std::make_shared<Recipients>(QList<TPSTRecipient>{{"Bob", "bob@example.com", "SMTP"}});
+        recipients.FCC = std::make_shared<Recipients>(
+            QList<TPSTRecipient>{{"Carol", "carol@example.com", "SMTP"}, {"Dave", "/o=Org/cn=dave", "EX"}});
+        TPSTFields fields;
+        fields.Add("RTF", "{\\rtf1\\ansi hello}");
+        fields.Add("read", true);
+        Attachments attaches;
+        attaches.m_list.append(std::make_shared<Attachment>("big.bin", QByteArray(65537, 'z')));
+        attaches.m_list.append(std::make_shared<Attachment>("empty.txt", QByteArray()));
+        writer.AddMail(inbox, buildEml(eml), recipients, fields, &attaches);
+
+        const QStringList contact = ContactToStrings([](TPSTContactField f) -> QVariant {
+            if (f == TPSTContactField::pcfBirthday)
+                return QVariant();
+            if (f == TPSTContactField::pcfAvatar)
+                return QByteArray("jpeg");
+            return contactFieldKey(f) + " value";
+        });
+        writer.AddContact(nullptr, contact.join("\r\n"));
+        TPSTFields appointment;
+        appointment.Add("subject", "Meeting");
+        appointment.Add("start", QDateTime(QDate(2021, 1, 2), QTime(9, 0), Qt::UTC));
+        appointment.Add("end", QDateTime(QDate(2021, 1, 2), QTime(10, 0), Qt::UTC));
+        appointment.Add("location", "Room 1");
+        writer.AddAppointment(nullptr, appointment, TPSTRecipients{});
+        writer.Close();
+    }
+    std::string output;
+    const std::string file = (dir / "out.pst").string();
+    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), file}, &output), 0) << output;
+    fs::create_directories(dir / "readpst");
+    EXPECT_EQ(testing_support::runProgram({"readpst", "-o", (dir / "readpst").string(), "-te", file}, &output), 0) << output;
+    EXPECT_EQ(testing_support::runProgram({"pffexport", "-q", "-m", "items", "-t", (dir / "x").string(), file}, &output), 0)
+        << output;
+    const fs::path mail = dir / "x.export" / "Top of Outlook data file" / "Inbox" / "Sub" / "Message00001";
+    EXPECT_NE(readText(mail / "OutlookHeaders.txt").find("Subject:\t\t\t\tGrüße"), std::string::npos)
+        << readText(mail / "OutlookHeaders.txt");
+    const std::string recipientsText = readText(mail / "Recipients.txt");
+    EXPECT_NE(recipientsText.find("bob@example.com"), std::string::npos) << recipientsText;
+    EXPECT_NE(recipientsText.find("Carol"), std::string::npos) << recipientsText;
+    EXPECT_NE(recipientsText.find("Dave"), std::string::npos) << recipientsText;
+    EXPECT_EQ(fs::file_size(mail / "Attachments" / "1_big.bin"), 65537u);
+    EXPECT_TRUE(fs::exists(dir / "x.export" / "Top of Outlook data file" / "Contacts"));
+    EXPECT_TRUE(fs::exists(dir / "x.export" / "Top of Outlook data file" / "Calendar"));
+}
+
+TEST(PSTImport, BitnessMismatchAndMissingMapiCarryTheirCodes)
+{
+    TempDir dir;
+    const QString path = QString::fromStdString((dir / "never.pst").string());
+    struct Case {
+        const char* bits;
+        std::uint32_t code;
+    } cases[] = {{"32", rdo::CO_E_WRONGOSFORAPP}, {"0", rdo::MAPI_E_NOT_FOUND}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        setenv("TARVEL_MAPI_BITS", c.bits, 1);
+        try {
+            TPSTImport writer(path);
+            ADD_FAILURE() << "no error";
+        } catch (const EOleSysError& e) {
+            EXPECT_EQ(e.ErrorCode(), c.code);
+        }
+        unsetenv("TARVEL_MAPI_BITS");
+        EXPECT_FALSE(fs::exists(dir / "never.pst"));
+    }
+}
