@@ -1,7 +1,6 @@
 #include "app/cmdline/command_keys.h"
 #include "app/cmdline/command_line_run.h"
 #include "engine/options/tarvel_properties.h"
-#include "options/text_log_file_sink.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -13,7 +12,6 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvel"));
 
-    SetTextLogFactory(CreateTextLogFileSink);
     QTextStream err(stderr);
     engine::TTarvelProperties options;
     TCustomProperties::MarkCreatedCmd(options);

@@ -22,14 +22,14 @@ TConverterFactory& factorySlot()
 QString logKindText(TLogInfo info)
 {
     switch (info) {
-    case TLogKinds::liError:
+    case TLogInfo::liError:
         return QStringLiteral("error");
-    case TLogKinds::liWarning:
+    case TLogInfo::liWarning:
         return QStringLiteral("warning");
-    case TLogKinds::liSuccess:
+    case TLogInfo::liSuccess:
         return QStringLiteral("done");
-    case TLogKinds::liMessage:
-    case TLogKinds::liDebug:
+    case TLogInfo::liMessage:
+    case TLogInfo::liDebug:
         break;
     }
     return QString();
@@ -85,11 +85,11 @@ QString StatusMessage(int status)
 
 int ExitCodeFromLog(const TCustomProperties& options)
 {
-    if (options.LogInfoCount(TLogKinds::liSuccess) == 0)
+    if (options.LogInfoCount(TLogInfo::liSuccess) == 0)
         return 10;
-    if (options.LogInfoCount(TLogKinds::liError) > 0)
+    if (options.LogInfoCount(TLogInfo::liError) > 0)
         return 8;
-    if (options.LogInfoCount(TLogKinds::liWarning) > 0)
+    if (options.LogInfoCount(TLogInfo::liWarning) > 0)
         return 9;
     return 0;
 }
@@ -117,11 +117,11 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TCommandKeys* key
             result.exitCode = 0;
             return result;
         }
-        options.AddLog(TLogKinds::liMessage, QStringLiteral("cmd"), joinCommandArguments(args.mid(1)));
+        options.AddLog(TLogInfo::liMessage, QStringLiteral("cmd"), joinCommandArguments(args.mid(1)));
 
         result.exitCode = 3;
         if (keys->Sources().isEmpty() && !keys->AllowEmptyFileList()) {
-            options.AddLog(TLogKinds::liWarning, QString(), QStringLiteral("No file found"));
+            options.AddLog(TLogInfo::liWarning, QString(), QStringLiteral("No file found"));
             return result;
         }
         applySources(*keys);
@@ -161,7 +161,7 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TCommandKeys* key
             return result;
         if (!options.GetLogFileName().isEmpty()) {
             if (!converterCreated)
-                options.AddLog(TLogKinds::liError, QString(), result.errorText);
+                options.AddLog(TLogInfo::liError, QString(), result.errorText);
         } else {
             err << "tarvel: " << result.errorText.left(4096) << '\n';
         }

@@ -2,7 +2,6 @@
 
 #include "app/cmdline/command_keys.h"
 #include "engine/options/tarvel_properties.h"
-#include "options/text_log_file_sink.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +30,11 @@ public:
     void Execute() override
     {
         for (int i = 0; i < m_counts.successes; ++i)
-            m_options.AddLog(TLogKinds::liSuccess, QStringLiteral("Inbox"), QStringLiteral("converted"));
+            m_options.AddLog(TLogInfo::liSuccess, QStringLiteral("Inbox"), QStringLiteral("converted"));
         for (int i = 0; i < m_counts.errors; ++i)
-            m_options.AddLog(TLogKinds::liError, QStringLiteral("Inbox"), QStringLiteral("damaged item"));
+            m_options.AddLog(TLogInfo::liError, QStringLiteral("Inbox"), QStringLiteral("damaged item"));
         for (int i = 0; i < m_counts.warnings; ++i)
-            m_options.AddLog(TLogKinds::liWarning, QStringLiteral("Inbox"), QStringLiteral("item skipped"));
+            m_options.AddLog(TLogInfo::liWarning, QStringLiteral("Inbox"), QStringLiteral("item skipped"));
     }
 
 private:
@@ -173,7 +172,6 @@ TEST_F(CommandLineRunTest, SourcesReachTheOptionsAndForceKeysTheConverter)
 
 TEST_F(CommandLineRunTest, WithALogFileTheKeyErrorGoesToTheLog)
 {
-    SetTextLogFactory(CreateTextLogFileSink);
     engine::TTarvelProperties options;  // made with the file log
     TCommandKeys keys(options);
     QTextStream err(&m_err);
@@ -181,7 +179,6 @@ TEST_F(CommandLineRunTest, WithALogFileTheKeyErrorGoesToTheLog)
     const TCommandLineResult result = RunCommandLine(
         {QStringLiteral("tarvel"), QStringLiteral("log"), log, QStringLiteral("/nowhere/mail.ost")}, &keys,
         TConverterFactory{}, err);
-    SetTextLogFactory({});
     EXPECT_EQ(result.exitCode, 4);
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -198,7 +195,6 @@ namespace {
 
 TEST(CommandLineRunLog, ALogFileThatCannotBeMadeEndsTheRunWithItsReason)
 {
-    SetTextLogFactory(CreateTextLogFileSink);
     testing_support::TempDir dir;
     // A plain file where the log's folder would have to be.
     const QString blocker = QString::fromStdString((dir / "blocker").string());
@@ -213,7 +209,6 @@ TEST(CommandLineRunLog, ALogFileThatCannotBeMadeEndsTheRunWithItsReason)
         RunCommandLine({QStringLiteral("tarvel"), QStringLiteral("log"), blocker + QStringLiteral("/logs/run.txt"),
                         QStringLiteral("mail.ost")},
                        &keys, TConverterFactory{}, err);
-    SetTextLogFactory({});
     EXPECT_EQ(result.exitCode, 4);
     EXPECT_TRUE(result.errorText.contains(QStringLiteral("Cannot create folder"))) << result.errorText.toStdString();
     EXPECT_TRUE(errText.contains(QStringLiteral("Cannot create folder"))) << errText.toStdString();
