@@ -1,0 +1,338 @@
+#include "engine/converter/tarvel_converter.h"
+
+#include "engine/body/mail_body_decoder.h"
+#include "engine/converter/tarvel_task.h"
+#include "engine/options/folder_path.h"
+#include "engine/options/tarvel_properties.h"
+#include "engine/ost/contact_item.h"
+#include "engine/ost/mail_item.h"
+#include "engine/ost/pst_folder.h"
+#include "platform/rdo/ole_error.h"
+
+#include <stdexcept>
+#include <typeinfo>
+
+namespace engine {
+
+namespace {
+
+const QString kMailFolderClass = QStringLiteral("IPF.Note");
+const QString kContactFolderClass = QStringLiteral("IPF.Contact");
+const QString kCalendarFolderClass = QStringLiteral("IPF.Appointment");
+
+QString containerClassOf(const TPSTFolder& folder)
+{
+    if (dynamic_cast<const TPSTContactFolder*>(&folder))
+        return kContactFolderClass;
+    if (dynamic_cast<const TPSTAppointmentFolder*>(&folder))
+        return kCalendarFolderClass;
+    return kMailFolderClass;
+}
+
+// Empties the folder's cached items however the folder's conversion ends.
+class ClearItemsOnExit {
+public:
+    explicit ClearItemsOnExit(TPSTFolder& folder) : m_folder(folder) {}
+    ~ClearItemsOnExit() { m_folder.ClearItems(true); }
+    ClearItemsOnExit(const ClearItemsOnExit&) = delete;
+    ClearItemsOnExit& operator=(const ClearItemsOnExit&) = delete;
+
+private:
+    TPSTFolder& m_folder;
+};
+
+}  // namespace
+
+QString FolderDisplayPath(const QString& folderPath)
+{
+    QString result = folderPath;
+    if (result.startsWith(QLatin1Char('\\')))
+        result.remove(0, 1);
+    if (result.endsWith(QLatin1Char('\\')))
+        result.chop(1);
+    return result.isEmpty() ? QStringLiteral("Outlook") : result;
+}
+
+TTarvelConverter::TTarvelConverter(TCustomProperties* Properties, TWriterFactory writerFactory,
+                                   TServerImportFactory serverFactory)
+    : TCustomConverter(Properties),
+      FWriterFactory(std::move(writerFactory)),
+      FServerFactory(std::move(serverFactory))
+{
+    if (!FWriterFactory)
+        FWriterFactory = DefaultWriterFactory();
+}
+
+TTarvelConverter::TWriterFactory& TTarvelConverter::DefaultWriterFactory()
+{
+    static TWriterFactory factory;
+    return factory;
+}
+
+TTarvelConverter::~TTarvelConverter() = default;
+
+TTarvelProperties& TTarvelConverter::Properties() const
+{
+    auto* properties = dynamic_cast<TTarvelProperties*>(FProperties);
+    if (!properties)
+        throw std::bad_cast();
+    return *properties;
+}
+
+void TTarvelConverter::Cancel()
+{
+    FCancel = true;
+    Properties().CancelLoadOST();
+}
+
+bool TTarvelConverter::openOST()
+{
+    TTarvelProperties& properties = Properties();
+    if (!properties.IsOSTLoaded()) {
+        if (properties.OSTFileName().isEmpty())
+            return false;
+        if (!properties.WaitForOST())
+            return false;
+    }
+    if (FCancel)
+        return false;
+    TPSTFile* ost = properties.OST();
+    TPSTRootFolder* root = ost ? ost->Root() : nullptr;
+    if (!root) {
+        properties.AddLog(TLogInfo::liError, properties.OSTFileName(), QStringLiteral("The file holds no folders"));
+        return false;
+    }
+    if (auto* error = dynamic_cast<TPSTErrorRootFolder*>(root)) {
+        properties.AddLog(TLogInfo::liError, properties.OSTFileName(), error->Error());
+        return false;
+    }
+    if (!ost->bodyDecoder())
+        body::installMailBodyDecoder(*ost);
+    return true;
+}
+
+bool TTarvelConverter::Execute()
+{
+    TTarvelProperties& properties = Properties();
+    if (properties.IsOSTLoaded() && (!properties.OST() || !properties.OST()->Root()))
+        return false;
+    FCancel = false;
+    FItemErrors = 0;
+    FConvertedCount = 0;
+
+    if (!openOST())
+        return false;
+
+    if (!FWriterFactory)
+        throw std::logic_error("no PST writer is registered (RegisterTarvelConverter)");
+    std::unique_ptr<IPSTWriter> writer;
+    try {
+        writer = FWriterFactory(properties.Destination());
+    } catch (const EOleSysError& e) {
+        const std::uint32_t code = e.ErrorCode();
+        if ((code == rdo::MAPI_E_NOT_FOUND || code == rdo::E_FILE_NOT_FOUND) && OnMapiError) {
+            OnMapiError(*this);
+            return false;
+        }
+        if (code == rdo::CO_E_WRONGOSFORAPP)
+            return ConvertByServer();
+        throw;
+    }
+    return convertInProcess(*writer);
+}
+
+bool TTarvelConverter::convertInProcess(IPSTWriter& writer)
+{
+    FImport = &writer;
+    FTask = std::make_unique<TTarvelTask>(FProperties);
+    FTask->setConverter(this);
+    FTask->setWriter(&writer);
+    struct Release {
+        TTarvelConverter& c;
+        ~Release()
+        {
+            c.FTask.reset();
+            c.FImport = nullptr;
+        }
+    } release{*this};
+
+    TTarvelProperties& properties = Properties();
+    if (OnOpenFile)
+        OnOpenFile(*this);
+
+    foundation::TFileList& list = properties.List();
+    if (list.Count() == 0) {
+        ConvertTree();
+    } else {
+        FAllFolders = list.Count();
+        FCurFolder = 0;
+        for (int i = 0; i < list.Count() && !FCancel; ++i) {
+            ++FCurFolder;
+            auto* path = static_cast<TFolderPath*>(list.GetInfo(i, kFolderPathInfo));
+            auto* folder = static_cast<TPSTFolder*>(list.GetInfo(i, kPSTFolderInfo));
+            const QString pathText = path ? path->Path : QString();
+            FCurrentFolder = FolderDisplayPath(pathText);
+            if (!folder) {
+                ++FItemErrors;
+                properties.AddLog(TLogInfo::liError, FCurrentFolder,
+                                  QStringLiteral("The folder is not in the opened file"));
+                continue;
+            }
+            ConvertSelected(*folder, pathText);
+        }
+    }
+    writer.Close();
+    return !FCancel;
+}
+
+bool TTarvelConverter::ConvertByServer()
+{
+    TTarvelProperties& properties = Properties();
+    TServerImportFactory factory = FServerFactory ? FServerFactory : DefaultServerImportFactory();
+    std::unique_ptr<IServerImport> client = factory();
+    client->onProgress = [this](const QString& folder, int count, int percent, bool& cancel) {
+        FCurrentFolder = folder;
+        FCurrentFolderMessageCount = count;
+        if (OnProgress)
+            OnProgress(*this, percent, cancel);
+        FCancel = FCancel || cancel;
+    };
+    client->onFolderProgress = [this](const QString& folder, int count, int current, bool& cancel) {
+        FCurrentFolder = folder;
+        FCurrentFolderMessageCount = count;
+        if (OnFolderProgress)
+            OnFolderProgress(*this, current, cancel);
+        FCancel = FCancel || cancel;
+    };
+    if (OnOpenFile)
+        OnOpenFile(*this);
+    const bool ranToEnd = client->ConvertFile(*properties.OST()->Root(), properties.Destination());
+    return ranToEnd && !FCancel;
+}
+
+void TTarvelConverter::ConvertTree()
+{
+    FAllFolders = 0;
+    FCurFolder = 0;
+    TPSTFolder& root = *Properties().OST()->Root();
+    CountFolders(root);
+    ConvertSubFolders(root, FImport->GetRoot(), QString());
+}
+
+void TTarvelConverter::CountFolders(TPSTFolder& folder)
+{
+    const int count = folder.FolderCount();
+    FAllFolders += count;
+    for (int i = 0; i < count; ++i) {
+        if (TPSTFolder* sub = folder.GetFolder(i))
+            CountFolders(*sub);
+    }
+}
+
+void TTarvelConverter::ConvertSelected(TPSTFolder& folder, const QString& path)
+{
+    ConvertFolder(folder, path, FImport->GetRoot(), false);
+}
+
+bool TTarvelConverter::ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent, const QString& parentPath)
+{
+    const int count = folder.FolderCount();
+    for (int i = 0; i < count; ++i) {
+        TPSTFolder* sub = folder.GetFolder(i);
+        if (!sub)
+            continue;
+        ++FCurFolder;
+        const QString name = sub->Name();
+        FCurrentFolder = parentPath.isEmpty() ? name : parentPath + QLatin1Char('\\') + name;
+        const QString path = FCurrentFolder;
+        std::optional<rdo::Folder> created = ConvertFolder(*sub, name, parent, true);
+        if (!created)
+            return true;
+        if (ConvertSubFolders(*sub, *created, path))
+            return true;
+    }
+    return false;
+}
+
+int TTarvelConverter::percent() const
+{
+    if (FAllFolders <= 0)
+        return 100;
+    return (FCurFolder * 200 + FAllFolders) / (2 * FAllFolders);
+}
+
+std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, const QString& path,
+                                                           const rdo::Folder& parent, bool oneLevel)
+{
+    ClearItemsOnExit clear(folder);
+    // An OST folder's own name is one level whatever it holds ("", nothing);
+    // a picked folder's path names every level from the root.
+    const QString folderClass = containerClassOf(folder);
+    const rdo::Folder pstFolder = oneLevel ? FImport->AddFolderLevel(parent, path, folderClass)
+                                           : FImport->AddFolder(parent, path, folderClass);
+    const int count = folder.ItemCount();
+    FCurrentFolderMessageCount = count;
+
+    bool cancel = false;
+    if (OnProgress)
+        OnProgress(*this, percent(), cancel);
+    if (cancel || FCancel) {
+        FCancel = true;
+        return std::nullopt;
+    }
+
+    const int errorsBefore = FItemErrors;
+    for (int i = 0; i < count; ++i) {
+        if (OnFolderProgress)
+            OnFolderProgress(*this, i + 1, cancel);
+        if (cancel || FCancel) {
+            FCancel = true;
+            return std::nullopt;
+        }
+        convertItem(folder, i, pstFolder);
+    }
+
+    TTarvelProperties& properties = Properties();
+    const int failed = FItemErrors - errorsBefore;
+    if (failed == 0) {
+        ++FConvertedCount;
+        properties.AddLog(TLogInfo::liSuccess, FCurrentFolder,
+                          QStringLiteral("%1 items converted").arg(count));
+    } else {
+        properties.AddLog(TLogInfo::liWarning, FCurrentFolder,
+                          QStringLiteral("%1 of %2 items could not be converted").arg(failed).arg(count));
+    }
+    return pstFolder;
+}
+
+void TTarvelConverter::convertItem(TPSTFolder& folder, int index, const rdo::Folder& pstFolder)
+{
+    auto fail = [&](const QString& message) {
+        ++FItemErrors;
+        Properties().AddLog(TLogInfo::liError, FCurrentFolder,
+                            QStringLiteral("Item %1: %2").arg(index + 1).arg(message));
+    };
+    try {
+        TPSTDetailItem* item = folder.GetItem(index);
+        if (!item) {
+            fail(folder.lastError().isEmpty() ? QStringLiteral("the item cannot be read") : folder.lastError());
+            return;
+        }
+        struct FreeItem {
+            TPSTFolder& f;
+            int i;
+            ~FreeItem() { f.freeItem(i); }
+        } freeItem{folder, index};
+        if (auto* meeting = dynamic_cast<TPSTMeetingItem*>(item);
+            meeting && dynamic_cast<TPSTAppointmentFolder*>(&folder))
+            FTask->ConvertAppointment(*meeting, pstFolder);
+        else if (auto* mail = dynamic_cast<TPSTMailItem*>(item))
+            FTask->ConvertMail(*mail, pstFolder);
+        else if (auto* contact = dynamic_cast<TPSTContactItem*>(item))
+            FTask->ConvertContact(*contact, pstFolder);
+    } catch (const std::exception& e) {
+        fail(QString::fromStdString(e.what()));
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#include "engine/converter/tarvel_task.h"
+
+#include "engine/converter/ost_adapters.h"
+#include "engine/ost/contact_item.h"
+#include "engine/ost/mail_item.h"
+#include "engine/writer/contact_text.h"
+
+#include <stdexcept>
+
+namespace engine {
+
+IPSTWriter& TTarvelTask::writer() const
+{
+    if (!FImport)
+        throw std::logic_error("the task has no PST writer");
+    return *FImport;
+}
+
+TConvertResult TTarvelTask::Convert(const QString&, const QString&)
+{
+    throw std::logic_error("not implemented");
+}
+
+int TTarvelTask::ConvertMail(TPSTMailItem& mail, const rdo::Folder& folder)
+{
+    TMailParts parts = BuildMailParts(mail);
+    writer().AddMail(folder, parts.lines, parts.recipients, parts.fields, parts.attaches.get());
+    return 0;
+}
+
+int TTarvelTask::ConvertContact(TPSTContactItem& contact, const rdo::Folder& folder)
+{
+    QString text;
+    for (const QString& line : ContactToStrings(contact))
+        text += line + QStringLiteral("\r\n");
+    writer().AddContact(&folder, text);
+    return 0;
+}
+
+int TTarvelTask::ConvertAppointment(TPSTMeetingItem& meeting, const rdo::Folder& folder)
+{
+    const TMailBody& body = meeting.Body();
+    TPSTFields fields;
+    fields.Add(QStringLiteral("textbody"), body.Text);
+    fields.Add(QStringLiteral("htmlbody"), body.HTML);
+    fields.Add(QStringLiteral("rtfbody"), body.RTF);
+    fields.Add(QStringLiteral("subject"), meeting.Subject());
+    fields.Add(QStringLiteral("start"), meeting.AppoitmentStart());
+    fields.Add(QStringLiteral("end"), meeting.AppoitmentEnd());
+    fields.Add(QStringLiteral("location"), meeting.Location());
+
+    TPSTRecipients recipients;
+    recipients.FSender = SenderOf(meeting);
+    recipients.FTo = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtTo));
+    recipients.FCC = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtCC));
+    recipients.FBCC = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtBCC));
+    writer().AddAppointment(&folder, fields, recipients);
+    return 0;
+}
+
+}  // namespace engine

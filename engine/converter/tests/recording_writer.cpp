@@ -1,0 +1,75 @@
+#include "engine/converter/tests/recording_writer.h"
+
+namespace converter_test {
+
+RecordingWriter::RecordingWriter(std::shared_ptr<WriterLog> log) : m_log(std::move(log))
+{
+    if (m_log->folderPaths.empty())
+        m_log->folderPaths.push_back(QString());  // the root
+}
+
+QString RecordingWriter::pathOf(const rdo::Folder* folder) const
+{
+    if (!folder)
+        return QStringLiteral("(default)");
+    return m_log->folderPaths.at(folder->nid.value);
+}
+
+rdo::Folder RecordingWriter::GetRoot()
+{
+    return rdo::Folder{pst::ndb::NodeId(0)};
+}
+
+rdo::Folder RecordingWriter::addLevels(const rdo::Folder& parent, const QStringList& names,
+                                       const QString& folderType)
+{
+    QString path = pathOf(&parent);
+    for (const QString& name : names)
+        path += (path.isEmpty() ? QString() : QStringLiteral(" > ")) + name;
+    m_log->events.append(QStringLiteral("folder %1 %2").arg(path, folderType));
+    m_log->folderPaths.push_back(path);
+    return rdo::Folder{pst::ndb::NodeId(std::uint32_t(m_log->folderPaths.size() - 1))};
+}
+
+rdo::Folder RecordingWriter::AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType)
+{
+    return addLevels(Parent, Name.split(QLatin1Char('\\'), Qt::SkipEmptyParts), FolderType);
+}
+
+rdo::Folder RecordingWriter::AddFolderLevel(const rdo::Folder& Parent, const QString& Name,
+                                            const QString& FolderType)
+{
+    return addLevels(Parent, {Name}, FolderType);
+}
+
+void RecordingWriter::AddMail(const rdo::Folder& Folder, const QStringList& Lines,
+                              const engine::TPSTRecipients& Recipients, const engine::TPSTFields& Fields,
+                              engine::IPSTAttaches* Attaches)
+{
+    ++m_log->mailCount;
+    if (m_log->beforeMail)
+        m_log->beforeMail(m_log->mailCount);
+    RecordedMail mail{pathOf(&Folder), Lines, Recipients, Fields, {}};
+    for (int i = 0; Attaches && i < Attaches->Count(); ++i)
+        mail.attachNames.append(Attaches->GetItem(i)->FileName());
+    m_log->events.append(QStringLiteral("mail %1").arg(mail.folder));
+    m_log->mails.push_back(std::move(mail));
+}
+
+void RecordingWriter::AddContact(const rdo::Folder* Folder, const QString&)
+{
+    m_log->events.append(QStringLiteral("contact %1").arg(pathOf(Folder)));
+}
+
+void RecordingWriter::AddAppointment(const rdo::Folder* Folder, const engine::TPSTFields&,
+                                     const engine::TPSTRecipients&)
+{
+    m_log->events.append(QStringLiteral("appointment %1").arg(pathOf(Folder)));
+}
+
+void RecordingWriter::Close()
+{
+    m_log->events.append(QStringLiteral("close"));
+}
+
+}  // namespace converter_test

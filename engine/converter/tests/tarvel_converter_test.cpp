@@ -1,0 +1,317 @@
+#include "engine/converter/tarvel_converter.h"
+
+#include "engine/converter/tarvel_task.h"
+#include "engine/converter/tests/recording_writer.h"
+#include "engine/options/folder_path.h"
+#include "engine/options/tarvel_properties.h"
+#include "engine/ost/pst_folder.h"
+#include "platform/rdo/ole_error.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+using namespace engine;
+using converter_test::RecordingWriter;
+using converter_test::WriterLog;
+
+namespace {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "tarvel_converter_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+struct ConvertRun {
+    explicit ConvertRun(const std::string& file)
+    {
+        ensureApplication();
+        if (!file.empty())
+            options.SetOSTFileName(QString::fromStdString(testing_support::requireSharedFile(file).string()));
+        options.SetDestination(QStringLiteral("/nonexistent/out.pst"));
+        options.OnLog = [this](TCustomProperties&, TLogInfo info, const QString& file, const QString& msg) {
+            logLines.append(QStringLiteral("%1 %2: %3").arg(int(info)).arg(file, msg));
+        };
+        converter = std::make_unique<TTarvelConverter>(&options, [this](const QString&) {
+            ++writersMade;
+            return std::make_unique<RecordingWriter>(log);
+        });
+        converter->OnProgress = [this](TTarvelConverter& c, int percent, bool&) {
+            log->events.append(QStringLiteral("progress %1 %2").arg(percent).arg(c.CurrentFolder()));
+        };
+    }
+    QStringList eventsStarting(const QString& prefix) const { return log->events.filter(QRegularExpression("^" + prefix)); }
+
+    TTarvelProperties options;
+    std::shared_ptr<WriterLog> log = std::make_shared<WriterLog>();
+    std::unique_ptr<TTarvelConverter> converter;
+    int writersMade = 0;
+    QStringList logLines;
+};
+
+TEST(TarvelConverter, TreeRoadCreatesEachFolderBeforeItsItemsAndReportsQuarters)
+{
+    ConvertRun run("aranetic_multiple_to_cc.pst");
+    ASSERT_TRUE(run.converter->Execute());
+    EXPECT_EQ(run.eventsStarting("progress"),
+              QStringList({"progress 25 Inbox", "progress 50 Junk E-mail", "progress 75 Deleted Items",
+                           "progress 100 Sent Items"}));
+    EXPECT_EQ(run.log->events.mid(0, 3), QStringList({"folder Inbox IPF.Note", "progress 25 Inbox", "mail Inbox"}));
+    EXPECT_EQ(run.log->events.last(), "close");
+    // A success line for each folder, so a command-line run reports what it did.
+    EXPECT_EQ(run.options.LogInfoCount(TLogInfo::liSuccess), 4);
+    EXPECT_EQ(run.converter->ItemErrors(), 0);
+}
+
+TEST(TarvelConverter, NestedFoldersAreWalkedDepthFirst)
+{
+    ConvertRun run("tika_various_body_types.pst");
+    ASSERT_TRUE(run.converter->Execute());
+    const QStringList folders = run.eventsStarting("folder");
+    ASSERT_EQ(folders.size(), 3);
+    EXPECT_EQ(folders[1], "folder Inbox IPF.Note");
+    EXPECT_EQ(folders[2], "folder Inbox > tmp IPF.Note");
+    EXPECT_EQ(run.eventsStarting("mail Inbox > tmp").size(), 4);
+}
+
+TEST(TarvelConverter, MailCarriesSenderRecipientsAndReceivedState)
+{
+    ConvertRun run("aranetic_multiple_to_cc.pst");
+    ASSERT_TRUE(run.converter->Execute());
+    ASSERT_EQ(run.log->mails.size(), 1u);
+    const converter_test::RecordedMail& mail = run.log->mails[0];
+    const QStringList from = mail.lines.filter(QRegularExpression("^From: "));
+    ASSERT_EQ(from.size(), 1);
+    // Name and address both, never the name alone.
+    EXPECT_TRUE(from[0].contains('<') && from[0].contains('@')) << from[0].toStdString();
+    EXPECT_GT(mail.recipients.FTo->Count() + mail.recipients.FCC->Count(), 1);
+    EXPECT_TRUE(mail.fields.Get("received").toDateTime().isValid());
+    EXPECT_TRUE(mail.fields.Exists("read"));
+    EXPECT_TRUE(mail.fields.Exists("RTF"));
+}
+
+// A failing item is logged and counted; the items after it are written.
+TEST(TarvelConverter, FailingItemDoesNotStopTheRun)
+{
+    ConvertRun run("tika_various_body_types.pst");
+    run.log->beforeMail = [](int n) {
+        if (n == 2)
+            throw EOleSysError(QStringLiteral("cannot save"), rdo::E_FAIL);
+    };
+    ASSERT_TRUE(run.converter->Execute());
+    EXPECT_EQ(run.log->mails.size(), 3u);
+    EXPECT_EQ(run.converter->ItemErrors(), 1);
+    EXPECT_EQ(run.options.LogInfoCount(TLogInfo::liError), 1);
+    EXPECT_EQ(run.logLines.filter("cannot save").size(), 1) << run.logLines.join('\n').toStdString();
+    EXPECT_EQ(run.options.LogInfoCount(TLogInfo::liWarning), 1);  // the folder with the failed item
+}
+
+struct CancelCase {
+    const char* name;
+    std::function<void(ConvertRun&)> arm;
+    QStringList folders;
+};
+
+class TarvelConverterCancel : public ::testing::TestWithParam<CancelCase> {};
+
+// A cancel ends the whole walk (no further folder at any level) and the run
+// is not reported as a success.
+TEST_P(TarvelConverterCancel, StopsTheWholeWalk)
+{
+    ConvertRun run("aranetic_multiple_to_cc.pst");
+    GetParam().arm(run);
+    EXPECT_FALSE(run.converter->Execute());
+    EXPECT_TRUE(run.converter->Canceled());
+    EXPECT_EQ(run.eventsStarting("folder"), GetParam().folders);
+    EXPECT_EQ(run.log->events.last(), "close");  // what was written is kept
+}
+
+const QStringList kFirstThree = {"folder Inbox IPF.Note", "folder Junk E-mail IPF.Note",
+                                 "folder Deleted Items IPF.Note"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, TarvelConverterCancel,
+    ::testing::Values(
+        CancelCase{"ProgressHandlerInThirdFolder",
+                   [](ConvertRun& run) {
+                       run.converter->OnProgress = [](TTarvelConverter&, int percent, bool& cancel) {
+                           cancel = percent == 75;
+                       };
+                   },
+                   kFirstThree},
+        CancelCase{"CancelCalledFromItemEvent",
+                   [](ConvertRun& run) {
+                       run.converter->OnFolderProgress = [](TTarvelConverter& c, int, bool&) { c.Cancel(); };
+                   },
+                   {"folder Inbox IPF.Note"}},
+        CancelCase{"SelectedFolders",
+                   [](ConvertRun& run) {
+                       // Both root-level entries picked; a cancel in the first stops the second.
+                       TPSTRootFolder* root = nullptr;
+                       ASSERT_TRUE(run.options.WaitForOST());
+                       root = run.options.OST()->Root();
+                       ASSERT_GE(root->FolderCount(), 2);
+                       for (int i = 0; i < 2; ++i) {
+                           const int n = run.options.List().Add(root->GetFolder(i)->Name());
+                           run.options.List().SetInfo(n, kPSTFolderInfo, root->GetFolder(i));
+                       }
+                       run.converter->OnProgress = [](TTarvelConverter&, int, bool& cancel) { cancel = true; };
+                   },
+                   {"folder  IPF.Note"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TarvelConverter, SelectedEntryWithoutFolderIsLoggedAndSkipped)
+{
+    ConvertRun run("aranetic_multiple_to_cc.pst");
+    ASSERT_TRUE(run.options.WaitForOST());
+    TPSTRootFolder* root = run.options.OST()->Root();
+    ASSERT_GT(root->FolderCount(), 0);
+    TPSTFolder* inbox = root->GetFolder(0);
+    foundation::TFileList& list = run.options.List();
+    list.SetInfo(list.Add("lost"), kFolderPathInfo, NewFolderPath("\\Store\\Lost\\"));
+    const int n = list.Add("inbox");
+    list.SetInfo(n, kFolderPathInfo, NewFolderPath("Store\\Inbox\\"));
+    list.SetInfo(n, kPSTFolderInfo, inbox);
+    ASSERT_TRUE(run.converter->Execute());
+    EXPECT_EQ(run.eventsStarting("folder"), QStringList({"folder Store > Inbox IPF.Note"}));
+    EXPECT_EQ(run.eventsStarting("mail").size(), 1);
+    EXPECT_EQ(run.logLines.filter("Store\\Lost").size(), 1) << run.logLines.join('\n').toStdString();
+}
+
+// The OST is opened and checked before the destination exists: a file that
+// cannot be read makes no writer (so no empty PST).
+TEST(TarvelConverter, UnreadableOSTCreatesNoDestination)
+{
+    ConvertRun missing("");
+    missing.options.SetOSTFileName("/nonexistent/mail.ost");
+    EXPECT_FALSE(missing.converter->Execute());
+    EXPECT_EQ(missing.writersMade, 0);
+    EXPECT_EQ(missing.options.LogInfoCount(TLogInfo::liError), 1);
+
+    ConvertRun noName("");
+    EXPECT_FALSE(noName.converter->Execute());
+    EXPECT_EQ(noName.writersMade, 0);
+}
+
+class FakeServer final : public IServerImport {
+public:
+    explicit FakeServer(bool result) : m_result(result) {}
+    bool ConvertFile(TPSTFolder&, const QString&) override
+    {
+        bool cancel = false;
+        onProgress(QStringLiteral("Inbox"), 3, 100, cancel);
+        return m_result;
+    }
+
+private:
+    bool m_result;
+};
+
+struct WriterErrorCase {
+    const char* name;
+    std::uint32_t code;
+    bool mapiHandler;
+    int expect;  // 0 false, 1 true, 2 throws
+    int mapiErrors;
+};
+
+class TarvelConverterWriterError : public ::testing::TestWithParam<WriterErrorCase> {};
+
+TEST_P(TarvelConverterWriterError, TakesItsRoad)
+{
+    const WriterErrorCase& c = GetParam();
+    ConvertRun run("aranetic_multiple_to_cc.pst");
+    int mapiErrors = 0;
+    run.converter = std::make_unique<TTarvelConverter>(
+        &run.options, [&](const QString&) -> std::unique_ptr<IPSTWriter> { throw EOleSysError("refused", c.code); },
+        [] { return std::make_unique<FakeServer>(true); });
+    if (c.mapiHandler)
+        run.converter->OnMapiError = [&](TTarvelConverter&) { ++mapiErrors; };
+    int progress = 0;
+    run.converter->OnProgress = [&](TTarvelConverter& conv, int, bool&) {
+        ++progress;
+        EXPECT_EQ(conv.CurrentFolder(), "Inbox");
+        EXPECT_EQ(conv.CurrentFolderMessageCount(), 3);
+    };
+    if (c.expect == 2) {
+        EXPECT_THROW(run.converter->Execute(), EOleSysError);
+    } else {
+        EXPECT_EQ(run.converter->Execute(), c.expect == 1);
+    }
+    EXPECT_EQ(mapiErrors, c.mapiErrors);
+    EXPECT_EQ(progress, c.code == rdo::CO_E_WRONGOSFORAPP ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, TarvelConverterWriterError,
+                         ::testing::Values(WriterErrorCase{"MapiNotFound", rdo::MAPI_E_NOT_FOUND, true, 0, 1},
+                                           WriterErrorCase{"FileNotFound", rdo::E_FILE_NOT_FOUND, true, 0, 1},
+                                           WriterErrorCase{"MapiMissingNoHandler", rdo::MAPI_E_NOT_FOUND, false, 2, 0},
+                                           WriterErrorCase{"WrongBitnessGoesToServer", rdo::CO_E_WRONGOSFORAPP, false,
+                                                           1, 0},
+                                           WriterErrorCase{"OtherCode", rdo::E_FAIL, true, 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TarvelConverter, ServerRoadWithoutClientFailsClearly)
+{
+    ConvertRun run("aranetic_multiple_to_cc.pst");
+    run.converter = std::make_unique<TTarvelConverter>(
+        &run.options, [](const QString&) -> std::unique_ptr<IPSTWriter> {
+            throw EOleSysError("wrong bitness", rdo::CO_E_WRONGOSFORAPP);
+        });
+    EXPECT_THROW(run.converter->Execute(), std::runtime_error);
+}
+
+TEST(TarvelConverter, OptionsOfAnotherClassAreRefused)
+{
+    TCustomProperties options;
+    TTarvelConverter converter(&options);
+    EXPECT_THROW(converter.Execute(), std::bad_cast);
+}
+
+TEST(FolderDisplayPath, DropsTheOuterSeparators)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"\\Inbox\\", "Inbox"}, {"Store\\Inbox\\", "Store\\Inbox"}, {"\\", "Outlook"}, {"", "Outlook"}};
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(FolderDisplayPath(path), expected);
+    }
+}
+
+TEST(ConverterManager, MapsConvertTypesToTaskClasses)
+{
+    TConverterManager manager;
+    manager.SetTask(0, [](TCustomProperties* p) { return std::make_unique<TTarvelTask>(p); });
+    EXPECT_TRUE(manager.GetTask(0));
+    EXPECT_FALSE(manager.GetTask(1));
+    EXPECT_THROW(manager.SetTask(0, {}), std::invalid_argument);
+    TCustomProperties options;
+    std::unique_ptr<TCustomTask> task = manager.GetTask(0)(&options);
+    // The converter writes items one by one; the whole-file road is refused.
+    EXPECT_THROW(task->Convert("a.ost", "b.pst"), std::logic_error);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RegisterTarvelConverter, InstallsTaskWriterAndConverterClass)
+{
+    ConverterManager().Clear();
+    RegisterTarvelConverter();
+    EXPECT_TRUE(ConverterManager().GetTask(0));
+    EXPECT_TRUE(TTarvelConverter::DefaultWriterFactory());
+    EXPECT_THROW(RegisterTarvelConverter(), std::invalid_argument);
+    ensureApplication();
+    TTarvelProperties options;
+    EXPECT_NE(dynamic_cast<TTarvelConverter*>(ConverterClass()(&options).get()), nullptr);
+    ConverterManager().Clear();
+}
+
+}  // namespace
