@@ -1,5 +1,7 @@
 #include "app/cmdline/command_keys.h"
 #include "app/cmdline/command_line_run.h"
+#include "app/cmdline/converter_run.h"
+#include "engine/converter/tarvel_converter.h"
 #include "engine/options/tarvel_properties.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvel"));
 
+    engine::RegisterTarvelConverter();
+    app::SetConverterFactory(app::EngineConverterFactory());
     QTextStream err(stderr);
     engine::TTarvelProperties options;
     TCustomProperties::MarkCreatedCmd(options);

@@ -147,6 +147,8 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TCommandKeys* key
             };
         }
         std::unique_ptr<IConversion> converter = factory(options, force);
+        if (!converter)
+            throw Error(QStringLiteral("No converter is built into this program: nothing was converted"));
         converterCreated = true;
         converter->Execute();
         options.OnLog = nullptr;
