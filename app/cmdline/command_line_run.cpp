@@ -1,0 +1,191 @@
+#include "app/cmdline/command_line_run.h"
+
+#include "app/app_error.h"
+#include "engine/options/tarvel_properties.h"
+#include "options/cmdline/cmd_parser.h"
+#include "options/cmdline/command_text.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace app {
+
+namespace {
+
+TConverterFactory& factorySlot()
+{
+    static TConverterFactory factory;
+    return factory;
+}
+
+QString logKindText(TLogInfo info)
+{
+    switch (info) {
+    case TLogInfo::liError:
+        return QStringLiteral("error");
+    case TLogInfo::liWarning:
+        return QStringLiteral("warning");
+    case TLogInfo::liSuccess:
+        return QStringLiteral("done");
+    case TLogInfo::liMessage:
+    case TLogInfo::liDebug:
+        break;
+    }
+    return QString();
+}
+
+// The positional sources become the OST to convert and the destination.
+void applySources(TCommandKeys& keys)
+{
+    const QStringList& sources = keys.Sources();
+    TCustomProperties& options = keys.GetProperties();
+    if (sources.size() > 2)
+        throw EInvalidParam(QStringLiteral("Unknown param \"%1\"").arg(sources.at(2)));
+    const QString& ost = sources.at(0);
+    if (!QFileInfo(ost).isFile())
+        throw EInvalidParam(QStringLiteral("Unknown param \"%1\"").arg(ost));
+    if (sources.size() > 1)
+        options.SetDestination(QFileInfo(sources.at(1)).absoluteFilePath());
+    if (auto* tarvel = qobject_cast<engine::TTarvelProperties*>(&options))
+        tarvel->SetOSTFileName(QFileInfo(ost).absoluteFilePath());
+    else
+        options.List().Add(QFileInfo(ost).absoluteFilePath());
+}
+
+}  // namespace
+
+void SetConverterFactory(TConverterFactory factory)
+{
+    factorySlot() = std::move(factory);
+}
+
+const TConverterFactory& ConverterFactory()
+{
+    return factorySlot();
+}
+
+QString StatusMessage(int status)
+{
+    switch (status) {
+    case 2:
+        return QStringLiteral("Error in command line");
+    case 3:
+        return QStringLiteral("No source or destination");
+    case 4:
+        return QStringLiteral("Exception");
+    case 5:
+        return QStringLiteral("Internal error. Please report to developers - tarvel@users.noreply.github.com");
+    case 7:
+        return QStringLiteral("Invalid source files");
+    default:
+        return QString();
+    }
+}
+
+int ExitCodeFromLog(const TCustomProperties& options)
+{
+    if (options.LogInfoCount(TLogInfo::liSuccess) == 0)
+        return 10;
+    if (options.LogInfoCount(TLogInfo::liError) > 0)
+        return 8;
+    if (options.LogInfoCount(TLogInfo::liWarning) > 0)
+        return 9;
+    return 0;
+}
+
+TCommandLineResult ExecuteCommandLine(const QStringList& args, TCommandKeys* keys, const TConverterFactory& factory,
+                                      QTextStream& err, bool quiet)
+{
+    TCommandLineResult result;
+    if (args.size() <= 1) {
+        result.exitCode = 1;
+        return result;
+    }
+    result.exitCode = 5;
+    if (!keys) {
+        err << "CommandKeys not Found!\n";
+        return result;
+    }
+    TCustomProperties& options = keys->GetProperties();
+    bool converterCreated = false;
+    try {
+        result.exitCode = 2;
+        if (!keys->ProcessCommandLine(args))
+            return result;
+        if (keys->KeyExists(QStringLiteral("folder"), QStringLiteral("folder"))) {
+            result.exitCode = 0;
+            return result;
+        }
+        options.AddLog(TLogInfo::liMessage, QStringLiteral("cmd"), joinCommandArguments(args.mid(1)));
+
+        result.exitCode = 3;
+        if (keys->Sources().isEmpty() && !keys->AllowEmptyFileList()) {
+            options.AddLog(TLogInfo::liWarning, QString(), QStringLiteral("No file found"));
+            return result;
+        }
+        applySources(*keys);
+
+        if (!factory)
+            throw Error(QStringLiteral("No converter is built into this program: nothing was converted"));
+        TForceFileOperation force = TForceFileOperation::ffoNone;
+        if (options.GetLogFileName().isEmpty() && keys->KeyExists(QStringLiteral("-fo")))
+            force = TForceFileOperation::ffoOverwrite;
+        if (keys->KeyExists(QStringLiteral("-rename")))
+            force = TForceFileOperation::ffoRename;
+
+        if (!quiet) {
+            options.OnLog = [&err](TCustomProperties&, TLogInfo info, const QString& fileName, const QString& msg) {
+                const QString kind = logKindText(info);
+                if (kind.isEmpty())
+                    return;
+                err << "tarvel: " << kind << ": ";
+                if (!fileName.isEmpty())
+                    err << fileName << ": ";
+                err << msg << '\n';
+                err.flush();
+            };
+        }
+        std::unique_ptr<IConversion> converter = factory(options, force);
+        if (!converter)
+            throw Error(QStringLiteral("No converter is built into this program: nothing was converted"));
+        converterCreated = true;
+        converter->Execute();
+        options.OnLog = nullptr;
+        result.exitCode = ExitCodeFromLog(options);
+        result.handled = true;
+        return result;
+    } catch (const std::exception& e) {
+        options.OnLog = nullptr;
+        result.exitCode = 4;
+        result.errorText = QString::fromUtf8(e.what());
+        if (quiet)
+            return result;
+        if (!options.GetLogFileName().isEmpty()) {
+            if (!converterCreated)
+                options.AddLog(TLogInfo::liError, QString(), result.errorText);
+        } else {
+            err << "tarvel: " << result.errorText.left(4096) << '\n';
+        }
+        result.handled = true;
+        return result;
+    }
+}
+
+TCommandLineResult RunCommandLine(const QStringList& args, TCommandKeys* keys, const TConverterFactory& factory,
+                                  QTextStream& err)
+{
+    TCommandLineResult result = ExecuteCommandLine(args, keys, factory, err, false);
+    if (!result.handled && result.exitCode > 1) {
+        result.handled = true;
+        err << "Error: " << StatusMessage(result.exitCode) << '\n';
+        if (keys) {
+            err << "Command line: " << joinCommandArguments(args.mid(1)) << '\n'
+                << "Usage: tarvel [-fo|-rename] [log LOGFILE] SOURCE.ost [DESTINATION.pst]\n";
+        }
+    }
+    err.flush();
+    return result;
+}
+
+}  // namespace app

@@ -1,0 +1,70 @@
+#pragma once
+// A conversion run from the command line, and the exit status it leaves:
+//   0  a conversion logged successes and neither an error nor a warning; or
+//      the command line asks for the wizard ("folder")
+//   1  no parameters (the wizard starts)
+//   2  the command line produced no key entries
+//   3  no source was given
+//   4  an exception ended the key processing or the conversion
+//   5  there are no command keys
+//   8  successes and at least one error
+//   9  successes, no error and at least one warning
+//   10 no success logged
+// There is no display on this road: what would be a message box goes to the
+// error stream as text.
+
+#include "app/cmdline/command_keys.h"
+#include "options/custom_properties.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+
+namespace app {
+
+// How an existing destination is treated.
+enum class TForceFileOperation { ffoNone, ffoSkip, ffoOverwrite, ffoRename };
+
+// One conversion over the options it was made for.
+class IConversion {
+public:
+    virtual ~IConversion() = default;
+    virtual void Execute() = 0;
+};
+
+using TConverterFactory =
+    std::function<std::unique_ptr<IConversion>(TCustomProperties& options, TForceFileOperation force)>;
+
+// The converter that command-line runs create; empty until a converter
+// registers itself.
+void SetConverterFactory(TConverterFactory factory);
+const TConverterFactory& ConverterFactory();
+
+struct TCommandLineResult {
+    bool handled = false;
+    int exitCode = 0;
+    // The text of the exception that ended the run, if any.
+    QString errorText;
+};
+
+// The status of a finished conversion from its log counters.
+int ExitCodeFromLog(const TCustomProperties& options);
+
+// args: program path first. keys may be null (status 5). The conversion's
+// log lines and the run's own errors go to err unless quiet.
+TCommandLineResult ExecuteCommandLine(const QStringList& args, TCommandKeys* keys, const TConverterFactory& factory,
+                                      QTextStream& err, bool quiet);
+
+// As ExecuteCommandLine, and a failure that ends the run unhandled (status
+// above 1) is reported on err with the command line and the usage; the run
+// is then handled.
+TCommandLineResult RunCommandLine(const QStringList& args, TCommandKeys* keys, const TConverterFactory& factory,
+                                  QTextStream& err);
+
+// The text shown for a status, empty for none.
+QString StatusMessage(int status);
+
+}  // namespace app

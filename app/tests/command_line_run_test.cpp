@@ -1,0 +1,217 @@
+#include "app/cmdline/command_line_run.h"
+
+#include "app/cmdline/command_keys.h"
+#include "engine/options/tarvel_properties.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <QTextStream>
+
+#include <memory>
+#include <optional>
+
+using namespace app;
+
+namespace {
+
+// A conversion that logs the counts it is given.
+struct LogCounts {
+    int successes = 0;
+    int errors = 0;
+    int warnings = 0;
+};
+
+class FakeConversion : public IConversion {
+public:
+    FakeConversion(TCustomProperties& options, LogCounts counts) : m_options(options), m_counts(counts) {}
+    void Execute() override
+    {
+        for (int i = 0; i < m_counts.successes; ++i)
+            m_options.AddLog(TLogInfo::liSuccess, QStringLiteral("Inbox"), QStringLiteral("converted"));
+        for (int i = 0; i < m_counts.errors; ++i)
+            m_options.AddLog(TLogInfo::liError, QStringLiteral("Inbox"), QStringLiteral("damaged item"));
+        for (int i = 0; i < m_counts.warnings; ++i)
+            m_options.AddLog(TLogInfo::liWarning, QStringLiteral("Inbox"), QStringLiteral("item skipped"));
+    }
+
+private:
+    TCustomProperties& m_options;
+    LogCounts m_counts;
+};
+
+class CommandLineRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A hyphen in the name: the path must stay one source.
+        m_ost = QString::fromStdString((m_dir / "my-mail.ost").string());
+        QFile file(m_ost);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("!BDN");
+    }
+
+    // Runs the command line (program path added) with a converter that logs counts.
+    TCommandLineResult run(const QStringList& args, LogCounts counts = {1, 0, 0})
+    {
+        TConverterFactory factory = [this, counts](TCustomProperties& options, TForceFileOperation force) {
+            m_force = force;
+            m_destination = options.Destination();
+            return std::make_unique<FakeConversion>(options, counts);
+        };
+        TCommandKeys keys(m_options);
+        QTextStream err(&m_err);
+        return RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err);
+    }
+
+    testing_support::TempDir m_dir;
+    QString m_ost;
+    engine::TTarvelProperties m_options;
+    QString m_err;
+    std::optional<TForceFileOperation> m_force;
+    QString m_destination;
+};
+
+TEST_F(CommandLineRunTest, ExitStatusFollowsTheCommandLineAndTheLog)
+{
+    struct Case {
+        const char* name;
+        QStringList args;  // "OST" stands for the existing source
+        LogCounts counts;
+        int status;
+        bool handled;
+        bool converted;
+    };
+    const QList<Case> cases{
+        {"no parameters", {}, {}, 1, false, false},
+        {"wizard asked for", {"folder", "/tmp"}, {}, 0, false, false},
+        {"no key entries", {""}, {}, 2, true, false},
+        {"no source", {"-fo"}, {}, 3, true, false},
+        {"unknown key", {"-h"}, {}, 4, true, false},
+        {"missing source", {"/nowhere/mail.ost"}, {}, 4, true, false},
+        {"third positional", {"OST", "out.pst", "more"}, {}, 4, true, false},
+        {"successes only", {"OST"}, {3, 0, 0}, 0, true, true},
+        {"successes and an error", {"OST"}, {2, 1, 0}, 8, true, true},
+        {"successes and a warning", {"OST"}, {2, 0, 1}, 9, true, true},
+        {"successes, error and warning", {"OST"}, {1, 1, 1}, 8, true, true},
+        {"no success", {"OST"}, {0, 0, 0}, 10, true, true},
+        {"errors without success", {"OST"}, {0, 2, 0}, 10, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_force.reset();
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("OST"), m_ost);
+        engine::TTarvelProperties fresh;
+        // Every case starts with fresh options and counters.
+        TConverterFactory factory = [this, &c](TCustomProperties& options, TForceFileOperation force) {
+            m_force = force;
+            return std::make_unique<FakeConversion>(options, c.counts);
+        };
+        TCommandKeys keys(fresh);
+        QString errText;
+        QTextStream err(&errText);
+        const TCommandLineResult result =
+            RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err);
+        EXPECT_EQ(result.exitCode, c.status);
+        EXPECT_EQ(result.handled, c.handled);
+        EXPECT_EQ(m_force.has_value(), c.converted);
+    }
+}
+
+TEST_F(CommandLineRunTest, FailuresAreReportedWithTheirText)
+{
+    EXPECT_EQ(run({QStringLiteral("-h")}).errorText, QStringLiteral("Unknown param h"));
+    EXPECT_TRUE(m_err.contains(QStringLiteral("Unknown param h")));
+
+    m_err.clear();
+    EXPECT_EQ(run({QStringLiteral("-fo")}).exitCode, 3);
+    EXPECT_TRUE(m_err.contains(QStringLiteral("No source or destination")));
+    EXPECT_TRUE(m_err.contains(QStringLiteral("Command line: -fo")));
+}
+
+TEST_F(CommandLineRunTest, MissingCommandKeysOrConverterAreStatusFiveAndFour)
+{
+    QString errText;
+    QTextStream err(&errText);
+    TConverterFactory none;
+    EXPECT_EQ(RunCommandLine({QStringLiteral("tarvel"), m_ost}, nullptr, none, err).exitCode, 5);
+    EXPECT_TRUE(errText.contains(QStringLiteral("CommandKeys not Found!")));
+
+    TCommandKeys keys(m_options);
+    const TCommandLineResult result = RunCommandLine({QStringLiteral("tarvel"), m_ost}, &keys, none, err);
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_TRUE(result.errorText.contains(QStringLiteral("No converter")));
+}
+
+TEST_F(CommandLineRunTest, SourcesReachTheOptionsAndForceKeysTheConverter)
+{
+    const QString destination = QString::fromStdString((m_dir / "out put.pst").string());
+    EXPECT_EQ(run({QStringLiteral("-fo"), m_ost, destination}).exitCode, 0);
+    EXPECT_EQ(m_options.OSTFileName(), m_ost);
+    EXPECT_EQ(m_destination, destination);
+    ASSERT_TRUE(m_force.has_value());
+    EXPECT_EQ(*m_force, TForceFileOperation::ffoOverwrite);
+
+    engine::TTarvelProperties other;
+    TCommandKeys keys(other);
+    QTextStream err(&m_err);
+    TForceFileOperation seen = TForceFileOperation::ffoNone;
+    TConverterFactory factory = [&seen](TCustomProperties& options, TForceFileOperation force) {
+        seen = force;
+        return std::make_unique<FakeConversion>(options, LogCounts{1, 0, 0});
+    };
+    EXPECT_EQ(RunCommandLine({QStringLiteral("tarvel"), m_ost, QStringLiteral("-rename")}, &keys, factory, err).exitCode,
+              0);
+    EXPECT_EQ(seen, TForceFileOperation::ffoRename);
+    // Without a destination one is made from the source.
+    EXPECT_FALSE(other.Destination().isEmpty());
+}
+
+TEST_F(CommandLineRunTest, WithALogFileTheKeyErrorGoesToTheLog)
+{
+    engine::TTarvelProperties options;  // made with the file log
+    TCommandKeys keys(options);
+    QTextStream err(&m_err);
+    const QString log = QString::fromStdString((m_dir / "run.txt").string());
+    const TCommandLineResult result = RunCommandLine(
+        {QStringLiteral("tarvel"), QStringLiteral("log"), log, QStringLiteral("/nowhere/mail.ost")}, &keys,
+        TConverterFactory{}, err);
+    EXPECT_EQ(result.exitCode, 4);
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Unknown param "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/nowhere/mail.ost"))) << text.toStdString();
+    // Nothing went to the error stream: the log holds the report.
+    EXPECT_FALSE(m_err.contains(QStringLiteral("Unknown param")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLineRunLog, ALogFileThatCannotBeMadeEndsTheRunWithItsReason)
+{
+    testing_support::TempDir dir;
+    // A plain file where the log's folder would have to be.
+    const QString blocker = QString::fromStdString((dir / "blocker").string());
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    engine::TTarvelProperties options;
+    TCommandKeys keys(options);
+    QString errText;
+    QTextStream err(&errText);
+    const TCommandLineResult result =
+        RunCommandLine({QStringLiteral("tarvel"), QStringLiteral("log"), blocker + QStringLiteral("/logs/run.txt"),
+                        QStringLiteral("mail.ost")},
+                       &keys, TConverterFactory{}, err);
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_TRUE(result.errorText.contains(QStringLiteral("Cannot create folder"))) << result.errorText.toStdString();
+    EXPECT_TRUE(errText.contains(QStringLiteral("Cannot create folder"))) << errText.toStdString();
+}
+
+}  // namespace
