@@ -25,14 +25,6 @@ TEST(TarvelCommandLineData, ConvertsRealStoresIntoPstsOthersAccept)
         const std::filesystem::path destination = dir / "out.pst";
         std::string output;
         const int status = testing_support::runProgram({tarvel, source.string(), destination.string()}, &output);
-        if (status == 4 && output.find("No converter is built into this program") != std::string::npos)
-            GTEST_SKIP() << "the converter (engine/converter, TTarvelConverter with the PST writer) is not built "
-                            "into tarvel yet: "
-                         << output;
-        // Known fault of the PST writer (TPSTImport) at the end of a run; the
-        // skip goes when the writer no longer raises it.
-        if (status == 4 && output.find("TC: the table needs a subnode") != std::string::npos)
-            GTEST_SKIP() << "the PST writer ends the run with an exception: " << output;
         ASSERT_EQ(status, 0) << output;
         ASSERT_TRUE(std::filesystem::exists(destination));
         EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), destination.string()},
