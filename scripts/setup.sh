@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpff-dev pff-tools pst-utils
-  qt6-base-dev qt6-svg-dev libqt6svg6-dev qt6-base-dev-tools
+  qt6-base-dev qt6-svg-dev qt6-base-dev-tools
   libgmime-3.0-dev libytnef0-dev libarchive-dev libicu-dev
   libcurl4-openssl-dev zlib1g-dev gettext xvfb xauth
 )
