@@ -41,30 +41,22 @@ EOleSysError storeError(const pst::Error& e)
     return EOleSysError(QString::fromStdString(e.what()), code);
 }
 
-const char16_t* defaultFolderName(DefaultFolder kind)
-{
-    switch (kind) {
-    case DefaultFolder::Inbox:
-        return u"Inbox";
-    case DefaultFolder::Calendar:
-        return u"Calendar";
-    case DefaultFolder::Contacts:
-        return u"Contacts";
-    }
-    return u"Inbox";
-}
+struct DefaultFolderInfo {
+    const char16_t* name;
+    const char16_t* containerClass;
+};
 
-const char16_t* defaultFolderClass(DefaultFolder kind)
+DefaultFolderInfo defaultFolderInfo(DefaultFolder kind)
 {
     switch (kind) {
-    case DefaultFolder::Inbox:
-        return u"IPF.Note";
     case DefaultFolder::Calendar:
-        return u"IPF.Appointment";
+        return {u"Calendar", u"IPF.Appointment"};
     case DefaultFolder::Contacts:
-        return u"IPF.Contact";
+        return {u"Contacts", u"IPF.Contact"};
+    case DefaultFolder::Inbox:
+        break;
     }
-    return u"IPF.Note";
+    return {u"Inbox", u"IPF.Note"};
 }
 
 }  // namespace
@@ -106,10 +98,11 @@ Folder PstStore::rootFolder() const
 
 Folder PstStore::defaultFolder(DefaultFolder kind)
 {
-    if (auto existing = findFolder(rootFolder(), QString::fromStdU16String(defaultFolderName(kind))))
+    const DefaultFolderInfo info = defaultFolderInfo(kind);
+    const QString name = QString::fromStdU16String(info.name);
+    if (auto existing = findFolder(rootFolder(), name))
         return *existing;
-    return addFolder(rootFolder(), QString::fromStdU16String(defaultFolderName(kind)),
-                     QString::fromStdU16String(defaultFolderClass(kind)));
+    return addFolder(rootFolder(), name, QString::fromStdU16String(info.containerClass));
 }
 
 QString PstStore::folderName(const Folder& folder) const
