@@ -32,6 +32,49 @@ std::int32_t TSortFileList::Nums(const QString& name)
     return any ? std::int32_t(n) : 0;
 }
 
+namespace {
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Names as a file manager orders them: runs of digits compare by their
+// value ("a4" before "a30"), the text between them by the collator.
+int logicalCompare(const QCollator& collator, const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digits = isDigit(a[i]);
+        qsizetype ei = i;
+        qsizetype ej = j;
+        while (ei < a.size() && isDigit(a[ei]) == digits)
+            ++ei;
+        while (ej < b.size() && isDigit(b[ej]) == isDigit(b[j]))
+            ++ej;
+        if (digits != isDigit(b[j]))
+            return collator.compare(QStringView(a).mid(i), QStringView(b).mid(j));
+        int order;
+        if (digits) {
+            // Leading zeros aside, the longer run is the larger number.
+            QStringView x = QStringView(a).mid(i, ei - i);
+            QStringView y = QStringView(b).mid(j, ej - j);
+            while (x.size() > 1 && x.front() == u'0')
+                x = x.mid(1);
+            while (y.size() > 1 && y.front() == u'0')
+                y = y.mid(1);
+            order = x.size() != y.size() ? (x.size() < y.size() ? -1 : 1) : x.compare(y);
+        } else {
+            order = collator.compare(QStringView(a).mid(i, ei - i), QStringView(b).mid(j, ej - j));
+        }
+        if (order != 0)
+            return order;
+        i = ei;
+        j = ej;
+    }
+    return (i < a.size()) - (j < b.size());
+}
+
+}  // namespace
+
 void TSortFileList::Sort()
 {
     // Dates and numbers sort by their exact key: files less than a day apart
@@ -52,9 +95,9 @@ void TSortFileList::Sort()
         // file manager shows, with runs of digits compared as numbers.
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collator.setNumericMode(FCriteria == scUnsorted);
-        std::stable_sort(FFiles.begin(), FFiles.end(), [&collator](const TInfo& a, const TInfo& b) {
-            return collator.compare(a.Name, b.Name) < 0;
+        const bool logical = FCriteria == scUnsorted;
+        std::stable_sort(FFiles.begin(), FFiles.end(), [&collator, logical](const TInfo& a, const TInfo& b) {
+            return (logical ? logicalCompare(collator, a.Name, b.Name) : collator.compare(a.Name, b.Name)) < 0;
         });
         break;
     }

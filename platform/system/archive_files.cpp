@@ -69,12 +69,12 @@ bool staysInside(const QString& relative)
 
 bool hasDotDot(const QString& name) { return name.split(u'/').contains(QStringLiteral("..")); }
 
-// Opens archive for reading. A compressed stream that holds no archive
-// format (a plain "mail.ost.gz") is read as one file, named after the
-// archive without its last extension.
-ReadArchive openArchive(const QString& archiveName, bool raw)
+// Opens archive for reading and reads its first header; the status of that
+// read, ARCHIVE_FATAL when the archive cannot be opened (the reason is in
+// the archive's error text).
+int openArchive(ReadArchive& a, const QString& archiveName, bool raw, archive_entry** first)
 {
-    ReadArchive a(archive_read_new());
+    a.reset(archive_read_new());
     if (!a)
         fail(archiveName, QStringLiteral("out of memory"));
     archive_read_support_filter_all(a.get());
@@ -83,21 +83,25 @@ ReadArchive openArchive(const QString& archiveName, bool raw)
     else
         archive_read_support_format_all(a.get());
     if (archive_read_open_filename(a.get(), QFile::encodeName(archiveName).constData(), kBlockSize) != ARCHIVE_OK)
-        fail(archiveName, libraryText(a.get()));
-    return a;
+        return ARCHIVE_FATAL;
+    const int status = archive_read_next_header(a.get(), first);
+    if (status == ARCHIVE_EOF && archive_format(a.get()) == ARCHIVE_FORMAT_EMPTY)
+        fail(archiveName, QStringLiteral("the file is empty"));
+    return status;
 }
 
-// Walks every entry; visit (entry, name) may read the entry's data.
+// Walks every entry; visit (archive, entry, name) may read the entry's data.
+// A compressed stream that holds no archive format (a plain "mail.ost.gz")
+// is read as one file, named after the archive without its last extension.
 template <typename Visit>
 void walkArchive(const QString& archiveName, Visit visit)
 {
-    ReadArchive a = openArchive(archiveName, false);
+    ReadArchive a;
     archive_entry* entry = nullptr;
-    int status = archive_read_next_header(a.get(), &entry);
     bool raw = false;
+    int status = openArchive(a, archiveName, false, &entry);
     if (status < ARCHIVE_WARN && archive_filter_count(a.get()) > 1) {
-        a = openArchive(archiveName, true);
-        status = archive_read_next_header(a.get(), &entry);
+        status = openArchive(a, archiveName, true, &entry);
         raw = true;
     }
     for (; status != ARCHIVE_EOF; status = archive_read_next_header(a.get(), &entry)) {
@@ -170,18 +174,17 @@ QStringList extractArchive(const QString& archiveName, const QString& folder)
             archive_entry_copy_hardlink(entry, (prefix + QByteArray(link)).constData());
         if (archive_write_header(disk.get(), entry) < ARCHIVE_WARN)
             failEntry(archiveName, name, libraryText(disk.get()));
-        if (archive_entry_size(entry) > 0) {
-            const void* buffer = nullptr;
-            size_t size = 0;
-            la_int64_t offset = 0;
-            int status;
-            while ((status = archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK) {
-                if (archive_write_data_block(disk.get(), buffer, size, offset) < ARCHIVE_WARN)
-                    failEntry(archiveName, name, libraryText(disk.get()));
-            }
-            if (status != ARCHIVE_EOF)
-                failEntry(archiveName, name, libraryText(a));
+        // The size of a bare compressed stream is unknown: read to the end.
+        const void* buffer = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int status;
+        while ((status = archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK) {
+            if (archive_write_data_block(disk.get(), buffer, size, offset) < ARCHIVE_WARN)
+                failEntry(archiveName, name, libraryText(disk.get()));
         }
+        if (status != ARCHIVE_EOF)
+            failEntry(archiveName, name, libraryText(a));
         if (archive_write_finish_entry(disk.get()) < ARCHIVE_WARN)
             failEntry(archiveName, name, libraryText(disk.get()));
         if (archive_entry_filetype(entry) == AE_IFREG)
@@ -237,6 +240,8 @@ void writeZip(const QString& zipName, const QString& baseFolder, const QStringLi
         fail(zipName, out.errorString());
     WriteArchive a(archive_write_new());
     archive_write_set_format_zip(a.get());
+    // No padding of the last block: a zip ends with its directory.
+    archive_write_set_bytes_in_last_block(a.get(), 1);
     if (archive_write_set_options(a.get(), "zip:compression=deflate,zip:compression-level=9") < ARCHIVE_WARN)
         fail(zipName, libraryText(a.get()));
     if (archive_write_open2(a.get(), &out, nullptr, writeToSaveFile, nullptr, nullptr) != ARCHIVE_OK)
