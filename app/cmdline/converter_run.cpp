@@ -47,9 +47,16 @@ public:
         Result = engine::TConvertResult::crSkip;
     }
 
-    void ShowMessage(engine::TCustomTask*, const QString& Msg, engine::TMessageType, engine::TConvertResult&) override
+    void FileNotFound(engine::TCustomTask*, QString& FileName, engine::TConvertResult& CheckResult) override
     {
-        std::fprintf(stderr, "tarvel: %s\n", qPrintable(Msg));
+        std::fprintf(stderr, "tarvel: %s not found\n", qPrintable(FileName));
+        CheckResult = engine::TConvertResult::crCancel;
+    }
+
+    void CustomEvent(engine::TCustomTask*, int GUIObjectType, void* Data, engine::TConvertResult&) override
+    {
+        if (GUIObjectType == engine::kGUIMessageEvent && Data)
+            std::fprintf(stderr, "tarvel: %s\n", qPrintable(static_cast<engine::TGUIMessageData*>(Data)->Message));
     }
 
 private:

@@ -4,11 +4,13 @@
 
 namespace engine {
 
-TConvertResult TCustomTask::ShowMessage(const QString& Msg, TMessageType MsgType)
+TConvertResult TCustomTask::ShowMessage(const QString& Msg, TMsgDlgType MsgType)
 {
     TConvertResult result = TConvertResult::crSkip;
-    if (FController)
-        FController->ShowMessage(this, Msg, MsgType, result);
+    if (FController) {
+        TGUIMessageData data{QString(), Msg, MsgType};
+        FController->CustomEvent(this, kGUIMessageEvent, &data, result);
+    }
     return result;
 }
 

@@ -34,7 +34,7 @@ public:
     bool IsCanceled() const { return FCancel; }
 
     // Without a controller the answer is crSkip.
-    TConvertResult ShowMessage(const QString& Msg, TMessageType MsgType);
+    TConvertResult ShowMessage(const QString& Msg, TMsgDlgType MsgType);
 
     QString LastError;
 
