@@ -31,6 +31,22 @@ std::optional<std::int32_t> integer(const PropertyContext& pc, PropertyTag tag)
     return v ? std::optional(v->asInteger32()) : std::nullopt;
 }
 
+// PidTagAttachSize against the sizes of the attachment's properties, which
+// every Outlook version computes the same way (all attachments in testdata).
+void checkAttachmentSize(CheckContext& ctx, const std::string& where, const PropertyContext& pc,
+                         const std::optional<PropertyValue>& object)
+{
+    std::vector<std::pair<PropertyTag, PropertyValue>> values;
+    for (const PropertyContext::Entry& e : pc.entries())
+        values.emplace_back(e.tag, pc.get(e.tag.id));
+    const std::uint32_t embeddedSize = object ? loadU32(object->data().data() + 4) : 0;
+    const std::int64_t expected = messaging::attachmentSize(values, embeddedSize);
+    const std::optional<std::int32_t> found = integer(pc, PidTagAttachSize);
+    if (found != expected)
+        ctx.report(where + ", property " + describeTag(PidTagAttachSize) + ": expected " + std::to_string(expected) +
+                   " (the sizes of its properties), found " + (found ? std::to_string(*found) : "none"));
+}
+
 // The attachment table's rows against the attachment subnodes, and the
 // messages embedded in them.
 void checkAttachments(CheckContext& ctx, const std::string& where, const NodeContent& message, std::size_t* rows)
@@ -53,14 +69,28 @@ void checkAttachments(CheckContext& ctx, const std::string& where, const NodeCon
             const PropertyContext pc(attachment->second);
             compareRowWithObject(row, table, r, pc, ctx);
             std::optional<PropertyValue> object = pc.find(PidTagAttachDataObject);
-            if (integer(pc, PidTagAttachMethod) != kAttachEmbeddedMessage || !object || object->data().size() < 4)
+            if (object && object->data().size() != 8) {
+                ctx.report(row + ", property " + describeTag(PidTagAttachDataObject) + ": " +
+                           std::to_string(object->data().size()) + " bytes, expected 8 (node id and size)");
+                object.reset();
+            }
+            checkAttachmentSize(ctx, row, pc, object);
+            if (integer(pc, PidTagAttachMethod) != kAttachEmbeddedMessage || !object)
                 continue;
             const std::uint32_t embeddedId = loadU32(object->data().data());
             auto embedded = attachment->second.subnodes.find(embeddedId);
-            if (embedded == attachment->second.subnodes.end())
+            if (embedded == attachment->second.subnodes.end()) {
                 ctx.report(row + ": the embedded message " + hex(embeddedId) + " is not among its subnodes");
-            else
-                checkMessage(ctx, row + ", embedded message " + hex(embeddedId), embedded->second);
+                continue;
+            }
+            const std::string inner = row + ", embedded message " + hex(embeddedId);
+            const std::int64_t objectSize = loadU32(object->data().data() + 4);
+            const std::optional<std::int32_t> innerSize = integer(PropertyContext(embedded->second), PidTagMessageSize);
+            if (innerSize != objectSize)
+                ctx.report(row + ", property " + describeTag(PidTagAttachDataObject) + ": size " +
+                           std::to_string(objectSize) + ", but the embedded message's " +
+                           describeTag(PidTagMessageSize) + " is " + (innerSize ? std::to_string(*innerSize) : "none"));
+            checkMessage(ctx, inner, embedded->second);
         }
     }
     for (const auto& [nid, content] : message.subnodes) {
