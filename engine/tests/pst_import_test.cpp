@@ -76,7 +76,7 @@ TEST(PSTImport, WritesMailsContactsAndAppointmentsThatTheReadersAccept)
     }
     std::string output;
     const std::string file = (dir / "out.pst").string();
-    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), file}, &output), 0) << output;
+    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), "--strict", file}, &output), 0) << output;
     fs::create_directories(dir / "readpst");
     EXPECT_EQ(testing_support::runProgram({"readpst", "-o", (dir / "readpst").string(), "-te", file}, &output), 0) << output;
     EXPECT_EQ(testing_support::runProgram({"pffexport", "-q", "-m", "items", "-t", (dir / "x").string(), file}, &output), 0)
