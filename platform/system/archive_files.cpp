@@ -233,8 +233,11 @@ void addFile(archive* a, const QString& zipName, const QString& path, const QStr
 
 }  // namespace
 
-void writeZip(const QString& zipName, const QString& baseFolder, const QStringList& names)
+void writeZip(const QString& zipName, const QList<ZipItem>& items)
 {
+    for (const ZipItem& item : items)
+        if (item.name.isEmpty() || !staysInside(item.name) || hasDotDot(item.name))
+            fail(zipName, QStringLiteral("refused entry name \"") + item.name + u'"');
     QSaveFile out(zipName);
     if (!out.open(QIODevice::WriteOnly))
         fail(zipName, out.errorString());
@@ -246,16 +249,21 @@ void writeZip(const QString& zipName, const QString& baseFolder, const QStringLi
         fail(zipName, libraryText(a.get()));
     if (archive_write_open2(a.get(), &out, nullptr, writeToSaveFile, nullptr, nullptr) != ARCHIVE_OK)
         fail(zipName, libraryText(a.get()));
-    const QString base = baseFolder.endsWith(u'/') ? baseFolder : baseFolder + u'/';
-    for (const QString& name : names) {
-        if (name.isEmpty() || !staysInside(name) || hasDotDot(name))
-            fail(zipName, QStringLiteral("refused entry name \"") + name + u'"');
-        addFile(a.get(), zipName, base + name, name);
-    }
+    for (const ZipItem& item : items)
+        addFile(a.get(), zipName, item.path, item.name);
     if (archive_write_close(a.get()) != ARCHIVE_OK)
         fail(zipName, libraryText(a.get()));
     if (!out.commit())
         fail(zipName, out.errorString());
+}
+
+void writeZip(const QString& zipName, const QString& baseFolder, const QStringList& names)
+{
+    const QString base = baseFolder.endsWith(u'/') ? baseFolder : baseFolder + u'/';
+    QList<ZipItem> items;
+    for (const QString& name : names)
+        items.append(ZipItem{base + name, name});
+    writeZip(zipName, items);
 }
 
 }  // namespace sys

@@ -8,6 +8,7 @@
 // device or other special file are refused with an ArchiveError that names
 // the archive and the entry.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,11 +31,19 @@ QStringList listArchive(const QString& archive);
 // remove.
 QStringList extractArchive(const QString& archive, const QString& folder);
 
-// Writes a zip of the files baseFolder/name for each name, stored under
-// that relative name, deflated at the best level. The archive appears only
-// once it is complete (an earlier file of that name is replaced then).
-// Throws ArchiveError when a file cannot be read, a name is absolute or
-// holds "..", or the archive cannot be written.
+// One file of a zip: where it is read from, and the relative name it is
+// stored under.
+struct ZipItem {
+    QString path;
+    QString name;
+};
+
+// Writes a zip of the items, deflated at the best level. The archive
+// appears only once it is complete (an earlier file of that name is
+// replaced then). Throws ArchiveError when a file cannot be read, a name is
+// empty, absolute or holds "..", or the archive cannot be written.
+void writeZip(const QString& zipName, const QList<ZipItem>& items);
+// The files baseFolder/name, each stored under its name.
 void writeZip(const QString& zipName, const QString& baseFolder, const QStringList& names);
 
 }  // namespace sys

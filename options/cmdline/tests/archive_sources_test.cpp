@@ -3,6 +3,7 @@
 #include "platform/system/archive_files.h"
 #include "testing/archive_fixture.h"
 #include "testing/scoped_env.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -13,37 +14,30 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
+using testing_support::qpath;
+using testing_support::readFileBytes;
+using testing_support::writeFileBytes;
 using testing_support::ArchiveFixtureEntry;
 using testing_support::ArchiveFixtureFormat;
 using testing_support::writeArchiveFixture;
 
 namespace {
 
-QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-void writeBytes(const fs::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
-
-std::string readBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(IsArchive, ByNameOrAsSingleEntryZip)
 {
     testing_support::TempDir dir;
     writeArchiveFixture(dir / "one.zip", ArchiveFixtureFormat::Zip, {{"a.ost", "alpha"}});
     writeArchiveFixture(dir / "two.zip", ArchiveFixtureFormat::Zip, {{"a.ost", "alpha"}, {"b.ost", "beta"}});
-    const std::string one = readBytes(dir / "one.zip");
-    writeBytes(dir / "one-entry.ost", one);
-    writeBytes(dir / "two-entries.ost", readBytes(dir / "two.zip"));
+    const std::string one = readFileBytes(dir / "one.zip");
+    writeFileBytes(dir / "one-entry.ost", one);
+    writeFileBytes(dir / "two-entries.ost", readFileBytes(dir / "two.zip"));
     // The end record is no longer the last 22 bytes once a comment follows.
     std::string commented = one;
     commented[commented.size() - 2] = 3;
-    writeBytes(dir / "commented.ost", commented + "abc");
-    writeBytes(dir / "short.ost", std::string("PK\x03\x04", 4) + std::string(17, '\0'));
-    writeBytes(dir / "four.ost", std::string("PK\x03\x04", 4));
-    writeBytes(dir / "plain.ost", std::string(100, 'x'));
+    writeFileBytes(dir / "commented.ost", commented + "abc");
+    writeFileBytes(dir / "short.ost", std::string("PK\x03\x04", 4) + std::string(17, '\0'));
+    writeFileBytes(dir / "four.ost", std::string("PK\x03\x04", 4));
+    writeFileBytes(dir / "plain.ost", std::string(100, 'x'));
     fs::create_directories(dir / "folder.ost");
 
     const struct {
@@ -58,7 +52,7 @@ TEST(IsArchive, ByNameOrAsSingleEntryZip)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsArchive(q(dir / c.name)), c.archive);
+        EXPECT_EQ(IsArchive(qpath(dir / c.name)), c.archive);
     }
     EXPECT_FALSE(IsArchive(QString()));
 }
@@ -88,20 +82,20 @@ TEST_F(Unpack, ArchiveFilesJoinTheListAndGoWithIt)
     writeArchiveFixture(dir / "pack.zip", ArchiveFixtureFormat::Zip,
                         {{"a.ost", "alpha"},
                          {"notes.txt", "not a mailbox"},
-                         {"inner.tar", readBytes(dir / "inner.tar")},
+                         {"inner.tar", readFileBytes(dir / "inner.tar")},
                          {"sub/c.OST", "gamma"}});
     {
         TCustomProperties options;
         TSourceList sources(options);
         sources.DefFilter = QStringLiteral("ost");
-        sources.CreateFileList(q(dir / "pack.zip"));
+        sources.CreateFileList(qpath(dir / "pack.zip"));
         ASSERT_EQ(options.List().Count(), 3);
         const char* expected[] = {"a.ost", "b.ost", "c.OST"};
         const char* data[] = {"alpha", "beta", "gamma"};
         for (int i = 0; i < 3; ++i) {
             const QString path = options.List().GetPath(i);
             EXPECT_EQ(QFileInfo(path).fileName().toStdString(), expected[i]);
-            EXPECT_EQ(readBytes(path.toStdString()), data[i]);
+            EXPECT_EQ(readFileBytes(path.toStdString()), data[i]);
         }
         // The inner tar is gone once unpacked; the mailboxes stay until the
         // list goes.
@@ -119,7 +113,7 @@ TEST_F(Unpack, HostileArchiveIsRefusedAndLeavesNothing)
         TCustomProperties options;
         TSourceList sources(options);
         sources.DefFilter = QStringLiteral("ost");
-        EXPECT_THROW(sources.AddFileToList(q(dir / "hostile.tar.gz")), sys::ArchiveError);
+        EXPECT_THROW(sources.AddFileToList(qpath(dir / "hostile.tar.gz")), sys::ArchiveError);
         EXPECT_EQ(options.List().Count(), 0);
     }
     EXPECT_FALSE(fs::exists(dir / "evil.ost"));

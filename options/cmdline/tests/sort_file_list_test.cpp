@@ -1,5 +1,6 @@
 #include "options/cmdline/sort_file_list.h"
 
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
+using testing_support::qpath;
 
 namespace {
 
@@ -55,7 +57,7 @@ TEST_P(SortOrder, OneFolder)
         fs::last_write_time(p, now - std::chrono::hours(f.hoursAgo));
     }
     for (const auto& f : files) {
-        const QString p = QString::fromStdString((dir / f.name).string());
+        const QString p = qpath(dir / f.name);
         list.Add(p, QFileInfo(p));
     }
     foundation::TFileList out;

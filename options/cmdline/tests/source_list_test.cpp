@@ -1,6 +1,7 @@
 #include "options/cmdline/source_list.h"
 
 #include "foundation/core/error.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,9 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
+using testing_support::qpath;
 
 namespace {
-
-QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 void touch(const fs::path& p)
 {
@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(m_oldCwd); }
 
-    QString root() const { return q(dir.path()); }
+    QString root() const { return qpath(dir.path()); }
     // "{root}" in text becomes the fixture folder.
     QString expand(const char* text) const { return QString::fromUtf8(text).replace(QStringLiteral("{root}"), root()); }
     std::vector<std::string> relativeList(TCustomProperties& options) const
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CreateFileList, ::testing::ValuesIn(kSourceCases
 TEST_F(SourceTree, ListFileLinesWithQuotesBlankLinesAndByteOrderMark)
 {
     const QString text = expand("\"{root}/in/a.ost\"\r\n\r\n{root}/in2\r\n\"{root}/in/z9.ost\"\n");
-    QFile file(q(dir / "list.txt"));
+    QFile file(qpath(dir / "list.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("\xFF\xFE", 2);  // UTF-16LE
     file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -143,11 +143,11 @@ TEST_F(SourceTree, ListFileLinesWithQuotesBlankLinesAndByteOrderMark)
     TCustomProperties options;
     TSourceList sources(options);
     sources.DefFilter = QStringLiteral("ost");
-    sources.ReadListFile(q(dir / "list.txt"));
+    sources.ReadListFile(qpath(dir / "list.txt"));
     EXPECT_EQ(relativeList(options), (std::vector<std::string>{"in/a.ost", "in2/e.ost", "in/z9.ost"}));
     EXPECT_EQ(options.List().BasePath(), root() + u'/');
 
-    EXPECT_THROW(sources.ReadListFile(q(dir / "no-list.txt")), foundation::EFOpenError);
+    EXPECT_THROW(sources.ReadListFile(qpath(dir / "no-list.txt")), foundation::EFOpenError);
 }
 
 TEST_F(SourceTree, TextOfSourcesReplacesTheList)

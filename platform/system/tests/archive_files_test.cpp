@@ -1,6 +1,7 @@
 #include "platform/system/archive_files.h"
 
 #include "testing/archive_fixture.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,14 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
+using testing_support::qpath;
+using testing_support::readFileBytes;
+using testing_support::writeFileBytes;
 using testing_support::ArchiveFixtureEntry;
 using testing_support::ArchiveFixtureFormat;
 using testing_support::writeArchiveFixture;
 
 namespace {
-
-QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-void writeFile(const fs::path& p, const std::string& data)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Every entry below root, as relative names, sorted.
 std::vector<std::string> tree(const fs::path& root)
@@ -60,7 +50,7 @@ TEST_P(ExtractRefuses, EntryLeavingTheFolder)
     writeArchiveFixture(archive, c.format, c.entries);
     fs::create_directories(dir / "sandbox" / "target");
     try {
-        sys::extractArchive(q(archive), q(dir / "sandbox" / "target"));
+        sys::extractArchive(qpath(archive), qpath(dir / "sandbox" / "target"));
         FAIL() << "extracted without error";
     } catch (const sys::ArchiveError& e) {
         const std::string text = e.what();
@@ -109,12 +99,12 @@ TEST(ExtractArchive, WritesFilesFoldersAndInsideLinks)
                          {"sub/link.ost", "../a.ost", E::Symlink},
                          {"same.ost", "sub/b.ost", E::Hardlink}});
     fs::create_directories(dir / "out");
-    const QStringList files = sys::extractArchive(q(archive), q(dir / "out"));
+    const QStringList files = sys::extractArchive(qpath(archive), qpath(dir / "out"));
     EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a.ost", "same.ost", "sub", "sub/b.ost", "sub/link.ost"}));
-    EXPECT_EQ(readFile(dir / "out" / "a.ost"), "alpha");
-    EXPECT_EQ(readFile(dir / "out" / "same.ost"), "beta");
-    EXPECT_EQ(readFile(dir / "out" / "sub" / "link.ost"), "alpha");
-    const QString root = QFileInfo(q(dir / "out")).canonicalFilePath();
+    EXPECT_EQ(readFileBytes(dir / "out" / "a.ost"), "alpha");
+    EXPECT_EQ(readFileBytes(dir / "out" / "same.ost"), "beta");
+    EXPECT_EQ(readFileBytes(dir / "out" / "sub" / "link.ost"), "alpha");
+    const QString root = QFileInfo(qpath(dir / "out")).canonicalFilePath();
     EXPECT_TRUE(files.contains(root + QStringLiteral("/a.ost")));
     EXPECT_TRUE(files.contains(root + QStringLiteral("/sub/b.ost")));
 }
@@ -125,9 +115,9 @@ TEST(ExtractArchive, BareGzipGivesOneFileNamedAfterTheArchive)
     const fs::path archive = dir / "mailbox.ost.gz";
     writeArchiveFixture(archive, ArchiveFixtureFormat::GzipOnly, {{"data", std::string(5000, 'm')}});
     fs::create_directories(dir / "out");
-    sys::extractArchive(q(archive), q(dir / "out"));
+    sys::extractArchive(qpath(archive), qpath(dir / "out"));
     EXPECT_EQ(tree(dir / "out"), std::vector<std::string>{"mailbox.ost"});
-    EXPECT_EQ(readFile(dir / "out" / "mailbox.ost"), std::string(5000, 'm'));
+    EXPECT_EQ(readFileBytes(dir / "out" / "mailbox.ost"), std::string(5000, 'm'));
 }
 
 TEST(ExtractArchive, DamagedArchivesFailNamingTheArchive)
@@ -135,7 +125,7 @@ TEST(ExtractArchive, DamagedArchivesFailNamingTheArchive)
     testing_support::TempDir dir;
     const fs::path good = dir / "good.zip";
     writeArchiveFixture(good, ArchiveFixtureFormat::Zip, {{"a.ost", std::string(4000, 'a')}});
-    const std::string bytes = readFile(good);
+    const std::string bytes = readFileBytes(good);
     const struct {
         const char* name;
         std::string data;
@@ -147,53 +137,53 @@ TEST(ExtractArchive, DamagedArchivesFailNamingTheArchive)
     fs::create_directories(dir / "out");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(dir / c.name, c.data);
+        writeFileBytes(dir / c.name, c.data);
         try {
-            sys::extractArchive(q(dir / c.name), q(dir / "out"));
+            sys::extractArchive(qpath(dir / c.name), qpath(dir / "out"));
             ADD_FAILURE() << "no error";
         } catch (const sys::ArchiveError& e) {
             EXPECT_NE(std::string(e.what()).find((dir / c.name).string()), std::string::npos) << e.what();
         }
     }
-    EXPECT_THROW(sys::listArchive(q(dir / "missing.zip")), sys::ArchiveError);
-    EXPECT_THROW(sys::extractArchive(q(good), q(dir / "no-such-folder")), sys::ArchiveError);
+    EXPECT_THROW(sys::listArchive(qpath(dir / "missing.zip")), sys::ArchiveError);
+    EXPECT_THROW(sys::extractArchive(qpath(good), qpath(dir / "no-such-folder")), sys::ArchiveError);
 }
 
 TEST(WriteZip, RoundTripRelativeToTheBaseFolder)
 {
     testing_support::TempDir dir;
-    writeFile(dir / "base" / "a.pst", std::string(100000, 'a'));
-    writeFile(dir / "base" / "sub" / "b.pst", "bee");
+    writeFileBytes(dir / "base" / "a.pst", std::string(100000, 'a'));
+    writeFileBytes(dir / "base" / "sub" / "b.pst", "bee");
     const fs::path zip = dir / "base" / "out.zip";
-    sys::writeZip(q(zip), q(dir / "base"), {QStringLiteral("a.pst"), QStringLiteral("sub/b.pst")});
-    EXPECT_EQ(sys::listArchive(q(zip)), (QStringList{QStringLiteral("a.pst"), QStringLiteral("sub/b.pst")}));
+    sys::writeZip(qpath(zip), qpath(dir / "base"), {QStringLiteral("a.pst"), QStringLiteral("sub/b.pst")});
+    EXPECT_EQ(sys::listArchive(qpath(zip)), (QStringList{QStringLiteral("a.pst"), QStringLiteral("sub/b.pst")}));
     // Deflated: a run of one byte shrinks to a small part of its size.
     EXPECT_LT(fs::file_size(zip), 2000u);
     fs::create_directories(dir / "back");
-    sys::extractArchive(q(zip), q(dir / "back"));
-    EXPECT_EQ(readFile(dir / "back" / "a.pst"), std::string(100000, 'a'));
-    EXPECT_EQ(readFile(dir / "back" / "sub" / "b.pst"), "bee");
+    sys::extractArchive(qpath(zip), qpath(dir / "back"));
+    EXPECT_EQ(readFileBytes(dir / "back" / "a.pst"), std::string(100000, 'a'));
+    EXPECT_EQ(readFileBytes(dir / "back" / "sub" / "b.pst"), "bee");
 }
 
 TEST(WriteZip, FailureLeavesNoArchiveAndKeepsAnOldOne)
 {
     testing_support::TempDir dir;
-    writeFile(dir / "a.pst", "a");
-    writeFile(dir / "old.zip", "previous archive");
+    writeFileBytes(dir / "a.pst", "a");
+    writeFileBytes(dir / "old.zip", "previous archive");
     const struct {
         const char* label;
         QStringList names;
     } cases[] = {
         {"missing file", {QStringLiteral("a.pst"), QStringLiteral("gone.pst")}},
         {"climbing name", {QStringLiteral("../a.pst")}},
-        {"absolute name", {q(dir / "a.pst")}},
+        {"absolute name", {qpath(dir / "a.pst")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_THROW(sys::writeZip(q(dir / "new.zip"), q(dir.path()), c.names), sys::ArchiveError);
+        EXPECT_THROW(sys::writeZip(qpath(dir / "new.zip"), qpath(dir.path()), c.names), sys::ArchiveError);
         EXPECT_FALSE(fs::exists(dir / "new.zip"));
-        EXPECT_THROW(sys::writeZip(q(dir / "old.zip"), q(dir.path()), c.names), sys::ArchiveError);
-        EXPECT_EQ(readFile(dir / "old.zip"), "previous archive");
+        EXPECT_THROW(sys::writeZip(qpath(dir / "old.zip"), qpath(dir.path()), c.names), sys::ArchiveError);
+        EXPECT_EQ(readFileBytes(dir / "old.zip"), "previous archive");
     }
 }
 
