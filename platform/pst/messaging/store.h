@@ -71,7 +71,10 @@ private:
     std::size_t m_committedNames = 0;
     ltp::Guid m_recordKey;
     ndb::NodeId m_ipmSubtree;
-    std::map<std::uint32_t, std::unique_ptr<FolderState>> m_folders;  // folders changed since the last commit
+    // Folders changed since the last commit, and those changed in the
+    // interval before it: a folder being filled keeps its tables in memory
+    // from one commit to the next instead of reading them back.
+    std::map<std::uint32_t, std::unique_ptr<FolderState>> m_folders;
 };
 
 }  // namespace pst::messaging
