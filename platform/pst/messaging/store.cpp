@@ -111,6 +111,7 @@ void Store::load()
     const ndb::NodeContent mapNode = readNode(NID_NAME_TO_ID_MAP);
     m_names = ltp::NameIdMap(ltp::PropertyContext(mapNode));
     m_committedNames = m_names.size();
+    m_searchUpdates.load(*m_tx);
 }
 
 std::u16string Store::displayName() const
@@ -211,6 +212,7 @@ NodeId Store::addFolder(NodeId parent, const std::u16string& name, const std::u1
     FolderState& parentState = folderState(parent);
     parentState.properties.set(ltp::PidTagSubfolders, PropertyValue::boolean(true));
     parentState.newChildren.push_back(nid);
+    m_searchUpdates.folderAdded(parent, nid);
     return nid;
 }
 
@@ -248,6 +250,7 @@ NodeId Store::addMessage(NodeId folder, const MessageDraft& draft)
     bump(ltp::PidTagContentCount);
     if (!(flags & kMessageFlagRead))
         bump(ltp::PidTagContentUnreadCount);
+    m_searchUpdates.messageAdded(folder, nid);
     return nid;
 }
 
@@ -281,6 +284,7 @@ void Store::commit()
     }
     if (m_names.size() != m_committedNames)
         m_tx->putNode(NID_NAME_TO_ID_MAP, NodeId{}, m_names.build([this] { return m_tx->newNodeId(NodeType::Ltp).value; }));
+    m_searchUpdates.write(*m_tx);
     m_tx->commit();
     m_committedNames = m_names.size();
     // Folders left alone for a whole interval leave memory; the others are
