@@ -65,22 +65,6 @@ const PropertyValue* findIn(const std::vector<std::pair<PropertyTag, PropertyVal
     return it == values.end() ? nullptr : &it->second;
 }
 
-// PidTagAttachSize: the logical size of every property of the attachment,
-// the size property itself counted with its 4 bytes.
-std::uint32_t attachmentSize(const std::vector<std::pair<PropertyTag, PropertyValue>>& values, std::uint32_t embeddedSize)
-{
-    std::uint64_t size = 4;
-    for (const auto& [tag, value] : values) {
-        if (tag.id == ltp::PidTagAttachSize.id)
-            continue;
-        if (tag.type == PropertyType::Object)
-            size += embeddedSize;
-        else
-            size += value.data().size();
-    }
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0x7FFFFFFF));
-}
-
 Bytes randomSearchKey()
 {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -130,6 +114,20 @@ std::uint64_t logicalSize(const NodeContent& content)
         size += logicalSize(sub);
     }
     return size;
+}
+
+std::uint32_t attachmentSize(const std::vector<std::pair<PropertyTag, PropertyValue>>& values, std::uint32_t embeddedSize)
+{
+    std::uint64_t size = 4;
+    for (const auto& [tag, value] : values) {
+        if (tag.id == ltp::PidTagAttachSize.id)
+            continue;
+        if (tag.type == PropertyType::Object)
+            size += embeddedSize;
+        else
+            size += value.data().size();
+    }
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0x7FFFFFFF));
 }
 
 NodeContent MessageWriter::buildAttachment(const AttachmentDraft& draft, std::uint32_t* size)

@@ -144,7 +144,7 @@ ltp::TableContextBuilder& Store::hierarchyOf(NodeId folder)
     FolderState& state = folderState(folder);
     if (!state.hierarchy) {
         const ndb::NodeContent node = readNode(tableOf(folder, NodeType::HierarchyTable));
-        state.hierarchy = ltp::TableContextBuilder::from(ltp::TableContext(node));
+        state.hierarchy = ltp::TableContextBuilder::from(ltp::TableContext(node), subnodeIds());
     }
     return *state.hierarchy;
 }
