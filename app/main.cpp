@@ -1,30 +1,56 @@
-#include "app/cmdline/command_keys.h"
+#include "app/cmdline/check_command_keys.h"
 #include "app/cmdline/command_line_run.h"
 #include "app/cmdline/converter_run.h"
+#include "app/projectdata/scheme_loader.h"
 #include "engine/converter/tarvel_converter.h"
-#include "engine/options/tarvel_properties.h"
+#include "engine/options/tarvel_options_registration.h"
+#include "options/cmdline/archive_sources.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <cstdio>
+#include <exception>
+
+namespace {
+
+// The scheme beside the program (XML/TarvelConverter.xml), else the one
+// built into it; null, reported on err, when it cannot be loaded.
+std::unique_ptr<foundation::TxmlNode> loadScheme(QTextStream& err)
+{
+    try {
+        return app::SchemeLoader().load(QCoreApplication::applicationDirPath() +
+                                        QStringLiteral("/XML/TarvelConverter.xml"));
+    } catch (const std::exception& e) {
+        err << "tarvel: " << QString::fromUtf8(e.what()) << '\n';
+        return nullptr;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvel"));
 
+    engine::RegisterTarvelProperties();
+    InitArchiveFilter();
     engine::RegisterTarvelConverter();
     app::SetConverterFactory(app::EngineConverterFactory());
     QTextStream err(stderr);
-    engine::TTarvelProperties options;
-    TCustomProperties::MarkCreatedCmd(options);
-    app::TCommandKeys keys(options);
-    const app::TCommandLineResult result =
-        app::RunCommandLine(QCoreApplication::arguments(), &keys, app::ConverterFactory(), err);
+    const QStringList args = QCoreApplication::arguments();
+    std::unique_ptr<foundation::TxmlNode> scheme;
+    std::unique_ptr<TConverterCommandKeys> keys;
+    // No parameters: nothing to load, the wizard's road.
+    if (args.size() > 1) {
+        scheme = loadScheme(err);
+        if (scheme)
+            keys = app::CheckCommandKeys(*scheme, err);
+    }
+    const app::TCommandLineResult result = app::RunCommandLine(args, keys.get(), app::ConverterFactory(), err);
     if (!result.handled) {
         // The wizard would start here; this build has none.
-        err << "Usage: tarvel [-fo|-rename] [log LOGFILE] SOURCE.ost [DESTINATION.pst]\n";
+        err << app::UsageText();
         err.flush();
     }
     return result.exitCode;

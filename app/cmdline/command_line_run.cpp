@@ -2,7 +2,7 @@
 
 #include "app/app_error.h"
 #include "engine/options/tarvel_properties.h"
-#include "options/cmdline/cmd_parser.h"
+#include "foundation/files/path_text.h"
 #include "options/cmdline/command_text.h"
 
 #include <QFileInfo>
@@ -35,22 +35,24 @@ QString logKindText(TLogInfo info)
     return QString();
 }
 
-// The positional sources become the OST to convert and the destination.
-void applySources(TCommandKeys& keys)
+// The first source is the OST this program converts; the source list of its
+// options holds OST folders, so the file moves to the OST name.
+void handOverOST(TConverterCommandKeys& keys)
 {
-    const QStringList& sources = keys.Sources();
-    TCustomProperties& options = keys.GetProperties();
-    if (sources.size() > 2)
-        throw EInvalidParam(QStringLiteral("Unknown param \"%1\"").arg(sources.at(2)));
-    const QString& ost = sources.at(0);
-    if (!QFileInfo(ost).isFile())
-        throw EInvalidParam(QStringLiteral("Unknown param \"%1\"").arg(ost));
-    if (sources.size() > 1)
-        options.SetDestination(QFileInfo(sources.at(1)).absoluteFilePath());
+    TCustomProperties& options = *keys.GetProperties();
+    foundation::TFileList& list = keys.GetList();
+    if (list.Count() > 1)
+        throw Error(QStringLiteral("One OST file is converted at a time: ") + list.GetPath(1));
+    const QString ost = list.GetPath(0);
+    QString destination = options.Destination();
+    if (destination.isEmpty() || destination.endsWith(u'/') || QFileInfo(destination).isDir()) {
+        const QString folder = destination.isEmpty() ? foundation::ExtractFilePathPart(ost) : destination;
+        destination = foundation::AddTrailingDelimiter(folder) +
+                      foundation::ChangeFileExt(foundation::ExtractFileNamePart(ost), QStringLiteral(".pst"));
+        options.SetDestination(destination);
+    }
     if (auto* tarvel = qobject_cast<engine::TTarvelProperties*>(&options))
-        tarvel->SetOSTFileName(QFileInfo(ost).absoluteFilePath());
-    else
-        options.List().Add(QFileInfo(ost).absoluteFilePath());
+        tarvel->SetOSTFileName(ost);
 }
 
 }  // namespace
@@ -63,6 +65,11 @@ void SetConverterFactory(TConverterFactory factory)
 const TConverterFactory& ConverterFactory()
 {
     return factorySlot();
+}
+
+QString UsageText()
+{
+    return QStringLiteral("Usage: tarvel [-fo|-rename] [log LOGFILE] SOURCE.ost [DESTINATION.pst]\n");
 }
 
 QString StatusMessage(int status)
@@ -94,7 +101,7 @@ int ExitCodeFromLog(const TCustomProperties& options)
     return 0;
 }
 
-TCommandLineResult ExecuteCommandLine(const QStringList& args, TCommandKeys* keys, const TConverterFactory& factory,
+TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
                                       QTextStream& err, bool quiet)
 {
     TCommandLineResult result;
@@ -107,10 +114,14 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TCommandKeys* key
         err << "CommandKeys not Found!\n";
         return result;
     }
-    TCustomProperties& options = keys->GetProperties();
+    TCustomProperties& options = *keys->GetProperties();
     bool converterCreated = false;
     try {
         result.exitCode = 2;
+        // The destination derived from a source gets the extension of what
+        // this program writes.
+        if (options.DefaultExt.isEmpty())
+            options.DefaultExt = QStringLiteral("pst");
         if (!keys->ProcessCommandLine(args))
             return result;
         if (keys->KeyExists(QStringLiteral("folder"), QStringLiteral("folder"))) {
@@ -120,11 +131,22 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TCommandKeys* key
         options.AddLog(TLogInfo::liMessage, QStringLiteral("cmd"), joinCommandArguments(args.mid(1)));
 
         result.exitCode = 3;
-        if (keys->Sources().isEmpty() && !keys->AllowEmptyFileList()) {
+        if (keys->GetList().Count() == 0 && !keys->AllowEmptyFileList) {
             options.AddLog(TLogInfo::liWarning, QString(), QStringLiteral("No file found"));
             return result;
         }
-        applySources(*keys);
+        if (keys->ShowWizard()) {
+            if (!options.InitDestination()) {
+                result.exitCode = 7;
+                options.AddLog(TLogInfo::liError, QString(), QStringLiteral("Invalid source files"));
+                return result;
+            }
+            // The wizard is left without finishing: there is none to run.
+            err << "tarvel: the wizard is not part of this program\n";
+            result.handled = true;
+            return result;
+        }
+        handOverOST(*keys);
 
         if (!factory)
             throw Error(QStringLiteral("No converter is built into this program: nothing was converted"));
@@ -172,7 +194,7 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TCommandKeys* key
     }
 }
 
-TCommandLineResult RunCommandLine(const QStringList& args, TCommandKeys* keys, const TConverterFactory& factory,
+TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
                                   QTextStream& err)
 {
     TCommandLineResult result = ExecuteCommandLine(args, keys, factory, err, false);
@@ -181,7 +203,7 @@ TCommandLineResult RunCommandLine(const QStringList& args, TCommandKeys* keys, c
         err << "Error: " << StatusMessage(result.exitCode) << '\n';
         if (keys) {
             err << "Command line: " << joinCommandArguments(args.mid(1)) << '\n'
-                << "Usage: tarvel [-fo|-rename] [log LOGFILE] SOURCE.ost [DESTINATION.pst]\n";
+                << UsageText();
         }
     }
     err.flush();

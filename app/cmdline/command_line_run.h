@@ -4,7 +4,9 @@
 //      the command line asks for the wizard ("folder")
 //   1  no parameters (the wizard starts)
 //   2  the command line produced no key entries
-//   3  no source was given
+//   3  no source was given; also when the "wizard" key was given, since this
+//      build has no wizard to finish
+//   7  the "wizard" key was given and the options rejected their sources
 //   4  an exception ended the key processing or the conversion
 //   5  there are no command keys
 //   8  successes and at least one error
@@ -12,8 +14,12 @@
 //   10 no success logged
 // There is no display on this road: what would be a message box goes to the
 // error stream as text.
+//
+// The key table knows no key for the OST: the first source is the OST to
+// convert, and one OST is converted per run. Without a destination the PST
+// takes the OST's name in the OST's folder.
 
-#include "app/cmdline/command_keys.h"
+#include "options/cmdline/converter_command_keys.h"
 #include "options/custom_properties.h"
 
 #include <QString>
@@ -55,14 +61,17 @@ int ExitCodeFromLog(const TCustomProperties& options);
 
 // args: program path first. keys may be null (status 5). The conversion's
 // log lines and the run's own errors go to err unless quiet.
-TCommandLineResult ExecuteCommandLine(const QStringList& args, TCommandKeys* keys, const TConverterFactory& factory,
+TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
                                       QTextStream& err, bool quiet);
 
 // As ExecuteCommandLine, and a failure that ends the run unhandled (status
 // above 1) is reported on err with the command line and the usage; the run
 // is then handled.
-TCommandLineResult RunCommandLine(const QStringList& args, TCommandKeys* keys, const TConverterFactory& factory,
+TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
                                   QTextStream& err);
+
+// How the program is called, one line.
+QString UsageText();
 
 // The text shown for a status, empty for none.
 QString StatusMessage(int status);

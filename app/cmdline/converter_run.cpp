@@ -1,10 +1,8 @@
 #include "app/cmdline/converter_run.h"
 
 #include "engine/converter/custom_converter.h"
+#include "engine/converter/gui_task_controller.h"
 #include "engine/converter/tarvel_converter.h"
-#include "engine/converter/task_controller.h"
-
-#include <QFileInfo>
 
 #include <cstdio>
 #include <unistd.h>
@@ -13,55 +11,42 @@ namespace app {
 
 namespace {
 
-// An existing destination is overwritten with -fo, given a free name with
-// -rename and otherwise left alone: without a window nobody can be asked.
-class CommandLineController final : public engine::ITaskController {
-public:
-    explicit CommandLineController(TForceFileOperation force) : m_force(force) {}
-
-    void AskOverwrite(engine::TCustomTask*, QString& Dest, engine::TConvertResult& Result) override
-    {
-        switch (m_force) {
-        case TForceFileOperation::ffoOverwrite:
-            Result = engine::TConvertResult::crOK;
-            return;
-        case TForceFileOperation::ffoRename: {
-            const QFileInfo info(Dest);
-            QString candidate;
-            for (int n = 1;; ++n) {
-                candidate = info.path() + u'/' + info.completeBaseName() + QStringLiteral(" (%1).").arg(n) +
-                            info.suffix();
-                if (!QFileInfo::exists(candidate))
-                    break;
-            }
-            Dest = candidate;
-            Result = engine::TConvertResult::crOK;
-            return;
-        }
-        case TForceFileOperation::ffoNone:
-        case TForceFileOperation::ffoSkip:
-            break;
-        }
-        std::fprintf(stderr, "tarvel: %s exists; give -fo to overwrite it or -rename for a new name\n",
-                     qPrintable(Dest));
-        Result = engine::TConvertResult::crSkip;
+engine::TForceFileOpearation engineForce(TForceFileOperation force)
+{
+    switch (force) {
+    case TForceFileOperation::ffoSkip:
+        return engine::TForceFileOpearation::ffoSkip;
+    case TForceFileOperation::ffoOverwrite:
+        return engine::TForceFileOpearation::ffoOverwrite;
+    case TForceFileOperation::ffoRename:
+        return engine::TForceFileOpearation::ffoRename;
+    case TForceFileOperation::ffoNone:
+        break;
     }
+    return engine::TForceFileOpearation::ffoNone;
+}
 
-    void ShowMessage(engine::TCustomTask*, const QString& Msg, engine::TMessageType, engine::TConvertResult&) override
-    {
-        std::fprintf(stderr, "tarvel: %s\n", qPrintable(Msg));
-    }
-
-private:
-    TForceFileOperation m_force;
-};
+// With a log file the run answers from its policy and writes messages to
+// the log; without one it is the asking controller, and as there is no
+// display here, what it would ask is logged and answered with cancel.
+std::unique_ptr<engine::TCustomTaskController> makeController(engine::TCustomConverter& converter,
+                                                               TForceFileOperation force)
+{
+    std::unique_ptr<engine::TCustomTaskController> controller;
+    if (converter.Properties()->GetLogFileName().isEmpty())
+        controller = std::make_unique<engine::TGUITaskController>(&converter, nullptr);
+    else
+        controller = std::make_unique<engine::TCustomTaskController>(&converter);
+    controller->SetForce(engineForce(force));
+    return controller;
+}
 
 class EngineConversion final : public IConversion {
 public:
     EngineConversion(std::unique_ptr<engine::TCustomConverter> converter, TForceFileOperation force)
-        : m_converter(std::move(converter)), m_controller(force)
+        : m_converter(std::move(converter)), m_controller(makeController(*m_converter, force))
     {
-        m_converter->setController(&m_controller);
+        m_converter->setController(m_controller.get());
         if (auto* tarvel = dynamic_cast<engine::TTarvelConverter*>(m_converter.get()); tarvel && isatty(2)) {
             tarvel->OnFolderProgress = [](engine::TTarvelConverter& sender, int current, bool&) {
                 std::fprintf(stderr, "\r\033[K%s: %d of %d", qPrintable(sender.CurrentFolder()), current,
@@ -85,7 +70,7 @@ public:
 
 private:
     std::unique_ptr<engine::TCustomConverter> m_converter;
-    CommandLineController m_controller;
+    std::unique_ptr<engine::TCustomTaskController> m_controller;
     bool m_progress = false;
 };
 

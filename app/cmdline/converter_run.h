@@ -1,7 +1,8 @@
 #pragma once
 // The program's converter behind the command-line run: the converter class
-// registered by the engine, a task controller that answers without a window,
-// and per-folder progress on one line when the error stream is a terminal.
+// registered by the engine, the task controller of the run (asking without a
+// log file, answering from the policy with one) and per-folder progress on
+// one line when the error stream is a terminal.
 
 #include "app/cmdline/command_line_run.h"
 

@@ -1,6 +1,6 @@
 #include "app/cmdline/command_line_run.h"
 
-#include "app/cmdline/command_keys.h"
+#include "options/cmdline/converter_command_keys.h"
 #include "engine/options/tarvel_properties.h"
 #include "testing/test_data.h"
 
@@ -61,7 +61,7 @@ protected:
             m_destination = options.Destination();
             return std::make_unique<FakeConversion>(options, counts);
         };
-        TCommandKeys keys(m_options);
+        TConverterCommandKeys keys(&m_options);
         QTextStream err(&m_err);
         return RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err);
     }
@@ -110,7 +110,7 @@ TEST_F(CommandLineRunTest, ExitStatusFollowsTheCommandLineAndTheLog)
             m_force = force;
             return std::make_unique<FakeConversion>(options, c.counts);
         };
-        TCommandKeys keys(fresh);
+        TConverterCommandKeys keys(&fresh);
         QString errText;
         QTextStream err(&errText);
         const TCommandLineResult result =
@@ -140,7 +140,7 @@ TEST_F(CommandLineRunTest, MissingCommandKeysOrConverterAreStatusFiveAndFour)
     EXPECT_EQ(RunCommandLine({QStringLiteral("tarvel"), m_ost}, nullptr, none, err).exitCode, 5);
     EXPECT_TRUE(errText.contains(QStringLiteral("CommandKeys not Found!")));
 
-    TCommandKeys keys(m_options);
+    TConverterCommandKeys keys(&m_options);
     const TCommandLineResult result = RunCommandLine({QStringLiteral("tarvel"), m_ost}, &keys, none, err);
     EXPECT_EQ(result.exitCode, 4);
     EXPECT_TRUE(result.errorText.contains(QStringLiteral("No converter")));
@@ -149,14 +149,14 @@ TEST_F(CommandLineRunTest, MissingCommandKeysOrConverterAreStatusFiveAndFour)
 TEST_F(CommandLineRunTest, SourcesReachTheOptionsAndForceKeysTheConverter)
 {
     const QString destination = QString::fromStdString((m_dir / "out put.pst").string());
-    EXPECT_EQ(run({QStringLiteral("-fo"), m_ost, destination}).exitCode, 0);
+    EXPECT_EQ(run({m_ost, destination, QStringLiteral("-fo")}).exitCode, 0);
     EXPECT_EQ(m_options.OSTFileName(), m_ost);
     EXPECT_EQ(m_destination, destination);
     ASSERT_TRUE(m_force.has_value());
     EXPECT_EQ(*m_force, TForceFileOperation::ffoOverwrite);
 
     engine::TTarvelProperties other;
-    TCommandKeys keys(other);
+    TConverterCommandKeys keys(&other);
     QTextStream err(&m_err);
     TForceFileOperation seen = TForceFileOperation::ffoNone;
     TConverterFactory factory = [&seen](TCustomProperties& options, TForceFileOperation force) {
@@ -173,11 +173,12 @@ TEST_F(CommandLineRunTest, SourcesReachTheOptionsAndForceKeysTheConverter)
 TEST_F(CommandLineRunTest, WithALogFileTheKeyErrorGoesToTheLog)
 {
     engine::TTarvelProperties options;  // made with the file log
-    TCommandKeys keys(options);
+    TConverterCommandKeys keys(&options);
     QTextStream err(&m_err);
     const QString log = QString::fromStdString((m_dir / "run.txt").string());
     const TCommandLineResult result = RunCommandLine(
-        {QStringLiteral("tarvel"), QStringLiteral("log"), log, QStringLiteral("/nowhere/mail.ost")}, &keys,
+        {QStringLiteral("tarvel"), QStringLiteral("log"), log, QStringLiteral("out.pst"), QStringLiteral("/nowhere/mail.ost")},
+        &keys,
         TConverterFactory{}, err);
     EXPECT_EQ(result.exitCode, 4);
     QFile file(log);
@@ -202,7 +203,7 @@ TEST(CommandLineRunLog, ALogFileThatCannotBeMadeEndsTheRunWithItsReason)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     engine::TTarvelProperties options;
-    TCommandKeys keys(options);
+    TConverterCommandKeys keys(&options);
     QString errText;
     QTextStream err(&errText);
     const TCommandLineResult result =

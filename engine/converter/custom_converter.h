@@ -1,91 +1,92 @@
 #pragma once
-// The generic conversion framework: a converter runs one conversion of an
-// options object and hands its items to a task; a program-wide manager maps
-// convert-type numbers to task classes, and the converter class through which
-// the command line creates its converter.
+// The generic conversion run: a converter walks the source list of an
+// options object and hands each source to a task that converts one file,
+// with progress, cancel, a log line per source, the destination rules and
+// the handling of processed sources; combined runs join the per-source
+// outputs at the end. Converters of a kind derive from it and may replace
+// Execute with a walk of their own.
 
+#include "engine/converter/converter_manager.h"
+#include "engine/converter/custom_task.h"
 #include "engine/converter/task_controller.h"
 #include "options/custom_properties.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace engine {
 
-class TCustomConverter;
-
-class TCustomTask {
-public:
-    explicit TCustomTask(TCustomProperties* Properties) : FProperties(Properties) {}
-    virtual ~TCustomTask() = default;
-    TCustomTask(const TCustomTask&) = delete;
-    TCustomTask& operator=(const TCustomTask&) = delete;
-
-    virtual TConvertResult Convert(const QString& Source, const QString& Dest) = 0;
-
-    TCustomConverter* Converter() const { return FConverter; }
-    void setConverter(TCustomConverter* converter) { FConverter = converter; }
-    ITaskController* Controller() const { return FController; }
-    virtual void SetController(ITaskController* Value) { FController = Value; }
-    TCustomProperties* Properties() const { return FProperties; }
-    bool IsCanceled() const { return FCancel; }
-
-    // Without a controller the answer is crSkip.
-    TConvertResult ShowMessage(const QString& Msg, TMessageType MsgType);
-
-    QString LastError;
-
-protected:
-    TCustomConverter* FConverter = nullptr;
-    ITaskController* FController = nullptr;
-    TCustomProperties* FProperties;
-    bool FCancel = false;
-};
-
-using TCustomTaskClass = std::function<std::unique_ptr<TCustomTask>(TCustomProperties*)>;
-
 class TCustomConverter {
 public:
-    explicit TCustomConverter(TCustomProperties* Properties) : FProperties(Properties) {}
-    virtual ~TCustomConverter() = default;
+    using TConverterProgressEvent =
+        std::function<void(TCustomConverter& Sender, int Index, int Count, bool& Cancel)>;
+    using TConverterCompleteEvent = std::function<void(TCustomConverter& Sender, const QString& FileName)>;
+    using TNotifiers = std::vector<std::unique_ptr<TConverterNotify>>;
+
+    // Properties must outlive the converter.
+    explicit TCustomConverter(TCustomProperties* Properties);
+    virtual ~TCustomConverter();
     TCustomConverter(const TCustomConverter&) = delete;
     TCustomConverter& operator=(const TCustomConverter&) = delete;
 
-    // One run; true when it converted what it was asked to.
-    virtual bool Execute() = 0;
+    // A child converter shares its owner's controller and observers; the
+    // owner must outlive it.
+    void SetOwner(TCustomConverter& AOwner);
+
+    virtual QString GetDestination(int Index);
+    virtual TConvertResult ConvertFile(TCustomTask& Task, int Index);
+    virtual TCustomTaskClass GetTask() const;
+    virtual void AfterCreateTask(TCustomTask&) {}
+    virtual void LimitReached() {}
+    virtual void BeforeExecute() {}
+    virtual void DoProgress(int Index, bool& Cancel);
+    virtual QString GetBasePath() const;
+    // One run; true when the last source processed was converted.
+    virtual bool Execute();
+    virtual void DoComplete(TCustomTask& Task, const QString& Destination);
+    virtual void DoNotify(TCustomTask& Task, const QString& SourceFile, TConvertResult Res);
     virtual void Cancel() {}
 
     TCustomProperties* Properties() const { return FProperties; }
     ITaskController* Controller() const { return FController; }
     void setController(ITaskController* controller) { FController = controller; }
     int ConvertedCount() const { return FConvertedCount; }
+    const QString& CombineDestination() const { return FCombineDestination; }
+    // Every output of the last run, kept only when the outputs are packed.
+    const std::optional<QStringList>& Destinations() const { return FDestinations; }
+
+    TConverterProgressEvent OnProgress;
+    TConverterCompleteEvent OnComplete;
+    int StartIdx = 0;
+
+    // When set, a run logs the convert type it converts to first (the
+    // program sets it once its command keys exist).
+    static bool LogConvertType;
 
 protected:
-    TCustomProperties* FProperties;
+    // Unpacks the archive sources into the list; false stops the run.
+    virtual bool UnpackArchives() { return true; }
+
+    TCustomConverter* FOwner = nullptr;
     ITaskController* FController = nullptr;
     int FConvertedCount = 0;
-};
-
-// Maps convert-type numbers to task classes.
-class TConverterManager {
-public:
-    // Throws std::invalid_argument when Index is taken.
-    void SetTask(int Index, TCustomTaskClass Value);
-    // An empty function when nothing is registered for Index.
-    TCustomTaskClass GetTask(int Index) const;
-    void Clear() { FTasks.clear(); }
+    std::optional<QStringList> FDestinations;
+    QString FCombineDestination;
+    TCustomProperties* FProperties;
+    std::shared_ptr<TNotifiers> FCurrentNotifiers;
 
 private:
-    std::map<int, TCustomTaskClass> FTasks;
+    bool runSources(TCustomTask& task, TConvertResult& last);
+    void afterSource(TCustomTask& task, int index, const QString& path, TConvertResult result);
+    void endCombine(TCustomTask& task, TConvertResult& last);
+
+    bool FInstalledLogForwarder = false;
+    TCustomProperties::TLogEvent FPreviousOnLog;
 };
-
-TConverterManager& ConverterManager();
-
-// The converter the command-line run creates, given the options.
-using TConverterClass = std::function<std::unique_ptr<TCustomConverter>(TCustomProperties*)>;
-TConverterClass& ConverterClass();
 
 }  // namespace engine

@@ -16,7 +16,7 @@ IPSTWriter& TTarvelTask::writer() const
     return *FImport;
 }
 
-TConvertResult TTarvelTask::Convert(const QString&, const QString&)
+TConvertResult TTarvelTask::Convert(const QString&, const QString&, foundation::PCustomInfo)
 {
     throw std::logic_error("not implemented");
 }

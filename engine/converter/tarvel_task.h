@@ -17,7 +17,7 @@ public:
     void setWriter(IPSTWriter* writer) { FImport = writer; }
 
     // The converter writes items one by one; the whole-file road is not used.
-    TConvertResult Convert(const QString& Source, const QString& Dest) override;
+    TConvertResult Convert(const QString& Source, const QString& Dest, foundation::PCustomInfo CustomInfo) override;
 
     // Each returns 0; failures throw.
     int ConvertMail(TPSTMailItem& mail, const rdo::Folder& folder);

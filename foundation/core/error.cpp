@@ -14,4 +14,9 @@ EFCreateError::EFCreateError(const QString& fileName, const QString& reason)
 {
 }
 
+EFOpenError::EFOpenError(const QString& fileName, const QString& reason)
+    : Error(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, reason))
+{
+}
+
 }  // namespace foundation

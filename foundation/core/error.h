@@ -27,4 +27,10 @@ public:
     EFCreateError(const QString& fileName, const QString& reason);
 };
 
+// A file that could not be opened for reading: "Cannot open file "NAME". REASON".
+class EFOpenError : public Error {
+public:
+    EFOpenError(const QString& fileName, const QString& reason);
+};
+
 }  // namespace foundation

@@ -93,6 +93,12 @@ int TFileList::AddTemp(const QString& fileName, bool bFolder)
     return Add(fileName);
 }
 
+void TFileList::AddTempFolder(const QString& folder)
+{
+    if (!folder.isEmpty())
+        FDeleted.append(TempItem{folder.endsWith(u'/') ? folder : folder + u'/', true});
+}
+
 QString TFileList::GetFile(int index) const
 {
     const TFileRec& rec = item(index);

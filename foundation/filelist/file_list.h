@@ -41,6 +41,9 @@ public:
     int Add(const QString& fileName);
     // bFolder: delete the whole folder that holds fileName, with its content.
     int AddTemp(const QString& fileName, bool bFolder);
+    // A folder deleted with all its content when the list is destroyed,
+    // without an item of its own.
+    void AddTempFolder(const QString& folder);
 
     int Count() const { return int(FList.size()); }
     // Folder text (relative to BasePath when one is set) + name.

@@ -32,6 +32,7 @@ struct CounterPattern {
     QString after;
     int width = 0;
 
+    CounterPattern(const QString& b, int w, const QString& a) : before(b), after(a), width(w) {}
     explicit CounterPattern(const QString& pattern)
     {
         const qsizetype first = pattern.indexOf(QLatin1Char('?'));
@@ -50,9 +51,8 @@ struct CounterPattern {
 // Walks the counter until `claim` takes a name: claim returns true when the
 // name is now ours, false when it is taken (try the next one). A failure that
 // is not "taken" ends the walk with that name.
-QString claimUnique(const QString& pattern, const std::function<bool(const QString&, bool& failed)>& claim)
+QString claimUnique(const CounterPattern& counter, const std::function<bool(const QString&, bool& failed)>& claim)
 {
-    const CounterPattern counter(pattern);
     for (quint64 n = 0;; ++n) {
         const QString name = counter.at(n);
         if (entryExists(name))
@@ -104,7 +104,12 @@ QString MakeUniqueName(const QString& pattern)
 {
     if (!pattern.contains(QLatin1Char('?')))
         return pattern;
-    return claimUnique(pattern, [](const QString&, bool&) { return true; });
+    return claimUnique(CounterPattern(pattern), [](const QString&, bool&) { return true; });
+}
+
+QString MakeUniqueName(const QString& before, int width, const QString& after)
+{
+    return claimUnique(CounterPattern(before, width, after), [](const QString&, bool&) { return true; });
 }
 
 QString CreateUniqueFile(const QString& pattern)
@@ -114,7 +119,7 @@ QString CreateUniqueFile(const QString& pattern)
         createFileExclusive(pattern, failed);
         return pattern;
     }
-    return claimUnique(pattern, createFileExclusive);
+    return claimUnique(CounterPattern(pattern), createFileExclusive);
 }
 
 QString UniqueTempFileName(const QString& extension)
@@ -129,7 +134,7 @@ QString UniqueTempFileName(const QString& folder, const QString& extension)
 
 QString UniqueTempFolder(const QString& extension)
 {
-    return claimUnique(tempNamePattern(GetTempDir(), extension), createFolderExclusive);
+    return claimUnique(CounterPattern(tempNamePattern(GetTempDir(), extension)), createFolderExclusive);
 }
 
 QString MakeTempFolderName()

@@ -23,6 +23,10 @@ QString GetTempDir();
 // it is, unchecked.
 //   "x_??.txt" -> "x_00.txt", then "x_01.txt"   "a?b?c" -> "a00bc"
 QString MakeUniqueName(const QString& pattern);
+// The same with the counter between two literal texts, which may hold "?"
+// of their own (a Linux file name can):
+//   ("/out/what? (", 3, ").pdf") -> "/out/what? (000).pdf"
+QString MakeUniqueName(const QString& before, int width, const QString& after);
 
 // MakeUniqueName that also claims the name: the first free name is created
 // as an empty file (mode 0600) with an exclusive create, and when another

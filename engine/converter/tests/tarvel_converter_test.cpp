@@ -294,7 +294,7 @@ TEST(ConverterManager, MapsConvertTypesToTaskClasses)
     TCustomProperties options;
     std::unique_ptr<TCustomTask> task = manager.GetTask(0)(&options);
     // The converter writes items one by one; the whole-file road is refused.
-    EXPECT_THROW(task->Convert("a.ost", "b.pst"), std::logic_error);
+    EXPECT_THROW(task->Convert("a.ost", "b.pst", nullptr), std::logic_error);
 }
 
 }  // namespace

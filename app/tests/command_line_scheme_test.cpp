@@ -1,0 +1,142 @@
+// The program's own key table, made from its embedded scheme, and the exit
+// statuses of command lines run through it.
+
+#include "app/cmdline/check_command_keys.h"
+#include "app/cmdline/command_line_run.h"
+#include "app/projectdata/scheme_loader.h"
+#include "engine/options/tarvel_options_registration.h"
+#include "engine/options/tarvel_properties.h"
+#include "foundation/xml/xml_parser.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using namespace app;
+
+std::unique_ptr<foundation::TxmlNode> embeddedScheme()
+{
+    // No such file: the scheme built into the program is taken.
+    return SchemeLoader().load(QStringLiteral("/nonexistent/XML/TarvelConverter.xml"));
+}
+
+TEST(ProgramKeyTable, TheSchemeLeavesTheseKeys)
+{
+    engine::RegisterTarvelProperties();
+    const std::unique_ptr<foundation::TxmlNode> scheme = embeddedScheme();
+    QString errText;
+    QTextStream err(&errText);
+    const std::unique_ptr<TConverterCommandKeys> keys = CheckCommandKeys(*scheme, err);
+    ASSERT_NE(keys, nullptr) << errText.toStdString();
+    QStringList names;
+    QStringList hidden;
+    for (int i = 0; i < keys->CommandCount(); ++i) {
+        names.append(keys->GetCommands(i)->ShortName);
+        if (!keys->IsHelpCommandVisible(keys->GetCommands(i)))
+            hidden.append(keys->GetCommands(i)->ShortName);
+    }
+    EXPECT_EQ(names.join(u' ').toStdString(),
+              "optionfile -ForceInternal -Debug -About lang log verbosity logmode xmllog list -ClearList -Recurse -r "
+              "msuccess merror -kfl -fo -rename -ds pack adware");
+    EXPECT_EQ(hidden.join(u' ').toStdString(), "-ForceInternal -Debug -r pack adware");
+    EXPECT_EQ(keys->FindCommand(QStringLiteral("c")), nullptr);
+    EXPECT_EQ(keys->GetDefFilter(), QStringLiteral("ost"));
+    EXPECT_NE(qobject_cast<engine::TTarvelProperties*>(keys->GetProperties()), nullptr);
+}
+
+TEST(ProgramKeyTable, WithoutACmdElementThereAreNoKeys)
+{
+    foundation::TxmlParser parser;
+    parser.LoadFromBytes("<filter><item ext=\"ost\"/></filter>");
+    QString errText;
+    QTextStream err(&errText);
+    EXPECT_EQ(CheckCommandKeys(*parser.Root(), err), nullptr);
+}
+
+class LoggingConversion : public IConversion {
+public:
+    explicit LoggingConversion(TCustomProperties& options) : m_options(options) {}
+    void Execute() override { m_options.AddLog(TLogInfo::liSuccess, QStringLiteral("Inbox"), QStringLiteral("done")); }
+
+private:
+    TCustomProperties& m_options;
+};
+
+TEST(ProgramKeyTable, ExitStatusesOfCommandLines)
+{
+    engine::RegisterTarvelProperties();
+    testing_support::TempDir dir;
+    const QString root = QString::fromStdString(dir.path().string());
+    for (const char* name : {"a.ost", "b.ost"}) {
+        QFile file(root + u'/' + QLatin1StringView(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("!BDN");
+    }
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("in/sub")));
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("outdir")));
+    for (const char* name : {"in/x.ost", "in/notes.txt", "in/~$lock.ost", "in/sub/y.ost"}) {
+        QFile file(root + u'/' + QLatin1StringView(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const auto& [name, text] : {std::pair{"ok.txt", "-fo\n"}, std::pair{"bad.txt", "-fo\nverbosity=loud\n"}}) {
+        QFile file(root + u'/' + QLatin1StringView(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    struct Case {
+        const char* name;
+        QStringList args;  // "D/" stands for the test folder
+        int status;
+        bool converted;
+        const char* ost;  // the OST handed to the converter, in the test folder
+    };
+    const QList<Case> cases{
+        {"source and destination", {"D/a.ost", "D/out.pst"}, 0, true, "a.ost"},
+        {"destination after a switch", {"-fo", "D/out.pst", "D/a.ost"}, 0, true, "a.ost"},
+        {"option file", {"D/a.ost", "D/out.pst", "-optionfile", "D/ok.txt"}, 0, true, "a.ost"},
+        {"option file with a bad value", {"D/a.ost", "D/out.pst", "optionfile", "D/bad.txt"}, 4, false, ""},
+        // Of a folder only the OSTs count, lock files never.
+        {"folder source", {"D/in", "D/outdir"}, 0, true, "in/x.ost"},
+        {"folder source with its sub-folders", {"D/in", "D/outdir", "-r"}, 4, false, ""},
+        {"key the scheme removed", {"D/a.ost", "-kfs"}, 4, false, ""},
+        {"key the scheme removed, written in full", {"D/a.ost", "limit", "3"}, 4, false, ""},
+        {"two OSTs", {"D/a.ost", "D/b.ost", "D/out.pst"}, 4, false, ""},
+        {"log name without a folder", {"-log", "x.log", "D/a.ost"}, 4, false, ""},
+        {"value the key cannot take", {"D/a.ost", "verbosity", "loud"}, 4, false, ""},
+        {"no source", {"-fo"}, 3, false, ""},
+        {"wizard key without a wizard", {"D/a.ost", "wizard", "x"}, 3, false, ""},
+        {"wizard asked for", {"folder", "D/"}, 0, false, ""},
+        {"help is no key", {"-h"}, 4, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<foundation::TxmlNode> scheme = embeddedScheme();
+        QString errText;
+        QTextStream err(&errText);
+        std::unique_ptr<TConverterCommandKeys> keys = CheckCommandKeys(*scheme, err);
+        ASSERT_NE(keys, nullptr);
+        bool converted = false;
+        QString ost;
+        TConverterFactory factory = [&](TCustomProperties& o, TForceFileOperation) {
+            converted = true;
+            ost = static_cast<engine::TTarvelProperties&>(o).OSTFileName();
+            return std::make_unique<LoggingConversion>(o);
+        };
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("D/"), root + u'/');
+        const TCommandLineResult result = RunCommandLine(QStringList{QStringLiteral("tarvel")} + args, keys.get(),
+                                                         factory, err);
+        EXPECT_EQ(result.exitCode, c.status) << errText.toStdString();
+        EXPECT_EQ(converted, c.converted);
+        if (c.converted) {
+            EXPECT_EQ(ost, root + u'/' + QLatin1StringView(c.ost));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#include "engine/converter/file_times.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace engine {
+
+void CopyFileTimes(const QString& source, const QString& dest)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(source).constData(), &st) != 0)
+        return;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, QFile::encodeName(dest).constData(), times, 0);
+}
+
+}  // namespace engine

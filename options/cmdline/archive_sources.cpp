@@ -1,0 +1,95 @@
+#include "options/cmdline/archive_sources.h"
+
+#include "foundation/enumeration/file_filter.h"
+#include "foundation/enumeration/regex_file_filter.h"
+#include "foundation/files/file_system.h"
+#include "foundation/files/path_text.h"
+#include "foundation/files/temp_names.h"
+#include "platform/system/archive_files.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const foundation::TRegExFileFilter& archiveFilter()
+{
+    static const foundation::TRegExFileFilter filter(
+        QStringLiteral("zip;bz2;bzip2;tbz2;tbz;rar;taz;lzh;lha;7z;lzma;lzma86;cpio;tar;gz;gzip;tgz;tpz;xz;txz;pmd"),
+        QString());
+    return filter;
+}
+
+quint32 readLe32(const QByteArray& bytes, qsizetype at)
+{
+    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16 |
+           quint32(quint8(bytes[at + 3])) << 24;
+}
+
+// A zip holding one entry: local header signature at the start, the
+// end-of-central-directory record (PKWARE APPNOTE 4.3.16, 22 bytes without
+// comment) at the end, its total entry count 1.
+bool isSingleEntryZip(const QString& fileName)
+{
+    constexpr qint64 kEndRecordSize = 22;
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly) || file.size() < kEndRecordSize)
+        return false;
+    const QByteArray head = file.read(4);
+    if (head != QByteArray("PK\x03\x04", 4))
+        return false;
+    if (!file.seek(file.size() - kEndRecordSize))
+        return false;
+    const QByteArray tail = file.read(kEndRecordSize);
+    if (tail.size() != kEndRecordSize || readLe32(tail, 0) != 0x06054B50)
+        return false;
+    const quint16 entries = quint16(quint8(tail[10]) | quint8(tail[11]) << 8);
+    return entries == 1;
+}
+
+}  // namespace
+
+void InitArchiveFilter() { archiveFilter(); }
+
+bool IsArchive(const QString& fileName)
+{
+    if (archiveFilter().IsValidFile(foundation::ExtractFileNamePart(fileName)))
+        return true;
+    if (fileName.isEmpty() || fileName.endsWith(u'/') || fileName.endsWith(u'\\') || fileName.endsWith(u':'))
+        return false;
+    return isSingleEntryZip(fileName);
+}
+
+TUnpackFiles::TUnpackFiles(foundation::TFileList& list, const QString& archiveName, const QString& defFilter)
+    : FList(list), FArchiveName(archiveName), FDefFilter(defFilter)
+{
+}
+
+void TUnpackFiles::Extract()
+{
+    const QString folder = foundation::MakeTempFolderName();
+    // Registered before anything is written, so that the folder goes with
+    // the list even when extraction fails half-way.
+    FList.AddTempFolder(folder);
+    sys::extractArchive(FArchiveName, folder);
+
+    const QString filterText = FDefFilter.isEmpty() ? QString() : FDefFilter + QStringLiteral(";tar");
+    const foundation::TFileFilter filter(filterText);
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (filterText.isEmpty() || filter.IsValidFile(path))
+            files.append(path);
+    }
+    files.sort();
+    for (const QString& path : files) {
+        if (foundation::IsFileExt(path, QStringLiteral(".tar"))) {
+            TUnpackFiles(FList, path, FDefFilter).Extract();
+            QFile::remove(path);
+        } else {
+            FList.AddTemp(path, false);
+        }
+    }
+}

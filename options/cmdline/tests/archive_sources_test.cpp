@@ -1,0 +1,124 @@
+#include "options/cmdline/source_list.h"
+
+#include "platform/system/archive_files.h"
+#include "testing/archive_fixture.h"
+#include "testing/scoped_env.h"
+#include "testing/file_helpers.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using testing_support::qpath;
+using testing_support::readFileBytes;
+using testing_support::writeFileBytes;
+using testing_support::ArchiveFixtureEntry;
+using testing_support::ArchiveFixtureFormat;
+using testing_support::writeArchiveFixture;
+
+namespace {
+
+TEST(IsArchive, ByNameOrAsSingleEntryZip)
+{
+    testing_support::TempDir dir;
+    writeArchiveFixture(dir / "one.zip", ArchiveFixtureFormat::Zip, {{"a.ost", "alpha"}});
+    writeArchiveFixture(dir / "two.zip", ArchiveFixtureFormat::Zip, {{"a.ost", "alpha"}, {"b.ost", "beta"}});
+    const std::string one = readFileBytes(dir / "one.zip");
+    writeFileBytes(dir / "one-entry.ost", one);
+    writeFileBytes(dir / "two-entries.ost", readFileBytes(dir / "two.zip"));
+    // The end record is no longer the last 22 bytes once a comment follows.
+    std::string commented = one;
+    commented[commented.size() - 2] = 3;
+    writeFileBytes(dir / "commented.ost", commented + "abc");
+    writeFileBytes(dir / "short.ost", std::string("PK\x03\x04", 4) + std::string(17, '\0'));
+    writeFileBytes(dir / "four.ost", std::string("PK\x03\x04", 4));
+    writeFileBytes(dir / "plain.ost", std::string(100, 'x'));
+    fs::create_directories(dir / "folder.ost");
+
+    const struct {
+        const char* name;
+        bool archive;
+    } cases[] = {
+        {"any.ZIP", true},          // by extension, whether or not it exists
+        {"mail.tar.gz", true},      {"box.7z", true},          {"one-entry.ost", true},
+        {"two-entries.ost", false}, {"commented.ost", false},  {"short.ost", false},
+        {"four.ost", false},        {"plain.ost", false},      {"missing.ost", false},
+        {"folder.ost", false},      {"folder.ost/", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsArchive(qpath(dir / c.name)), c.archive);
+    }
+    EXPECT_FALSE(IsArchive(QString()));
+}
+
+// Unpacking into the private temporary folder of a test-owned TMPDIR, so that
+// what is left behind can be seen.
+class Unpack : public ::testing::Test {
+protected:
+    std::vector<std::string> leftInTemp() const
+    {
+        std::vector<std::string> names;
+        if (fs::exists(m_tmp))
+            for (const auto& e : fs::recursive_directory_iterator(m_tmp))
+                names.push_back(e.path().lexically_relative(m_tmp).string());
+        return names;
+    }
+
+    testing_support::TempDir dir;
+    fs::path m_tmp = dir / "tmp";
+    bool m_made = fs::create_directories(m_tmp);
+    testing_support::ScopedEnv m_env{"TMPDIR", m_tmp.string()};
+};
+
+TEST_F(Unpack, ArchiveFilesJoinTheListAndGoWithIt)
+{
+    writeArchiveFixture(dir / "inner.tar", ArchiveFixtureFormat::Tar, {{"b.ost", "beta"}});
+    writeArchiveFixture(dir / "pack.zip", ArchiveFixtureFormat::Zip,
+                        {{"a.ost", "alpha"},
+                         {"notes.txt", "not a mailbox"},
+                         {"inner.tar", readFileBytes(dir / "inner.tar")},
+                         {"sub/c.OST", "gamma"}});
+    {
+        TCustomProperties options;
+        TSourceList sources(options);
+        sources.DefFilter = QStringLiteral("ost");
+        sources.CreateFileList(qpath(dir / "pack.zip"));
+        ASSERT_EQ(options.List().Count(), 3);
+        const char* expected[] = {"a.ost", "b.ost", "c.OST"};
+        const char* data[] = {"alpha", "beta", "gamma"};
+        for (int i = 0; i < 3; ++i) {
+            const QString path = options.List().GetPath(i);
+            EXPECT_EQ(QFileInfo(path).fileName().toStdString(), expected[i]);
+            EXPECT_EQ(readFileBytes(path.toStdString()), data[i]);
+        }
+        // The inner tar is gone once unpacked; the mailboxes stay until the
+        // list goes.
+        for (const std::string& name : leftInTemp())
+            EXPECT_EQ(name.find("inner.tar"), std::string::npos) << name;
+    }
+    EXPECT_EQ(leftInTemp(), std::vector<std::string>{"tarvel-" + std::to_string(getuid())});
+}
+
+TEST_F(Unpack, HostileArchiveIsRefusedAndLeavesNothing)
+{
+    writeArchiveFixture(dir / "hostile.tar.gz", ArchiveFixtureFormat::TarGz,
+                        {{"good.ost", "fine"}, {"../../evil.ost", "boom"}});
+    {
+        TCustomProperties options;
+        TSourceList sources(options);
+        sources.DefFilter = QStringLiteral("ost");
+        EXPECT_THROW(sources.AddFileToList(qpath(dir / "hostile.tar.gz")), sys::ArchiveError);
+        EXPECT_EQ(options.List().Count(), 0);
+    }
+    EXPECT_FALSE(fs::exists(dir / "evil.ost"));
+    EXPECT_FALSE(fs::exists(m_tmp / "evil.ost"));
+    EXPECT_EQ(leftInTemp(), std::vector<std::string>{"tarvel-" + std::to_string(getuid())});
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// What the converters' command line means: sources, destination, list
+// files, option files, log keys, and the errors of each.
+
+#include "options/cmdline/converter_command_keys.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class ConverterKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = QString::fromStdString(m_dir.path().string());
+        for (const char* name : {"a.ost", "b.ost", "my-mail.ost"})
+            write(QString::fromLatin1(name), "!BDN");
+        write(QStringLiteral("list.txt"), QString("\"" + path("a.ost") + "\"\n" + path("b.ost") + "\n").toUtf8());
+    }
+
+    QString path(const QString& name) const { return m_root + u'/' + name; }
+
+    void write(const QString& name, const QByteArray& data) const
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+
+    // "D/" in an argument stands for the test folder.
+    QStringList argv(QStringList args) const
+    {
+        args.replaceInStrings(QStringLiteral("D/"), m_root + u'/');
+        return QStringList{QStringLiteral("/usr/bin/tarvel")} + args;
+    }
+
+    testing_support::TempDir m_dir;
+    QString m_root;
+};
+
+TEST_F(ConverterKeys, CommandLinesGiveSourcesAndDestination)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        QStringList sources;  // names in the test folder
+        QString destination;  // "D/" for the test folder; "./" for the current one
+    };
+    const QList<Case> cases{
+        {"one source, the destination from it", {"D/a.ost"}, {"a.ost"}, "./a.pst"},
+        {"source and destination before a key", {"D/a.ost", "D/out.pst", "-fo"}, {"a.ost"}, "D/out.pst"},
+        {"the last of several is the destination", {"D/a.ost", "D/b.ost", "D/c.pst"}, {"a.ost", "b.ost"}, "D/c.pst"},
+        {"an existing file after a key is a source", {"D/a.ost", "D/out.pst", "-fo", "D/b.ost"},
+         {"a.ost", "b.ost"}, "D/out.pst"},
+        {"the first after a key is the destination", {"-fo", "D/out.pst", "D/a.ost"}, {"a.ost"}, "D/out.pst"},
+        {"list file and destination", {"list", "D/list.txt", "D/out.pst"}, {"a.ost", "b.ost"}, "D/out.pst"},
+        // An argument is never cut at a hyphen.
+        {"hyphen inside a source", {"D/my-mail.ost", "D/my-out.pst"}, {"my-mail.ost"}, "D/my-out.pst"},
+        // A switch takes nothing: the source after it stays a positional.
+        {"switch before the sources", {"-rename", "D/out.pst", "D/my-mail.ost"}, {"my-mail.ost"}, "D/out.pst"},
+        {"mask source", {"D/*.ost", "D/out.pst"}, {"a.ost", "b.ost", "my-mail.ost"}, "D/out.pst"},
+        {"date macro in the destination", {"D/a.ost", "D/out-<DATE>.pst"}, {"a.ost"}, "D/out-TODAY.pst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomProperties options;
+        options.DefaultExt = QStringLiteral("pst");
+        TConverterCommandKeys keys(&options);
+        ASSERT_NO_THROW(keys.ProcessCommandLine(argv(c.args)));
+        QStringList sources;
+        for (int i = 0; i < options.List().Count(); ++i)
+            sources.append(options.List().GetPath(i));
+        QStringList expected;
+        for (const QString& name : c.sources)
+            expected.append(path(name));
+        EXPECT_EQ(sources, expected);
+        QString destination = c.destination;
+        destination.replace(QStringLiteral("D/"), m_root + u'/');
+        destination.replace(QStringLiteral("./"), QDir::currentPath() + u'/');
+        destination.replace(QStringLiteral("TODAY"), QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+        EXPECT_EQ(options.Destination(), destination);
+    }
+}
+
+TEST_F(ConverterKeys, BadCommandLinesFailWithTheirText)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString error;  // "D/" for the test folder
+    };
+    const QList<Case> cases{
+        {"positional after a key that names no file", {"D/a.ost", "D/out.pst", "-fo", "D/missing.ost"},
+         "Unknown param \"D/missing.ost\""},
+        {"second destination after a list", {"list", "D/list.txt", "D/out.pst", "D/x.pst"}, "Odd destination D/x.pst"},
+        {"log name without a folder", {"-log", "x.log", "D/a.ost"},
+         "Log file name must be fully qualified (with full path name)"},
+        {"switch-form integer key", {"D/a.ost", "-kfl"}, "invalid value \"\" for key -kfl"},
+        {"alias that names nothing", {"D/a.ost", "verbosity", "loud"}, "invalid value \"loud\" for key verbosity"},
+        {"l is no key on the command line", {"-l", "D/list.txt"}, "Unknown param l"},
+        {"empty list key", {"list", ""}, "The file list not defined"},
+        {"source that does not exist", {"D/none.ost"}, "No files found matching mask\r\nD/none.ost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomProperties options;
+        TConverterCommandKeys keys(&options);
+        QString error;
+        try {
+            keys.ProcessCommandLine(argv(c.args));
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QString expected = c.error;
+        expected.replace(QStringLiteral("D/"), m_root + u'/');
+        EXPECT_EQ(error.toStdString(), expected.toStdString());
+    }
+}
+
+TEST_F(ConverterKeys, OptionFileAddsKeysThatTheCommandLineLacks)
+{
+    write(QStringLiteral("opts.txt"), QString(";note\r\n\r\n-fo\r\nlog=D/x.log\r\nlog=D/y.log\r\nKeepFolderLevel=2\r\n"
+                                              "verbosity=detail\r\n")
+                                          .replace(QStringLiteral("D/"), m_root + u'/')
+                                          .toUtf8());
+    TCustomProperties options;
+    TConverterCommandKeys keys(&options);
+    keys.ProcessCommandLine(argv({"D/a.ost", "-optionfile", "D/opts.txt", "-log", "D/z.log"}));
+    EXPECT_EQ(options.GetLogFileName(), path("z.log"));
+    EXPECT_TRUE(keys.KeyExists(QStringLiteral("-fo")));
+    EXPECT_FALSE(keys.KeyExists(QStringLiteral("optionfile")));
+    EXPECT_EQ(options.property("KeepFolderLevel").toInt(), 2);
+    EXPECT_EQ(options.GetLogVerbosity(), TLogKinds::lvDetail);
+    EXPECT_EQ(keys.FParams.filter(QStringLiteral("log=")).size(), 1);
+
+    // Log keys that only the file gives apply as well.
+    TCustomProperties fromFile;
+    TConverterCommandKeys other(&fromFile);
+    other.ProcessCommandLine(argv({"D/a.ost", "optionfile", "D/opts.txt"}));
+    EXPECT_EQ(fromFile.GetLogFileName(), path("x.log"));
+
+    TCustomProperties missing;
+    TConverterCommandKeys third(&missing);
+    EXPECT_THROW(third.ProcessCommandLine(argv({"D/a.ost", "optionfile", "D/none.txt"})), std::runtime_error);
+}
+
+TEST_F(ConverterKeys, KeysHandledInCode)
+{
+    TCustomProperties options;
+    TConverterCommandKeys keys(&options);
+    int about = 0;
+    keys.OnShowAbout = [&about] { ++about; };
+    keys.ProcessCommandLine(argv({"D/a.ost", "-About", "msuccess", "about", "folder", "D/", "-nogui"}));
+    EXPECT_EQ(about, 2);
+    // The value "about" sets nothing.
+    EXPECT_EQ(options.ProcessedFiles()->FSuccessFolder, QString());
+    EXPECT_EQ(keys.StartupFolder(), m_root + u'/');
+    EXPECT_TRUE(options.property("NoGUI").toBool());
+
+    keys.ProcessCommandLine(argv({"D/a.ost", "merror", "D/err", "-kfs:off", "wizard", "select"}));
+    EXPECT_EQ(options.ProcessedFiles()->FErrorFolder, path("err"));
+    EXPECT_FALSE(options.property("KeepFolderStructure").toBool());
+    EXPECT_TRUE(keys.ShowWizard());
+    EXPECT_TRUE(options.property("SelectConvertType").toBool());
+    // A second run starts with a fresh source list.
+    EXPECT_EQ(options.List().Count(), 1);
+}
+
+}  // namespace

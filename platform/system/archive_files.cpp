@@ -1,0 +1,269 @@
+#include "platform/system/archive_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace sys {
+
+namespace {
+
+struct ReadCloser {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteCloser {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+using ReadArchive = std::unique_ptr<archive, ReadCloser>;
+using WriteArchive = std::unique_ptr<archive, WriteCloser>;
+
+constexpr size_t kBlockSize = 64 * 1024;
+
+QString libraryText(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
+}
+
+[[noreturn]] void fail(const QString& archiveName, const QString& what)
+{
+    throw ArchiveError(QStringLiteral("Archive ") + archiveName + QStringLiteral(": ") + what);
+}
+
+[[noreturn]] void failEntry(const QString& archiveName, const QString& entry, const QString& why)
+{
+    fail(archiveName, QStringLiteral("entry \"") + entry + QStringLiteral("\" ") + why);
+}
+
+QString entryName(archive_entry* entry)
+{
+    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+        return QString::fromUtf8(utf8);
+    const char* raw = archive_entry_pathname(entry);
+    return raw ? QFile::decodeName(raw) : QString();
+}
+
+// Whether a relative name stays below its folder: no leading "/" and no ".."
+// step that climbs above the start.
+bool staysInside(const QString& relative)
+{
+    if (relative.startsWith(u'/'))
+        return false;
+    int depth = 0;
+    for (const QString& part : relative.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            --depth;
+        else if (part != QLatin1String("."))
+            ++depth;
+        if (depth < 0)
+            return false;
+    }
+    return true;
+}
+
+bool hasDotDot(const QString& name) { return name.split(u'/').contains(QStringLiteral("..")); }
+
+// Opens archive for reading and reads its first header; the status of that
+// read, ARCHIVE_FATAL when the archive cannot be opened (the reason is in
+// the archive's error text).
+int openArchive(ReadArchive& a, const QString& archiveName, bool raw, archive_entry** first)
+{
+    a.reset(archive_read_new());
+    if (!a)
+        fail(archiveName, QStringLiteral("out of memory"));
+    archive_read_support_filter_all(a.get());
+    if (raw)
+        archive_read_support_format_raw(a.get());
+    else
+        archive_read_support_format_all(a.get());
+    if (archive_read_open_filename(a.get(), QFile::encodeName(archiveName).constData(), kBlockSize) != ARCHIVE_OK)
+        return ARCHIVE_FATAL;
+    const int status = archive_read_next_header(a.get(), first);
+    if (status == ARCHIVE_EOF && archive_format(a.get()) == ARCHIVE_FORMAT_EMPTY)
+        fail(archiveName, QStringLiteral("the file is empty"));
+    return status;
+}
+
+// Walks every entry; visit (archive, entry, name) may read the entry's data.
+// A compressed stream that holds no archive format (a plain "mail.ost.gz")
+// is read as one file, named after the archive without its last extension.
+template <typename Visit>
+void walkArchive(const QString& archiveName, Visit visit)
+{
+    ReadArchive a;
+    archive_entry* entry = nullptr;
+    bool raw = false;
+    int status = openArchive(a, archiveName, false, &entry);
+    if (status < ARCHIVE_WARN && archive_filter_count(a.get()) > 1) {
+        status = openArchive(a, archiveName, true, &entry);
+        raw = true;
+    }
+    for (; status != ARCHIVE_EOF; status = archive_read_next_header(a.get(), &entry)) {
+        if (status < ARCHIVE_WARN)
+            fail(archiveName, libraryText(a.get()));
+        QString name = entryName(entry);
+        if (raw) {
+            name = QFileInfo(archiveName).completeBaseName();
+            archive_entry_set_pathname_utf8(entry, name.toUtf8().constData());
+        }
+        visit(a.get(), entry, name);
+    }
+}
+
+void checkEntry(const QString& archiveName, archive_entry* entry, const QString& name)
+{
+    if (name.isEmpty())
+        failEntry(archiveName, name, QStringLiteral("has no name"));
+    if (name.startsWith(u'/'))
+        failEntry(archiveName, name, QStringLiteral("has an absolute name"));
+    if (hasDotDot(name))
+        failEntry(archiveName, name, QStringLiteral("leaves the extraction folder"));
+    const mode_t type = archive_entry_filetype(entry);
+    if (const char* link = archive_entry_hardlink(entry)) {
+        const QString target = QFile::decodeName(link);
+        if (target.startsWith(u'/') || hasDotDot(target))
+            failEntry(archiveName, name, QStringLiteral("is a link that leaves the extraction folder"));
+        return;
+    }
+    if (type == AE_IFLNK) {
+        const char* link = archive_entry_symlink(entry);
+        const QString target = link ? QFile::decodeName(link) : QString();
+        const qsizetype slash = name.lastIndexOf(u'/');
+        const QString fromFolder = slash < 0 ? QString() : name.left(slash + 1);
+        if (target.isEmpty() || !staysInside(fromFolder + target))
+            failEntry(archiveName, name, QStringLiteral("is a link that leaves the extraction folder"));
+        return;
+    }
+    if (type != AE_IFREG && type != AE_IFDIR)
+        failEntry(archiveName, name, QStringLiteral("is a device or special file"));
+}
+
+}  // namespace
+
+QStringList listArchive(const QString& archiveName)
+{
+    QStringList names;
+    walkArchive(archiveName, [&](archive*, archive_entry*, const QString& name) { names.append(name); });
+    return names;
+}
+
+QStringList extractArchive(const QString& archiveName, const QString& folder)
+{
+    // The folder's real path, so that the link checks of the writer see no
+    // link in the part of the path that is ours.
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        fail(archiveName, QStringLiteral("extraction folder ") + folder + QStringLiteral(" does not exist"));
+    const QByteArray prefix = QFile::encodeName(root) + '/';
+
+    WriteArchive disk(archive_write_disk_new());
+    archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    QStringList written;
+    walkArchive(archiveName, [&](archive* a, archive_entry* entry, const QString& name) {
+        checkEntry(archiveName, entry, name);
+        const QByteArray local = QFile::encodeName(name);
+        archive_entry_copy_pathname(entry, (prefix + local).constData());
+        if (const char* link = archive_entry_hardlink(entry))
+            archive_entry_copy_hardlink(entry, (prefix + QByteArray(link)).constData());
+        if (archive_write_header(disk.get(), entry) < ARCHIVE_WARN)
+            failEntry(archiveName, name, libraryText(disk.get()));
+        // The size of a bare compressed stream is unknown: read to the end.
+        const void* buffer = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int status;
+        while ((status = archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK) {
+            if (archive_write_data_block(disk.get(), buffer, size, offset) < ARCHIVE_WARN)
+                failEntry(archiveName, name, libraryText(disk.get()));
+        }
+        if (status != ARCHIVE_EOF)
+            failEntry(archiveName, name, libraryText(a));
+        if (archive_write_finish_entry(disk.get()) < ARCHIVE_WARN)
+            failEntry(archiveName, name, libraryText(disk.get()));
+        if (archive_entry_filetype(entry) == AE_IFREG)
+            written.append(root + u'/' + name);
+    });
+    if (archive_write_close(disk.get()) < ARCHIVE_WARN)
+        fail(archiveName, libraryText(disk.get()));
+    return written;
+}
+
+namespace {
+
+la_ssize_t writeToSaveFile(archive*, void* data, const void* buffer, size_t length)
+{
+    auto* file = static_cast<QSaveFile*>(data);
+    return file->write(static_cast<const char*>(buffer), qint64(length));
+}
+
+void addFile(archive* a, const QString& zipName, const QString& path, const QString& name)
+{
+    QFile in(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || !in.open(QIODevice::ReadOnly))
+        fail(zipName, QStringLiteral("can not read ") + path);
+    std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
+    archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_perm(entry.get(), 0644);
+    archive_entry_set_size(entry.get(), info.size());
+    archive_entry_set_mtime(entry.get(), info.lastModified().toSecsSinceEpoch(), 0);
+    if (archive_write_header(a, entry.get()) < ARCHIVE_WARN)
+        fail(zipName, libraryText(a));
+    QByteArray block(kBlockSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n < 0)
+            fail(zipName, QStringLiteral("can not read ") + path);
+        if (n == 0)
+            break;
+        if (archive_write_data(a, block.constData(), size_t(n)) < 0)
+            fail(zipName, libraryText(a));
+    }
+    if (archive_write_finish_entry(a) < ARCHIVE_WARN)
+        fail(zipName, libraryText(a));
+}
+
+}  // namespace
+
+void writeZip(const QString& zipName, const QList<ZipItem>& items)
+{
+    for (const ZipItem& item : items)
+        if (item.name.isEmpty() || !staysInside(item.name) || hasDotDot(item.name))
+            fail(zipName, QStringLiteral("refused entry name \"") + item.name + u'"');
+    QSaveFile out(zipName);
+    if (!out.open(QIODevice::WriteOnly))
+        fail(zipName, out.errorString());
+    WriteArchive a(archive_write_new());
+    archive_write_set_format_zip(a.get());
+    // No padding of the last block: a zip ends with its directory.
+    archive_write_set_bytes_in_last_block(a.get(), 1);
+    if (archive_write_set_options(a.get(), "zip:compression=deflate,zip:compression-level=9") < ARCHIVE_WARN)
+        fail(zipName, libraryText(a.get()));
+    if (archive_write_open2(a.get(), &out, nullptr, writeToSaveFile, nullptr, nullptr) != ARCHIVE_OK)
+        fail(zipName, libraryText(a.get()));
+    for (const ZipItem& item : items)
+        addFile(a.get(), zipName, item.path, item.name);
+    if (archive_write_close(a.get()) != ARCHIVE_OK)
+        fail(zipName, libraryText(a.get()));
+    if (!out.commit())
+        fail(zipName, out.errorString());
+}
+
+void writeZip(const QString& zipName, const QString& baseFolder, const QStringList& names)
+{
+    const QString base = baseFolder.endsWith(u'/') ? baseFolder : baseFolder + u'/';
+    QList<ZipItem> items;
+    for (const QString& name : names)
+        items.append(ZipItem{base + name, name});
+    writeZip(zipName, items);
+}
+
+}  // namespace sys

@@ -1,0 +1,49 @@
+#pragma once
+// Reading and writing archives through libarchive: unpacking an archive of
+// any format it knows (zip, tar, 7z, rar, cpio, and gzip, bzip2 or xz,
+// around a tar or a single file) into a folder, and packing files into a zip.
+//
+// Unpacking never writes outside the target folder: an entry with an
+// absolute name or a ".." step, a link that points out of the folder, and a
+// device or other special file are refused with an ArchiveError that names
+// the archive and the entry.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace sys {
+
+class ArchiveError : public std::runtime_error {
+public:
+    explicit ArchiveError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The names of the entries in archive order. Throws ArchiveError when the
+// archive cannot be read.
+QStringList listArchive(const QString& archive);
+
+// Extracts every entry into folder, which must exist. Returns the paths of
+// the regular files written. Throws ArchiveError for a damaged archive or a
+// refused entry; what was written before stays in folder for the caller to
+// remove.
+QStringList extractArchive(const QString& archive, const QString& folder);
+
+// One file of a zip: where it is read from, and the relative name it is
+// stored under.
+struct ZipItem {
+    QString path;
+    QString name;
+};
+
+// Writes a zip of the items, deflated at the best level. The archive
+// appears only once it is complete (an earlier file of that name is
+// replaced then). Throws ArchiveError when a file cannot be read, a name is
+// empty, absolute or holds "..", or the archive cannot be written.
+void writeZip(const QString& zipName, const QList<ZipItem>& items);
+// The files baseFolder/name, each stored under its name.
+void writeZip(const QString& zipName, const QString& baseFolder, const QStringList& names);
+
+}  // namespace sys

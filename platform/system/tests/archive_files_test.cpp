@@ -1,0 +1,190 @@
+#include "platform/system/archive_files.h"
+
+#include "testing/archive_fixture.h"
+#include "testing/file_helpers.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using testing_support::qpath;
+using testing_support::readFileBytes;
+using testing_support::writeFileBytes;
+using testing_support::ArchiveFixtureEntry;
+using testing_support::ArchiveFixtureFormat;
+using testing_support::writeArchiveFixture;
+
+namespace {
+
+// Every entry below root, as relative names, sorted.
+std::vector<std::string> tree(const fs::path& root)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        names.push_back(e.path().lexically_relative(root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct HostileCase {
+    const char* label;
+    ArchiveFixtureFormat format;
+    std::vector<ArchiveFixtureEntry> entries;
+    const char* refusedEntry;
+};
+
+class ExtractRefuses : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(ExtractRefuses, EntryLeavingTheFolder)
+{
+    const HostileCase& c = GetParam();
+    testing_support::TempDir dir;
+    const fs::path archive = dir / "hostile.arc";
+    writeArchiveFixture(archive, c.format, c.entries);
+    fs::create_directories(dir / "sandbox" / "target");
+    try {
+        sys::extractArchive(qpath(archive), qpath(dir / "sandbox" / "target"));
+        FAIL() << "extracted without error";
+    } catch (const sys::ArchiveError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find(archive.string()), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("\"") + c.refusedEntry + "\""), std::string::npos) << text;
+    }
+    // Nothing beside the target folder, and no link or device inside it.
+    EXPECT_EQ(tree(dir / "sandbox").front(), "target");
+    for (const auto& e : fs::recursive_directory_iterator(dir / "sandbox"))
+        EXPECT_TRUE(e.is_regular_file() || (e.is_directory() && !e.is_symlink())) << e.path();
+    EXPECT_FALSE(fs::exists(dir / "sandbox" / "evil.ost"));
+    EXPECT_FALSE(fs::exists(dir / "evil.ost"));
+}
+
+using E = ArchiveFixtureEntry;
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, ExtractRefuses,
+    ::testing::Values(
+        HostileCase{"ZipDotDot", ArchiveFixtureFormat::Zip, {{"ok.ost", "x"}, {"../evil.ost", "boom"}}, "../evil.ost"},
+        HostileCase{"ZipDotDotInside", ArchiveFixtureFormat::Zip, {{"a/../../evil.ost", "boom"}}, "a/../../evil.ost"},
+        HostileCase{"TarGzDotDot", ArchiveFixtureFormat::TarGz, {{"../../evil.ost", "boom"}}, "../../evil.ost"},
+        HostileCase{"TarAbsolute", ArchiveFixtureFormat::Tar, {{"/tmp/evil.ost", "boom"}}, "/tmp/evil.ost"},
+        HostileCase{"ZipAbsolute", ArchiveFixtureFormat::Zip, {{"/tmp/evil.ost", "boom"}}, "/tmp/evil.ost"},
+        HostileCase{"SymlinkAbsolute", ArchiveFixtureFormat::TarGz,
+                    {{"passwd", "/etc/passwd", E::Symlink}}, "passwd"},
+        HostileCase{"SymlinkClimbing", ArchiveFixtureFormat::Tar,
+                    {{"sub/up", "../../evil.ost", E::Symlink}}, "sub/up"},
+        HostileCase{"SymlinkThenWriteThrough", ArchiveFixtureFormat::Tar,
+                    {{"out", "..", E::Symlink}, {"out/evil.ost", "boom"}}, "out"},
+        HostileCase{"ZipSymlink", ArchiveFixtureFormat::Zip, {{"l", "/etc", E::Symlink}}, "l"},
+        HostileCase{"HardlinkOutside", ArchiveFixtureFormat::Tar,
+                    {{"h", "../evil.ost", E::Hardlink}}, "h"},
+        HostileCase{"HardlinkAbsolute", ArchiveFixtureFormat::Tar,
+                    {{"h", "/etc/passwd", E::Hardlink}}, "h"},
+        HostileCase{"Fifo", ArchiveFixtureFormat::Tar, {{"pipe", "", E::Fifo}}, "pipe"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ExtractArchive, WritesFilesFoldersAndInsideLinks)
+{
+    testing_support::TempDir dir;
+    const fs::path archive = dir / "good.tar.gz";
+    writeArchiveFixture(archive, ArchiveFixtureFormat::TarGz,
+                        {{"a.ost", "alpha"},
+                         {"sub", "", E::Folder},
+                         {"sub/b.ost", "beta"},
+                         {"sub/link.ost", "../a.ost", E::Symlink},
+                         {"same.ost", "sub/b.ost", E::Hardlink}});
+    fs::create_directories(dir / "out");
+    const QStringList files = sys::extractArchive(qpath(archive), qpath(dir / "out"));
+    EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a.ost", "same.ost", "sub", "sub/b.ost", "sub/link.ost"}));
+    EXPECT_EQ(readFileBytes(dir / "out" / "a.ost"), "alpha");
+    EXPECT_EQ(readFileBytes(dir / "out" / "same.ost"), "beta");
+    EXPECT_EQ(readFileBytes(dir / "out" / "sub" / "link.ost"), "alpha");
+    const QString root = QFileInfo(qpath(dir / "out")).canonicalFilePath();
+    EXPECT_TRUE(files.contains(root + QStringLiteral("/a.ost")));
+    EXPECT_TRUE(files.contains(root + QStringLiteral("/sub/b.ost")));
+}
+
+TEST(ExtractArchive, BareGzipGivesOneFileNamedAfterTheArchive)
+{
+    testing_support::TempDir dir;
+    const fs::path archive = dir / "mailbox.ost.gz";
+    writeArchiveFixture(archive, ArchiveFixtureFormat::GzipOnly, {{"data", std::string(5000, 'm')}});
+    fs::create_directories(dir / "out");
+    sys::extractArchive(qpath(archive), qpath(dir / "out"));
+    EXPECT_EQ(tree(dir / "out"), std::vector<std::string>{"mailbox.ost"});
+    EXPECT_EQ(readFileBytes(dir / "out" / "mailbox.ost"), std::string(5000, 'm'));
+}
+
+TEST(ExtractArchive, DamagedArchivesFailNamingTheArchive)
+{
+    testing_support::TempDir dir;
+    const fs::path good = dir / "good.zip";
+    writeArchiveFixture(good, ArchiveFixtureFormat::Zip, {{"a.ost", std::string(4000, 'a')}});
+    const std::string bytes = readFileBytes(good);
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"plain.zip", "this is no archive at all, only some text"},
+        {"empty.zip", ""},
+        {"cut.zip", bytes.substr(0, bytes.size() / 2)},
+    };
+    fs::create_directories(dir / "out");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(dir / c.name, c.data);
+        try {
+            sys::extractArchive(qpath(dir / c.name), qpath(dir / "out"));
+            ADD_FAILURE() << "no error";
+        } catch (const sys::ArchiveError& e) {
+            EXPECT_NE(std::string(e.what()).find((dir / c.name).string()), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(sys::listArchive(qpath(dir / "missing.zip")), sys::ArchiveError);
+    EXPECT_THROW(sys::extractArchive(qpath(good), qpath(dir / "no-such-folder")), sys::ArchiveError);
+}
+
+TEST(WriteZip, RoundTripRelativeToTheBaseFolder)
+{
+    testing_support::TempDir dir;
+    writeFileBytes(dir / "base" / "a.pst", std::string(100000, 'a'));
+    writeFileBytes(dir / "base" / "sub" / "b.pst", "bee");
+    const fs::path zip = dir / "base" / "out.zip";
+    sys::writeZip(qpath(zip), qpath(dir / "base"), {QStringLiteral("a.pst"), QStringLiteral("sub/b.pst")});
+    EXPECT_EQ(sys::listArchive(qpath(zip)), (QStringList{QStringLiteral("a.pst"), QStringLiteral("sub/b.pst")}));
+    // Deflated: a run of one byte shrinks to a small part of its size.
+    EXPECT_LT(fs::file_size(zip), 2000u);
+    fs::create_directories(dir / "back");
+    sys::extractArchive(qpath(zip), qpath(dir / "back"));
+    EXPECT_EQ(readFileBytes(dir / "back" / "a.pst"), std::string(100000, 'a'));
+    EXPECT_EQ(readFileBytes(dir / "back" / "sub" / "b.pst"), "bee");
+}
+
+TEST(WriteZip, FailureLeavesNoArchiveAndKeepsAnOldOne)
+{
+    testing_support::TempDir dir;
+    writeFileBytes(dir / "a.pst", "a");
+    writeFileBytes(dir / "old.zip", "previous archive");
+    const struct {
+        const char* label;
+        QStringList names;
+    } cases[] = {
+        {"missing file", {QStringLiteral("a.pst"), QStringLiteral("gone.pst")}},
+        {"climbing name", {QStringLiteral("../a.pst")}},
+        {"absolute name", {qpath(dir / "a.pst")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_THROW(sys::writeZip(qpath(dir / "new.zip"), qpath(dir.path()), c.names), sys::ArchiveError);
+        EXPECT_FALSE(fs::exists(dir / "new.zip"));
+        EXPECT_THROW(sys::writeZip(qpath(dir / "old.zip"), qpath(dir.path()), c.names), sys::ArchiveError);
+        EXPECT_EQ(readFileBytes(dir / "old.zip"), "previous archive");
+    }
+}
+
+}  // namespace
