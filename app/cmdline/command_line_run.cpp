@@ -3,6 +3,7 @@
 #include "app/app_error.h"
 #include "engine/options/tarvel_properties.h"
 #include "foundation/files/path_text.h"
+#include "options/cmdline/command_keys_text_help.h"
 #include "options/cmdline/command_text.h"
 
 #include <QFileInfo>
@@ -206,9 +207,10 @@ TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys
     if (!result.handled && result.exitCode > 1) {
         result.handled = true;
         err << "Error: " << StatusMessage(result.exitCode) << '\n';
+        // The error page in front of the key help.
         if (keys) {
-            err << "Command line: " << joinCommandArguments(args.mid(1)) << '\n'
-                << UsageText();
+            err << "Command line: " << joinCommandArguments(args.mid(1)) << "\n\n"
+                << TCommandKeysTextHelp(*keys).Text();
         }
     }
     err.flush();

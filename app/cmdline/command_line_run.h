@@ -65,8 +65,8 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
                                       QTextStream& err, bool quiet);
 
 // As ExecuteCommandLine, and a failure that ends the run unhandled (status
-// above 1) is reported on err with the command line and the usage; the run
-// is then handled.
+// above 1) is reported on err with the command line and the key help; the
+// run is then handled.
 TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
                                   QTextStream& err);
 

@@ -133,6 +133,9 @@ TEST_F(CommandLineRunTest, FailuresAreReportedWithTheirText)
     EXPECT_EQ(run({QStringLiteral("-fo")}).exitCode, 3);
     EXPECT_TRUE(m_err.contains(QStringLiteral("No source or destination")));
     EXPECT_TRUE(m_err.contains(QStringLiteral("Command line: -fo")));
+    // The key help follows the error.
+    EXPECT_TRUE(m_err.contains(QStringLiteral("-rename"))) << m_err.toStdString();
+    EXPECT_TRUE(m_err.contains(QStringLiteral("Force rename existed files"))) << m_err.toStdString();
 }
 
 TEST_F(CommandLineRunTest, MissingCommandKeysOrConverterAreStatusFiveAndFour)
