@@ -2,7 +2,9 @@
 
 #include "platform/pst/ltp/property_tag.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace pstfill {
@@ -99,8 +101,10 @@ Bytes randomBytes(Random& random, std::size_t size)
     Bytes out(size);
     for (std::size_t i = 0; i < size; i += 8) {
         std::uint64_t v = random.next();
-        for (std::size_t k = 0; k < 8 && i + k < size; ++k)
-            out[i + k] = static_cast<std::byte>((v >> (8 * k)) & 0xFF);
+        std::byte word[8];
+        for (std::size_t k = 0; k < 8; ++k)
+            word[k] = static_cast<std::byte>((v >> (8 * k)) & 0xFF);
+        std::memcpy(out.data() + i, word, std::min<std::size_t>(8, size - i));
     }
     return out;
 }

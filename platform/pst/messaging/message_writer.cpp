@@ -252,15 +252,17 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
         ltp::PropertyContextBuilder pc(ids.source());
         setAll(pc, values);
         pc.set(ltp::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
-        NodeContent content = pc.build();
-        for (const auto& [nid, sub] : subnodes)
-            content.subnodes.emplace(nid, sub);
-        return content;
+        return pc.build();
     };
-    NodeContent measured = buildWithSize(0);
-    const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(logicalSize(measured), 0x7FFFFFFF));
+    std::uint64_t measured = logicalSize(buildWithSize(0));
+    for (const auto& [nid, sub] : subnodes) {
+        (void)nid;
+        measured += logicalSize(sub);
+    }
+    const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(measured, 0x7FFFFFFF));
     ids.replay();
     BuiltMessage built{buildWithSize(size), values};
+    built.content.subnodes.merge(subnodes);
     built.properties.emplace_back(ltp::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
     return built;
 }
