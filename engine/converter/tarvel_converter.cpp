@@ -216,6 +216,13 @@ void TTarvelConverter::ConvertTree()
     FCurFolder = 0;
     TPSTFolder& root = *Properties().OST()->Root();
     CountFolders(root);
+    // Items kept in the top of the store itself, outside every folder, go to
+    // the top of the PST; the walk of the folders would leave them behind.
+    if (root.ItemCount() > 0) {
+        FCurrentFolder = root.Name();
+        if (!ConvertFolder(root, QString(), FImport->GetRoot(), false))
+            return;
+    }
     ConvertSubFolders(root, FImport->GetRoot(), QString());
 }
 

@@ -54,7 +54,8 @@ int TTarvelTask::ConvertAppointment(TPSTMeetingItem& meeting, const rdo::Folder&
     recipients.FTo = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtTo));
     recipients.FCC = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtCC));
     recipients.FBCC = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtBCC));
-    writer().AddAppointment(&folder, fields, recipients);
+    TPSTAttachments attaches(meeting);
+    writer().AddAppointment(&folder, fields, recipients, &attaches);
     return 0;
 }
 

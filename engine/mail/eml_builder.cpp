@@ -18,23 +18,39 @@ bool isPlainAscii(const QString& text)
     return true;
 }
 
-// Splits UTF-8 text into pieces of at most n bytes without cutting a character.
+// Splits UTF-8 text into pieces of at most n bytes without cutting a
+// character. Every piece but the last is cut at a multiple of 3 bytes where
+// the characters allow it, so that no encoded word but the last carries
+// Base64 padding: readers that join adjacent encoded words before decoding
+// them (GMime among them) stop at the first padding and lose the rest.
 QList<QByteArray> utf8Pieces(const QString& text, int n)
 {
-    QList<QByteArray> pieces;
-    QByteArray current;
+    QList<QByteArray> chars;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        QByteArray ch = QStringView(text).mid(i, len).toUtf8();
+        const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        chars.append(QStringView(text).mid(i, len).toUtf8());
         i += len - 1;
-        if (current.size() + ch.size() > n) {
-            pieces.append(current);
-            current.clear();
-        }
-        current += ch;
     }
-    if (!current.isEmpty())
-        pieces.append(current);
+    QList<QByteArray> pieces;
+    qsizetype start = 0;
+    while (start < chars.size()) {
+        qsizetype end = start;
+        qsizetype cut = -1;
+        int bytes = 0;
+        while (end < chars.size() && (end == start || bytes + chars[end].size() <= n)) {
+            bytes += int(chars[end].size());
+            ++end;
+            if (bytes % 3 == 0)
+                cut = end;
+        }
+        if (end == chars.size() || cut < 0)
+            cut = end;
+        QByteArray piece;
+        for (qsizetype i = start; i < cut; ++i)
+            piece += chars[i];
+        pieces.append(piece);
+        start = cut;
+    }
     return pieces;
 }
 

@@ -1,5 +1,8 @@
 #include "engine/mail/eml_builder.h"
 
+#include "platform/pst/ltp/property_tag.h"
+#include "platform/rdo/session.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
@@ -141,6 +144,30 @@ TEST(EmlBuilder, LongEncodedSubjectIsFoldedIntoShortWords)
         decoded += QString::fromUtf8(QByteArray::fromBase64(word.toLatin1()));
     }
     EXPECT_EQ(decoded, c.subject);
+}
+
+// The encoded subject reads back whole through the RFC 822 import, also
+// where it is split into several encoded words.
+TEST(EmlBuilder, EncodedSubjectReadsBackWhole)
+{
+    const char* const subjects[] = {
+        "Microsoft Outlook テスト メッセージ",
+        "Привет, это очень длинная тема письма, которая не помещается в одну строку",
+        "ÄÖÜ äöü ß — “quoted” and plain ASCII words in between, long enough to fold twice over",
+        "😀 emoji 😀 and ü",
+    };
+    for (const char* subject : subjects) {
+        SCOPED_TRACE(subject);
+        EmlContent c;
+        c.subject = QString::fromUtf8(subject);
+        c.textBody = "x";
+        const QStringList lines = buildEml(c);
+        rdo::Item item(QStringLiteral("IPM.Note"));
+        item.importRfc822((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        const pst::ltp::PropertyValue* stored = item.draft().properties.find(pst::ltp::PidTagSubject.id);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(QString::fromStdU16String(stored->asString()), c.subject);
+    }
 }
 
 // The zone is the offset in force at the mail's own instant, not today's.

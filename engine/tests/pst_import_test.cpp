@@ -71,7 +71,7 @@ TEST(PSTImport, WritesMailsContactsAndAppointmentsThatTheReadersAccept)
         appointment.Add("start", QDateTime(QDate(2021, 1, 2), QTime(9, 0), Qt::UTC));
         appointment.Add("end", QDateTime(QDate(2021, 1, 2), QTime(10, 0), Qt::UTC));
         appointment.Add("location", "Room 1");
-        writer.AddAppointment(nullptr, appointment, TPSTRecipients{});
+        writer.AddAppointment(nullptr, appointment, TPSTRecipients{}, nullptr);
         writer.Close();
     }
     std::string output;

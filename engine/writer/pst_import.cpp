@@ -84,6 +84,8 @@ QByteArray emlOf(const QStringList& lines)
     return eml;
 }
 
+void addAttachments(rdo::Item& item, IPSTAttaches* attaches);
+
 // A mail as an item: its text, recipients, RTF, read state, received time
 // and attachments (attached mails as embedded messages).
 rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, const TPSTFields& fields,
@@ -92,6 +94,11 @@ rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, c
     rdo::Item item(QStringLiteral("IPM.Note"));
     item.setSent(true);
     item.importRfc822(emlOf(lines));
+    // A From the text cannot carry (an Exchange X.500 address is no RFC 5322
+    // address) would leave the mail without a sender.
+    const TPSTRecipient& sender = recipients.FSender;
+    if (!item.hasSender() && !(sender.Name.isEmpty() && sender.Address.isEmpty()))
+        item.setSender(sender.Name, sender.Address, sender.AddressType);
     addRecipients(item, recipients.FTo, 1);
     addRecipients(item, recipients.FCC, 2);
     addRecipients(item, recipients.FBCC, 3);
@@ -103,8 +110,15 @@ rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, c
         item.setRead(value.toBool());
     if (fields.Exists(QStringLiteral("received"), value))
         item.setReceivedTime(value.toDateTime());
+    addAttachments(item, attaches);
+    return item;
+}
+
+// Files by value, attached mails as embedded messages; attaches may be null.
+void addAttachments(rdo::Item& item, IPSTAttaches* attaches)
+{
     if (!attaches)
-        return item;
+        return;
     for (int i = 0; i < attaches->Count(); ++i) {
         std::shared_ptr<IPSTAttach> a = attaches->GetItem(i);
         if (!a)
@@ -119,7 +133,6 @@ rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, c
         const QByteArray data = stream ? readAll(*stream, a->FileName()) : QByteArray();
         item.addAttachment(data, a->FileName(), a->ContentID());
     }
-    return item;
 }
 
 // Contact properties by key ([MS-OXOCNTC]); the rest are named properties of PSETID_Address.
@@ -270,7 +283,8 @@ void TPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact)
     FStore->save(folder, item.draft());
 }
 
-void TPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients)
+void TPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients,
+                                IPSTAttaches* Attaches)
 {
     const rdo::Folder folder = Folder ? *Folder : FStore->defaultFolder(rdo::DefaultFolder::Calendar);
     rdo::Item item(QStringLiteral("IPM.Appointment"));
@@ -298,6 +312,9 @@ void TPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fie
     if (Fields.Exists(QStringLiteral("location"), v))
         p.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Appointment, kLidLocation), PropertyValue::string(u16(v.toString())));
     addRecipients(item, Recipients.FTo, 1);
+    addRecipients(item, Recipients.FCC, 2);
+    addRecipients(item, Recipients.FBCC, 3);
+    addAttachments(item, Attaches);
     FStore->save(folder, item.draft());
 }
 

@@ -80,8 +80,8 @@ public:
     virtual void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
                          const TPSTFields& Fields, IPSTAttaches* Attaches) = 0;
     virtual void AddContact(const rdo::Folder* Folder, const QString& Contact) = 0;
-    virtual void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields,
-                                const TPSTRecipients& Recipients) = 0;
+    virtual void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients,
+                                IPSTAttaches* Attaches) = 0;
     virtual void Close() = 0;
 };
 
@@ -111,8 +111,10 @@ public:
     // Contact: the contact field text; Folder null: the default contacts folder.
     void AddContact(const rdo::Folder* Folder, const QString& Contact) override;
     // Fields "subject", "textbody", "htmlbody", "rtfbody", "start", "end",
-    // "location"; Folder null: the default calendar.
-    void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients) override;
+    // "location"; To, Cc and Bcc recipients; attachments as for a mail
+    // (Attaches may be null). Folder null: the default calendar.
+    void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients,
+                        IPSTAttaches* Attaches) override;
 
     // Commits everything written; throws EOleSysError when that fails.
     void Close() override;

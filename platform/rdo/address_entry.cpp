@@ -1,5 +1,7 @@
 #include "platform/rdo/address_entry.h"
 
+#include "platform/pst/ltp/property_tag.h"
+
 namespace rdo {
 
 namespace {
@@ -63,6 +65,32 @@ pst::Bytes addressSearchKey(const std::u16string& addressType, const std::u16str
     add(address);
     key.push_back(std::byte{0});
     return key;
+}
+
+void setSenderProperties(pst::messaging::PropertyBag& p, std::u16string name, std::u16string type,
+                         const std::u16string& email)
+{
+    namespace ltp = pst::ltp;
+    using ltp::PropertyValue;
+    if (name.empty())
+        name = email;
+    p.set(ltp::PidTagSenderName, PropertyValue::string(name));
+    p.set(ltp::PidTagSentRepresentingName, PropertyValue::string(name));
+    if (email.empty())
+        return;
+    if (type.empty())
+        type = u"SMTP";
+    const bool exchange = type == u"EX" || type == u"ex";
+    const pst::Bytes entryId = exchange ? exchangeEntryId(email) : oneOffEntryId(name, type, email);
+    const pst::Bytes searchKey = addressSearchKey(type, email);
+    p.set(ltp::PidTagSenderEmailAddress, PropertyValue::string(email));
+    p.set(ltp::PidTagSenderAddressType, PropertyValue::string(type));
+    p.set(ltp::PidTagSenderEntryId, PropertyValue::binary(entryId));
+    p.set(ltp::PidTagSenderSearchKey, PropertyValue::binary(searchKey));
+    p.set(ltp::PidTagSentRepresentingEmailAddress, PropertyValue::string(email));
+    p.set(ltp::PidTagSentRepresentingAddressType, PropertyValue::string(type));
+    p.set(ltp::PidTagSentRepresentingEntryId, PropertyValue::binary(entryId));
+    p.set(ltp::PidTagSentRepresentingSearchKey, PropertyValue::binary(searchKey));
 }
 
 }  // namespace rdo

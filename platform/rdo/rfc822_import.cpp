@@ -140,28 +140,10 @@ void setAddress(pst::messaging::MessageDraft& draft, InternetAddressList* from)
     if (!from || internet_address_list_length(from) == 0)
         return;
     InternetAddress* address = internet_address_list_get_address(from, 0);
-    std::u16string name = utf16(internet_address_get_name(address));
     std::u16string email;
     if (INTERNET_ADDRESS_IS_MAILBOX(address))
         email = utf16(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
-    if (name.empty())
-        name = email;
-    const std::u16string type = email.empty() ? std::u16string() : u"SMTP";
-    auto& p = draft.properties;
-    p.set(ltp::PidTagSenderName, PropertyValue::string(name));
-    p.set(ltp::PidTagSentRepresentingName, PropertyValue::string(name));
-    if (email.empty())
-        return;
-    const pst::Bytes entryId = oneOffEntryId(name, type, email);
-    const pst::Bytes searchKey = addressSearchKey(type, email);
-    p.set(ltp::PidTagSenderEmailAddress, PropertyValue::string(email));
-    p.set(ltp::PidTagSenderAddressType, PropertyValue::string(type));
-    p.set(ltp::PidTagSenderEntryId, PropertyValue::binary(entryId));
-    p.set(ltp::PidTagSenderSearchKey, PropertyValue::binary(searchKey));
-    p.set(ltp::PidTagSentRepresentingEmailAddress, PropertyValue::string(email));
-    p.set(ltp::PidTagSentRepresentingAddressType, PropertyValue::string(type));
-    p.set(ltp::PidTagSentRepresentingEntryId, PropertyValue::binary(entryId));
-    p.set(ltp::PidTagSentRepresentingSearchKey, PropertyValue::binary(searchKey));
+    setSenderProperties(draft.properties, utf16(internet_address_get_name(address)), u"SMTP", email);
 }
 
 }  // namespace

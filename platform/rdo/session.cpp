@@ -217,6 +217,17 @@ void Item::setSubject(const QString& subject)
     m_draft.properties.set(ltp::PidTagConversationTopic, PropertyValue::string(u16(subject)));
 }
 
+void Item::setSender(const QString& name, const QString& address, const QString& addressType)
+{
+    setSenderProperties(m_draft.properties, u16(name), u16(addressType), u16(address));
+}
+
+bool Item::hasSender() const
+{
+    const PropertyValue* name = m_draft.properties.find(ltp::PidTagSenderName.id);
+    return name && !name->asString().empty();
+}
+
 void Item::setBody(const QString& text)
 {
     m_draft.properties.set(ltp::PidTagBody, PropertyValue::string(u16(text)));

@@ -90,6 +90,10 @@ public:
     void setRead(bool read);
     void setReceivedTime(const QDateTime& time);
     void setSubject(const QString& subject);
+    // The sender (and sent-representing) name, address and address type.
+    void setSender(const QString& name, const QString& address, const QString& addressType);
+    // Whether a sender name or address was set (by setSender or the imported text).
+    bool hasSender() const;
     void setBody(const QString& text);
     void setHtmlBody(const QString& html);
     // The RTF text, stored compressed; an empty plain body is dropped, so

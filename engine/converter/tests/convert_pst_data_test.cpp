@@ -1,9 +1,11 @@
-// Real files converted through the real writer into new PSTs, and both sides
-// read back by libpff's pffexport.
+// Every real OST and every shared PST converted through the real writer into
+// a new PST; both read back by libpff's pffexport and compared item by item,
+// and the result checked by pstcheck and readpst.
 #include "engine/converter/tarvel_converter.h"
 
+#include "engine/converter/tests/store_comparison.h"
 #include "engine/options/tarvel_properties.h"
-#include "engine/ost/tests/pff_export.h"
+#include "engine/ost/pst_folder.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 
 using namespace engine;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -25,95 +28,100 @@ void ensureApplication()
     (void)app;
 }
 
-// What of a folder must survive the conversion: its items' subjects and
-// recipients (name and type), order-free.
-QStringList itemSummaries(const ost_test::ExportFolder& folder)
+struct Source {
+    bool ost = false;
+    std::string name;
+};
+
+const char* const kRealOsts[] = {"pstextractortest@outlook.com.ost", "pstextractortestpdf@outlook.com.ost"};
+
+// The table: the real OSTs by name, the shared PSTs as the folder lists them
+// (a missing file fails below, in EveryTestFileIsThere or in the case).
+std::vector<Source> sources()
 {
-    QStringList result;
-    for (const auto& [number, item] : folder.items) {
-        QStringList recipients;
-        for (const ost_test::ExportRecipient& r : item.recipients)
-            recipients.append(r.displayName + QLatin1Char('/') + r.type);
-        recipients.sort();
-        result.append(item.fields.value(QStringLiteral("Subject")) + QStringLiteral(" | ") + recipients.join(','));
-    }
-    result.sort();
-    return result;
+    std::vector<Source> list;
+    for (const char* name : kRealOsts)
+        list.push_back({true, name});
+    std::vector<std::string> psts;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(testing_support::sharedTestData(), ec))
+        if (entry.path().extension() == ".pst")
+            psts.push_back(entry.path().filename().string());
+    std::sort(psts.begin(), psts.end());
+    for (const std::string& name : psts)
+        list.push_back({false, name});
+    return list;
 }
 
-// Converts source into a new PST and compares both through pffexport; the
-// result must pass pstcheck and readpst.
-void convertAndCompare(const std::filesystem::path& source)
+std::string caseName(const ::testing::TestParamInfo<Source>& info)
 {
-    ensureApplication();
-    SCOPED_TRACE(source.string());
-    ASSERT_TRUE(std::filesystem::exists(source));
-    testing_support::TempDir dir;
-    const std::filesystem::path destination = dir / "converted.pst";
+    std::string name = info.param.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
 
-    TTarvelProperties options;
-    options.SetOSTFileName(QString::fromStdString(source.string()));
-    options.SetDestination(QString::fromStdString(destination.string()));
-    TTarvelConverter converter(&options, [](const QString& path) { return std::make_unique<TPSTImport>(path); });
-    bool converted = false;
-    try {
-        converted = converter.Execute();
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "the conversion failed: " << e.what();
-        return;
-    }
-    ASSERT_TRUE(converted);
-    EXPECT_EQ(converter.ItemErrors(), 0);
-
-    std::filesystem::create_directories(dir / "before");
-    std::filesystem::create_directories(dir / "after");
-    const std::map<QString, ost_test::ExportFolder> before =
-        ost_test::readExport(ost_test::runPffExport(source, dir / "before"));
-    const std::map<QString, ost_test::ExportFolder> after =
-        ost_test::readExport(ost_test::runPffExport(destination, dir / "after"));
-    int compared = 0;
-    for (const auto& [path, folder] : before) {
-        if (folder.items.empty())
-            continue;
-        SCOPED_TRACE(path.toStdString());
-        auto it = after.find(path);
-        ASSERT_NE(it, after.end()) << "folder missing in the converted PST";
-        EXPECT_EQ(it->second.items.size(), folder.items.size());
-        EXPECT_EQ(itemSummaries(it->second), itemSummaries(folder));
-        ++compared;
-    }
-    EXPECT_GT(compared, 0);
-
+void checkReaders(const fs::path& destination, const fs::path& dir)
+{
     std::string output;
     EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), "--strict", destination.string()},
                                           &output),
               0)
         << output;
-    const std::filesystem::path readpstOut = dir / "readpst";
-    std::filesystem::create_directories(readpstOut);
-    EXPECT_EQ(testing_support::runProgram({"readpst", "-q", "-o", readpstOut.string(), destination.string()},
-                                          &output),
+    const fs::path readpstOut = dir / "readpst";
+    fs::create_directories(readpstOut);
+    EXPECT_EQ(testing_support::runProgram({"readpst", "-q", "-o", readpstOut.string(), destination.string()}, &output),
               0)
         << output;
 }
 
-class ConvertPstData : public ::testing::TestWithParam<const char*> {};
+class ConvertStore : public ::testing::TestWithParam<Source> {};
 
-TEST_P(ConvertPstData, FoldersItemsSubjectsAndRecipientsSurvive)
+TEST_P(ConvertStore, EveryItemSurvivesAndTheReadersAcceptTheResult)
 {
-    convertAndCompare(testing_support::requireSharedFile(GetParam()));
+    ensureApplication();
+    const fs::path source = GetParam().ost ? testing_support::requireOstFile(GetParam().name)
+                                           : testing_support::requireSharedFile(GetParam().name);
+    ASSERT_FALSE(source.empty());
+    testing_support::TempDir dir;
+    const fs::path destination = dir / "converted.pst";
+
+    TTarvelProperties options;
+    options.SetOSTFileName(QString::fromStdString(source.string()));
+    options.SetDestination(QString::fromStdString(destination.string()));
+    TTarvelConverter converter(&options, [](const QString& path) { return std::make_unique<TPSTImport>(path); });
+    try {
+        ASSERT_TRUE(converter.Execute());
+    } catch (const std::exception& e) {
+        FAIL() << "the conversion failed: " << e.what();
+    }
+    EXPECT_EQ(converter.ItemErrors(), 0);
+
+    fs::create_directories(dir / "before");
+    fs::create_directories(dir / "after");
+    const converter_test::ExportTree before = ost_test::readExport(ost_test::runPffExport(source, dir / "before"));
+    const converter_test::ExportTree after = ost_test::readExport(ost_test::runPffExport(destination, dir / "after"));
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+
+    TPSTFolder& root = *options.OST()->Root();
+    const converter_test::ConvertedTree expected = converter_test::expectedFolders(root, before);
+    QStringList topNames;
+    for (int i = 0; i < root.FolderCount(); ++i)
+        topNames.append(root.GetFolder(i)->Name());
+    const QString destinationTop = converter_test::exportTopOf(after, topNames);
+    const QStringList differences = converter_test::storeDifferences(before, expected, after, destinationTop);
+    EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
+                                       << differences.join(QLatin1Char('\n')).toStdString();
+
+    checkReaders(destination, dir.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedFiles, ConvertPstData,
-                         ::testing::Values("tika_various_body_types.pst", "aranetic_multiple_to_cc.pst"));
+INSTANTIATE_TEST_SUITE_P(RealFiles, ConvertStore, ::testing::ValuesIn(sources()), caseName);
 
-TEST(ConvertOstData, FoldersItemsSubjectsAndRecipientsSurvive)
+TEST(ConvertStoreFiles, EveryTestFileIsThere)
 {
-    GTEST_SKIP() << "the real OST converts, but its calendar folder is not found under the same path in the "
-                    "converted PST; enable once the folder mapping is settled";
-    const std::vector<std::filesystem::path> osts = testing_support::realOstFiles();
-    ASSERT_FALSE(osts.empty()) << "no real OST found (scripts/setup.sh)";
-    convertAndCompare(osts.front());
+    EXPECT_EQ(testing_support::realOstFiles().size(), std::size(kRealOsts));
+    EXPECT_FALSE(testing_support::sharedPstFiles().empty());
 }
 
 }  // namespace

@@ -49,9 +49,7 @@ void RecordingWriter::AddMail(const rdo::Folder& Folder, const QStringList& Line
     ++m_log->mailCount;
     if (m_log->beforeMail)
         m_log->beforeMail(m_log->mailCount);
-    RecordedMail mail{pathOf(&Folder), Lines, Recipients, Fields, {}};
-    for (int i = 0; Attaches && i < Attaches->Count(); ++i)
-        mail.attachNames.append(Attaches->GetItem(i)->FileName());
+    RecordedMail mail{pathOf(&Folder), Lines, Recipients, Fields, attachNamesOf(Attaches)};
     m_log->events.append(QStringLiteral("mail %1").arg(mail.folder));
     m_log->mails.push_back(std::move(mail));
 }
@@ -61,10 +59,22 @@ void RecordingWriter::AddContact(const rdo::Folder* Folder, const QString&)
     m_log->events.append(QStringLiteral("contact %1").arg(pathOf(Folder)));
 }
 
-void RecordingWriter::AddAppointment(const rdo::Folder* Folder, const engine::TPSTFields&,
-                                     const engine::TPSTRecipients&)
+void RecordingWriter::AddAppointment(const rdo::Folder* Folder, const engine::TPSTFields& Fields,
+                                     const engine::TPSTRecipients& Recipients, engine::IPSTAttaches* Attaches)
 {
-    m_log->events.append(QStringLiteral("appointment %1").arg(pathOf(Folder)));
+    RecordedMail appointment{pathOf(Folder), {}, Recipients, Fields, attachNamesOf(Attaches)};
+    m_log->events.append(QStringLiteral("appointment %1").arg(appointment.folder));
+    m_log->appointments.push_back(std::move(appointment));
+}
+
+QStringList RecordingWriter::attachNamesOf(engine::IPSTAttaches* attaches)
+{
+    QStringList names;
+    for (int i = 0; attaches && i < attaches->Count(); ++i) {
+        const std::shared_ptr<engine::IPSTAttach> a = attaches->GetItem(i);
+        names.append(a->EmbeddedMessage() ? QStringLiteral("(message)") : a->FileName());
+    }
+    return names;
 }
 
 void RecordingWriter::Close()

@@ -25,6 +25,7 @@ struct WriterLog {
     // folder path are joined with " > ".
     QStringList events;
     std::vector<RecordedMail> mails;
+    std::vector<RecordedMail> appointments;  // lines empty
     std::vector<QString> folderPaths;  // by folder handle (node id value)
     // Called before each AddMail with its 1-based number; may throw.
     std::function<void(int)> beforeMail;
@@ -41,11 +42,13 @@ public:
                  const engine::TPSTFields& Fields, engine::IPSTAttaches* Attaches) override;
     void AddContact(const rdo::Folder* Folder, const QString& Contact) override;
     void AddAppointment(const rdo::Folder* Folder, const engine::TPSTFields& Fields,
-                        const engine::TPSTRecipients& Recipients) override;
+                        const engine::TPSTRecipients& Recipients, engine::IPSTAttaches* Attaches) override;
     void Close() override;
 
 private:
     QString pathOf(const rdo::Folder* folder) const;
+    // File names; "(message)" for an attached mail.
+    static QStringList attachNamesOf(engine::IPSTAttaches* attaches);
     rdo::Folder addLevels(const rdo::Folder& parent, const QStringList& names, const QString& folderType);
     std::shared_ptr<WriterLog> m_log;
 };

@@ -96,6 +96,33 @@ TEST(TarvelConverter, MailCarriesSenderRecipientsAndReceivedState)
     EXPECT_TRUE(mail.fields.Exists("RTF"));
 }
 
+
+// A mail kept in the top of the store, outside every folder, is written to
+// the top of the PST rather than left behind.
+TEST(TarvelConverter, ItemsInTheTopOfTheStoreAreKept)
+{
+    ConvertRun run("rubymsg_attach_and_inline.pst");
+    ASSERT_TRUE(run.converter->Execute());
+    ASSERT_EQ(run.log->mails.size(), 1u);
+    EXPECT_EQ(run.log->mails[0].folder, "");
+    EXPECT_EQ(run.log->mails[0].attachNames.size(), 2);
+    EXPECT_EQ(run.converter->ItemErrors(), 0);
+}
+
+// A meeting of a calendar goes the appointment road with its attachments
+// (here two attached occurrences, embedded messages) and all its recipient lists.
+TEST(TarvelConverter, MeetingCarriesItsAttachmentsAndRecipientLists)
+{
+    ConvertRun run("javalibpst_dist_list.pst");
+    ASSERT_TRUE(run.converter->Execute());
+    ASSERT_EQ(run.log->appointments.size(), 1u);
+    const converter_test::RecordedMail& meeting = run.log->appointments[0];
+    EXPECT_EQ(meeting.folder, "Calendar");
+    EXPECT_EQ(meeting.attachNames, QStringList({"(message)", "(message)"}));
+    EXPECT_EQ(meeting.fields.Get("subject").toString(), "Test appointment");
+    EXPECT_TRUE(meeting.recipients.FTo && meeting.recipients.FCC && meeting.recipients.FBCC);
+    EXPECT_EQ(run.converter->ItemErrors(), 0);
+}
 // A failing item is logged and counted; the items after it are written.
 TEST(TarvelConverter, FailingItemDoesNotStopTheRun)
 {

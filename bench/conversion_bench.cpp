@@ -1,0 +1,177 @@
+// A whole conversion as one process (the tarvel program, OST or PST in, new
+// PST out) beside libpff's `pffexport -m items` on the same input: wall time
+// per run and the process's peak resident memory.
+//
+// Inputs: the largest real OST of the test files, and a synthetic store of
+// about 1 GB made once by tools/pstfill into the temporary folder
+// (tarvel-bench/synthetic.pst; TARVEL_BENCH_STORE names another file).
+// Run from a Release build: build/release/bench/conversion_bench.
+
+#include "testing/test_data.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProcessRun {
+    int status = -1;
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+// Runs argv with its output thrown away; the status, the wall time and the
+// child's peak resident set (wait4).
+ProcessRun runMeasured(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (FILE* null = std::fopen("/dev/null", "w")) {
+            dup2(fileno(null), 1);
+            dup2(fileno(null), 2);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    ProcessRun run;
+    if (pid < 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMiB = double(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
+    return run;
+}
+
+fs::path scratch()
+{
+    const fs::path dir = fs::temp_directory_path() / "tarvel-bench";
+    fs::create_directories(dir);
+    return dir;
+}
+
+fs::path largestRealOst()
+{
+    fs::path best;
+    for (const char* name : {"pstextractortest@outlook.com.ost", "pstextractortestpdf@outlook.com.ost"}) {
+        const fs::path file = testing_support::ostTestData() / name;
+        std::error_code ec;
+        if (fs::exists(file, ec) && (best.empty() || fs::file_size(file) > fs::file_size(best)))
+            best = file;
+    }
+    return best;
+}
+
+// About 1 GB: 40 folders, 20,000 mails each carrying a 48 KiB attachment.
+fs::path syntheticStore()
+{
+    if (const char* named = std::getenv("TARVEL_BENCH_STORE"))
+        return named;
+    const fs::path file = scratch() / "synthetic.pst";
+    if (fs::exists(file))
+        return file;
+    const fs::path pstfill = testing_support::builtProgram("pstfill");
+    const fs::path partial = scratch() / "synthetic.pst.part";
+    fs::remove(partial);
+    const ProcessRun made = runMeasured({pstfill.string(), partial.string(), "--folders", "40", "--messages", "20000",
+                                         "--attachment-bytes", "49152", "--seed", "1"});
+    if (made.status != 0)
+        return {};
+    fs::rename(partial, file);
+    return file;
+}
+
+enum class Input { RealOst, Synthetic };
+
+fs::path inputFile(Input input)
+{
+    return input == Input::RealOst ? largestRealOst() : syntheticStore();
+}
+
+void report(benchmark::State& state, const fs::path& input, double peak)
+{
+    state.counters["peak_MiB"] = peak;
+    state.counters["input_MiB"] = double(fs::file_size(input)) / (1024.0 * 1024.0);
+    state.SetLabel(input.filename().string());
+}
+
+void BM_TarvelConvert(benchmark::State& state, Input which)
+{
+    const fs::path input = inputFile(which);
+    if (input.empty()) {
+        state.SkipWithError("input missing (scripts/setup.sh, tools/pstfill)");
+        return;
+    }
+    const fs::path program = testing_support::builtProgram("tarvel");
+    const fs::path output = scratch() / "converted.pst";
+    double peak = 0;
+    for (auto _ : state) {
+        fs::remove(output);
+        const ProcessRun run = runMeasured({program.string(), input.string(), output.string()});
+        if (run.status != 0) {
+            state.SkipWithError(("tarvel exited with " + std::to_string(run.status)).c_str());
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        peak = std::max(peak, run.peakMiB);
+    }
+    fs::remove(output);
+    report(state, input, peak);
+}
+
+void BM_PffexportItems(benchmark::State& state, Input which)
+{
+    const fs::path input = inputFile(which);
+    if (input.empty()) {
+        state.SkipWithError("input missing (scripts/setup.sh, tools/pstfill)");
+        return;
+    }
+    const fs::path target = scratch() / "pffexport";
+    double peak = 0;
+    for (auto _ : state) {
+        fs::remove_all(target.string() + ".export");
+        const ProcessRun run = runMeasured({"pffexport", "-q", "-m", "items", "-t", target.string(), input.string()});
+        if (run.status != 0) {
+            state.SkipWithError(("pffexport exited with " + std::to_string(run.status)).c_str());
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        peak = std::max(peak, run.peakMiB);
+    }
+    fs::remove_all(target.string() + ".export");
+    report(state, input, peak);
+}
+
+BENCHMARK_CAPTURE(BM_TarvelConvert, real_ost, Input::RealOst)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PffexportItems, real_ost, Input::RealOst)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TarvelConvert, synthetic_1g, Input::Synthetic)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_PffexportItems, synthetic_1g, Input::Synthetic)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
