@@ -393,3 +393,30 @@ TEST(ConverterManager, RegistersTasksByNumberAndCombinesByText)
     EXPECT_TRUE(manager.GetCombine("pdf"));
     EXPECT_FALSE(manager.GetCombine("tiff"));
 }
+
+TEST(CustomConverter, ProcessedSourcesGoToTheirFolders)
+{
+    SourceRun run({"a", "b", "c"});
+    run.recorder.actions = {{"b", "throw"}};
+    const QString good = qpath(run.dir / "good");
+    const QString bad = qpath(run.dir / "bad");
+    run.options.ProcessedFiles()->FSuccessFolder = good;
+    run.options.ProcessedFiles()->FErrorFolder = bad;
+    EXPECT_TRUE(run.converter.Execute());
+    EXPECT_EQ(QDir(good).entryList(QDir::Files), QStringList({"a.src", "c.src"}));
+    EXPECT_EQ(QDir(bad).entryList(QDir::Files), QStringList{"b.src"});
+    EXPECT_FALSE(QFileInfo::exists(run.in("a")));
+}
+
+TEST(CustomConverter, PackedOutputsLeaveOnlyTheArchive)
+{
+    SourceRun run({"a", "b"});
+    run.options.setProperty("PackAfterConvert", true);
+    run.options.SetPackFileName(QStringLiteral("all.zip"));
+    // The outputs are collected by a converter made for packing options.
+    FakeConverter converter(&run.options, run.recorder);
+    EXPECT_TRUE(converter.Execute());
+    EXPECT_EQ(QDir(run.out(QString())).entryList(QDir::Files), QStringList{"all.zip"});
+    ASSERT_TRUE(converter.Destinations());
+    EXPECT_TRUE(converter.Destinations()->isEmpty());
+}
