@@ -420,3 +420,44 @@ TEST(CustomConverter, PackedOutputsLeaveOnlyTheArchive)
     ASSERT_TRUE(converter.Destinations());
     EXPECT_TRUE(converter.Destinations()->isEmpty());
 }
+
+namespace {
+
+class CountingNotify final : public TConverterNotify {
+public:
+    explicit CountingNotify(QStringList& seen) : m_seen(seen) {}
+    void ConvertComplete(TCustomConverter&, TCustomTask&, const QString& SourceFile, TConvertResult Res) override
+    {
+        m_seen.append(QStringLiteral("done %1 %2").arg(QFileInfo(SourceFile).fileName()).arg(int(Res)));
+    }
+    void LogMessage(TCustomProperties&, TLogInfo Info, const QString&, const QString& Msg) override
+    {
+        if (Info != TLogInfo::liDebug)
+            m_seen.append(QStringLiteral("log %1 %2").arg(int(Info)).arg(Msg));
+    }
+
+private:
+    QStringList& m_seen;
+};
+
+}  // namespace
+
+TEST(CustomConverter, ObserversSeeResultsAndLogLinesBesideTheLogHandler)
+{
+    QStringList seen;
+    ClearNotifyClasses();
+    RegisterNotify([&seen] { return std::make_unique<CountingNotify>(seen); });
+    SourceRun run({"a"});
+    run.options.IndexFile()->FFileName = QStringLiteral("index.xml");
+    {
+        FakeConverter converter(&run.options, run.recorder);
+        EXPECT_TRUE(converter.Execute());
+    }
+    ClearNotifyClasses();
+    EXPECT_EQ(seen, QStringList({"done a.src 0", "log 2 operation completed successfully"}));
+    // The handler that was there before got the line too, and has it back.
+    EXPECT_EQ(run.logOf(TLogInfo::liSuccess), QStringList{"2|a.src|operation completed successfully"});
+    run.options.AddLog(TLogInfo::liWarning, QString(), QStringLiteral("after"));
+    EXPECT_EQ(run.logOf(TLogInfo::liWarning), QStringList{"3||after"});
+    EXPECT_EQ(seen.size(), 2);
+}
