@@ -4,6 +4,7 @@
 #include "app/projectdata/scheme_loader.h"
 #include "engine/converter/tarvel_converter.h"
 #include "engine/options/tarvel_options_registration.h"
+#include "options/cmdline/archive_sources.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tarvel"));
 
     engine::RegisterTarvelProperties();
+    InitArchiveFilter();
     engine::RegisterTarvelConverter();
     app::SetConverterFactory(app::EngineConverterFactory());
     QTextStream err(stderr);

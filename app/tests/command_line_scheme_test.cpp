@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -75,6 +76,12 @@ TEST(ProgramKeyTable, ExitStatusesOfCommandLines)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("!BDN");
     }
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("in/sub")));
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("outdir")));
+    for (const char* name : {"in/x.ost", "in/notes.txt", "in/~$lock.ost", "in/sub/y.ost"}) {
+        QFile file(root + u'/' + QLatin1StringView(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     for (const auto& [name, text] : {std::pair{"ok.txt", "-fo\n"}, std::pair{"bad.txt", "-fo\nverbosity=loud\n"}}) {
         QFile file(root + u'/' + QLatin1StringView(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -93,6 +100,9 @@ TEST(ProgramKeyTable, ExitStatusesOfCommandLines)
         {"destination after a switch", {"-fo", "D/out.pst", "D/a.ost"}, 0, true, "a.ost"},
         {"option file", {"D/a.ost", "D/out.pst", "-optionfile", "D/ok.txt"}, 0, true, "a.ost"},
         {"option file with a bad value", {"D/a.ost", "D/out.pst", "optionfile", "D/bad.txt"}, 4, false, ""},
+        // Of a folder only the OSTs count, lock files never.
+        {"folder source", {"D/in", "D/outdir"}, 0, true, "in/x.ost"},
+        {"folder source with its sub-folders", {"D/in", "D/outdir", "-r"}, 4, false, ""},
         {"key the scheme removed", {"D/a.ost", "-kfs"}, 4, false, ""},
         {"key the scheme removed, written in full", {"D/a.ost", "limit", "3"}, 4, false, ""},
         {"two OSTs", {"D/a.ost", "D/b.ost", "D/out.pst"}, 4, false, ""},

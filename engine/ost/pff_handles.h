@@ -21,6 +21,8 @@ public:
         clear();
         return &m_error;
     }
+    // The error of the last call, or null.
+    libpff_error_t* get() const { return m_error; }
     void clear() {
         if (m_error)
             libpff_error_free(&m_error);

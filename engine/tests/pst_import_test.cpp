@@ -1,12 +1,11 @@
 #include "engine/mail/eml_builder.h"
 #include "engine/writer/contact_text.h"
 #include "engine/writer/pst_import.h"
+#include "engine/writer/tests/writer_fakes.h"
 #include "platform/rdo/ole_error.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
-
-#include <QBuffer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,42 +14,12 @@
 
 using namespace engine;
 using testing_support::TempDir;
+using writer_test::AttachmentList;
+using writer_test::BufferAttachment;
+using writer_test::ListRecipients;
 namespace fs = std::filesystem;
 
 namespace {
-
-class Recipients final : public IPSTRecipients {
-public:
-    explicit Recipients(QList<TPSTRecipient> list) : m_list(std::move(list)) {}
-    TPSTRecipient GetItem(int index) override { return m_list.at(index); }
-    int Count() override { return int(m_list.size()); }
-
-private:
-    QList<TPSTRecipient> m_list;
-};
-
-class Attachment final : public IPSTAttach {
-public:
-    Attachment(QString name, QByteArray data) : m_name(std::move(name)), m_data(std::move(data)), m_buffer(&m_data)
-    {
-        m_buffer.open(QIODevice::ReadOnly);
-    }
-    QString FileName() override { return m_name; }
-    QString ContentID() override { return {}; }
-    QIODevice* Stream() override { return &m_buffer; }
-
-private:
-    QString m_name;
-    QByteArray m_data;
-    QBuffer m_buffer;
-};
-
-class Attachments final : public IPSTAttaches {
-public:
-    std::shared_ptr<IPSTAttach> GetItem(int index) override { return m_list.at(index); }
-    int Count() override { return int(m_list.size()); }
-    QList<std::shared_ptr<IPSTAttach>> m_list;
-};
 
 std::string readText(const fs::path& file)
 {
@@ -78,15 +47,15 @@ TEST(PSTImport, WritesMailsContactsAndAppointmentsThatTheReadersAccept)
         eml.textBody = "plain text";
         eml.htmlBody = "<p>html</p>";
         TPSTRecipients recipients;
-        recipients.FTo = std::make_shared<Recipients>(QList<TPSTRecipient>{{"Bob", "bob@example.com", "SMTP"}});
-        recipients.FCC = std::make_shared<Recipients>(
+        recipients.FTo = std::make_shared<ListRecipients>(QList<TPSTRecipient>{{"Bob", "bob@example.com", "SMTP"}});
+        recipients.FCC = std::make_shared<ListRecipients>(
             QList<TPSTRecipient>{{"Carol", "carol@example.com", "SMTP"}, {"Dave", "/o=Org/cn=dave", "EX"}});
         TPSTFields fields;
         fields.Add("RTF", "{\\rtf1\\ansi hello}");
         fields.Add("read", true);
-        Attachments attaches;
-        attaches.m_list.append(std::make_shared<Attachment>("big.bin", QByteArray(65537, 'z')));
-        attaches.m_list.append(std::make_shared<Attachment>("empty.txt", QByteArray()));
+        AttachmentList attaches;
+        attaches.list.append(std::make_shared<BufferAttachment>("big.bin", QByteArray(65537, 'z')));
+        attaches.list.append(std::make_shared<BufferAttachment>("empty.txt", QByteArray()));
         writer.AddMail(inbox, buildEml(eml), recipients, fields, &attaches);
 
         const QStringList contact = ContactToStrings([](TPSTContactField f) -> QVariant {
@@ -107,7 +76,7 @@ TEST(PSTImport, WritesMailsContactsAndAppointmentsThatTheReadersAccept)
     }
     std::string output;
     const std::string file = (dir / "out.pst").string();
-    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), file}, &output), 0) << output;
+    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), "--strict", file}, &output), 0) << output;
     fs::create_directories(dir / "readpst");
     EXPECT_EQ(testing_support::runProgram({"readpst", "-o", (dir / "readpst").string(), "-te", file}, &output), 0) << output;
     EXPECT_EQ(testing_support::runProgram({"pffexport", "-q", "-m", "items", "-t", (dir / "x").string(), file}, &output), 0)

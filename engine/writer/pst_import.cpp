@@ -39,17 +39,23 @@ QByteArray rtfBytes(const QString& rtf)
     return rtf.toLatin1();
 }
 
+// Reads to the end. A failed read raises, also on a device without a size
+// (a pipe), whose atEnd() cannot tell a failure from the end.
 QByteArray readAll(QIODevice& stream, const QString& fileName)
 {
+    constexpr qint64 kChunk = 1 << 20;
     QByteArray data;
-    while (!stream.atEnd()) {
-        QByteArray chunk = stream.read(1 << 20);
-        if (chunk.isEmpty() && !stream.atEnd())
+    for (;;) {
+        const qsizetype at = data.size();
+        data.resize(at + kChunk);
+        const qint64 n = stream.read(data.data() + at, kChunk);
+        if (n < 0 || (n == 0 && !stream.isSequential() && stream.pos() < stream.size()))
             throw EOleSysError(QStringLiteral("Reading the attachment \"%1\" failed: %2").arg(fileName, stream.errorString()),
                                rdo::E_FAIL);
-        data += chunk;
+        data.resize(at + n);
+        if (n == 0)
+            return data;
     }
-    return data;
 }
 
 void addRecipients(rdo::Item& item, const std::shared_ptr<IPSTRecipients>& list, int recipientType)
@@ -60,7 +66,7 @@ void addRecipients(rdo::Item& item, const std::shared_ptr<IPSTRecipients>& list,
         const TPSTRecipient r = list->GetItem(i);
         if (r.AddressType.compare(QStringLiteral("EX"), Qt::CaseInsensitive) == 0) {
             const pst::Bytes id = rdo::exchangeEntryId(u16(r.Address));
-            item.addRecipientByEntryId(r.Name, QByteArray(reinterpret_cast<const char*>(id.data()), qsizetype(id.size())),
+            item.addRecipientByEntryId(r.Name, r.Address, QByteArray(reinterpret_cast<const char*>(id.data()), qsizetype(id.size())),
                                        recipientType);
         } else {
             item.addRecipient(r.Name, r.Address, r.AddressType, recipientType);
@@ -150,10 +156,11 @@ const ContactProperty kContactProperties[] = {
     {TPSTContactField::pcfEMailAddress3, {0, PropertyType::String}, 0x80A3},
     {TPSTContactField::pcfIMAddress, {0, PropertyType::String}, 0x8062},
     {TPSTContactField::pcfWorkAddress, {0, PropertyType::String}, 0x801B},
-    {TPSTContactField::pcfWebAddress, {0x3A50, PropertyType::String}, 0},
+    {TPSTContactField::pcfWebAddress, {0, PropertyType::String}, 0x802B},  // PidLidHtml: Outlook's "Web page address"
     {TPSTContactField::pcfNotes, ltp::PidTagBody, 0},
 };
 constexpr PropertyTag kBirthday{0x3A42, PropertyType::Time};
+constexpr std::uint32_t kLidBirthdayLocal = 0x80DE;
 constexpr PropertyTag kAttachmentContactPhoto{0x7FFF, PropertyType::Boolean};
 constexpr std::uint32_t kLidHasPicture = 0x8015;
 constexpr std::uint32_t kLidAppointmentStartWhole = 0x820D;
@@ -240,10 +247,17 @@ void TPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact)
     item.setSent(true);
     for (const ContactFieldValue& v : ParseContactText(Contact)) {
         if (v.field == TPSTContactField::pcfBirthday) {
-            item.draft().properties.set(kBirthday, PropertyValue::time(rdo::fileTimeOf(v.birthday)));
+            // Outlook shows PidLidBirthdayLocal ([MS-OXOCNTC] 2.2.1.5.2); the value has no zone to convert.
+            const auto birthday = PropertyValue::time(rdo::fileTimeOf(v.birthday));
+            item.draft().properties.set(kBirthday, birthday);
+            item.draft().properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, kLidBirthdayLocal), birthday);
         } else if (v.field == TPSTContactField::pcfAvatar) {
-            item.addAttachment(v.picture, QStringLiteral("ContactPicture.jpg"), QString());
-            item.draft().attachments.back().properties.set(kAttachmentContactPhoto, PropertyValue::boolean(true));
+            // [MS-OXOCNTC] 2.2.1.8.3: the photo's file and display name.
+            const QString name = QStringLiteral("ContactPicture.jpg");
+            item.addAttachment(v.picture, name, QString());
+            auto& photo = item.draft().attachments.back().properties;
+            photo.set(kAttachmentContactPhoto, PropertyValue::boolean(true));
+            photo.set(ltp::PidTagDisplayName, PropertyValue::string(u16(name)));
             item.draft().properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, kLidHasPicture),
                                              PropertyValue::boolean(true));
         } else {

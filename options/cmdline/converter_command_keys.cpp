@@ -7,8 +7,8 @@
 #include "options/cmdline/converter_key_errors.h"
 #include "options/cmdline/converter_key_table.h"
 #include "options/cmdline/option_file.h"
+#include "options/cmdline/source_list.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -50,10 +50,8 @@ QObject* TConverterCommandKeys::GetKeyOwner(const QString& longName) const
 {
     const qsizetype dot = longName.indexOf(u'.');
     if (dot > 0) {
-        if (QObject* nested = GetProperties()->FindProperty(longName.left(dot))) {
-            TCommandKeys rest(nested);
-            return rest.GetKeyOwner(longName.mid(dot + 1));
-        }
+        if (QObject* nested = GetProperties()->FindProperty(longName.left(dot)))
+            return FollowObjectPath(nested, longName.mid(dot + 1));
     }
     return TCommandKeys::GetKeyOwner(longName);
 }
@@ -109,18 +107,16 @@ void TConverterCommandKeys::Clear()
 
 bool TConverterCommandKeys::ProcessCommandLine(const QStringList& args)
 {
-    return TCommandKeys::ProcessCommandLine(args);
+    QStringList expanded;
+    expanded.reserve(args.size());
+    for (const QString& arg : args)
+        expanded.append(ProcessDestinationMacro(arg));
+    return TCommandKeys::ProcessCommandLine(expanded);
 }
 
 QString TConverterCommandKeys::MakeAbsolutePath(const QString& path) const
 {
-    if (AcceptRelativePaths)
-        return path;
-    for (const char16_t* scheme : {u"http:", u"https:", u"ftp:"}) {
-        if (path.startsWith(QStringView(scheme), Qt::CaseInsensitive))
-            return path;
-    }
-    return QFileInfo(path).isRelative() ? QDir::cleanPath(QDir::current().absoluteFilePath(path)) : path;
+    return ::MakeAbsolutePath(path, AcceptRelativePaths);
 }
 
 void TConverterCommandKeys::setPreferredBasePath(const QString& value)
@@ -281,7 +277,9 @@ void TConverterCommandKeys::Commit()
     TCustomProperties& options = *GetProperties();
     addSources();
     if (NoDestination && !FDestination.isEmpty()) {
-        CreateFileList(FDestination);
+        TSourceList sources(*GetProperties());
+        configure(sources);
+        sources.AddFileToList(FDestination);
         options.SetDestination(QString());
     }
     if (!FPrefferedBasePath.isEmpty())
@@ -317,39 +315,38 @@ void TConverterCommandKeys::Commit()
     options.CommitCmd();
 }
 
+void TConverterCommandKeys::configure(TSourceList& sources) const
+{
+    sources.Recursive = KeyExists(QStringLiteral("-r")) || KeyExists(QStringLiteral("-Recurse"));
+    if (const TCommandRecord* sort = FindCommand(QStringLiteral("sort")); sort && sort->Format) {
+        const QString value = EntryValue(QStringLiteral("sort"));
+        if (sort->Format->CanConvert(value))
+            sources.SortCriteria = TSortCriteria(sort->Format->Convert(value).toInt());
+    }
+    sources.DefFilter = GetDefFilter();
+    sources.IgnoreInvalidSource = IgnoreInvalidSource;
+    sources.AcceptRelativePaths = AcceptRelativePaths;
+}
+
+void TConverterCommandKeys::CreateFileList(const QString& filePath)
+{
+    TSourceList sources(*GetProperties());
+    configure(sources);
+    sources.CreateFileList(filePath);
+}
+
 void TConverterCommandKeys::addSources()
 {
+    TSourceList sources(*GetProperties());
+    configure(sources);
     if (FListByFile) {
         if (FListPath.isEmpty() || FListPath.first().isEmpty())
-            throw std::runtime_error("The file list not defined");
-        readListFile(FListPath.first());
+            throw EFileNotFound(QStringLiteral("The file list not defined"));
+        sources.ReadListFile(FListPath.first());
         if (KeyExists(QStringLiteral("-ClearList")))
             QFile::remove(FListPath.first());
         return;
     }
     for (const QString& source : std::as_const(FListPath))
-        CreateFileList(source);
-}
-
-// Plain files only, until the source-list builder takes over.
-void TConverterCommandKeys::CreateFileList(const QString& filePath)
-{
-    const QString path = MakeAbsolutePath(filePath);
-    if (!QFileInfo(path).isFile())
-        throw std::runtime_error(("No files found matching mask\r\n" + path).toStdString());
-    GetList().Add(path);
-}
-
-void TConverterCommandKeys::readListFile(const QString& fileName)
-{
-    for (const QString& line : ReadTextLines(fileName)) {
-        QString name = line;
-        while (name.startsWith(u'"'))
-            name.remove(0, 1);
-        while (name.endsWith(u'"'))
-            name.chop(1);
-        if (!name.isEmpty())
-            CreateFileList(name);
-    }
-    GetList().FindBasePath();
+        sources.CreateFileList(source);
 }

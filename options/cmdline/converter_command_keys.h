@@ -11,6 +11,7 @@
 #include "foundation/filelist/file_list.h"
 #include "foundation/xml/xml_ini.h"
 #include "options/cmdline/command_keys.h"
+#include "options/cmdline/source_list.h"
 #include "options/custom_properties.h"
 
 #include <QString>
@@ -51,7 +52,8 @@ public:
     // Empties the source list and the positional sources; forgets the
     // destination.
     void ClearSources();
-    // Adds what one source text stands for to the source list.
+    // Adds what one source text stands for to the source list (see
+    // TSourceList).
     void CreateFileList(const QString& filePath);
     // Path made absolute unless relative paths are accepted or it is a web
     // address.
@@ -91,6 +93,7 @@ private:
     // True when the options have a log file name afterwards.
     bool applyLogKeys();
     void setPreferredBasePath(const QString& value);
+    // Gives the source-list builder the settings of the entries.
+    void configure(TSourceList& sources) const;
     void addSources();
-    void readListFile(const QString& fileName);
 };

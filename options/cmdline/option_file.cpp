@@ -1,11 +1,7 @@
 #include "options/cmdline/option_file.h"
 
+#include "foundation/files/text_lines.h"
 #include "options/cmdline/command_keys.h"
-
-#include <QFile>
-#include <QStringDecoder>
-
-#include <stdexcept>
 
 namespace {
 
@@ -20,29 +16,9 @@ bool hasEntry(const QStringList& entries, const QString& name)
 
 }  // namespace
 
-QStringList ReadTextLines(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Cannot open file \"" + fileName + "\". " + file.errorString()).toStdString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(("Cannot read file \"" + fileName + "\". " + file.errorString()).toStdString());
-    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(data);
-    QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
-    QString text = decoder(data);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    // A final line end starts no line.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 void MergeOptionFile(const QString& fileName, QStringList& entries)
 {
-    for (const QString& line : ReadTextLines(fileName)) {
+    for (const QString& line : foundation::LoadTextLines(fileName)) {
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         const qsizetype eq = line.indexOf(u'=');

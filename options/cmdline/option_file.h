@@ -8,11 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-// The lines of a text file: its encoding from a byte-order mark, else UTF-8;
-// lines end with CR LF, LF or CR. Throws std::runtime_error naming the file
-// and the reason when it cannot be read.
-QStringList ReadTextLines(const QString& fileName);
-
 // Adds the file's keys to the entries ("name=value", names compared without
-// regard to case), then removes the "optionfile" entry.
+// regard to case), then removes the "optionfile" entry. Throws
+// foundation::EFOpenError when the file cannot be read.
 void MergeOptionFile(const QString& fileName, QStringList& entries);

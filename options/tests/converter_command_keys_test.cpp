@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 
@@ -61,6 +62,8 @@ TEST_F(ConverterKeys, CommandLinesGiveSourcesAndDestination)
         {"hyphen inside a source", {"D/my-mail.ost", "D/my-out.pst"}, {"my-mail.ost"}, "D/my-out.pst"},
         // A switch takes nothing: the source after it stays a positional.
         {"switch before the sources", {"-rename", "D/out.pst", "D/my-mail.ost"}, {"my-mail.ost"}, "D/out.pst"},
+        {"mask source", {"D/*.ost", "D/out.pst"}, {"a.ost", "b.ost", "my-mail.ost"}, "D/out.pst"},
+        {"date macro in the destination", {"D/a.ost", "D/out-<DATE>.pst"}, {"a.ost"}, "D/out-TODAY.pst"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +81,7 @@ TEST_F(ConverterKeys, CommandLinesGiveSourcesAndDestination)
         QString destination = c.destination;
         destination.replace(QStringLiteral("D/"), m_root + u'/');
         destination.replace(QStringLiteral("./"), QDir::currentPath() + u'/');
+        destination.replace(QStringLiteral("TODAY"), QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
         EXPECT_EQ(options.Destination(), destination);
     }
 }

@@ -77,6 +77,7 @@ struct Walk {
     pst::messaging::MessageDraft* draft;
     bool hasText = false;
     bool hasHtml = false;
+    bool emptyMultipart = false;
 };
 
 void addAttachment(Walk& walk, GMimePart* part)
@@ -108,6 +109,11 @@ void addAttachment(Walk& walk, GMimePart* part)
 void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data)
 {
     auto& walk = *static_cast<Walk*>(data);
+    // A multipart needs one body part at least (RFC 2046 5.1.1). Without its
+    // boundary, or with one that never occurs, GMime finds none and the
+    // mail's whole content would be lost.
+    if (GMIME_IS_MULTIPART(object) && g_mime_multipart_get_count(GMIME_MULTIPART(object)) == 0)
+        walk.emptyMultipart = true;
     if (!GMIME_IS_PART(object))
         return;
     GMimePart* part = GMIME_PART(object);
@@ -191,6 +197,10 @@ void importRfc822(const QByteArray& eml, pst::messaging::MessageDraft& draft)
 
     Walk walk{&draft};
     g_mime_message_foreach(message.get(), visitPart, &walk);
+    if (walk.emptyMultipart)
+        throw EOleSysError(QStringLiteral("The mail's MIME structure is broken: a multipart body holds no parts "
+                                          "(its boundary is missing or never occurs)"),
+                           MAPI_E_CORRUPT_DATA);
     p.set(ltp::PidTagInternetCodepage, PropertyValue::integer32(kCodePageUtf8));
     p.set(ltp::PidTagMessageCodepage, PropertyValue::integer32(kCodePageUtf8));
 }

@@ -12,7 +12,8 @@
 namespace rdo {
 
 // Fills `draft` from the message text. Throws EOleSysError
-// (MAPI_E_CORRUPT_DATA) when the text is no RFC 822 message at all.
+// (MAPI_E_CORRUPT_DATA) when the text is no RFC 822 message at all, or when
+// a multipart body holds no parts, so its content cannot be found.
 void importRfc822(const QByteArray& eml, pst::messaging::MessageDraft& draft);
 
 }  // namespace rdo

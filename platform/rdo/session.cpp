@@ -232,6 +232,10 @@ void Item::setHtmlBody(const QString& html)
 void Item::setRtfBody(const QByteArray& rtf)
 {
     m_draft.properties.set(ltp::PidTagRtfCompressed, PropertyValue::binary(pst::messaging::compressRtf(spanOf(rtf))));
+    // An empty plain body beside the RTF would be taken as the newer body
+    // by readers that sync bodies, and the RTF replaced by nothing.
+    if (const PropertyValue* body = m_draft.properties.find(ltp::PidTagBody.id); body && body->asString().empty())
+        m_draft.properties.remove(ltp::PidTagBody.id);
 }
 
 void Item::addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType)
@@ -253,13 +257,18 @@ void Item::addRecipient(const QString& name, const QString& address, const QStri
     m_draft.recipients.push_back(std::move(r));
 }
 
-void Item::addRecipientByEntryId(const QString& name, const QByteArray& entryId, int recipientType)
+void Item::addRecipientByEntryId(const QString& name, const QString& address, const QByteArray& entryId,
+                                 int recipientType)
 {
     pst::messaging::RecipientDraft r;
     r.properties.set(ltp::PidTagRecipientType, PropertyValue::integer32(recipientType));
     r.properties.set(ltp::PidTagDisplayName, PropertyValue::string(u16(name)));
     r.properties.set(ltp::PidTagAddressType, PropertyValue::string(u"EX"));
     r.properties.set(ltp::PidTagEntryId, PropertyValue::binary(spanOf(entryId)));
+    if (!address.isEmpty()) {
+        r.properties.set(ltp::PidTagEmailAddress, PropertyValue::string(u16(address)));
+        r.properties.set(ltp::PidTagSearchKey, PropertyValue::binary(addressSearchKey(u"EX", u16(address))));
+    }
     r.properties.set(ltp::PidTagObjectType, PropertyValue::integer32(6));
     r.properties.set(ltp::PidTagDisplayType, PropertyValue::integer32(0));
     m_draft.recipients.push_back(std::move(r));

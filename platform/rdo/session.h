@@ -84,7 +84,7 @@ public:
     const pst::messaging::MessageDraft& draft() const { return m_draft; }
 
     // Import of an RFC 822 text (format 1024). Throws EOleSysError when the
-    // text is no message.
+    // text is no message or its MIME structure hides its content.
     void importRfc822(const QByteArray& eml);
     void setSent(bool sent);
     void setRead(bool read);
@@ -92,12 +92,16 @@ public:
     void setSubject(const QString& subject);
     void setBody(const QString& text);
     void setHtmlBody(const QString& html);
-    // The RTF text, stored compressed.
+    // The RTF text, stored compressed; an empty plain body is dropped, so
+    // the RTF is the message's body.
     void setRtfBody(const QByteArray& rtf);
     // recipientType: 1 To, 2 Cc, 3 Bcc.
     void addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType);
-    // A recipient known by an entry id (an Exchange address book entry).
-    void addRecipientByEntryId(const QString& name, const QByteArray& entryId, int recipientType);
+    // A recipient known by an entry id (an Exchange address book entry) and
+    // its address there (the X.500 DN), as the address book resolves it.
+    void addRecipientByEntryId(const QString& name, const QString& address, const QByteArray& entryId,
+                               int recipientType);
+    // An empty plain body is dropped, so the RTF is the message's body.
     void addAttachment(const QByteArray& data, const QString& fileName, const QString& contentId);
     void addEmbeddedMessage(Item&& message, const QString& displayName);
 

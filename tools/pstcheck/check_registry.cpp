@@ -2,14 +2,19 @@
 
 namespace pstcheck {
 
-std::vector<Check> allChecks()
+std::vector<Check> allChecks(const CheckOptions& options)
 {
     std::vector<Check> checks;
     addNodeDatabaseChecks(checks);
+    if (options.nodeDatabaseOnly)
+        return checks;
+    addListTableChecks(checks);
+    addFolderChecks(checks);
+    addMessageChecks(checks);
     return checks;
 }
 
-std::vector<std::string> checkFile(const pst::ndb::File& file)
+std::vector<std::string> checkFile(const pst::ndb::File& file, const CheckOptions& options)
 {
     std::unique_ptr<pst::ndb::NodeDatabase> db;
     try {
@@ -18,8 +23,8 @@ std::vector<std::string> checkFile(const pst::ndb::File& file)
         return {std::string("open: ") + e.what()};
     }
     std::vector<std::string> out;
-    for (const Check& check : allChecks()) {
-        CheckContext ctx(file, *db);
+    for (const Check& check : allChecks(options)) {
+        CheckContext ctx(file, *db, options);
         try {
             check.run(ctx);
         } catch (const pst::Error& e) {
@@ -31,11 +36,11 @@ std::vector<std::string> checkFile(const pst::ndb::File& file)
     return out;
 }
 
-std::vector<std::string> checkFile(const std::filesystem::path& path)
+std::vector<std::string> checkFile(const std::filesystem::path& path, const CheckOptions& options)
 {
     try {
         pst::ndb::DiskFile file(path, pst::ndb::DiskFile::Mode::Read);
-        return checkFile(file);
+        return checkFile(file, options);
     } catch (const pst::Error& e) {
         return {std::string("open: ") + e.what()};
     }

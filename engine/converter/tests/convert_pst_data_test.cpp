@@ -85,7 +85,7 @@ void convertAndCompare(const std::filesystem::path& source)
     EXPECT_GT(compared, 0);
 
     std::string output;
-    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), destination.string()},
+    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), "--strict", destination.string()},
                                           &output),
               0)
         << output;

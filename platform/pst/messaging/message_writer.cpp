@@ -65,22 +65,6 @@ const PropertyValue* findIn(const std::vector<std::pair<PropertyTag, PropertyVal
     return it == values.end() ? nullptr : &it->second;
 }
 
-// PidTagAttachSize: the logical size of every property of the attachment,
-// the size property itself counted with its 4 bytes.
-std::uint32_t attachmentSize(const std::vector<std::pair<PropertyTag, PropertyValue>>& values, std::uint32_t embeddedSize)
-{
-    std::uint64_t size = 4;
-    for (const auto& [tag, value] : values) {
-        if (tag.id == ltp::PidTagAttachSize.id)
-            continue;
-        if (tag.type == PropertyType::Object)
-            size += embeddedSize;
-        else
-            size += value.data().size();
-    }
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0x7FFFFFFF));
-}
-
 Bytes randomSearchKey()
 {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -130,6 +114,20 @@ std::uint64_t logicalSize(const NodeContent& content)
         size += logicalSize(sub);
     }
     return size;
+}
+
+std::uint32_t attachmentSize(const std::vector<std::pair<PropertyTag, PropertyValue>>& values, std::uint32_t embeddedSize)
+{
+    std::uint64_t size = 4;
+    for (const auto& [tag, value] : values) {
+        if (tag.id == ltp::PidTagAttachSize.id)
+            continue;
+        if (tag.type == PropertyType::Object)
+            size += embeddedSize;
+        else
+            size += value.data().size();
+    }
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0x7FFFFFFF));
 }
 
 NodeContent MessageWriter::buildAttachment(const AttachmentDraft& draft, std::uint32_t* size)
@@ -254,15 +252,17 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
         ltp::PropertyContextBuilder pc(ids.source());
         setAll(pc, values);
         pc.set(ltp::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
-        NodeContent content = pc.build();
-        for (const auto& [nid, sub] : subnodes)
-            content.subnodes.emplace(nid, sub);
-        return content;
+        return pc.build();
     };
-    NodeContent measured = buildWithSize(0);
-    const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(logicalSize(measured), 0x7FFFFFFF));
+    std::uint64_t measured = logicalSize(buildWithSize(0));
+    for (const auto& [nid, sub] : subnodes) {
+        (void)nid;
+        measured += logicalSize(sub);
+    }
+    const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(measured, 0x7FFFFFFF));
     ids.replay();
     BuiltMessage built{buildWithSize(size), values};
+    built.content.subnodes.merge(subnodes);
     built.properties.emplace_back(ltp::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
     return built;
 }

@@ -37,4 +37,10 @@ private:
 // subnodes' data. PidTagMessageSize holds this for a message node.
 std::uint64_t logicalSize(const ndb::NodeContent& content);
 
+// PidTagAttachSize of an attachment with these properties: the logical size
+// of every property, the size property itself counted with its 4 bytes and
+// an embedded message (PtypObject) with `embeddedSize`.
+std::uint32_t attachmentSize(const std::vector<std::pair<ltp::PropertyTag, ltp::PropertyValue>>& values,
+                             std::uint32_t embeddedSize);
+
 }  // namespace pst::messaging

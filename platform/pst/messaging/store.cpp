@@ -52,7 +52,8 @@ struct Store::FolderState {
     std::optional<ltp::TableContextBuilder> hierarchy;
     std::optional<ltp::TableContextBuilder> contents;
     std::vector<NodeId> newChildren;  // added since the last commit, in order
-    bool isNew = false;
+    bool isNew = false;               // not yet committed
+    bool changed = false;             // since the last commit
 };
 
 Store::Store(std::unique_ptr<ndb::File> file, std::unique_ptr<ndb::WriteTransaction> tx)
@@ -110,6 +111,7 @@ void Store::load()
     const ndb::NodeContent mapNode = readNode(NID_NAME_TO_ID_MAP);
     m_names = ltp::NameIdMap(ltp::PropertyContext(mapNode));
     m_committedNames = m_names.size();
+    m_searchUpdates.load(*m_tx);
 }
 
 std::u16string Store::displayName() const
@@ -122,8 +124,10 @@ std::u16string Store::displayName() const
 Store::FolderState& Store::folderState(NodeId folder)
 {
     auto it = m_folders.find(folder.value);
-    if (it != m_folders.end())
+    if (it != m_folders.end()) {
+        it->second->changed = true;
         return *it->second;
+    }
     auto entry = m_tx->findNode(folder);
     if (!entry || folder.type() != NodeType::NormalFolder)
         throw Error::notFound("folder " + hex(folder.value) + " is not in the store");
@@ -131,6 +135,7 @@ Store::FolderState& Store::folderState(NodeId folder)
     auto state = std::make_unique<FolderState>();
     state->parent = entry->parent;
     state->properties = ltp::PropertyContextBuilder::from(ltp::PropertyContext(node), subnodeIds());
+    state->changed = true;
     return *m_folders.emplace(folder.value, std::move(state)).first->second;
 }
 
@@ -139,7 +144,7 @@ ltp::TableContextBuilder& Store::hierarchyOf(NodeId folder)
     FolderState& state = folderState(folder);
     if (!state.hierarchy) {
         const ndb::NodeContent node = readNode(tableOf(folder, NodeType::HierarchyTable));
-        state.hierarchy = ltp::TableContextBuilder::from(ltp::TableContext(node));
+        state.hierarchy = ltp::TableContextBuilder::from(ltp::TableContext(node), subnodeIds());
     }
     return *state.hierarchy;
 }
@@ -188,6 +193,7 @@ NodeId Store::addFolder(NodeId parent, const std::u16string& name, const std::u1
     auto state = std::make_unique<FolderState>();
     state->parent = parent;
     state->isNew = true;
+    state->changed = true;
     state->properties.set(ltp::PidTagDisplayName, PropertyValue::string(name));
     state->properties.set(ltp::PidTagContentCount, PropertyValue::integer32(0));
     state->properties.set(ltp::PidTagContentUnreadCount, PropertyValue::integer32(0));
@@ -206,6 +212,7 @@ NodeId Store::addFolder(NodeId parent, const std::u16string& name, const std::u1
     FolderState& parentState = folderState(parent);
     parentState.properties.set(ltp::PidTagSubfolders, PropertyValue::boolean(true));
     parentState.newChildren.push_back(nid);
+    m_searchUpdates.folderAdded(parent, nid);
     return nid;
 }
 
@@ -243,6 +250,7 @@ NodeId Store::addMessage(NodeId folder, const MessageDraft& draft)
     bump(ltp::PidTagContentCount);
     if (!(flags & kMessageFlagRead))
         bump(ltp::PidTagContentUnreadCount);
+    m_searchUpdates.messageAdded(folder, nid);
     return nid;
 }
 
@@ -252,18 +260,21 @@ void Store::commit()
     // (Loading a parent's table adds it to the map; std::map iterators stay
     // valid, and refreshing an unchanged row changes nothing.)
     for (auto& [nid, state] : m_folders) {
-        if (nid == NID_ROOT_FOLDER.value)
+        if (nid == NID_ROOT_FOLDER.value || !state->changed)
             continue;
         ltp::TableContextBuilder& siblings = hierarchyOf(state->parent);
         if (!siblings.contains(nid))
             continue;
         for (PropertyTag tag : {ltp::PidTagDisplayName, ltp::PidTagContentCount, ltp::PidTagContentUnreadCount,
                                 ltp::PidTagSubfolders, ltp::PidTagContainerClass}) {
-            if (const PropertyValue* v = state->properties.find(tag.id); v && v->type() == tag.type)
+            const PropertyValue* v = state->properties.find(tag.id);
+            if (v && v->type() == tag.type && siblings.cell(nid, tag) != *v)
                 siblings.setCell(nid, tag, *v);
         }
     }
     for (auto& [nid, state] : m_folders) {
+        if (!state->changed)
+            continue;
         const NodeId folder{nid};
         m_tx->putNode(folder, state->parent, state->properties.build());
         if (state->hierarchy)
@@ -273,9 +284,22 @@ void Store::commit()
     }
     if (m_names.size() != m_committedNames)
         m_tx->putNode(NID_NAME_TO_ID_MAP, NodeId{}, m_names.build([this] { return m_tx->newNodeId(NodeType::Ltp).value; }));
+    m_searchUpdates.write(*m_tx);
     m_tx->commit();
-    m_folders.clear();
     m_committedNames = m_names.size();
+    // Folders left alone for a whole interval leave memory; the others are
+    // now as committed.
+    for (auto it = m_folders.begin(); it != m_folders.end();) {
+        FolderState& state = *it->second;
+        if (!state.changed) {
+            it = m_folders.erase(it);
+            continue;
+        }
+        state.changed = false;
+        state.isNew = false;
+        state.newChildren.clear();
+        ++it;
+    }
 }
 
 }  // namespace pst::messaging

@@ -14,6 +14,7 @@
 #include "platform/pst/ltp/property_context_builder.h"
 #include "platform/pst/ltp/table_context_builder.h"
 #include "platform/pst/messaging/message_draft.h"
+#include "platform/pst/messaging/search_update_queue.h"
 #include "platform/pst/ndb/file.h"
 #include "platform/pst/ndb/write_transaction.h"
 
@@ -71,7 +72,11 @@ private:
     std::size_t m_committedNames = 0;
     ltp::Guid m_recordKey;
     ndb::NodeId m_ipmSubtree;
-    std::map<std::uint32_t, std::unique_ptr<FolderState>> m_folders;  // folders changed since the last commit
+    SearchUpdateQueue m_searchUpdates;
+    // Folders changed since the last commit, and those changed in the
+    // interval before it: a folder being filled keeps its tables in memory
+    // from one commit to the next instead of reading them back.
+    std::map<std::uint32_t, std::unique_ptr<FolderState>> m_folders;
 };
 
 }  // namespace pst::messaging

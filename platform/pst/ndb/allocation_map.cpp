@@ -62,6 +62,7 @@ AllocationMap AllocationMap::read(const File& file, std::uint64_t sections)
     AllocationMap map(0);
     map.m_bits.clear();
     map.m_freeSlots.clear();
+    map.m_firstFree.clear();
     map.m_dirty.clear();
     map.m_new.clear();
     for (std::uint64_t s = 0; s < sections; ++s) {
@@ -73,6 +74,7 @@ AllocationMap AllocationMap::read(const File& file, std::uint64_t sections)
         std::memcpy(b.data(), raw.data(), kAMapBytes);
         map.m_bits.push_back(b);
         map.m_freeSlots.push_back(countFree(b));
+        map.m_firstFree.push_back(0);
         map.m_dirty.push_back(false);
         map.m_new.push_back(false);
     }
@@ -84,6 +86,7 @@ void AllocationMap::grow()
     Bitmap b = emptySection(m_bits.size());
     m_bits.push_back(b);
     m_freeSlots.push_back(countFree(b));
+    m_firstFree.push_back(0);
     m_dirty.push_back(true);
     m_new.push_back(true);
 }
@@ -114,7 +117,10 @@ std::uint64_t AllocationMap::allocate(std::size_t bytes, bool page)
             continue;
         Bitmap& b = m_bits[s];
         std::size_t run = 0;
-        for (std::size_t slot = 0; slot < kSlotsPerSection;) {
+        // Pages skip unaligned slots unseen, so only block allocations learn
+        // where the first free slot is.
+        std::size_t firstSeenFree = kSlotsPerSection;
+        for (std::size_t slot = m_firstFree[s]; slot < kSlotsPerSection;) {
             if (run == 0 && slot % step != 0) {
                 ++slot;
                 continue;
@@ -128,15 +134,20 @@ std::uint64_t AllocationMap::allocate(std::size_t bytes, bool page)
                 ++slot;
                 continue;
             }
+            firstSeenFree = std::min(firstSeenFree, slot);
             if (++run == slots) {
                 std::size_t first = slot + 1 - slots;
                 std::uint64_t offset = sectionOffset(s) + first * kBlockAlign;
                 setRange(offset, slots * kBlockAlign, true);
+                if (step == 1)
+                    m_firstFree[s] = static_cast<std::uint16_t>(firstSeenFree == first ? first + slots : firstSeenFree);
                 m_cursor = s;
                 return offset;
             }
             ++slot;
         }
+        if (step == 1)
+            m_firstFree[s] = static_cast<std::uint16_t>(firstSeenFree);
     }
 }
 
@@ -147,10 +158,12 @@ void AllocationMap::setRange(std::uint64_t offset, std::size_t bytes, bool used)
     std::size_t slots = (bytes + kBlockAlign - 1) / kBlockAlign;
     for (std::size_t i = first; i < first + slots; ++i)
         setBit(m_bits[s], i, used);
-    if (used)
+    if (used) {
         m_freeSlots[s] = static_cast<std::uint16_t>(m_freeSlots[s] - slots);
-    else
+    } else {
         m_freeSlots[s] = static_cast<std::uint16_t>(m_freeSlots[s] + slots);
+        m_firstFree[s] = static_cast<std::uint16_t>(std::min<std::size_t>(m_firstFree[s], first));
+    }
     markDirty(s);
 }
 

@@ -65,6 +65,7 @@ private:
 
     std::vector<Bitmap> m_bits;
     std::vector<std::uint16_t> m_freeSlots;   // per section, pending frees not counted
+    std::vector<std::uint16_t> m_firstFree;   // per section: every slot below it is taken
     std::map<std::uint64_t, std::vector<std::pair<std::uint64_t, std::size_t>>> m_pendingFree;  // by section
     std::vector<bool> m_dirty;
     std::vector<bool> m_new;                  // created since the last takeDirtyPages

@@ -114,6 +114,11 @@ BlockRef buildBTree(PageType tree, std::vector<BbtEntry> blocks, std::vector<Nbt
         if (total == 0)
             break;
     }
+    return buildIndexLevels(tree, std::move(level), writePage);
+}
+
+BlockRef buildIndexLevels(PageType tree, std::vector<BtIndexEntry> level, const PageSink& writePage)
+{
     std::uint8_t depth = 0;
     std::size_t indexCap = BTreePage::capacity(tree, 1);
     while (level.size() > 1) {

@@ -48,5 +48,8 @@ private:
 // empty leaf page. Returns the root.
 using PageSink = std::function<BlockRef(const BTreePage&)>;
 BlockRef buildBTree(PageType tree, std::vector<BbtEntry> blocks, std::vector<NbtEntry> nodes, const PageSink& writePage);
+// The index levels above pages given by their first key, in key order; the
+// root (the one page itself when there is one).
+BlockRef buildIndexLevels(PageType tree, std::vector<BtIndexEntry> level, const PageSink& writePage);
 
 }  // namespace pst::ndb

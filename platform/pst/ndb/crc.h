@@ -1,6 +1,6 @@
 #pragma once
 // The PST CRC (MS-PST 5.3): table CRC-32, polynomial 0xEDB88320, initial value
-// 0 and no final inversion, so zlib's crc32 gives a different value.
+// 0 and no final inversion (zlib's crc32 inverts before and after).
 
 #include "platform/pst/bytes.h"
 

@@ -10,6 +10,8 @@ namespace pst::ndb {
 
 namespace {
 
+constexpr std::size_t kGatherBytes = 1u << 20;
+
 Error pastEnd(std::uint64_t offset, std::size_t n, std::uint64_t size)
 {
     return Error::corrupt("file: " + hex(n) + " bytes at offset " + hex(offset) + " reach past its end " +
@@ -56,14 +58,24 @@ DiskFile::DiskFile(const std::filesystem::path& path, Mode mode) : m_path(path)
 
 DiskFile::~DiskFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    try {
+        writePending();
+    } catch (const Error&) {
+        // Nothing flushed depends on these bytes; an unflushed write may be lost anyway.
+    }
+    ::close(m_fd);
 }
 
 void DiskFile::read(std::uint64_t offset, std::span<std::byte> out) const
 {
     if (offset > m_size || out.size() > m_size - offset)
         throw pastEnd(offset, out.size(), m_size);
+    // Also when the range lies past the part already written: the system
+    // reads a gap before gathered bytes as zeros only once they are written.
+    if (!m_pending.empty() && offset + out.size() > m_pendingOffset)
+        writePending();
     std::size_t done = 0;
     while (done < out.size()) {
         ssize_t n = ::pread(m_fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
@@ -78,6 +90,31 @@ void DiskFile::read(std::uint64_t offset, std::span<std::byte> out) const
 
 void DiskFile::write(std::uint64_t offset, ByteSpan data)
 {
+    const bool follows = !m_pending.empty() && offset == m_pendingOffset + m_pending.size();
+    if (!follows || m_pending.size() + data.size() > kGatherBytes)
+        writePending();
+    if (data.size() >= kGatherBytes) {
+        writeThrough(offset, data);
+    } else {
+        if (m_pending.empty()) {
+            m_pending.reserve(kGatherBytes);
+            m_pendingOffset = offset;
+        }
+        m_pending.insert(m_pending.end(), data.begin(), data.end());
+    }
+    m_size = std::max(m_size, offset + data.size());
+}
+
+void DiskFile::writePending() const
+{
+    if (m_pending.empty())
+        return;
+    writeThrough(m_pendingOffset, m_pending);
+    m_pending.clear();
+}
+
+void DiskFile::writeThrough(std::uint64_t offset, ByteSpan data) const
+{
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::pwrite(m_fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
@@ -88,11 +125,11 @@ void DiskFile::write(std::uint64_t offset, ByteSpan data)
                             std::strerror(errno));
         done += static_cast<std::size_t>(n);
     }
-    m_size = std::max(m_size, offset + data.size());
 }
 
 void DiskFile::flush()
 {
+    writePending();
     if (::fdatasync(m_fd) != 0)
         throw Error::io("cannot flush " + m_path.string() + ": " + std::strerror(errno));
 }

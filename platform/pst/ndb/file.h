@@ -41,6 +41,9 @@ private:
     Bytes m_data;
 };
 
+// Consecutive writes are gathered into one system call: a store is written
+// block by block, mostly one after the other. What is gathered reaches the
+// file before any read of that range, at flush() and when the object goes.
 class DiskFile final : public File {
 public:
     enum class Mode { Read, ReadWrite, Create };  // Create truncates or makes a new file
@@ -56,9 +59,15 @@ public:
     void flush() override;
 
 private:
+    void writeThrough(std::uint64_t offset, ByteSpan data) const;
+    void writePending() const;
+
     std::filesystem::path m_path;
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    // Gathered writes, not yet passed to the system (mutable: a read sends them first).
+    mutable Bytes m_pending;
+    mutable std::uint64_t m_pendingOffset = 0;
 };
 
 }  // namespace pst::ndb

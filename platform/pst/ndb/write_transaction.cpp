@@ -82,12 +82,12 @@ void WriteTransaction::loadTrees()
     BTreeReader bbt(m_file, Format::Unicode, PageType::Bbt, m_header.root.bbt);
     BTreeReader nbt(m_file, Format::Unicode, PageType::Nbt, m_header.root.nbt);
     bbt.walk([&](const BlockRef& ref, const BTreePage& page) {
-        m_treePages.push_back(ref);
+        m_bbtWriter.addCommittedPage(ref, page);
         for (const BbtEntry& e : page.blocks)
             m_blocks[e.ref.bid.key()] = e;
     });
     nbt.walk([&](const BlockRef& ref, const BTreePage& page) {
-        m_treePages.push_back(ref);
+        m_nbtWriter.addCommittedPage(ref, page);
         for (const NbtEntry& e : page.nodes)
             m_nodes[e.nid.value] = e;
     });
@@ -96,7 +96,10 @@ void WriteTransaction::loadTrees()
 // Every B-tree page and every block the BBT lists is taken; all else is free.
 void WriteTransaction::rebuildMaps()
 {
-    for (const BlockRef& page : m_treePages)
+    std::vector<BlockRef> pages = m_bbtWriter.pages();
+    for (const BlockRef& page : m_nbtWriter.pages())
+        pages.push_back(page);
+    for (const BlockRef& page : pages)
         if (!m_map.markUsed(page.offset, kPageSize))
             throw Error::corrupt("B-tree page at " + hex(page.offset) + " overlaps other data or lies outside the maps");
     for (const auto& [key, e] : m_blocks)
@@ -128,8 +131,10 @@ BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal)
     m_header.nextBlockBid += kBlockIdStep;
     std::size_t size = blockSize(data.size(), G.blockTrailerSize);
     std::uint64_t offset = m_map.allocate(size, false);
-    Bytes block(size);
+    Bytes& block = m_blockBuffer;
+    block.resize(size);
     std::memcpy(block.data(), data.data(), data.size());
+    std::memset(block.data() + data.size(), 0, size - data.size());
     // Outlook encodes external data with the file's bCryptMethod; internal blocks never.
     if (!internal)
         encodeData(m_header.crypt, bid.value, std::span(block).first(data.size()));
@@ -137,6 +142,7 @@ BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal)
     m_file.write(offset, block);
     // cRef counts the BBT's own reference plus the one the caller makes.
     m_blocks[bid.key()] = BbtEntry{BlockRef{bid, offset}, static_cast<std::uint16_t>(data.size()), 2};
+    m_bbtWriter.touch(bid.key());
     m_changed = true;
     return bid;
 }
@@ -213,6 +219,7 @@ void WriteTransaction::release(BlockId bid)
     if (e.refCount > 1)
         --e.refCount;
     m_changed = true;
+    m_bbtWriter.touch(bid.key());
     if (e.refCount > 1)
         return;
     BbtEntry gone = e;
@@ -251,6 +258,7 @@ void WriteTransaction::putNode(NodeId nid, NodeId parent, const NodeContent& con
         release(old->second.sub);
     }
     m_nodes[nid.value] = entry;
+    m_nbtWriter.touch(nid.value);
     noteNodeId(nid);
     m_changed = true;
 }
@@ -264,6 +272,7 @@ void WriteTransaction::removeNode(NodeId nid)
     release(it->second.data);
     release(it->second.sub);
     m_nodes.erase(it);
+    m_nbtWriter.touch(nid.value);
     m_changed = true;
 }
 
@@ -322,23 +331,26 @@ BlockRef WriteTransaction::writeTreePage(PageType tree, const BTreePage& page)
 
 void WriteTransaction::writeTrees()
 {
-    for (const BlockRef& old : m_treePages)
-        m_map.free(old.offset, kPageSize);
-    m_treePages.clear();
-    std::vector<BbtEntry> blocks;
-    blocks.reserve(m_blocks.size());
-    for (const auto& [key, e] : m_blocks)
-        blocks.push_back(e);
-    std::vector<NbtEntry> nodes = listNodes();
     auto sink = [this](PageType tree) {
-        return [this, tree](const BTreePage& page) {
-            BlockRef ref = writeTreePage(tree, page);
-            m_treePages.push_back(ref);
-            return ref;
-        };
+        return [this, tree](const BTreePage& page) { return writeTreePage(tree, page); };
     };
-    m_header.root.bbt = buildBTree(PageType::Bbt, std::move(blocks), {}, sink(PageType::Bbt));
-    m_header.root.nbt = buildBTree(PageType::Nbt, {}, std::move(nodes), sink(PageType::Nbt));
+    auto freePage = [this](const BlockRef& page) { m_map.free(page.offset, kPageSize); };
+    if (m_bbtWriter.changed()) {
+        auto collect = [this](std::uint64_t low, std::uint64_t high, BTreePage& leaf) {
+            for (auto it = m_blocks.lower_bound(low); it != m_blocks.end() && it->first < high; ++it)
+                leaf.blocks.push_back(it->second);
+        };
+        m_header.root.bbt = m_bbtWriter.write(collect, sink(PageType::Bbt), freePage);
+    }
+    if (m_nbtWriter.changed()) {
+        auto collect = [this](std::uint64_t low, std::uint64_t high, BTreePage& leaf) {
+            if (low > 0xFFFFFFFFu)
+                return;
+            for (auto it = m_nodes.lower_bound(static_cast<std::uint32_t>(low)); it != m_nodes.end() && it->first < high; ++it)
+                leaf.nodes.push_back(it->second);
+        };
+        m_header.root.nbt = m_nbtWriter.write(collect, sink(PageType::Nbt), freePage);
+    }
 }
 
 void WriteTransaction::writeMaps()

@@ -14,6 +14,7 @@
 
 #include "platform/pst/ndb/allocation_map.h"
 #include "platform/pst/ndb/btree_page.h"
+#include "platform/pst/ndb/btree_writer.h"
 #include "platform/pst/ndb/content_reader.h"
 #include "platform/pst/ndb/file.h"
 #include "platform/pst/ndb/header.h"
@@ -87,8 +88,10 @@ private:
     Header m_header;
     std::map<std::uint64_t, BbtEntry> m_blocks;  // by BID key
     std::map<std::uint32_t, NbtEntry> m_nodes;   // by NID
-    std::vector<BlockRef> m_treePages;           // pages of the committed B-trees
+    BTreeWriter m_bbtWriter{PageType::Bbt};
+    BTreeWriter m_nbtWriter{PageType::Nbt};
     AllocationMap m_map;
+    Bytes m_blockBuffer;      // the block being written, kept to spare an allocation per block
     bool m_writing = false;   // fAMapValid is cleared on disk
     bool m_changed = false;   // B-trees differ from the committed ones
     bool m_repaired = false;  // maps rebuilt and not yet written

@@ -58,11 +58,13 @@ std::string readText(const std::filesystem::path& file)
     return s.str();
 }
 
-void expectReadersAccept(const std::filesystem::path& file, const std::filesystem::path& scratch)
+void expectReadersAccept(const std::filesystem::path& file, const std::filesystem::path& scratch, WrittenBy writtenBy)
 {
     std::string output;
-    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), file.string()}, &output), 0)
-        << output;
+    std::vector<std::string> pstcheck{testing_support::builtProgram("pstcheck").string(), file.string()};
+    if (writtenBy == WrittenBy::ThisStore)
+        pstcheck.insert(pstcheck.begin() + 1, "--strict");
+    EXPECT_EQ(testing_support::runProgram(pstcheck, &output), 0) << output;
     const auto readpstDir = scratch / "readpst";
     std::filesystem::create_directories(readpstDir);
     EXPECT_EQ(testing_support::runProgram({"readpst", "-o", readpstDir.string(), "-te", file.string()}, &output), 0)

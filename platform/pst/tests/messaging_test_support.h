@@ -19,7 +19,10 @@ std::filesystem::path exportItems(const std::filesystem::path& file, const std::
 // Reads the whole file as text.
 std::string readText(const std::filesystem::path& file);
 
-// Runs pstcheck and readpst on the file; fails the test on any finding.
-void expectReadersAccept(const std::filesystem::path& file, const std::filesystem::path& scratch);
+// Runs pstcheck (--strict for files only this store wrote) and readpst on
+// the file; fails the test on any finding.
+enum class WrittenBy { ThisStore, OutlookAndThisStore };
+void expectReadersAccept(const std::filesystem::path& file, const std::filesystem::path& scratch,
+                         WrittenBy writtenBy = WrittenBy::ThisStore);
 
 }  // namespace messaging_test

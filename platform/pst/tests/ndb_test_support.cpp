@@ -45,7 +45,7 @@ std::string pstcheckFindings(const pst::Bytes& file)
         return "pstcheck missing";
     }
     std::string output;
-    int status = testing_support::runProgram({program.string(), path.string()}, &output);
+    int status = testing_support::runProgram({program.string(), "--node-database", path.string()}, &output);
     if (status != 0 && output.empty())
         output = "pstcheck exited with " + std::to_string(status);
     return output;

@@ -31,7 +31,8 @@ private:
     std::size_t m_writes = 0;
 };
 
-// Runs the pstcheck program on the bytes; returns its output, empty when clean.
+// Runs the pstcheck program (its node database checks: the stores these tests
+// write hold raw nodes) on the bytes; returns its output, empty when clean.
 // Fails the current test when pstcheck is missing or reports anything.
 std::string pstcheckFindings(const pst::Bytes& file);
 

@@ -48,7 +48,7 @@ TEST(StoreAppend, OutlookFilesKeepTheirContent)
             store->addMessage(folder, messaging_test::mail(u"appended", 2000));
             store->commit();
         }
-        messaging_test::expectReadersAccept(copy, dir.path());
+        messaging_test::expectReadersAccept(copy, dir.path(), messaging_test::WrittenBy::OutlookAndThisStore);
         auto after = contentsOf(messaging_test::exportItems(copy, dir / "after"));
         std::size_t added = 0;
         for (const auto& [path, content] : after) {

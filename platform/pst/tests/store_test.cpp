@@ -42,6 +42,27 @@ TEST(Store, FoldersAndMessagesReadBackThroughLibpff)
     EXPECT_EQ(static_cast<unsigned char>(bytes[65536]), static_cast<unsigned char>(65536 * 7 + 3));
 }
 
+// A committed folder's hierarchy table that outgrows its heap: its row
+// matrix moves to a subnode, whose id comes from the store.
+TEST(Store, CommittedFolderTakesMoreSubfoldersThanItsHeapHolds)
+{
+    TempDir dir;
+    const auto file = dir / "wide.pst";
+    constexpr int kChildren = 120;
+    {
+        auto store = Store::create(file, u"wide");
+        auto parent = store->addFolder(store->ipmSubtree(), u"Parent", u"IPF.Note");
+        store->commit();
+        for (int i = 0; i < kChildren; ++i)
+            store->addFolder(parent, u"Child " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                         std::u16string(static_cast<std::size_t>(i / 26 + 1), u'x'),
+                             u"IPF.Note");
+        store->commit();
+        EXPECT_EQ(store->childFolders(parent).size(), static_cast<std::size_t>(kChildren));
+    }
+    messaging_test::expectReadersAccept(file, dir.path());
+}
+
 TEST(Store, ReopenedStoreFindsItsFoldersAndKeepsWhatWasThere)
 {
     TempDir dir;

@@ -16,3 +16,22 @@ TEST(PstcheckOnOutlookFiles, FindsNothing)
             ADD_FAILURE() << finding;
     }
 }
+
+// --strict holds a file to what Outlook 2007 SP2 and later write for items
+// they made themselves; these files were written that way throughout. (The
+// others hold Outlook 2003's message sizes, items copied from other stores
+// or messages without recipient tables.)
+TEST(PstcheckOnOutlookFiles, StrictFindsNothingInFilesOfCurrentOutlook)
+{
+    for (const char* name :
+         {"aranetic_flags_jane_doe.pst", "aranetic_flags_john_doe.pst", "aranetic_four_nesting_levels.pst",
+          "aranetic_multiple_to_cc.pst", "hughbe_backup.pst", "hughbe_outlook2007_backup.pst",
+          "ingestfile_testpst_fr.pst", "outlookpstrs_empty.pst", "pstsdk_sample1.pst", "tghanem_user1_test_lab.pst",
+          "tika_various_body_types.pst"}) {
+        SCOPED_TRACE(name);
+        const auto path = testing_support::sharedTestData() / name;
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        for (const std::string& finding : pstcheck::checkFile(path, {.strict = true}))
+            ADD_FAILURE() << finding;
+    }
+}

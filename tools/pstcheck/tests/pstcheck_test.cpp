@@ -1,5 +1,6 @@
-// pstcheck finds each kind of fault it checks for, on a small store with one
-// fault planted (checksums repaired, so the deeper rule is what fails).
+// pstcheck's node database checks find each kind of fault they check for, on
+// a small node database of raw nodes with one fault planted (checksums
+// repaired, so the deeper rule is what fails).
 
 #include "tools/pstcheck/check_registry.h"
 
@@ -15,6 +16,8 @@ using namespace pst;
 using namespace pst::ndb;
 
 namespace {
+
+const pstcheck::CheckOptions kNodeDatabase{.nodeDatabaseOnly = true};
 
 Bytes makeStore()
 {
@@ -73,10 +76,10 @@ class PlantedFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(PlantedFault, IsFound)
 {
     Store store;
-    ASSERT_EQ(joined(pstcheck::checkFile(store.view)), "");
+    ASSERT_EQ(joined(pstcheck::checkFile(store.view, kNodeDatabase)), "");
     GetParam().plant(store);
     MemoryFile damaged(store.bytes);
-    std::string findings = joined(pstcheck::checkFile(damaged));
+    std::string findings = joined(pstcheck::checkFile(damaged, kNodeDatabase));
     EXPECT_NE(findings.find(GetParam().expect), std::string::npos) << findings;
 }
 
@@ -151,11 +154,17 @@ TEST(PstcheckProgram, ExitsZeroOnlyWithoutFindings)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     auto program = testing_support::builtProgram("pstcheck").string();
     std::string out;
-    EXPECT_EQ(testing_support::runProgram({program, (dir / "good.pst").string()}, &out), 0);
+    EXPECT_EQ(testing_support::runProgram({program, "--node-database", (dir / "good.pst").string()}, &out), 0);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(testing_support::runProgram({program, (dir / "good.pst").string(), (dir / "bad.pst").string()}, &out), 1);
+    EXPECT_EQ(testing_support::runProgram(
+                  {program, "--node-database", (dir / "good.pst").string(), (dir / "bad.pst").string()}, &out),
+              1);
     EXPECT_EQ(out.rfind((dir / "bad.pst").string() + ": amap: AMap at 0x4400", 0), 0u) << out;
     EXPECT_EQ(out.find("good.pst"), std::string::npos);
+    // Without the option the raw nodes are no messages.
+    EXPECT_EQ(testing_support::runProgram({program, (dir / "good.pst").string()}, &out), 1);
+    EXPECT_NE(out.find("good.pst: ltp: node 0x200024: "), std::string::npos) << out;
+    EXPECT_EQ(testing_support::runProgram({program, "--no-such-option", (dir / "good.pst").string()}, &out), 2);
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// Writing into a PST that already exists: its folders are found by name (in
+// any letter case) and reused, never made a second time, and what the first
+// run wrote stays.
+
+#include "engine/mail/eml_builder.h"
+#include "engine/tests/qstring_print.h"
+#include "engine/writer/tests/pst_readback.h"
+#include "engine/writer/tests/writer_fakes.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using namespace writer_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeRun(const fs::path& file, const QString& inboxPath, const QString& subject)
+{
+    TPSTImport writer(QString::fromStdString(file.string()));
+    const rdo::Folder sub = writer.AddFolder(writer.GetRoot(), inboxPath, "IPF.Note");
+    EmlContent eml;
+    eml.senderAddress = "ann@example.com";
+    eml.subject = subject;
+    eml.textBody = "x";
+    writer.AddMail(sub, buildEml(eml), TPSTRecipients{}, TPSTFields{}, nullptr);
+    writer.AddContact(nullptr, "DisplayName=" + subject);
+    TPSTFields fields;
+    fields.Add("subject", subject);
+    writer.AddAppointment(nullptr, fields, TPSTRecipients{});
+    // One level named like a path: a folder of its own, reused as well.
+    const rdo::Folder level = writer.AddFolderLevel(writer.GetRoot(), "A\\B", "IPF.Note");
+    writer.AddMail(level, buildEml(eml), TPSTRecipients{}, TPSTFields{}, nullptr);
+    writer.Close();
+}
+
+QStringList subjects(const PstReadback& pst, const QStringList& path)
+{
+    QStringList list;
+    for (const ReadMessage& m : pst.messages(path))
+        list.append(m.text(0x0037).value_or(QString()) + m.text(0x3001).value_or(QString()));
+    return list;
+}
+
+}  // namespace
+
+TEST(PSTImportExisting, ASecondRunReusesTheFoldersOfTheFirst)
+{
+    testing_support::TempDir dir;
+    const fs::path file = dir / "twice.pst";
+    writeRun(file, "Inbox\\Sub", "first");
+    writeRun(file, "INBOX\\\\sub\\", "second");
+
+    const PstReadback pst(file);
+    QStringList top = pst.folderNames({kTop});
+    top.sort();
+    EXPECT_EQ(top, QStringList({"A\\B", "Calendar", "Contacts", "Deleted Items", "Inbox"}));
+    EXPECT_EQ(pst.folderNames({kTop, "Inbox"}), QStringList({"Sub"}));
+    EXPECT_EQ(subjects(pst, {kTop, "Inbox", "Sub"}), QStringList({"first", "second"}));
+    EXPECT_EQ(subjects(pst, {kTop, "Contacts"}), QStringList({"first", "second"}));
+    EXPECT_EQ(subjects(pst, {kTop, "Calendar"}), QStringList({"first", "second"}));
+    EXPECT_EQ(subjects(pst, {kTop, "A\\B"}), QStringList({"first", "second"}));
+    EXPECT_EQ(readerFailures(file), "");
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of pstfill: the store to write and its shape.
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pstfill {
+
+struct FillOptions {
+    std::filesystem::path output;
+    std::uint32_t folders = 1;
+    std::uint64_t messages = 100;
+    std::uint64_t attachmentBytes = 0;  // every message carries one attachment of this size; 0: none
+    std::uint64_t seed = 1;
+};
+
+// A command line that cannot be run; what() says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program name. Throws UsageError.
+FillOptions parseFillOptions(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+}  // namespace pstfill

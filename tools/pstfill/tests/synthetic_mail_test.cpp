@@ -1,0 +1,62 @@
+#include "tools/pstfill/synthetic_mail.h"
+
+#include "platform/pst/ltp/property_tag.h"
+
+#include <gtest/gtest.h>
+
+using pst::messaging::MessageDraft;
+using pstfill::MailShape;
+using pstfill::syntheticMail;
+namespace ltp = pst::ltp;
+
+namespace {
+
+bool sameMail(const MessageDraft& a, const MessageDraft& b)
+{
+    if (a.properties.values() != b.properties.values() || a.recipients.size() != b.recipients.size() ||
+        a.attachments.size() != b.attachments.size())
+        return false;
+    for (std::size_t i = 0; i < a.recipients.size(); ++i)
+        if (a.recipients[i].properties.values() != b.recipients[i].properties.values())
+            return false;
+    for (std::size_t i = 0; i < a.attachments.size(); ++i)
+        if (a.attachments[i].properties.values() != b.attachments[i].properties.values())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(SyntheticMail, FollowsFromSeedAndNumberAlone)
+{
+    const MailShape shape{42, 100};
+    EXPECT_TRUE(sameMail(syntheticMail(shape, 7), syntheticMail(shape, 7)));
+    EXPECT_FALSE(sameMail(syntheticMail(shape, 7), syntheticMail(shape, 8)));
+    EXPECT_FALSE(sameMail(syntheticMail(shape, 7), syntheticMail(MailShape{43, 100}, 7)));
+}
+
+TEST(SyntheticMail, HasBodiesRecipientsAndTheAttachmentAsked)
+{
+    for (std::uint64_t bytes : {0u, 1u, 20480u}) {
+        SCOPED_TRACE(bytes);
+        std::size_t recipientCounts[4] = {};
+        for (std::uint64_t n = 0; n < 200; ++n) {
+            const MessageDraft mail = syntheticMail(MailShape{1, bytes}, n);
+            ASSERT_TRUE(mail.properties.find(ltp::PidTagSubject.id));
+            EXPECT_FALSE(mail.properties.find(ltp::PidTagSubject.id)->asString().empty());
+            ASSERT_TRUE(mail.properties.find(ltp::PidTagBody.id));
+            ASSERT_TRUE(mail.properties.find(ltp::PidTagHtml.id));
+            ASSERT_GE(mail.recipients.size(), 1u);
+            ASSERT_LE(mail.recipients.size(), 3u);
+            ++recipientCounts[mail.recipients.size()];
+            ASSERT_EQ(mail.attachments.size(), bytes > 0 ? 1u : 0u);
+            if (bytes > 0) {
+                const auto* data = mail.attachments[0].properties.find(ltp::PidTagAttachDataBinary.id);
+                ASSERT_TRUE(data);
+                EXPECT_EQ(data->data().size(), bytes);
+            }
+        }
+        for (std::size_t count = 1; count <= 3; ++count)
+            EXPECT_GT(recipientCounts[count], 0u) << count << " recipients never occur";
+    }
+}
