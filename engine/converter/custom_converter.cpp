@@ -1,7 +1,10 @@
 #include "engine/converter/custom_converter.h"
 
+#include "engine/converter/converted_files.h"
 #include "engine/converter/error_report.h"
+#include "engine/converter/pack_files.h"
 #include "engine/converter/run_support.h"
+#include "engine/converter/unpack_archives.h"
 #include "foundation/files/path_text.h"
 
 #include <QDateTime>
@@ -153,8 +156,10 @@ TConvertResult TCustomConverter::ConvertFile(TCustomTask& Task, int Index)
     return result;
 }
 
-void TCustomConverter::afterSource(TCustomTask& task, int index, const QString& path, TConvertResult result)
+void TCustomConverter::afterSource(TCustomTask& task, TConvertedFiles& processed, int index, const QString& path,
+                                   TConvertResult result)
 {
+    const auto options = FProperties->PropertyOptions();
     if (result == TConvertResult::crOK) {
         ++FConvertedCount;
         if (!FProperties->CombineFiles())
@@ -164,12 +169,14 @@ void TCustomConverter::afterSource(TCustomTask& task, int index, const QString& 
         else
             for (const QString& output : std::as_const(task.Destinations()))
                 task.CopyDateStamps(path, output);
+        if (options.testFlag(TCustomProperties::potFiles) && options.testFlag(TCustomProperties::potFileDestination))
+            processed.DoSuccess(path);
         DoComplete(task, task.Destination());
         task.AfterFile();
     }
     if (result == TConvertResult::crCancel)
         return;
-    if (FProperties->PropertyOptions().testFlag(TCustomProperties::potClearInfoEveryFile))
+    if (options.testFlag(TCustomProperties::potClearInfoEveryFile))
         FProperties->List().ClearInfo(index);
     if (FDestinations)
         FDestinations->append(task.Destinations());
@@ -179,7 +186,7 @@ void TCustomConverter::afterSource(TCustomTask& task, int index, const QString& 
 
 // Steps through the sources; false when an input/output failure stopped
 // the run (it has been reported).
-bool TCustomConverter::runSources(TCustomTask& task, TConvertResult& last)
+bool TCustomConverter::runSources(TCustomTask& task, TConvertedFiles& processed, TConvertResult& last)
 {
     foundation::TFileList& list = FProperties->List();
     const int limit = intProperty(*FProperties, "LimitCount");
@@ -211,13 +218,15 @@ bool TCustomConverter::runSources(TCustomTask& task, TConvertResult& last)
                 result = TConvertResult::crSkip;
             }
             last = result;
+            if (result != TConvertResult::crOK)
+                processed.DoError(path);
             DoNotify(task, path, result);
             if (result == TConvertResult::crCancel || task.IsCanceled()) {
                 last = TConvertResult::crCancel;
                 FProperties->AddLog(TLogInfo::liWarning, path, Translated("operation cancelled"));
                 break;
             }
-            afterSource(task, i, path, result);
+            afterSource(task, processed, i, path, result);
         } catch (const std::exception& e) {
             if (!ReportConversionError(task, path, e))
                 throw;
@@ -275,6 +284,7 @@ bool TCustomConverter::Execute()
         FProperties->AddLog(TLogInfo::liMessage, QStringLiteral("Properties"),
                             Translated("Convert to: ") + QString::fromUtf8(FProperties->GetConvertTypeCmd()));
 
+    TConvertedFiles processed(*FProperties);
     const std::unique_ptr<TCustomTask> task = taskClass(FProperties);
     if (!task)
         return false;
@@ -294,7 +304,7 @@ bool TCustomConverter::Execute()
             return false;
         }
     }
-    if (!UnpackArchives())
+    if (!UnpackArchives(FProperties->List(), FController, QString()))
         return false;
 
     foundation::TFileList& list = FProperties->List();
@@ -304,9 +314,13 @@ bool TCustomConverter::Execute()
             list.Move(own, 0);
     }
 
-    runSources(*task, last);
+    runSources(*task, processed, last);
     if (combining && last != TConvertResult::crCancel)
         endCombine(*task, last);
+    if (last == TConvertResult::crOK)
+        processed.Commit();
+    if (last != TConvertResult::crCancel && FDestinations && FProperties->property("PackAfterConvert").toBool())
+        PackFiles(*FDestinations, *FProperties);
     return last == TConvertResult::crOK;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/converter/converter_manager.h"
 #include "engine/converter/custom_task.h"
+#include "engine/converter/progress_properties.h"
 #include "engine/converter/task_controller.h"
 #include "options/custom_properties.h"
 
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace engine {
+
+class TConvertedFiles;
 
 class TCustomConverter {
 public:
@@ -57,6 +60,8 @@ public:
     void setController(ITaskController* controller) { FController = controller; }
     int ConvertedCount() const { return FConvertedCount; }
     const QString& CombineDestination() const { return FCombineDestination; }
+    // The progress caption and style of the convert type.
+    TProgressProperties& Progress() { return FProgress; }
     // Every output of the last run, kept only when the outputs are packed.
     const std::optional<QStringList>& Destinations() const { return FDestinations; }
 
@@ -69,10 +74,8 @@ public:
     static bool LogConvertType;
 
 protected:
-    // Unpacks the archive sources into the list; false stops the run.
-    virtual bool UnpackArchives() { return true; }
-
     TCustomConverter* FOwner = nullptr;
+    TProgressProperties FProgress;
     ITaskController* FController = nullptr;
     int FConvertedCount = 0;
     std::optional<QStringList> FDestinations;
@@ -81,8 +84,9 @@ protected:
     std::shared_ptr<TNotifiers> FCurrentNotifiers;
 
 private:
-    bool runSources(TCustomTask& task, TConvertResult& last);
-    void afterSource(TCustomTask& task, int index, const QString& path, TConvertResult result);
+    bool runSources(TCustomTask& task, TConvertedFiles& processed, TConvertResult& last);
+    void afterSource(TCustomTask& task, TConvertedFiles& processed, int index, const QString& path,
+                     TConvertResult result);
     void endCombine(TCustomTask& task, TConvertResult& last);
 
     bool FInstalledLogForwarder = false;

@@ -393,3 +393,71 @@ TEST(ConverterManager, RegistersTasksByNumberAndCombinesByText)
     EXPECT_TRUE(manager.GetCombine("pdf"));
     EXPECT_FALSE(manager.GetCombine("tiff"));
 }
+
+TEST(CustomConverter, ProcessedSourcesGoToTheirFolders)
+{
+    SourceRun run({"a", "b", "c"});
+    run.recorder.actions = {{"b", "throw"}};
+    const QString good = qpath(run.dir / "good");
+    const QString bad = qpath(run.dir / "bad");
+    run.options.ProcessedFiles()->FSuccessFolder = good;
+    run.options.ProcessedFiles()->FErrorFolder = bad;
+    EXPECT_TRUE(run.converter.Execute());
+    EXPECT_EQ(QDir(good).entryList(QDir::Files), QStringList({"a.src", "c.src"}));
+    EXPECT_EQ(QDir(bad).entryList(QDir::Files), QStringList{"b.src"});
+    EXPECT_FALSE(QFileInfo::exists(run.in("a")));
+}
+
+TEST(CustomConverter, PackedOutputsLeaveOnlyTheArchive)
+{
+    SourceRun run({"a", "b"});
+    run.options.setProperty("PackAfterConvert", true);
+    run.options.SetPackFileName(QStringLiteral("all.zip"));
+    // The outputs are collected by a converter made for packing options.
+    FakeConverter converter(&run.options, run.recorder);
+    EXPECT_TRUE(converter.Execute());
+    EXPECT_EQ(QDir(run.out(QString())).entryList(QDir::Files), QStringList{"all.zip"});
+    ASSERT_TRUE(converter.Destinations());
+    EXPECT_TRUE(converter.Destinations()->isEmpty());
+}
+
+namespace {
+
+class CountingNotify final : public TConverterNotify {
+public:
+    explicit CountingNotify(QStringList& seen) : m_seen(seen) {}
+    void ConvertComplete(TCustomConverter&, TCustomTask&, const QString& SourceFile, TConvertResult Res) override
+    {
+        m_seen.append(QStringLiteral("done %1 %2").arg(QFileInfo(SourceFile).fileName()).arg(int(Res)));
+    }
+    void LogMessage(TCustomProperties&, TLogInfo Info, const QString&, const QString& Msg) override
+    {
+        if (Info != TLogInfo::liDebug)
+            m_seen.append(QStringLiteral("log %1 %2").arg(int(Info)).arg(Msg));
+    }
+
+private:
+    QStringList& m_seen;
+};
+
+}  // namespace
+
+TEST(CustomConverter, ObserversSeeResultsAndLogLinesBesideTheLogHandler)
+{
+    QStringList seen;
+    ClearNotifyClasses();
+    RegisterNotify([&seen] { return std::make_unique<CountingNotify>(seen); });
+    SourceRun run({"a"});
+    run.options.IndexFile()->FFileName = QStringLiteral("index.xml");
+    {
+        FakeConverter converter(&run.options, run.recorder);
+        EXPECT_TRUE(converter.Execute());
+    }
+    ClearNotifyClasses();
+    EXPECT_EQ(seen, QStringList({"done a.src 0", "log 2 operation completed successfully"}));
+    // The handler that was there before got the line too, and has it back.
+    EXPECT_EQ(run.logOf(TLogInfo::liSuccess), QStringList{"2|a.src|operation completed successfully"});
+    run.options.AddLog(TLogInfo::liWarning, QString(), QStringLiteral("after"));
+    EXPECT_EQ(run.logOf(TLogInfo::liWarning), QStringList{"3||after"});
+    EXPECT_EQ(seen.size(), 2);
+}
