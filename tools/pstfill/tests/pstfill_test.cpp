@@ -68,7 +68,7 @@ TEST_P(PstfillStore, PassesTheCheckersWithEveryMessageInItsFolder)
               0)
         << output;
 
-    EXPECT_EQ(runProgram({builtProgram("pstcheck").string(), file.string()}, &output), 0) << output;
+    EXPECT_EQ(runProgram({builtProgram("pstcheck").string(), "--strict", file.string()}, &output), 0) << output;
     EXPECT_EQ(runProgram({"pffinfo", file.string()}, &output), 0) << output;
     const fs::path readpstDir = dir / "readpst";
     fs::create_directories(readpstDir);
