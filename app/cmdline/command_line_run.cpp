@@ -105,6 +105,11 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
                                       QTextStream& err, bool quiet)
 {
     TCommandLineResult result;
+    // "init" after any one prefix character writes the registration, which
+    // needs the scheme's converters; this program's scheme has none, so only
+    // the wizard follows.
+    if (args.size() == 2 && args.at(1).mid(1).compare(u"init", Qt::CaseInsensitive) == 0)
+        return result;
     if (args.size() <= 1) {
         result.exitCode = 1;
         return result;

@@ -1,7 +1,7 @@
 #pragma once
 // A conversion run from the command line, and the exit status it leaves:
 //   0  a conversion logged successes and neither an error nor a warning; or
-//      the command line asks for the wizard ("folder")
+//      the command line asks for the wizard ("folder", "-init")
 //   1  no parameters (the wizard starts)
 //   2  the command line produced no key entries
 //   3  no source was given; also when the "wizard" key was given, since this

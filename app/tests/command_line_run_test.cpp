@@ -87,6 +87,9 @@ TEST_F(CommandLineRunTest, ExitStatusFollowsTheCommandLineAndTheLog)
     const QList<Case> cases{
         {"no parameters", {}, {}, 1, false, false},
         {"wizard asked for", {"folder", "/tmp"}, {}, 0, false, false},
+        {"registration, then the wizard", {"-init"}, {}, 0, false, false},
+        {"registration with another prefix", {"/INIT"}, {}, 0, false, false},
+        {"init is no key beside others", {"-init", "OST"}, {}, 4, true, false},
         {"no key entries", {""}, {}, 2, true, false},
         {"no source", {"-fo"}, {}, 3, true, false},
         {"unknown key", {"-h"}, {}, 4, true, false},

@@ -252,8 +252,12 @@ void TPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact)
             item.draft().properties.set(kBirthday, birthday);
             item.draft().properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, kLidBirthdayLocal), birthday);
         } else if (v.field == TPSTContactField::pcfAvatar) {
-            item.addAttachment(v.picture, QStringLiteral("ContactPicture.jpg"), QString());
-            item.draft().attachments.back().properties.set(kAttachmentContactPhoto, PropertyValue::boolean(true));
+            // [MS-OXOCNTC] 2.2.1.8.3: the photo's file and display name.
+            const QString name = QStringLiteral("ContactPicture.jpg");
+            item.addAttachment(v.picture, name, QString());
+            auto& photo = item.draft().attachments.back().properties;
+            photo.set(kAttachmentContactPhoto, PropertyValue::boolean(true));
+            photo.set(ltp::PidTagDisplayName, PropertyValue::string(u16(name)));
             item.draft().properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, kLidHasPicture),
                                              PropertyValue::boolean(true));
         } else {

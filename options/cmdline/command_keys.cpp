@@ -35,8 +35,13 @@ QString TCommandKeys::GetUsage(const QString& args) const
 
 QObject* TCommandKeys::GetKeyOwner(const QString& longName) const
 {
-    QObject* owner = FOwner;
-    for (const QString& part : longName.split(u'.')) {
+    return FollowObjectPath(FOwner, longName);
+}
+
+QObject* TCommandKeys::FollowObjectPath(QObject* start, const QString& path)
+{
+    QObject* owner = start;
+    for (const QString& part : path.split(u'.')) {
         const QMetaObject* mo = owner->metaObject();
         const int index = mo->indexOfProperty(part.toLatin1().constData());
         if (index < 0 || !IsObjectProperty(mo->property(index)))

@@ -93,6 +93,10 @@ public:
     int ParamNumber = 0;
 
 protected:
+    // From start along the published object properties that the parts of a
+    // dotted path name, as far as they lead.
+    static QObject* FollowObjectPath(QObject* start, const QString& path);
+
     QObject* FOwner;
     std::vector<std::unique_ptr<TCommandRecord>> FList;
 

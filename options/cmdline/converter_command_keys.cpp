@@ -50,10 +50,8 @@ QObject* TConverterCommandKeys::GetKeyOwner(const QString& longName) const
 {
     const qsizetype dot = longName.indexOf(u'.');
     if (dot > 0) {
-        if (QObject* nested = GetProperties()->FindProperty(longName.left(dot))) {
-            TCommandKeys rest(nested);
-            return rest.GetKeyOwner(longName.mid(dot + 1));
-        }
+        if (QObject* nested = GetProperties()->FindProperty(longName.left(dot)))
+            return FollowObjectPath(nested, longName.mid(dot + 1));
     }
     return TCommandKeys::GetKeyOwner(longName);
 }

@@ -6,11 +6,14 @@
 #include "engine/tests/qstring_print.h"
 #include "engine/writer/tests/pst_readback.h"
 #include "engine/writer/tests/writer_fakes.h"
+#include "platform/rdo/ole_error.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 using namespace engine;
 using namespace writer_test;
@@ -188,4 +191,56 @@ TEST(PSTImportBadInput, AMultipartCutShortKeepsItsParts)
     ASSERT_EQ(attachments.size(), 1u);
     EXPECT_EQ(attachments[0].text(0x3707), "a.bin");
     EXPECT_EQ(attachments[0].data(), QByteArray("\x00\x01\x02", 3));
+}
+
+// A destination that cannot be opened fails with its reason and is left as it was.
+TEST(PSTImportBadInput, ADestinationThatIsNoStoreIsLeftUntouched)
+{
+    testing_support::TempDir dir;
+    const fs::path good = dir / "good.pst";
+    {
+        TPSTImport writer(QString::fromStdString(good.string()));
+        writer.AddContact(nullptr, "DisplayName=x");
+        writer.Close();
+    }
+    std::string whole;
+    {
+        std::ifstream in(good, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"text file", "just some text\r\n"},
+        {"empty file", ""},
+        {"cut after the header", whole.substr(0, 4096)},
+        {"cut in the middle", whole.substr(0, whole.size() / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / "bad.pst";
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << c.content;
+        }
+        try {
+            TPSTImport writer(QString::fromStdString(file.string()));
+            ADD_FAILURE() << "opened";
+        } catch (const EOleSysError& e) {
+            EXPECT_NE(e.ErrorCode(), 0u);
+            EXPECT_STRNE(e.what(), "");
+        }
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == c.content) << "the file was changed";
+    }
+    // A folder that does not exist: the error names the file, and nothing is made.
+    const fs::path missing = dir / "no such folder" / "out.pst";
+    try {
+        TPSTImport writer(QString::fromStdString(missing.string()));
+        ADD_FAILURE() << "opened";
+    } catch (const EOleSysError& e) {
+        EXPECT_NE(std::string(e.what()).find("out.pst"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir / "no such folder"));
 }

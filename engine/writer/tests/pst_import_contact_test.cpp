@@ -142,7 +142,11 @@ TEST_F(ContactRoundTrip, PictureIsTheContactPhotoAttachment)
     const auto attachments = c.attachments();
     ASSERT_EQ(attachments.size(), 1u);
     EXPECT_EQ(attachments[0].boolean(0x7FFF), true);  // attachment contact photo
+    // [MS-OXOCNTC] 2.2.1.8.3
     EXPECT_EQ(attachments[0].text(0x3707), "ContactPicture.jpg");
+    EXPECT_EQ(attachments[0].text(0x3704), "ContactPicture.jpg");
+    EXPECT_EQ(attachments[0].text(0x3001), "ContactPicture.jpg");
+    EXPECT_EQ(attachments[0].text(0x3703), ".jpg");
     EXPECT_TRUE(attachments[0].data() == kPicture);
 }
 

@@ -40,5 +40,5 @@ TEST(PSTImportExisting, AnOutlookInboxIsReused)
     const auto inbox = pst.messages({kTop, "Inbox"});
     ASSERT_EQ(inbox.size(), inboxBefore + 1);
     EXPECT_EQ(inbox.back().text(0x0037), "appended");
-    EXPECT_EQ(readerFailures(file), "");
+    EXPECT_EQ(readerFailures(file, false), "");
 }

@@ -64,6 +64,12 @@ std::vector<MailCase> mailCases()
                      {}, {}, {}});
     cases.push_back({"exchange to", {"Ann", "ann@example.com", "Ex", kDate, "x", {}}, {},
                      {{"Gina", "/o=Org/cn=gina", "ex"}}, {}, {}, {}, {}, {}});
+    cases.push_back({"zoned date and reply prefix",
+                     {"Ann", "ann@example.com", "RE: Zoned", QDateTime(QDate(2020, 7, 1), QTime(23, 30), QTimeZone("Asia/Tokyo")),
+                      "x", {}},
+                     {}, {bob}, {}, {}, {}, {}});
+    cases.push_back({"long subject", {"Ann", "ann@example.com", QString(300, u'S') + "end", kDate, "x", {}}, {}, {bob}, {},
+                     {}, {}, {}});
     cases.push_back({"read and received", {"Ann", "ann@example.com", "Times", kDate, "x", {}}, {}, {bob}, {}, {}, {},
                      QDateTime(QDate(2020, 5, 2), QTime(8, 30, 0), QTimeZone::utc()), true});
     cases.push_back({"attachments",
@@ -213,3 +219,64 @@ INSTANTIATE_TEST_SUITE_P(Mails, MailRoundTrip, ::testing::ValuesIn(mailCases()),
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+namespace {
+
+// An attached mail, as the converter hands over one of an OST mail.
+class MailAttachment final : public IPSTAttach {
+public:
+    explicit MailAttachment(std::shared_ptr<Embedded> mail) : m_mail(std::move(mail)) {}
+    QString FileName() override { return {}; }
+    QString ContentID() override { return {}; }
+    QIODevice* Stream() override { return nullptr; }
+    std::shared_ptr<Embedded> EmbeddedMessage() override { return m_mail; }
+
+private:
+    std::shared_ptr<Embedded> m_mail;
+};
+
+}  // namespace
+
+TEST(MailEmbedded, AnAttachedMailKeepsItsFieldsRecipientsAndAttachments)
+{
+    testing_support::TempDir dir;
+    const std::filesystem::path file = dir / "embedded.pst";
+    const QByteArray inner = patternBytes(70000, 9);
+    {
+        TPSTImport writer(QString::fromStdString(file.string()));
+        const rdo::Folder folder = writer.AddFolder(writer.GetRoot(), "Inbox", "IPF.Note");
+        auto mail = std::make_shared<IPSTAttach::Embedded>();
+        mail->lines = buildEml({"Inner Sender", "inner@example.com", QString::fromUtf8("Innen – ü"), kDate, "inner text", {}});
+        mail->recipients.FTo = recipientList({{"Zed", "zed@example.com", "SMTP"}});
+        mail->fields.Add("RTF", kRtf);
+        auto innerAttaches = std::make_shared<AttachmentList>();
+        innerAttaches->list.append(std::make_shared<BufferAttachment>("inner.bin", inner));
+        mail->attaches = innerAttaches;
+        mail->displayName = "Forwarded mail";
+        AttachmentList attaches;
+        attaches.list.append(std::make_shared<MailAttachment>(mail));
+        writer.AddMail(folder, buildEml({"Ann", "ann@example.com", "Outer", kDate, "outer", {}}), TPSTRecipients{},
+                       TPSTFields{}, &attaches);
+        writer.Close();
+    }
+    EXPECT_EQ(readerFailures(file), "");
+    const auto messages = PstReadback(file).messages({kTop, "Inbox"});
+    ASSERT_EQ(messages.size(), 1u);
+    const auto attachments = messages[0].attachments();
+    ASSERT_EQ(attachments.size(), 1u);
+    EXPECT_EQ(attachments[0].int32(0x3705), 5u);  // embedded message
+    EXPECT_EQ(attachments[0].text(0x3001), "Forwarded mail");
+    const auto embedded = attachments[0].embedded();
+    ASSERT_TRUE(embedded);
+    EXPECT_EQ(embedded->text(0x0037), QString::fromUtf8("Innen – ü"));
+    EXPECT_EQ(embedded->text(0x0C1F), "inner@example.com");
+    EXPECT_EQ(embedded->plainBody(), "inner text");
+    EXPECT_EQ(embedded->rtfBody(), kRtf.toLatin1());
+    const auto rows = embedded->recipients();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text(0x3003), "zed@example.com");
+    const auto innerAttachments = embedded->attachments();
+    ASSERT_EQ(innerAttachments.size(), 1u);
+    EXPECT_EQ(innerAttachments[0].text(0x3707), "inner.bin");
+    EXPECT_TRUE(innerAttachments[0].data() == inner);
+}

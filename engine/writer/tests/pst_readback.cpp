@@ -242,6 +242,17 @@ QByteArray ReadAttachment::data() const
     return data;
 }
 
+std::optional<ReadMessage> ReadAttachment::embedded() const
+{
+    ErrorSlot error;
+    int type = 0;
+    libpff_item_t* message = nullptr;
+    if (libpff_attachment_get_type(m_item->item.get(), &type, error.out()) != 1 || type != LIBPFF_ATTACHMENT_TYPE_ITEM
+        || libpff_attachment_get_item(m_item->item.get(), &message, error.out()) != 1)
+        return std::nullopt;
+    return ReadMessage(wrap(m_item->file, message));
+}
+
 std::optional<QString> ReadMessage::plainBody() const
 {
     auto body = bodyOf(m_item->item.get(), libpff_message_get_plain_text_body_size, libpff_message_get_plain_text_body);

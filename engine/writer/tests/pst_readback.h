@@ -51,11 +51,15 @@ protected:
     int m_recordSet;
 };
 
+class ReadMessage;
+
 class ReadAttachment : public ReadProperties {
 public:
     using ReadProperties::ReadProperties;
     // The attachment's data as libpff reads it (by value).
     QByteArray data() const;
+    // The attached message, when the attachment is one.
+    std::optional<ReadMessage> embedded() const;
 };
 
 class ReadMessage : public ReadProperties {

@@ -106,7 +106,8 @@ private:
 };
 
 // The outputs of pstcheck, pffinfo and readpst that failed on the file,
-// each with its output; empty when all three accept it.
-std::string readerFailures(const std::filesystem::path& file);
+// each with its output; empty when all three accept it. `strict`: also
+// pstcheck's rules for the files this project writes (not for Outlook's).
+std::string readerFailures(const std::filesystem::path& file, bool strict = true);
 
 }  // namespace writer_test
