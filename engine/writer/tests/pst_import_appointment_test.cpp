@@ -63,11 +63,11 @@ public:
                     fields.Add("location", *c.location);
                 TPSTRecipients recipients;
                 recipients.FTo = recipientList(c.attendees);
-                writer.AddAppointment(&folder, fields, recipients);
+                writer.AddAppointment(&folder, fields, recipients, nullptr);
             }
             TPSTFields fields;
             fields.Add("subject", "Default calendar");
-            writer.AddAppointment(nullptr, fields, TPSTRecipients{});
+            writer.AddAppointment(nullptr, fields, TPSTRecipients{}, nullptr);
         });
     }
     static void TearDownTestSuite() { s_pst.remove(); }

@@ -28,7 +28,7 @@ void writeRun(const fs::path& file, const QString& inboxPath, const QString& sub
     writer.AddContact(nullptr, "DisplayName=" + subject);
     TPSTFields fields;
     fields.Add("subject", subject);
-    writer.AddAppointment(nullptr, fields, TPSTRecipients{});
+    writer.AddAppointment(nullptr, fields, TPSTRecipients{}, nullptr);
     // One level named like a path: a folder of its own, reused as well.
     const rdo::Folder level = writer.AddFolderLevel(writer.GetRoot(), "A\\B", "IPF.Note");
     writer.AddMail(level, buildEml(eml), TPSTRecipients{}, TPSTFields{}, nullptr);
