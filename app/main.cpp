@@ -36,7 +36,6 @@ int main(int argc, char* argv[])
     engine::RegisterTarvelProperties();
     InitArchiveFilter();
     engine::RegisterTarvelConverter();
-    app::SetConverterFactory(app::EngineConverterFactory());
     QTextStream err(stderr);
     const QStringList args = QCoreApplication::arguments();
     std::unique_ptr<foundation::TxmlNode> scheme;
@@ -47,6 +46,9 @@ int main(int argc, char* argv[])
         if (scheme)
             keys = app::CheckCommandKeys(*scheme, err);
     }
+    // With its command keys built, a generic run names its convert type first.
+    engine::TCustomConverter::LogConvertType = keys != nullptr;
+    app::SetConverterFactory(app::EngineConverterFactory(scheme.get()));
     const app::TCommandLineResult result = app::RunCommandLine(args, keys.get(), app::ConverterFactory(), err);
     if (!result.handled) {
         // The wizard would start here; this build has none.

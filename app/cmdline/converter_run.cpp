@@ -76,13 +76,15 @@ private:
 
 }  // namespace
 
-TConverterFactory EngineConverterFactory()
+TConverterFactory EngineConverterFactory(const foundation::TxmlNode* scheme)
 {
-    return [](TCustomProperties& options, TForceFileOperation force) -> std::unique_ptr<IConversion> {
+    return [scheme](TCustomProperties& options, TForceFileOperation force) -> std::unique_ptr<IConversion> {
         const engine::TConverterClass& make = engine::ConverterClass();
         if (!make)
             return nullptr;
-        return std::make_unique<EngineConversion>(make(&options), force);
+        std::unique_ptr<engine::TCustomConverter> converter = make(&options);
+        converter->Progress().Load(QString::fromUtf8(options.GetConvertTypeCmd()), scheme);
+        return std::make_unique<EngineConversion>(std::move(converter), force);
     };
 }
 

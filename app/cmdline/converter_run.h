@@ -6,9 +6,16 @@
 
 #include "app/cmdline/command_line_run.h"
 
+namespace foundation {
+class TxmlNode;
+}
+
 namespace app {
 
-// A factory for ExecuteCommandLine over engine::ConverterClass().
-TConverterFactory EngineConverterFactory();
+// A factory for ExecuteCommandLine over engine::ConverterClass(); each
+// converter takes its progress caption and style for the options' convert
+// type from the scheme (none: the defaults). The scheme must outlive the
+// factory.
+TConverterFactory EngineConverterFactory(const foundation::TxmlNode* scheme = nullptr);
 
 }  // namespace app
