@@ -46,6 +46,8 @@ public:
     virtual QString FileName() = 0;
     virtual QString ContentID() = 0;
     // The attachment's data, positioned at its start; owned by the attachment.
+    // It is read until read() gives 0; a read that gives -1 fails the mail,
+    // so a stream that breaks off is never saved cut short.
     virtual QIODevice* Stream() = 0;
     // An attached mail, written as an embedded message rather than as a
     // file: its EML lines, recipients, fields and attachments. Null for an

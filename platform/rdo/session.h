@@ -105,7 +105,6 @@ public:
     // its address there (the X.500 DN), as the address book resolves it.
     void addRecipientByEntryId(const QString& name, const QString& address, const QByteArray& entryId,
                                int recipientType);
-    // An empty plain body is dropped, so the RTF is the message's body.
     void addAttachment(const QByteArray& data, const QString& fileName, const QString& contentId);
     void addEmbeddedMessage(Item&& message, const QString& displayName);
 

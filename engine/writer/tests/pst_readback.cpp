@@ -337,6 +337,28 @@ QString folderNameOf(libpff_item_t* folder)
 
 }  // namespace
 
+namespace {
+
+// The sub-folders of a folder, each with its name.
+std::vector<std::pair<QString, std::shared_ptr<PffItem>>> subFolders(const std::shared_ptr<PffFile>& file,
+                                                                      libpff_item_t* folder)
+{
+    ErrorSlot error;
+    int count = 0;
+    libpff_folder_get_number_of_sub_folders(folder, &count, error.out());
+    std::vector<std::pair<QString, std::shared_ptr<PffItem>>> list;
+    for (int i = 0; i < count; ++i) {
+        libpff_item_t* sub = nullptr;
+        if (libpff_folder_get_sub_folder(folder, i, &sub, error.out()) != 1)
+            throw std::runtime_error("libpff: sub-folder " + std::to_string(i) + ": " + errorText(error));
+        auto item = wrap(file, sub);
+        list.emplace_back(folderNameOf(sub), std::move(item));
+    }
+    return list;
+}
+
+}  // namespace
+
 std::shared_ptr<PffItem> PstReadback::folder(const QStringList& path) const
 {
     ErrorSlot error;
@@ -345,16 +367,12 @@ std::shared_ptr<PffItem> PstReadback::folder(const QStringList& path) const
         throw std::runtime_error("libpff: no root folder: " + errorText(error));
     auto current = wrap(m_file, root);
     for (const QString& name : path) {
-        int count = 0;
-        libpff_folder_get_number_of_sub_folders(current->item.get(), &count, error.out());
         std::shared_ptr<PffItem> next;
-        for (int i = 0; i < count && !next; ++i) {
-            libpff_item_t* sub = nullptr;
-            if (libpff_folder_get_sub_folder(current->item.get(), i, &sub, error.out()) != 1)
-                continue;
-            auto child = wrap(m_file, sub);
-            if (folderNameOf(sub) == name)
-                next = child;
+        for (auto& [subName, sub] : subFolders(m_file, current->item.get())) {
+            if (subName == name) {
+                next = sub;
+                break;
+            }
         }
         if (!next)
             throw std::runtime_error("no folder \"" + path.join(u'/').toStdString() + "\"");
@@ -365,18 +383,9 @@ std::shared_ptr<PffItem> PstReadback::folder(const QStringList& path) const
 
 QStringList PstReadback::folderNames(const QStringList& path) const
 {
-    auto parent = folder(path);
-    ErrorSlot error;
-    int count = 0;
-    libpff_folder_get_number_of_sub_folders(parent->item.get(), &count, error.out());
     QStringList names;
-    for (int i = 0; i < count; ++i) {
-        libpff_item_t* sub = nullptr;
-        if (libpff_folder_get_sub_folder(parent->item.get(), i, &sub, error.out()) != 1)
-            continue;
-        auto child = wrap(m_file, sub);
-        names.append(folderNameOf(sub));
-    }
+    for (const auto& [name, sub] : subFolders(m_file, folder(path)->item.get()))
+        names.append(name);
     return names;
 }
 
