@@ -3,6 +3,7 @@
 #include "foundation/language/gettext_instance.h"
 #include "options/cmdline/command_text.h"
 #include "options/properties_class.h"
+#include "options/cmdline/variant_kind.h"
 
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -48,23 +49,6 @@ std::optional<QVariant> valueAt(const QObject* root, const QString& longName)
     return property->read(owner);
 }
 
-bool isNumberOrBool(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Whether value is a default the line need not carry.
 bool isDefault(const QVariant& value, const std::optional<QVariant>& declared)
@@ -154,7 +138,7 @@ void Build(const TConverterCommandKeys& Keys, IConverterGenerator& Generator, co
         QString text;
         if (!cmd.ShortName.startsWith(u'-')) {
             key = u'-' + cmd.ShortName;
-            if (!property->isEnumType() && isNumberOrBool(value) && isDefault(value, declared))
+            if (!property->isEnumType() && IsNumberOrBool(value) && isDefault(value, declared))
                 continue;
             if (property->isFlagType()) {
                 text = setText(*property, value, hasAliases(cmd) ? cmd.Format.get() : nullptr);

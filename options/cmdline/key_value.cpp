@@ -2,6 +2,7 @@
 
 #include "options/cmdline/command_key_errors.h"
 #include "options/cmdline/decimal_text.h"
+#include "options/cmdline/variant_kind.h"
 
 #include <QMetaEnum>
 
@@ -38,23 +39,6 @@ QVariant aliased(const TCommandRecord& record, const QString& text)
     return record.Format ? record.Format->Convert(text) : QVariant(text);
 }
 
-bool isNumber(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool setSet(QObject& owner, const QMetaProperty& property, const TCommandRecord& record, const QString& value)
 {
@@ -79,7 +63,7 @@ bool setEnum(QObject& owner, const QMetaProperty& property, const QVariant& v)
 {
     const QMetaEnum e = property.enumerator();
     std::optional<int> ordinal;
-    if (isNumber(v)) {
+    if (IsNumberOrBool(v)) {
         if (e.valueToKey(v.toInt()))
             ordinal = v.toInt();
     } else {
@@ -94,7 +78,7 @@ bool setValue(QObject& owner, const QMetaProperty& property, const QVariant& v)
     bool ok = false;
     switch (property.metaType().id()) {
     case QMetaType::Bool:
-        if (isNumber(v))
+        if (IsNumberOrBool(v))
             return property.write(&owner, v.toBool());
         if (text.compare(u"true", Qt::CaseInsensitive) == 0)
             return property.write(&owner, true);
@@ -103,23 +87,23 @@ bool setValue(QObject& owner, const QMetaProperty& property, const QVariant& v)
         return false;
     case QMetaType::Int:
     case QMetaType::Short: {
-        const qlonglong n = isNumber(v) ? v.toLongLong(&ok) : text.toLongLong(&ok);
+        const qlonglong n = IsNumberOrBool(v) ? v.toLongLong(&ok) : text.toLongLong(&ok);
         return ok && n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() &&
                property.write(&owner, int(n));
     }
     case QMetaType::LongLong: {
-        const qlonglong n = isNumber(v) ? v.toLongLong(&ok) : text.toLongLong(&ok);
+        const qlonglong n = IsNumberOrBool(v) ? v.toLongLong(&ok) : text.toLongLong(&ok);
         return ok && property.write(&owner, n);
     }
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULongLong: {
-        const qulonglong n = isNumber(v) ? v.toULongLong(&ok) : text.toULongLong(&ok);
+        const qulonglong n = IsNumberOrBool(v) ? v.toULongLong(&ok) : text.toULongLong(&ok);
         return ok && property.write(&owner, QVariant(n));
     }
     case QMetaType::Double:
     case QMetaType::Float: {
-        if (isNumber(v))
+        if (IsNumberOrBool(v))
             return property.write(&owner, v.toDouble());
         const std::optional<double> number = ReadDecimalNumber(v.toString());
         return number && property.write(&owner, *number);
