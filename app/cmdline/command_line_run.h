@@ -19,6 +19,7 @@
 // convert, and one OST is converted per run. Without a destination the PST
 // takes the OST's name in the OST's folder.
 
+#include "engine/converter/task_controller.h"
 #include "options/cmdline/converter_command_keys.h"
 #include "options/custom_properties.h"
 
@@ -31,8 +32,8 @@
 
 namespace app {
 
-// How an existing destination is treated.
-enum class TForceFileOperation { ffoNone, ffoSkip, ffoOverwrite, ffoRename };
+// How an existing destination is treated (the task controllers' policy).
+using TForceFileOperation = engine::TForceFileOpearation;
 
 // One conversion over the options it was made for.
 class IConversion {

@@ -11,21 +11,6 @@ namespace app {
 
 namespace {
 
-engine::TForceFileOpearation engineForce(TForceFileOperation force)
-{
-    switch (force) {
-    case TForceFileOperation::ffoSkip:
-        return engine::TForceFileOpearation::ffoSkip;
-    case TForceFileOperation::ffoOverwrite:
-        return engine::TForceFileOpearation::ffoOverwrite;
-    case TForceFileOperation::ffoRename:
-        return engine::TForceFileOpearation::ffoRename;
-    case TForceFileOperation::ffoNone:
-        break;
-    }
-    return engine::TForceFileOpearation::ffoNone;
-}
-
 // With a log file the run answers from its policy and writes messages to
 // the log; without one it is the asking controller, and as there is no
 // display here, what it would ask is logged and answered with cancel.
@@ -37,7 +22,7 @@ std::unique_ptr<engine::TCustomTaskController> makeController(engine::TCustomCon
         controller = std::make_unique<engine::TGUITaskController>(&converter, nullptr);
     else
         controller = std::make_unique<engine::TCustomTaskController>(&converter);
-    controller->SetForce(engineForce(force));
+    controller->SetForce(force);
     return controller;
 }
 
