@@ -3,6 +3,7 @@
 #include "engine/writer/pst_import.h"
 #include "engine/writer/tests/writer_fakes.h"
 #include "platform/rdo/ole_error.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 using namespace engine;
 using testing_support::TempDir;
@@ -18,18 +18,6 @@ using writer_test::AttachmentList;
 using writer_test::BufferAttachment;
 using writer_test::ListRecipients;
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string readText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 TEST(PSTImport, WritesMailsContactsAndAppointmentsThatTheReadersAccept)
 {
@@ -82,9 +70,9 @@ TEST(PSTImport, WritesMailsContactsAndAppointmentsThatTheReadersAccept)
     EXPECT_EQ(testing_support::runProgram({"pffexport", "-q", "-m", "items", "-t", (dir / "x").string(), file}, &output), 0)
         << output;
     const fs::path mail = dir / "x.export" / "Top of Outlook data file" / "Inbox" / "Sub" / "Message00001";
-    EXPECT_NE(readText(mail / "OutlookHeaders.txt").find("Subject:\t\t\t\tGrüße"), std::string::npos)
-        << readText(mail / "OutlookHeaders.txt");
-    const std::string recipientsText = readText(mail / "Recipients.txt");
+    EXPECT_NE(testing_support::readFileBytes(mail / "OutlookHeaders.txt").find("Subject:\t\t\t\tGrüße"), std::string::npos)
+        << testing_support::readFileBytes(mail / "OutlookHeaders.txt");
+    const std::string recipientsText = testing_support::readFileBytes(mail / "Recipients.txt");
     EXPECT_NE(recipientsText.find("bob@example.com"), std::string::npos) << recipientsText;
     EXPECT_NE(recipientsText.find("Carol"), std::string::npos) << recipientsText;
     EXPECT_NE(recipientsText.find("Dave"), std::string::npos) << recipientsText;
