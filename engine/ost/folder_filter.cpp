@@ -54,6 +54,20 @@ std::optional<SubFolderKind> acceptFolder(const FolderFacts& facts)
     return SubFolderKind::Mail;
 }
 
+FolderFacts readFolderFacts(libpff_item_t* folder)
+{
+    ErrorSlot error;
+    FolderFacts facts;
+    std::uint8_t type = 0;
+    if (libpff_folder_get_type(folder, &type, error.out()) == 1)
+        facts.itemType = type;
+    facts.containerClass = ReadEntryUTF8(folder, 0, PidTagContainerClass);
+    facts.name = tryReadEntryUTF16(folder, 0, PidTagDisplayName);
+    if (facts.name && facts.name->startsWith(QLatin1String("IPM")))
+        facts.subFolderCount = subFolderCount(folder);
+    return facts;
+}
+
 std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error)
 {
     std::vector<SubFolder> result;
@@ -81,17 +95,8 @@ std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error)
                 libpff_error_free(&readError);
             continue;
         }
-        ErrorSlot error;
         PffItemPtr sub(raw);
-        FolderFacts facts;
-        std::uint8_t type = 0;
-        if (libpff_folder_get_type(sub.get(), &type, error.out()) == 1)
-            facts.itemType = type;
-        facts.containerClass = ReadEntryUTF8(sub.get(), 0, PidTagContainerClass);
-        facts.name = tryReadEntryUTF16(sub.get(), 0, PidTagDisplayName);
-        if (facts.name && facts.name->startsWith(QLatin1String("IPM")))
-            facts.subFolderCount = subFolderCount(sub.get());
-        if (const auto kind = acceptFolder(facts))
+        if (const auto kind = acceptFolder(readFolderFacts(sub.get())))
             result.push_back({std::move(sub), *kind});
     }
     return result;

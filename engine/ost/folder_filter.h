@@ -25,6 +25,8 @@ struct FolderFacts {
 
 // The kind of folder to create, or nullopt to leave it out.
 std::optional<SubFolderKind> acceptFolder(const FolderFacts& facts);
+// What acceptFolder looks at, read from a folder item.
+FolderFacts readFolderFacts(libpff_item_t* folder);
 
 struct SubFolder {
     PffItemPtr item;
