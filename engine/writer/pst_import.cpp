@@ -28,15 +28,19 @@ std::u16string u16(const QString& s)
     return s.toStdU16String();
 }
 
-QByteArray rtfBytes(const QString& rtf)
+// The RTF field: the bytes as read from the source, stored as they are. A
+// road that hands text instead gets it back as Latin-1, or as UTF-8 where
+// it holds more than Latin-1 can.
+QByteArray rtfBytes(const QVariant& rtf)
 {
-    // RTF is 8-bit text; anything beyond Latin-1 was decoded from it wrongly
-    // and is kept as UTF-8 rather than lost.
-    for (QChar c : rtf) {
+    if (rtf.typeId() == QMetaType::QByteArray)
+        return rtf.toByteArray();
+    const QString text = rtf.toString();
+    for (QChar c : text) {
         if (c.unicode() > 0xFF)
-            return rtf.toUtf8();
+            return text.toUtf8();
     }
-    return rtf.toLatin1();
+    return text.toLatin1();
 }
 
 // Reads to the end. A failed read raises, also on a device without a size
@@ -102,9 +106,8 @@ rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, c
     addRecipients(item, recipients.FTo, 1);
     addRecipients(item, recipients.FCC, 2);
     addRecipients(item, recipients.FBCC, 3);
-    const QString rtf = fields.Get(QStringLiteral("RTF")).toString();
-    if (!rtf.isEmpty())
-        item.setRtfBody(rtfBytes(rtf));
+    if (const QByteArray rtf = rtfBytes(fields.Get(QStringLiteral("RTF"))); !rtf.isEmpty())
+        item.setRtfBody(rtf);
     QVariant value;
     if (fields.Exists(QStringLiteral("read"), value))
         item.setRead(value.toBool());
@@ -296,8 +299,9 @@ void TPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fie
         item.setBody(v.toString());
     if (Fields.Exists(QStringLiteral("htmlbody"), v) && !v.toString().isEmpty())
         item.setHtmlBody(v.toString());
-    if (Fields.Exists(QStringLiteral("rtfbody"), v) && !v.toString().isEmpty())
-        item.setRtfBody(rtfBytes(v.toString()));
+    if (Fields.Exists(QStringLiteral("rtfbody"), v))
+        if (const QByteArray rtf = rtfBytes(v); !rtf.isEmpty())
+            item.setRtfBody(rtf);
     auto& p = item.draft().properties;
     if (Fields.Exists(QStringLiteral("start"), v) && v.toDateTime().isValid()) {
         const auto t = PropertyValue::time(rdo::fileTimeOf(v.toDateTime()));

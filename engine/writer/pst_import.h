@@ -106,7 +106,8 @@ public:
     rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
     rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
 
-    // Lines: the mail's RFC 822 text; Fields: "RTF" (the RTF body), "read"
+    // Lines: the mail's RFC 822 text; Fields: "RTF" (the RTF body, best as
+    // the QByteArray read from the source: it is stored as it is), "read"
     // (Boolean), "received" (date-time) when known.
     void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
                  const TPSTFields& Fields, IPSTAttaches* Attaches) override;

@@ -4,6 +4,8 @@
 #include "engine/converter/tests/recording_writer.h"
 #include "engine/options/folder_path.h"
 #include "engine/options/tarvel_properties.h"
+#include "engine/ost/mail_item.h"
+#include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
 #include "platform/rdo/ole_error.h"
 #include "testing/test_data.h"
@@ -12,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace engine;
 using converter_test::RecordingWriter;
@@ -96,6 +100,42 @@ TEST(TarvelConverter, MailCarriesSenderRecipientsAndReceivedState)
     EXPECT_TRUE(mail.fields.Exists("RTF"));
 }
 
+
+void collectRtf(TPSTFolder& folder, QList<QByteArray>& into)
+{
+    for (int i = 0; i < folder.ItemCount(); ++i)
+        if (auto* mail = dynamic_cast<TPSTMailItem*>(folder.GetItem(i)))
+            if (QByteArray rtf = mail->rtfBodyBytes(); !rtf.isEmpty())
+                into.append(rtf);
+    for (int i = 0; i < folder.FolderCount(); ++i)
+        collectRtf(*folder.GetFolder(i), into);
+}
+
+// The RTF body reaches the writer as the bytes the source holds: this file's
+// RTF carries raw 8-bit font names, which a decode in the message's code page
+// and an encode to Latin-1 or UTF-8 would not give back.
+TEST(TarvelConverter, RtfReachesTheWriterAsTheBytesRead)
+{
+    ConvertRun run("tika_various_body_types.pst");
+    ASSERT_TRUE(run.converter->Execute());
+    TPSTFile source(QString::fromStdString(testing_support::requireSharedFile("tika_various_body_types.pst").string()));
+    ASSERT_NE(source.Root(), nullptr);
+    QList<QByteArray> sourceRtf;
+    collectRtf(*source.Root(), sourceRtf);
+    ASSERT_TRUE(std::any_of(sourceRtf.begin(), sourceRtf.end(), [](const QByteArray& rtf) {
+        return std::any_of(rtf.begin(), rtf.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    }));
+    int handed = 0;
+    for (const converter_test::RecordedMail& mail : run.log->mails) {
+        const QVariant rtf = mail.fields.Get("RTF");
+        if (rtf.isNull() || rtf.toByteArray().isEmpty())
+            continue;
+        ++handed;
+        EXPECT_EQ(rtf.typeId(), QMetaType::QByteArray);
+        EXPECT_TRUE(sourceRtf.contains(rtf.toByteArray())) << rtf.toByteArray().left(200).toStdString();
+    }
+    EXPECT_EQ(handed, sourceRtf.size());
+}
 
 // A mail kept in the top of the store, outside every folder, is written to
 // the top of the PST rather than left behind.
