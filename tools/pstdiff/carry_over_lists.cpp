@@ -24,6 +24,7 @@ constexpr NotCopiedProperty kNotCopied[] = {
     {0x0E13, "PidTagMessageAttachments", "the attachment table's node; attachments are compared one by one"},
     {0x0E1B, "PidTagHasAttachments", "computed by the store from the attachment table"},
     {0x0E21, "PidTagAttachNumber", "the row number the store gives the attachment"},
+    {0x0E23, "PidTagInternetArticleNumber", "the number the source store gave the item"},
     {0x3000, "PidTagRowid", "the row id the store gives a table row"},
     {0x67F2, "PidTagLtpRowId", "the row id of the store's contents table"},
     {0x67F3, "PidTagLtpRowVer", "the row version of the store's contents table"},

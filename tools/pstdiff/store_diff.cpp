@@ -280,6 +280,10 @@ StoreDiff diffStores(const StoreContents& source, const StoreContents& destinati
         [&](const StoreItem& i) { return at(i) + i.messageClass() + QChar(0) + i.subject(); },
         [&](const StoreItem& i) { return i.time() ? at(i) + seconds(i) : QString(); },
         [&](const StoreItem& i) { return at(i) + i.subject(); },
+        // Last, what is left in a folder pairs in order: an item whose
+        // subject and time both changed has still arrived.
+        [&](const StoreItem& i) { return at(i) + i.messageClass(); },
+        at,
     };
     std::vector<int> missing, added;
     for (const auto& [i, j] : pairUp(source.items, destination.items, keys, false, &missing, &added)) {
