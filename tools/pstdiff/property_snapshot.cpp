@@ -2,6 +2,7 @@
 
 #include "engine/body/code_page.h"
 #include "engine/ost/entry_readers.h"
+#include "engine/ost/mail_item.h"
 #include "engine/ost/pff_handles.h"
 
 #include <QtEndian>
@@ -19,6 +20,7 @@ constexpr std::uint16_t kString = 0x001F;
 constexpr std::uint16_t kMultipleString8 = 0x101E;
 constexpr std::uint16_t kMultipleString = 0x101F;
 constexpr std::uint16_t kObject = 0x000D;
+constexpr std::uint16_t kRtfCompressed = 0x1009;  // PidTagRtfCompressed
 
 // A value larger than this is compared by its first bytes and its size; no
 // real item property comes near it, but a damaged file may claim anything.
@@ -218,6 +220,13 @@ MessageSnapshot readMessage(libpff_item_t* message, int fileCodePage)
     if (recordSetCount(message) > 0)
         if (RecordSetPtr set = recordSet(message, 0))
             snapshot.properties = readRecordSet(set.get(), codePage);
+    // Two compressors give the same RTF different bytes: the RTF compares
+    // decompressed.
+    PropertyKey rtfKey;
+    rtfKey.id = kRtfCompressed;
+    if (auto rtf = snapshot.properties.find(rtfKey); rtf != snapshot.properties.end())
+        if (QByteArray text = engine::readMessageBody(message, engine::BodyKind::Rtf); !text.isEmpty())
+            rtf->second.data = std::move(text);
 
     ErrorSlot error;
     libpff_item_t* recipients = nullptr;
