@@ -100,7 +100,9 @@ QString reportText(const StoreDiff& diff, int itemLimit)
                    .arg(c.added, 7)
                    .arg(c.deliberate, 7)
                    .arg(c.notCopied, 7)
-                   .arg(QString::number(100.0 * c.keptShare(), 'f', 1), 6);
+                   .arg(c.kept + c.lost + c.changed == 0 ? QStringLiteral("-")
+                                                         : QString::number(100.0 * c.keptShare(), 'f', 1),
+                        6);
     }
     QString listed;
     QString outside;

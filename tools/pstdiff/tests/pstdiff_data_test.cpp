@@ -2,8 +2,8 @@
 // with its source by pstdiff: nothing may differ outside the lists of what is
 // not copied and of the deliberate differences.
 //
-// Disabled until the writer carries every source property over; run it with
-// --gtest_also_run_disabled_tests (or ctest -R PstdiffData) to measure.
+// Disabled until the writer carries every source property over; to measure,
+// run pstdiff_lib_data_tests --gtest_also_run_disabled_tests.
 
 #include "testing/test_data.h"
 
