@@ -13,6 +13,10 @@
 
 namespace testing_support {
 
+// The project's source folder (the files of tests/data folders are found
+// from here: __FILE__ is relative to the build folder, not to the test's).
+std::filesystem::path sourceDir();
+
 // Folder of the shared Outlook test files (PST, MSG, EML).
 std::filesystem::path sharedTestData();
 
