@@ -13,8 +13,8 @@
 
 namespace testing_support {
 
-// The project's source folder (the files of tests/data folders are found
-// from here: __FILE__ is relative to the build folder, not to the test's).
+// The project's source tree: golden files beside the tests are found from
+// here, not from __FILE__, which a compiler cache may make relative.
 std::filesystem::path sourceDir();
 
 // Folder of the shared Outlook test files (PST, MSG, EML).

@@ -1,6 +1,7 @@
 #include "foundation/tests/xml_test_support.h"
 #include "foundation/xml/xml_parser.h"
 #include "foundation/xml/xml_writer.h"
+
 #include "testing/test_data.h"
 
 #include <QBuffer>
