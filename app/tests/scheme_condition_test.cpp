@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Sub.Missing=high", false}, Case{"Nothing.Level=high", false},
                       Case{"Missing=", true}, Case{"Missing=x", false},
                       // blanks belong to the words
-                      Case{"Mode = fast", false}));
+                      Case{"Mode = fast", false}),
+                         testing_support::namedBy([](const Case& c) { return c.condition; }));
 
 // The program's options objects find their nested groups themselves.
 TEST(SchemeConditionOptions, NestedGroupsOfAnOptionsObject)
@@ -78,3 +79,4 @@ TEST(SchemeConditionOptions, NestedGroupsOfAnOptionsObject)
 }  // namespace
 
 #include "scheme_condition_test.moc"
+#include "testing/case_names.h"
