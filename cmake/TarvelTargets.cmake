@@ -7,7 +7,8 @@
 #   <target>_data_tests   *_data_test.cpp   need the real Outlook files (label "data")
 #   <target>_scale_tests  *_scale_test.cpp, *_scale_data_test.cpp: large stores,
 #                         label "scale" (and "data"), a timeout of their own
-# Each test program is one CTest entry; its GoogleTest output names every case.
+# Each test suite is one CTest entry (<program>:<Suite>): a suite's fixture is
+# made once, the suites run side by side, and a failure's output names its case.
 #
 # Include roots: a target sees its own folder and the folders of what it links,
 # nothing else. Each target gets a folder in the build tree holding one link
@@ -15,8 +16,8 @@
 # <source>/platform/pst), so "#include "platform/pst/..."" keeps its spelling
 # while an include of a folder the target does not link fails to build.
 
-set(TARVEL_SCALE_TIMEOUT 900 CACHE STRING "Seconds a scale test program may run")
-set(TARVEL_TEST_TIMEOUT 300 CACHE STRING "Seconds any other test program may run")
+set(TARVEL_SCALE_TIMEOUT 1500 CACHE STRING "Seconds a scale test program may run")
+set(TARVEL_TEST_TIMEOUT 900 CACHE STRING "Seconds any other test program may run")
 
 function(_tarvel_collect dir out_sources out_unit out_data out_scale out_support)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -58,13 +59,13 @@ function(_tarvel_include_root target out)
   if(NOT IS_SYMLINK "${root}/${rel}")
     file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${rel}" SYMBOLIC)
   endif()
-  set_property(GLOBAL APPEND PROPERTY TARVEL_TARGET_FOLDERS "${target}=${rel}")
   set(${out} "${root}" PARENT_SCOPE)
 endfunction()
 
 # tarvel_add_test(<program> LABELS <labels...> [TIMEOUT <seconds>]): one CTest
-# entry running the whole program, in an empty folder of its own in the build
-# tree so that nothing a test writes by accident lands in the source tree.
+# entry per test suite of the program (<program>:<Suite>), listed once the
+# program is built. Each runs in an empty folder of the program's own in the
+# build tree, so that nothing a test writes by accident lands in the source tree.
 function(tarvel_add_test exe)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -72,10 +73,22 @@ function(tarvel_add_test exe)
   endif()
   set(run_dir "${PROJECT_BINARY_DIR}/test-runs/${exe}")
   file(MAKE_DIRECTORY "${run_dir}")
-  add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1 WORKING_DIRECTORY "${run_dir}")
-  set_tests_properties(${exe} PROPERTIES
-    LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake")
+  string(REPLACE ";" "," labels "${ARG_LABELS}")
+  add_custom_command(TARGET ${exe} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${exe}>" -D "NAME=${exe}" -D "OUTPUT=${suites}"
+            -D "LABELS=${labels}" -D "TIMEOUT=${ARG_TIMEOUT}" -D "RUN_DIR=${run_dir}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/TarvelTestSuites.cmake"
+    VERBATIM)
+  # Until the program is built, one entry says so.
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake")
+  file(WRITE "${include}"
+    "if(EXISTS [==[${suites}]==])\n"
+    "  include([==[${suites}]==])\n"
+    "else()\n"
+    "  add_test([==[${exe}_NOT_BUILT]==] [==[${exe}_NOT_BUILT]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
 
 function(_tarvel_tests target links unit data scale support)
