@@ -1,6 +1,7 @@
 #include "app/projectdata/scheme_condition.h"
 
 #include "options/custom_properties.h"
+#include "testing/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -79,4 +80,3 @@ TEST(SchemeConditionOptions, NestedGroupsOfAnOptionsObject)
 }  // namespace
 
 #include "scheme_condition_test.moc"
-#include "testing/case_names.h"
