@@ -35,3 +35,14 @@ TEST(PstcheckOnOutlookFiles, StrictFindsNothingInFilesOfCurrentOutlook)
             ADD_FAILURE() << finding;
     }
 }
+
+// A writer that died after appending leaves bytes past ibFileEof.
+TEST(PstcheckOnDamagedFiles, FindsBytesPastTheEndOfTheMaps)
+{
+    const auto path = testing_support::requireSharedFile("damaged/maps_invalid_after_disk_full.pst");
+    ASSERT_FALSE(path.empty());
+    bool found = false;
+    for (const std::string& finding : pstcheck::checkFile(path))
+        found = found || finding.find("ibFileEof is") != std::string::npos;
+    EXPECT_TRUE(found);
+}
