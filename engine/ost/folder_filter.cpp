@@ -19,6 +19,15 @@ int subFolderCount(libpff_item_t* folder)
     return count;
 }
 
+int messageCount(libpff_item_t* folder)
+{
+    ErrorSlot error;
+    int count = 0;
+    if (!folder || libpff_folder_get_number_of_sub_messages(folder, &count, error.out()) != 1 || count < 0)
+        return 0;
+    return count;
+}
+
 bool acceptedItemType(std::uint8_t type)
 {
     return type == LIBPFF_ITEM_TYPE_UNDEFINED || type == LIBPFF_ITEM_TYPE_APPOINTMENT
@@ -81,18 +90,27 @@ std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error)
                 libpff_error_free(&readError);
             continue;
         }
-        ErrorSlot error;
+        ErrorSlot typeError;
         PffItemPtr sub(raw);
         FolderFacts facts;
         std::uint8_t type = 0;
-        if (libpff_folder_get_type(sub.get(), &type, error.out()) == 1)
+        if (libpff_folder_get_type(sub.get(), &type, typeError.out()) == 1)
             facts.itemType = type;
         facts.containerClass = ReadEntryUTF8(sub.get(), 0, PidTagContainerClass);
         facts.name = tryReadEntryUTF16(sub.get(), 0, PidTagDisplayName);
         if (facts.name && facts.name->startsWith(QLatin1String("IPM")))
             facts.subFolderCount = subFolderCount(sub.get());
+        QString fallbackName;
+        if (!facts.name && (subFolderCount(sub.get()) > 0 || messageCount(sub.get()) > 0)) {
+            // A damaged name must not take the folder's readable content with it.
+            fallbackName = QStringLiteral("Unnamed folder %1").arg(i + 1);
+            facts.name = fallbackName;
+            *error = QStringLiteral("The name of sub folder %1 cannot be read; what it holds goes to \"%2\"")
+                         .arg(i + 1)
+                         .arg(fallbackName);
+        }
         if (const auto kind = acceptFolder(facts))
-            result.push_back({std::move(sub), *kind});
+            result.push_back({std::move(sub), *kind, fallbackName});
     }
     return result;
 }
