@@ -132,7 +132,7 @@ TEST(DestinationSafety, DiskFullEndsTheRunAndLeavesWhatWasClaimed)
         rlim_t room;  // bytes the destination may grow to
     };
     for (const Case& c : {Case{"new PST, no room for the empty store", false, 100 * 1024},
-                          Case{"new PST, full part way", false, 2 * 1024 * 1024},
+                          Case{"new PST, full part way", false, 1024 * 1024},
                           Case{"appended Outlook PST, full part way", true, 1024 * 1024}}) {
         SCOPED_TRACE(c.label);
         testing_support::TempDir dir;

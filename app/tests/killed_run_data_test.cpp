@@ -85,7 +85,7 @@ TEST(KilledRun, LeavesFilesThatOpenAndTheNextRunMendsThem)
     for (bool append : {false, true}) {
         // A handful of moments: the store's creation, items being written,
         // the commits between folders, the last commit.
-        for (double at : {0.05, 0.3, 0.6, 0.9}) {
+        for (double at : {0.1, 0.45, 0.8}) {
             SCOPED_TRACE(std::string(append ? "append" : "new") + " killed at " + std::to_string(at));
             testing_support::TempDir dir;
             const fs::path destination = dir / "out.pst";

@@ -122,9 +122,10 @@ void checkHeader(CheckContext& ctx)
         (h.root.fileEof - h.root.amapLast) > kSectionSize)
         ctx.report("ibAMapLast " + hex(h.root.amapLast) + " is not the last AMap before ibFileEof " +
                    hex(h.root.fileEof));
-    // Bytes past ibFileEof are outside every map: left by a writer that died
-    // or a repair that did not map them.
-    if (ctx.db().file().size() > h.root.fileEof)
+    // Bytes past ibFileEof are outside every map. A writer that died leaves
+    // them with the maps marked invalid, for the next one to map; with valid
+    // maps they are a repair that left them out.
+    if (h.root.amapValid != 0 && ctx.db().file().size() > h.root.fileEof)
         ctx.report("the file holds " + hex(ctx.db().file().size()) + " bytes, ibFileEof is " + hex(h.root.fileEof));
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 TEST(PstcheckOnOutlookFiles, FindsNothing)
 {
     auto files = testing_support::sharedPstFiles();
@@ -36,11 +38,16 @@ TEST(PstcheckOnOutlookFiles, StrictFindsNothingInFilesOfCurrentOutlook)
     }
 }
 
-// A writer that died after appending leaves bytes past ibFileEof.
-TEST(PstcheckOnDamagedFiles, FindsBytesPastTheEndOfTheMaps)
+// Bytes past ibFileEof while the maps claim to be valid: a repair that left
+// out what a dead writer had appended.
+TEST(PstcheckOnDamagedFiles, FindsBytesPastTheEndOfValidMaps)
 {
-    const auto path = testing_support::requireSharedFile("damaged/maps_invalid_after_disk_full.pst");
-    ASSERT_FALSE(path.empty());
+    const auto original = testing_support::requireSharedFile("aranetic_four_nesting_levels.pst");
+    ASSERT_FALSE(original.empty());
+    testing_support::TempDir dir;
+    const auto path = dir / "longer.pst";
+    std::filesystem::copy_file(original, path);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) + 512);
     bool found = false;
     for (const std::string& finding : pstcheck::checkFile(path))
         found = found || finding.find("ibFileEof is") != std::string::npos;
