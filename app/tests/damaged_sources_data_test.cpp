@@ -109,9 +109,10 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
             EXPECT_TRUE(text.contains(QStringLiteral("error: %1").arg(QString::fromUtf8(c.failedFolder)))) << output;
             EXPECT_FALSE(claimedFolders(text).contains(QString::fromUtf8(c.failedFolder))) << output;
         }
-        if (text.contains(QStringLiteral("The file is damaged")))
-            EXPECT_TRUE(text.contains(QStringLiteral("warning: %1: The file is damaged").arg(QString::fromStdString(source.string()))))
-                << "the warning names the file\n" << output;
+        if (text.contains(QStringLiteral("The file is damaged"))) {
+            const QString named = QStringLiteral("warning: %1: The file is damaged").arg(QString::fromStdString(source.string()));
+            EXPECT_TRUE(text.contains(named)) << "the warning names the file\n" << output;
+        }
         ASSERT_TRUE(fs::exists(destination)) << output;
         EXPECT_EQ(testing_support::readerFailures(destination), "");
         const QMap<QString, int> written = app_test::folderItemCounts(destination);
@@ -119,10 +120,12 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
             EXPECT_TRUE(std::any_of(written.keyBegin(), written.keyEnd(),
                                     [&](const QString& path) { return path.endsWith(folder); }))
                 << folder.toStdString() << " is claimed converted but missing";
-        if (*c.failedFolder)
+        if (*c.failedFolder) {
+            const QString failed = QString::fromUtf8(c.failedFolder);
             EXPECT_TRUE(std::any_of(written.keyBegin(), written.keyEnd(),
-                                    [&](const QString& path) { return path.endsWith(QString::fromUtf8(c.failedFolder)); }))
+                                    [&](const QString& path) { return path.endsWith(failed); }))
                 << "the folder that could not be read is still created";
+        }
     }
 }
 

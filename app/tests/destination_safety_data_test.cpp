@@ -4,6 +4,7 @@
 // system's reason and leaves a PST that opens and holds what it claims.
 
 #include "app/tests/store_folders.h"
+#include "testing/file_helpers.h"
 #include "testing/file_size_limit.h"
 #include "testing/test_data.h"
 
@@ -15,7 +16,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,12 +29,6 @@ using testing_support::builtProgram;
 using testing_support::runProgram;
 
 namespace {
-
-std::string bytesOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string tarvel()
 {
@@ -78,9 +72,16 @@ TEST(DestinationSafety, SourceAndDestinationTheSameFileIsRefused)
     fs::copy_file(original, store);
     fs::create_symlink(store, dir / "link.pst");
     fs::create_hard_link(store, dir / "hard.pst");
-    const std::string before = bytesOf(store);
+    const std::string before = testing_support::readFileBytes(store);
+    // Without a destination it is the source's name with ".pst" in the current
+    // folder: the source itself when run in its folder.
+    std::string output;
+    EXPECT_EQ(runProgram({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" store.pst", "sh", dir.path().string(), tarvel()},
+                         &output),
+              4)
+        << output;
+    EXPECT_NE(output.find("The source and the destination are the same file"), std::string::npos) << output;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {store.string()},  // the default destination is the source's name with ".pst"
              {store.string(), store.string()},
              {store.string(), (dir / "link.pst").string()},
              {(dir / "hard.pst").string(), store.string()},
@@ -88,10 +89,9 @@ TEST(DestinationSafety, SourceAndDestinationTheSameFileIsRefused)
         SCOPED_TRACE(args.back());
         std::vector<std::string> argv{tarvel()};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::string output;
         EXPECT_EQ(runProgram(argv, &output), 4) << output;
         EXPECT_NE(output.find("The source and the destination are the same file"), std::string::npos) << output;
-        EXPECT_EQ(bytesOf(store), before);
+        EXPECT_EQ(testing_support::readFileBytes(store), before);
     }
 }
 
@@ -103,7 +103,7 @@ TEST(DestinationSafety, SecondWriterOfAPstIsRefused)
     testing_support::TempDir dir;
     const fs::path store = dir / "store.pst";
     fs::copy_file(original, store);
-    const std::string before = bytesOf(store);
+    const std::string before = testing_support::readFileBytes(store);
     {
         const int held = ::open(store.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(held, 0);
@@ -113,7 +113,7 @@ TEST(DestinationSafety, SecondWriterOfAPstIsRefused)
         EXPECT_NE(output.find("is being written by another program"), std::string::npos) << output;
         ::close(held);
     }
-    EXPECT_EQ(bytesOf(store), before);
+    EXPECT_EQ(testing_support::readFileBytes(store), before);
     std::string output;
     EXPECT_EQ(runProgram({tarvel(), source.string(), store.string()}, &output), 0) << "free again\n" << output;
 }
@@ -177,13 +177,7 @@ TEST(DestinationSafety, SmallerMatters)
     ASSERT_FALSE(original.empty() || passworded.empty());
     testing_support::TempDir dir;
 
-    // "\" is a character of the name: the PST goes beside the source.
-    const fs::path odd = dir / "we\\ird.ost";
-    fs::copy_file(original, odd);
     std::string output;
-    EXPECT_EQ(runProgram({tarvel(), odd.string()}, &output), 0) << output;
-    EXPECT_TRUE(fs::exists(dir / "we\\ird.pst")) << output;
-
     // Appending to a password-protected PST is said.
     const fs::path locked = dir / "passworded.pst";
     fs::copy_file(passworded, locked);

@@ -10,22 +10,24 @@ namespace engine {
 
 namespace {
 
-int subFolderCount(libpff_item_t* folder)
+// A count the library gives for a folder; 0 when it cannot.
+int countOf(libpff_item_t* folder, int (*get)(libpff_item_t*, int*, libpff_error_t**))
 {
     ErrorSlot error;
     int count = 0;
-    if (!folder || libpff_folder_get_number_of_sub_folders(folder, &count, error.out()) != 1 || count < 0)
+    if (!folder || get(folder, &count, error.out()) != 1 || count < 0)
         return 0;
     return count;
 }
 
+int subFolderCount(libpff_item_t* folder)
+{
+    return countOf(folder, libpff_folder_get_number_of_sub_folders);
+}
+
 int messageCount(libpff_item_t* folder)
 {
-    ErrorSlot error;
-    int count = 0;
-    if (!folder || libpff_folder_get_number_of_sub_messages(folder, &count, error.out()) != 1 || count < 0)
-        return 0;
-    return count;
+    return countOf(folder, libpff_folder_get_number_of_sub_messages);
 }
 
 bool acceptedItemType(std::uint8_t type)

@@ -4,6 +4,7 @@
 #include "platform/rdo/ole_error.h"
 #include "platform/rdo/session.h"
 #include "platform/rdo/store_file.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <QFile>
@@ -12,38 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-QString q(const fs::path& p)
-{
-    return QString::fromStdString(p.string());
-}
-
-void writeText(const fs::path& file, const char* text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string readText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 TEST(StoreLock, SecondWriterIsRefusedUntilTheFirstIsGone)
 {
     testing_support::TempDir dir;
     const fs::path file = dir / "store.pst";
     {
-        rdo::PstStore first(q(file));  // made here, and held
+        rdo::PstStore first(testing_support::qpath(file));  // made here, and held
         try {
-            rdo::PstStore second(q(file));
+            rdo::PstStore second(testing_support::qpath(file));
             ADD_FAILURE() << "a second writer opened the store";
         } catch (const EOleSysError& e) {
             EXPECT_NE(std::string(e.what()).find("is being written by another program"), std::string::npos) << e.what();
@@ -51,7 +31,7 @@ TEST(StoreLock, SecondWriterIsRefusedUntilTheFirstIsGone)
         }
         first.close();
     }
-    EXPECT_NO_THROW(rdo::PstStore again(q(file)));
+    EXPECT_NO_THROW(rdo::PstStore again(testing_support::qpath(file)));
 }
 
 TEST(PlaceNewFile, NeverReplacesAFileThatAppeared)
@@ -59,20 +39,20 @@ TEST(PlaceNewFile, NeverReplacesAFileThatAppeared)
     testing_support::TempDir dir;
     const fs::path made = dir / ".new.tmp";
     const fs::path target = dir / "out.pst";
-    writeText(made, "new");
-    writeText(target, "someone else's");
+    testing_support::writeFileBytes(made, "new");
+    testing_support::writeFileBytes(target, "someone else's");
     try {
-        rdo::placeNewFile(q(made), q(target));
+        rdo::placeNewFile(testing_support::qpath(made), testing_support::qpath(target));
         ADD_FAILURE() << "replaced";
     } catch (const EOleSysError& e) {
         EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
     }
-    EXPECT_EQ(readText(target), "someone else's");
+    EXPECT_EQ(testing_support::readFileBytes(target), "someone else's");
     EXPECT_FALSE(fs::exists(made)) << "the unplaced file is removed";
 
-    writeText(made, "new");
+    testing_support::writeFileBytes(made, "new");
     fs::remove(target);
-    rdo::placeNewFile(q(made), q(target));
-    EXPECT_EQ(readText(target), "new");
+    rdo::placeNewFile(testing_support::qpath(made), testing_support::qpath(target));
+    EXPECT_EQ(testing_support::readFileBytes(target), "new");
     EXPECT_FALSE(fs::exists(made));
 }
