@@ -159,13 +159,8 @@ BlockId WriteTransaction::writeDataTree(const std::vector<Bytes>& blocks)
         return {};
     if (blocks.size() == 1)
         return writeBlock(blocks.front(), false);
-    for (std::size_t i = 0; i + 1 < blocks.size(); ++i)
-        if (blocks[i].size() != kMaxBlockData)
-            throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
-                                 " holds " + hex(blocks[i].size()) + " bytes; all but the last must be full");
+    // The shape was checked by checkContent.
     std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
-    if (blocks.size() > perX * perX || blocks.size() * kMaxBlockData > 0xFFFFFFFFull)
-        throw Error::invalid("node data of " + std::to_string(blocks.size()) + " blocks is larger than a data tree holds");
     std::vector<DataTreeBlock> xblocks;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i % perX == 0)
@@ -189,9 +184,6 @@ BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeCon
     if (subnodes.empty())
         return {};  // never an SLBLOCK without entries
     std::size_t perSl = SubnodeBlock::maxEntries(Format::Unicode, 0);
-    std::size_t perSi = SubnodeBlock::maxEntries(Format::Unicode, 1);
-    if (subnodes.size() > perSl * perSi)
-        throw Error::invalid(std::to_string(subnodes.size()) + " subnodes are more than a subnode tree holds");
     std::vector<SubnodeBlock> leaves;
     for (const auto& [nid, content] : subnodes) {
         if (leaves.empty() || leaves.back().entries.size() == perSl)
@@ -274,7 +266,30 @@ void WriteTransaction::putNode(NodeId nid, NodeId parent, const NodeContent& con
 {
     if (nid.value == 0)
         throw Error::invalid("node id 0 is not a node");
+    // Content the format cannot hold is refused before anything is written,
+    // so it leaves the transaction usable.
+    checkContent(content);
     change([&] { putNodeUnchecked(nid, parent, content); });
+}
+
+void WriteTransaction::checkContent(const NodeContent& content)
+{
+    const std::vector<Bytes>& blocks = content.blocks;
+    for (const Bytes& block : blocks)
+        if (block.size() > G.maxBlockData())
+            throw Error::invalid("block of " + hex(block.size()) + " bytes is larger than a block holds");
+    for (std::size_t i = 0; blocks.size() > 1 && i + 1 < blocks.size(); ++i)
+        if (blocks[i].size() != kMaxBlockData)
+            throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
+                                 " holds " + hex(blocks[i].size()) + " bytes; all but the last must be full");
+    const std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
+    if (blocks.size() > perX * perX || blocks.size() * kMaxBlockData > 0xFFFFFFFFull)
+        throw Error::invalid("node data of " + std::to_string(blocks.size()) + " blocks is larger than a data tree holds");
+    if (content.subnodes.size() >
+        SubnodeBlock::maxEntries(Format::Unicode, 0) * SubnodeBlock::maxEntries(Format::Unicode, 1))
+        throw Error::invalid(std::to_string(content.subnodes.size()) + " subnodes are more than a subnode tree holds");
+    for (const auto& [nid, sub] : content.subnodes)
+        checkContent(sub);
 }
 
 void WriteTransaction::putNodeUnchecked(NodeId nid, NodeId parent, const NodeContent& content)

@@ -74,6 +74,7 @@ private:
     template <typename Change>
     void change(Change&& apply);
     void putNodeUnchecked(NodeId nid, NodeId parent, const NodeContent& content);
+    static void checkContent(const NodeContent& content);
     void commitUnchecked();
     void loadTrees();
     void rebuildMaps();
