@@ -152,7 +152,11 @@ TEST(TarvelConverter, FailedStoreWriteEndsTheRun)
     EXPECT_EQ(run.log->mails.size(), 1u);
     EXPECT_EQ(run.logLines.filter(QStringLiteral("No space left on device")).size(), 1)
         << run.logLines.join('\n').toStdString();
-    EXPECT_EQ(run.options.LogInfoCount(TLogInfo::liSuccess), 0) << run.logLines.join('\n').toStdString();
+    // Only the empty folders before it were reported, and nothing after it.
+    for (const QString& line : run.logLines.filter(QStringLiteral("items converted")))
+        EXPECT_TRUE(line.endsWith(QStringLiteral(": 0 items converted"))) << line.toStdString();
+    EXPECT_TRUE(run.logLines.last().contains(QStringLiteral("No space left on device")))
+        << run.logLines.join('\n').toStdString();
 }
 
 struct CancelCase {
