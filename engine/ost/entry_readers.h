@@ -20,6 +20,9 @@ inline constexpr std::size_t kMaxStringEntry = 1 << 20;
 
 // nullopt when the entry is missing or cannot be read; a present empty value is "".
 std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType);
+// Whether the entry is there but its value cannot be read (damage), as
+// opposed to missing.
+bool entryUnreadable(libpff_item_t* item, int set, std::uint32_t entryType);
 QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType);
 QString ReadEntryUTF8(libpff_item_t* item, int set, std::uint32_t entryType);
 QByteArray readEntryBinary(libpff_item_t* item, int set, std::uint32_t entryType);

@@ -103,7 +103,7 @@ std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error)
         if (facts.name && facts.name->startsWith(QLatin1String("IPM")))
             facts.subFolderCount = subFolderCount(sub.get());
         QString fallbackName;
-        if (!facts.name && (subFolderCount(sub.get()) > 0 || messageCount(sub.get()) > 0)) {
+        if (!facts.name && entryUnreadable(sub.get(), 0, PidTagDisplayName) && (subFolderCount(sub.get()) > 0 || messageCount(sub.get()) > 0)) {
             // A damaged name must not take the folder's readable content with it.
             fallbackName = QStringLiteral("Unnamed folder %1").arg(i + 1);
             facts.name = fallbackName;
