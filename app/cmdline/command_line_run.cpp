@@ -2,10 +2,10 @@
 
 #include "app/app_error.h"
 #include "engine/options/tarvel_properties.h"
-#include "foundation/files/path_text.h"
 #include "options/cmdline/command_keys_text_help.h"
 #include "options/cmdline/command_text.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <exception>
@@ -47,9 +47,11 @@ void handOverOST(TConverterCommandKeys& keys)
     const QString ost = list.GetPath(0);
     QString destination = options.Destination();
     if (destination.isEmpty() || destination.endsWith(u'/') || QFileInfo(destination).isDir()) {
-        const QString folder = destination.isEmpty() ? foundation::ExtractFilePathPart(ost) : destination;
-        destination = foundation::AddTrailingDelimiter(folder) +
-                      foundation::ChangeFileExt(foundation::ExtractFileNamePart(ost), QStringLiteral(".pst"));
+        // "\" is a character of a Linux file name, not a folder delimiter.
+        const QFileInfo source(ost);
+        const QString folder = destination.isEmpty() ? source.path() : destination;
+        const QString base = source.suffix().isEmpty() ? source.fileName() : source.completeBaseName();
+        destination = QDir(folder).filePath(base + QStringLiteral(".pst"));
         options.SetDestination(destination);
     }
     if (auto* tarvel = qobject_cast<engine::TTarvelProperties*>(&options))
@@ -70,7 +72,7 @@ const TConverterFactory& ConverterFactory()
 
 QString UsageText()
 {
-    return QStringLiteral("Usage: tarvel [-fo|-rename] [log LOGFILE] SOURCE.ost [DESTINATION.pst]\n");
+    return QStringLiteral("Usage: tarvel SOURCE.ost [DESTINATION.pst] [log LOGFILE] [optionfile FILE]\n");
 }
 
 QString StatusMessage(int status)

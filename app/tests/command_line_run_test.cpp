@@ -136,6 +136,7 @@ TEST_F(CommandLineRunTest, FailuresAreReportedWithTheirText)
     // The key help follows the error.
     EXPECT_TRUE(m_err.contains(QStringLiteral("-rename"))) << m_err.toStdString();
     EXPECT_TRUE(m_err.contains(QStringLiteral("Force rename existed files"))) << m_err.toStdString();
+    EXPECT_TRUE(m_err.contains(QStringLiteral("an existing PST is added to, not renamed"))) << m_err.toStdString();
 }
 
 TEST_F(CommandLineRunTest, MissingCommandKeysOrConverterAreStatusFiveAndFour)

@@ -111,6 +111,13 @@ std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()));
 }
 
+bool entryUnreadable(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    ErrorSlot error;
+    size_t size = 0;
+    return item && libpff_item_get_entry_value_utf16_string_size(item, set, entryType, &size, 0, error.out()) == -1;
+}
+
 QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType)
 {
     return tryReadEntryUTF16(item, set, entryType).value_or(QString());

@@ -27,6 +27,9 @@ int declaredCodePage(libpff_item_t* item);
 // code page (TPSTFile sets that to the one the store declares).
 // nullopt when the entry is missing or cannot be read; a present empty value is "".
 std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType);
+// Whether the entry is there but its value cannot be read (damage), as
+// opposed to missing.
+bool entryUnreadable(libpff_item_t* item, int set, std::uint32_t entryType);
 QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType);
 QString ReadEntryUTF8(libpff_item_t* item, int set, std::uint32_t entryType);
 QByteArray readEntryBinary(libpff_item_t* item, int set, std::uint32_t entryType);

@@ -5,6 +5,7 @@
 #include "platform/pst/ltp/property_tag.h"
 #include "platform/rdo/address_entry.h"
 #include "platform/rdo/ole_error.h"
+#include "platform/rdo/store_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,14 +209,15 @@ TPSTImport::TPSTImport(const QString& path) : FPSTFileName(path)
         try {
             rdo::PstStore fresh(temporary);
             fresh.close();
+        } catch (const EOleSysError& e) {
+            QFile::remove(temporary);
+            // The user knows the file by the name they gave, not by ours.
+            throw EOleSysError(QString::fromStdString(e.what()).replace(temporary, path), e.ErrorCode());
         } catch (...) {
             QFile::remove(temporary);
             throw;
         }
-        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-            QFile::remove(temporary);
-            throw EOleSysError(QStringLiteral("Cannot create file \"%1\"").arg(path), rdo::E_FAIL);
-        }
+        rdo::placeNewFile(temporary, path);
     }
     FStore = FSession->logonPstStore(path);
 }
@@ -320,6 +322,16 @@ void TPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fie
     addRecipients(item, Recipients.FBCC, 3);
     addAttachments(item, Attaches);
     FStore->save(folder, item.draft());
+}
+
+void TPSTImport::Commit()
+{
+    FStore->commit();
+}
+
+bool TPSTImport::PasswordProtected()
+{
+    return FStore->passwordProtected();
 }
 
 void TPSTImport::Close()

@@ -179,6 +179,26 @@ TEST(TarvelConverter, FailingItemDoesNotStopTheRun)
     EXPECT_EQ(run.options.LogInfoCount(TLogInfo::liWarning), 1);  // the folder with the failed item
 }
 
+// A store that cannot be written takes no more items: the run ends with the
+// write error, and no folder is reported converted past it.
+TEST(TarvelConverter, FailedStoreWriteEndsTheRun)
+{
+    ConvertRun run("tika_various_body_types.pst");
+    run.log->beforeMail = [](int n) {
+        if (n == 2)
+            throw EOleSysError(QStringLiteral("cannot write: No space left on device"), rdo::MAPI_E_DISK_ERROR);
+    };
+    EXPECT_THROW(run.converter->Execute(), EOleSysError);
+    EXPECT_EQ(run.log->mails.size(), 1u);
+    EXPECT_EQ(run.logLines.filter(QStringLiteral("No space left on device")).size(), 1)
+        << run.logLines.join('\n').toStdString();
+    // Only the empty folders before it were reported, and nothing after it.
+    for (const QString& line : run.logLines.filter(QStringLiteral("items converted")))
+        EXPECT_TRUE(line.endsWith(QStringLiteral(": 0 items converted"))) << line.toStdString();
+    EXPECT_TRUE(run.logLines.last().contains(QStringLiteral("No space left on device")))
+        << run.logLines.join('\n').toStdString();
+}
+
 struct CancelCase {
     const char* name;
     std::function<void(ConvertRun&)> arm;
