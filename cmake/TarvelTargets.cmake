@@ -3,6 +3,9 @@
 # target; under tests/, files ending in _test.cpp are unit tests, files ending in
 # _data_test.cpp need the real Outlook files (label "data"), and the other .cpp
 # files there are shared test support linked into both test programs.
+# Files ending in _gui_test.cpp drive windows: they form a test program of
+# their own (with gui_test_main.cpp) that runs on the offscreen platform at
+# scale 1 and 1.5 (label "gui") and under xvfb-run on xcb (label "xvfb").
 
 function(_tarvel_collect dir out_sources out_unit out_data out_support)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -10,10 +13,13 @@ function(_tarvel_collect dir out_sources out_unit out_data out_support)
   set(unit)
   set(data)
   set(support)
+  set(gui)
   foreach(f IN LISTS all)
     file(RELATIVE_PATH rel "${dir}" "${f}")
     if(rel MATCHES "(^|/)tests/")
-      if(f MATCHES "_data_test\\.cpp$")
+      if(f MATCHES "(_gui_test|/gui_test_main)\\.cpp$")
+        list(APPEND gui "${f}")
+      elseif(f MATCHES "_data_test\\.cpp$")
         list(APPEND data "${f}")
       elseif(f MATCHES "_test\\.cpp$")
         list(APPEND unit "${f}")
@@ -28,6 +34,31 @@ function(_tarvel_collect dir out_sources out_unit out_data out_support)
   set(${out_unit} "${unit}" PARENT_SCOPE)
   set(${out_data} "${data}" PARENT_SCOPE)
   set(${out_support} "${support}" PARENT_SCOPE)
+  set(_tarvel_gui_files "${gui}" PARENT_SCOPE)
+endfunction()
+
+# One test program over the window tests, run once per platform and scale;
+# each run writes the pictures of the window states into its own folder.
+function(_tarvel_gui_tests target gui support)
+  if(NOT gui)
+    return()
+  endif()
+  set(exe ${target}_gui_tests)
+  add_executable(${exe} ${gui} ${support})
+  target_link_libraries(${exe} PRIVATE ${target} tarvel_testsupport Qt6::Test GTest::gtest GTest::gmock)
+  set(shots "${CMAKE_CURRENT_BINARY_DIR}/window-states")
+  add_test(NAME ${exe}.offscreen COMMAND ${exe})
+  set_tests_properties(${exe}.offscreen PROPERTIES LABELS gui
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEL_SHOTS=${shots}/offscreen-1")
+  add_test(NAME ${exe}.offscreen-scale-1.5 COMMAND ${exe})
+  set_tests_properties(${exe}.offscreen-scale-1.5 PROPERTIES LABELS gui
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1.5;TARVEL_SHOTS=${shots}/offscreen-1.5")
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_test(NAME ${exe}.xvfb COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${exe}>)
+    set_tests_properties(${exe}.xvfb PROPERTIES LABELS xvfb
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;TARVEL_SHOTS=${shots}/xvfb-1")
+  endif()
 endfunction()
 
 function(_tarvel_tests target unit data support)
@@ -85,4 +116,5 @@ function(tarvel_program target)
   # Programs land in one folder so that tests and tools find each other.
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
   _tarvel_tests(${target}_lib "${unit}" "${data}" "${support}")
+  _tarvel_gui_tests(${target}_lib "${_tarvel_gui_files}" "${support}")
 endfunction()
