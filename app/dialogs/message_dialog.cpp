@@ -48,6 +48,8 @@ void ShowMessageDialog(const QString& text, engine::TMsgDlgType type, QWidget* p
     }
     QMessageBox box(icon, ApplicationTitle(), shown, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("MessageDialog"));
+    // The text can be selected and copied, to pass an error on.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 

@@ -134,8 +134,9 @@ TEST(CustomConverter, OnlyACommandLineConverterLogsItsConvertTypeFirst)
         converter.Execute();
         const QStringList messages = run.logOf(TLogInfo::liMessage).filter(QStringLiteral("Convert to: "));
         EXPECT_EQ(messages.size(), commandLine ? 1 : 0) << commandLine;
-        if (commandLine)
+        if (commandLine) {
             EXPECT_EQ(run.log.value(0).section(u'|', 0, 0), QString::number(int(TLogInfo::liMessage)));
+        }
     }
 }
 
