@@ -1,5 +1,6 @@
 #include "app/dialogs/task_controller_dialogs.h"
 
+#include "app/dialogs/message_dialog.h"
 #include "app/startup/product.h"
 #include "app/widgets/translation.h"
 
@@ -13,7 +14,9 @@ using NotFound = engine::ITaskControllerDialogs::TNotFoundAnswer;
 
 Overwrite TQtTaskControllerDialogs::AskOverwrite(const QString& Text)
 {
-    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), Text, QMessageBox::NoButton, m_parent);
+    // The stored "/n" is a line break for the reader, as in every message.
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), MessageDialogText(Text), QMessageBox::NoButton,
+                    m_parent);
     box.setObjectName(QStringLiteral("AskOverwriteDialog"));
     QAbstractButton* yes = box.addButton(QMessageBox::Yes);
     QAbstractButton* no = box.addButton(QMessageBox::No);
@@ -43,7 +46,8 @@ Overwrite TQtTaskControllerDialogs::AskOverwrite(const QString& Text)
 
 NotFound TQtTaskControllerDialogs::FileNotFound(const QString& Text)
 {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), Text, QMessageBox::NoButton, m_parent);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), MessageDialogText(Text), QMessageBox::NoButton,
+                    m_parent);
     box.setObjectName(QStringLiteral("FileNotFoundDialog"));
     QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
     QAbstractButton* ignore = box.addButton(QMessageBox::Ignore);

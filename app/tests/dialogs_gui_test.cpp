@@ -135,7 +135,7 @@ TEST(TaskControllerDialogs, EveryButtonGivesItsAnswer)
             QTest::mouseClick(button, Qt::LeftButton);
         });
         EXPECT_EQ(dialogs.AskOverwrite("File /tmp/a.pst already exists/nOverwrite?"), c.answer);
-        EXPECT_EQ(text, "File /tmp/a.pst already exists/nOverwrite?");
+        EXPECT_EQ(text, "File /tmp/a.pst already exists\nOverwrite?");
     }
 
     using NotFound = engine::ITaskControllerDialogs::TNotFoundAnswer;

@@ -209,7 +209,11 @@ QToolButton* TVoCustomWizardForm::makeToolButton(int& x, const QString& caption,
     auto* button = new QToolButton(pnToolBtns);
     button->setText(caption);
     button->setIcon(ilToolBtn.icon(IndexOfName(ilToolBtn, image)));
-    button->setIconSize(QSize(32, 32));
+    // The caption and its picture fit the button's 120 pixels.
+    button->setIconSize(QSize(28, 28));
+    QFont captionFont = button->font();
+    captionFont.setPixelSize(12);
+    button->setFont(captionFont);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setGeometry(x, 53 / 2 - 20, 120, 40);
