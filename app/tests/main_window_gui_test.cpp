@@ -5,6 +5,7 @@
 #include "app/startup/help_module.h"
 #include "app/tests/gui_test_support.h"
 #include "app/wizard/main_wizard_form.h"
+#include "foundation/language/gettext_instance.h"
 #include "foundation/xml/xml_ini_store.h"
 
 #include <gtest/gtest.h>
@@ -200,4 +201,19 @@ TEST(MainWindow, TheFirstControlOfAPageHasTheFocus)
     window.click(TWizardButton::wbNext);
     auto* mode = window.form.CurrentFrame()->findChild<QComboBox*>("cbCheckFileMode");
     EXPECT_TRUE(QTest::qWaitFor([&] { return mode->hasFocus() || QApplication::focusWidget() == mode; }, 2000));
+}
+
+TEST(MainWindow, ALanguageSwitchIsStoredAndRebuildsTheSteps)
+{
+    testing_support::TempDir dir;
+    Window window(dir);
+    window.form.OnEndProcess = nullptr;
+    EXPECT_EQ(window.form.Language(), "en");
+    foundation::DefaultInstance().UseLanguage("de");
+    window.data->messageBus().Publish("language.change");
+    EXPECT_EQ(window.form.Language(), "de");
+    EXPECT_TRUE(readFile(app_test::desktopFile(dir)).contains("language=\"de\"")) << "stored at once";
+    EXPECT_EQ(window.form.PageBox()->Count(), 4);
+    EXPECT_EQ(window.stepName(), "SourceOST");
+    foundation::DefaultInstance().UseLanguage("en");
 }
