@@ -15,6 +15,7 @@
 #include "app/startup/program_units.h"
 #include "app/startup/web_links.h"
 #include "app/wizard/main_wizard_form.h"
+#include "foundation/process/process_helpers.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -59,6 +60,13 @@ int main(int argc, char* argv[])
     }
     const QStringList args = QCoreApplication::arguments();
     QTextStream err(stderr);
+
+    // Messages of the bus and of links that cannot be opened go where the
+    // user sees them (on the error stream without a display).
+    app::TProjectData::setMessageShower(
+        [](const QString& message, int type) { app::ShowMessageDialog(message, engine::TMsgDlgType(type)); });
+    foundation::SetOpenURLMessageHandler(
+        [](const QString& text) { app::ShowMessageDialog(text, engine::TMsgDlgType::mtError); });
 
     // 6. The project data module.
     std::unique_ptr<app::TProjectData> projectData;

@@ -30,6 +30,10 @@ std::vector<std::filesystem::path> sharedPstFiles();
 // The real OST files of pst-extractor.
 std::vector<std::filesystem::path> realOstFiles();
 
+// A file of the source tree, by its path from the repository root. (__FILE__
+// does not do: the shared compiler cache makes it relative to the build.)
+std::filesystem::path sourcePath(const std::string& relative);
+
 // A program built by this project (pstcheck, ostlist, tarvel...).
 std::filesystem::path builtProgram(const std::string& name);
 

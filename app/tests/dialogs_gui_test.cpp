@@ -3,6 +3,7 @@
 // controller, the message dialog, an error inside an event handler, and
 // window placements in the settings.
 
+#include "app/dialogs/common_dialog.h"
 #include "app/dialogs/custom_gui_dialog.h"
 #include "app/dialogs/form_placement.h"
 #include "app/dialogs/mapi_not_installed_dialog.h"
@@ -262,6 +263,28 @@ TEST(FormPlacement, AMaximisedWindowKeepsItsNormalRectangle)
     next.setObjectName("Main");
     LoadFormPlacement(next, QRect(0, 0, 200, 200), *settings, "Desktop", false);
     EXPECT_TRUE(next.windowState() & Qt::WindowMaximized);
+}
+
+TEST(CommonDialog, TranslatesItsTextsAndOpensCentredOnItsWindow)
+{
+    QWidget owner;
+    owner.setGeometry(AvailableScreenAreas().front().left() + 50, AvailableScreenAreas().front().top() + 60, 500, 400);
+    owner.show();
+    class Dialog : public TCommonDialog {
+    public:
+        explicit Dialog(QWidget* parent) : TCommonDialog(parent)
+        {
+            resize(200, 100);
+            new QLabel("Process complete!", this);
+            FormCreate();
+        }
+    } dialog(&owner);
+    EXPECT_EQ(dialog.font().pixelSize(), 13);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint offset = dialog.frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 40) << offset.x() << "," << offset.y();
+    saveShot(dialog, "common-dialog");
 }
 
 TEST(AboutBox, ShowsTheProgramAndItsPurpose)
