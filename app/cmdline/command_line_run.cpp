@@ -14,12 +14,6 @@ namespace app {
 
 namespace {
 
-TConverterFactory& factorySlot()
-{
-    static TConverterFactory factory;
-    return factory;
-}
-
 QString logKindText(TLogInfo info)
 {
     switch (info) {
@@ -60,14 +54,9 @@ void handOverOST(TConverterCommandKeys& keys)
 
 }  // namespace
 
-void SetConverterFactory(TConverterFactory factory)
+bool IsInitCommand(const QStringList& args)
 {
-    factorySlot() = std::move(factory);
-}
-
-const TConverterFactory& ConverterFactory()
-{
-    return factorySlot();
+    return args.size() == 2 && args.at(1).mid(1).compare(u"init", Qt::CaseInsensitive) == 0;
 }
 
 QString UsageText()
@@ -108,10 +97,8 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
                                       QTextStream& err, bool quiet)
 {
     TCommandLineResult result;
-    // "init" after any one prefix character writes the registration, which
-    // needs the scheme's converters; this program's scheme has none, so only
-    // the wizard follows.
-    if (args.size() == 2 && args.at(1).mid(1).compare(u"init", Qt::CaseInsensitive) == 0)
+    // The registration ran at start-up (IsInitCommand); the wizard follows.
+    if (IsInitCommand(args))
         return result;
     if (args.size() <= 1) {
         result.exitCode = 1;

@@ -45,10 +45,9 @@ public:
 using TConverterFactory =
     std::function<std::unique_ptr<IConversion>(TCustomProperties& options, TForceFileOperation force)>;
 
-// The converter that command-line runs create; empty until a converter
-// registers itself.
-void SetConverterFactory(TConverterFactory factory);
-const TConverterFactory& ConverterFactory();
+// The single parameter "init" after any one prefix character ("-init",
+// "/init"): the run writes the registration and leaves the rest to the wizard.
+bool IsInitCommand(const QStringList& args);
 
 struct TCommandLineResult {
     bool handled = false;
