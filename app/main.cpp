@@ -35,7 +35,10 @@ int main(int argc, char* argv[])
 
     engine::RegisterTarvelProperties();
     InitArchiveFilter();
-    engine::RegisterTarvelConverter();
+    // The program writes PSTs itself; tests and the import-server road put
+    // other writers in its place.
+    engine::RegisterTarvelConverter(
+        [](const QString& destination) { return std::make_unique<engine::TPSTImport>(destination); });
     QTextStream err(stderr);
     const QStringList args = QCoreApplication::arguments();
     std::unique_ptr<foundation::TxmlNode> scheme;

@@ -175,10 +175,10 @@ public:
 
     void item(const ExportItem& s, const ExportItem& d, FolderKind kind, const QString& where, int depth)
     {
-        static const char* const kKinds[] = {"Message", "Contact", "Appointment"};
-        const QString expectedKind = QLatin1String(kKinds[int(kind)]);
-        if (d.kind != expectedKind)
-            differ(where, QStringLiteral("kind"), expectedKind, d.kind);
+        // The message class is the source's, so pffexport sees the same
+        // kind of item (a meeting request in a mail folder stays one).
+        if (d.kind != s.kind)
+            differ(where, QStringLiteral("kind"), s.kind, d.kind);
         if (kind != FolderKind::Contact)
             subject(s, d, where);
         switch (kind) {
@@ -415,9 +415,14 @@ QStringList storeDifferences(const ExportTree& source, const ConvertedTree& expe
             continue;
         }
         // pffexport skips items of some classes (IPM.Post) that the model
-        // reads and the conversion writes: the count to meet is the model's.
-        if (int(d->second.items.size()) != folder.items) {
-            out.append(QStringLiteral("%1: %2 items, %3 converted").arg(folder.path).arg(folder.items).arg(d->second.items.size()));
+        // reads; the conversion keeps each item's class, so the export of
+        // the destination skips the same ones as the source's.
+        if (d->second.items.size() != s->second.items.size()) {
+            out.append(QStringLiteral("%1: %2 items (%3 exported), %4 converted")
+                           .arg(folder.path)
+                           .arg(folder.items)
+                           .arg(s->second.items.size())
+                           .arg(d->second.items.size()));
             continue;
         }
         std::multimap<QString, const ExportItem*> converted;
