@@ -190,27 +190,60 @@ void forEachMessage(libpff_item_t* folder, Visit&& visit)
     }
 }
 
-// The item as the converter reads it, attachments' properties included.
-rdo::SourceItem readItem(libpff_item_t* message)
+// Adds the time since `start` to `seconds` (when given).
+class Stopwatch {
+public:
+    explicit Stopwatch(double* seconds) : m_seconds(seconds) {}
+    ~Stopwatch()
+    {
+        if (m_seconds)
+            *m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+
+private:
+    double* m_seconds;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+// Makes libpff read the item's property table, as the converter's first
+// read of a field (its subject) does anyway.
+void touch(libpff_item_t* item)
+{
+    engine::ErrorSlot error;
+    int sets = 0;
+    libpff_item_get_number_of_record_sets(item, &sets, error.out());
+}
+
+// The item as the converter reads it, attachments' properties included;
+// `seconds` gets the time spent on what only the carry-over reads: the
+// property walks and the recipient table (which the road opens once more).
+rdo::SourceItem readItem(libpff_item_t* message, double* seconds)
 {
     rdo::SourceItem item;
-    item.properties = engine::readSourceProperties(message, 0);
-    item.recipients = engine::readSourceRecipients(message);
+    touch(message);
+    {
+        Stopwatch timed(seconds);
+        item.properties = engine::readSourceProperties(message, 0);
+        item.recipients = engine::readSourceRecipients(message);
+    }
     engine::ErrorSlot error;
     int count = 0;
     if (libpff_message_get_number_of_attachments(message, &count, error.out()) == 1) {
         for (int i = 0; i < count; ++i) {
             libpff_item_t* attachment = nullptr;
-            if (libpff_message_get_attachment(message, i, &attachment, error.out()) == 1)
-                item.attachments.push_back({engine::readSourceProperties(engine::PffItemPtr(attachment).get(), 0), {}});
+            if (libpff_message_get_attachment(message, i, &attachment, error.out()) != 1)
+                continue;
+            engine::PffItemPtr owned(attachment);
+            touch(attachment);
+            Stopwatch timed(seconds);
+            item.attachments.push_back({engine::readSourceProperties(attachment, 0), {}});
         }
     }
     return item;
 }
 
 // The items of the input; `readSeconds`, when given, the time spent reading
-// their properties (not opening the file and its items, which a conversion
-// does anyway).
+// their properties beyond what a conversion reads anyway.
 std::vector<rdo::SourceItem> readAllItems(const fs::path& input, benchmark::State* timed, double* readSeconds = nullptr)
 {
     std::vector<rdo::SourceItem> items;
@@ -220,12 +253,7 @@ std::vector<rdo::SourceItem> readAllItems(const fs::path& input, benchmark::Stat
     if (libpff_file_initialize(&file, error.out()) == 1 && libpff_file_open(file, input.c_str(), LIBPFF_OPEN_READ, error.out()) == 1
         && libpff_file_get_root_folder(file, &root, error.out()) == 1) {
         engine::PffItemPtr rootItem(root);
-        forEachMessage(rootItem.get(), [&](libpff_item_t* message) {
-            const auto start = std::chrono::steady_clock::now();
-            items.push_back(readItem(message));
-            if (readSeconds)
-                *readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        });
+        forEachMessage(rootItem.get(), [&](libpff_item_t* message) { items.push_back(readItem(message, readSeconds)); });
         libpff_file_close(file, nullptr);
     }
     if (file)
