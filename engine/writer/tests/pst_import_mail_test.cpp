@@ -7,7 +7,6 @@
 #include "engine/tests/qstring_print.h"
 #include "engine/writer/tests/pst_readback.h"
 #include "engine/writer/tests/writer_fakes.h"
-#include "platform/rdo/address_entry.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
