@@ -47,10 +47,8 @@ tarvel_forbid(ipc ${_above_platform} platform/pst platform/rdo platform/system)
 tarvel_forbid(rdo ${_above_platform} platform/ipc platform/system)
 tarvel_forbid(foundation options engine app importserver tools platform/pst platform/rdo platform/ipc)
 tarvel_forbid(options engine app importserver tools platform/pst platform/rdo platform/ipc)
-# engine reaches platform/pst through rdo while rdo's headers show the store's
-# message draft; once they do not, rdo links pst PRIVATE and platform/pst
-# joins this row.
-tarvel_forbid(engine app importserver tools)
+# engine speaks to the store only through platform/rdo's session objects.
+tarvel_forbid(engine app importserver tools platform/pst)
 tarvel_forbid(tarvel_lib importserver tools)
 tarvel_forbid(halvex_lib app tools)
 tarvel_forbid(pstcheck_lib engine foundation options app importserver)

@@ -5,6 +5,7 @@
 #include "app/startup/program_registries.h"
 #include "app/wizard/default_frames.h"
 #include "engine/converter/tarvel_converter.h"
+#include "engine/writer/pst_import.h"
 #include "engine/options/tarvel_options_registration.h"
 #include "options/cmdline/archive_sources.h"
 
@@ -17,7 +18,10 @@ void RegisterProgramUnits(TSchemeCheck::WizardErrorHandler onWizardError)
     InitArchiveFilter();
     engine::RegisterTarvelProperties();
     RegisterDefaultWizardFrames();
-    engine::RegisterTarvelConverter();
+    // The program writes PSTs itself; tests and the import-server road put
+    // other writers in its place.
+    engine::RegisterTarvelConverter(
+        [](const QString& destination) { return std::make_unique<engine::TPSTImport>(destination); });
     RegisterMAPINotInstalledDialog();
     RegisterPlainAboutForm();
     InstallTaskCheck(ProgramRegistries(), std::move(onWizardError));

@@ -5,6 +5,8 @@
 #include "engine/options/folder_path.h"
 #include "engine/options/tarvel_properties.h"
 #include "engine/ost/contact_item.h"
+#include "engine/ost/entry_readers.h"
+#include "engine/ost/property_tags.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
@@ -12,7 +14,6 @@
 #include "platform/rdo/ole_error.h"
 
 #include <stdexcept>
-#include <typeinfo>
 
 namespace engine {
 
@@ -51,6 +52,14 @@ private:
     TPSTFolder& m_folder;
 };
 
+// How a log line names an item: its subject, a contact's display name.
+QString itemName(TPSTDetailItem& item)
+{
+    if (auto* mail = dynamic_cast<TPSTMailItem*>(&item))
+        return mail->Subject();
+    return ReadEntryUTF16(item.item(), 0, PidTagDisplayName);
+}
+
 }  // namespace
 
 QString FolderDisplayPath(const QString& folderPath)
@@ -63,31 +72,16 @@ QString FolderDisplayPath(const QString& folderPath)
     return result.isEmpty() ? QStringLiteral("Outlook") : result;
 }
 
-TTarvelConverter::TTarvelConverter(TCustomProperties* Properties, TWriterFactory writerFactory,
+TTarvelConverter::TTarvelConverter(TTarvelProperties* Properties, TWriterFactory writerFactory,
                                    TServerImportFactory serverFactory)
     : TCustomConverter(Properties),
+      FTarvelProperties(Properties),
       FWriterFactory(std::move(writerFactory)),
       FServerFactory(std::move(serverFactory))
 {
-    if (!FWriterFactory)
-        FWriterFactory = DefaultWriterFactory();
-}
-
-TTarvelConverter::TWriterFactory& TTarvelConverter::DefaultWriterFactory()
-{
-    static TWriterFactory factory;
-    return factory;
 }
 
 TTarvelConverter::~TTarvelConverter() = default;
-
-TTarvelProperties& TTarvelConverter::Properties() const
-{
-    auto* properties = dynamic_cast<TTarvelProperties*>(FProperties);
-    if (!properties)
-        throw std::bad_cast();
-    return *properties;
-}
 
 void TTarvelConverter::Cancel()
 {
@@ -144,7 +138,7 @@ bool TTarvelConverter::Execute()
         return false;
 
     if (!FWriterFactory)
-        throw std::logic_error("no PST writer is registered (RegisterTarvelConverter)");
+        throw std::logic_error("the converter was given no PST writer");
     const QString destination = properties.Destination();
     // Appending a store to itself reads folders while they grow.
     if (foundation::IsSameFile(properties.OSTFileName(), destination)) {
@@ -386,6 +380,9 @@ void TTarvelConverter::convertItem(TPSTFolder& folder, int index, const rdo::Fol
             FTask->ConvertMail(*mail, pstFolder);
         else if (auto* contact = dynamic_cast<TPSTContactItem*>(item))
             FTask->ConvertContact(*contact, pstFolder);
+        for (const QString& warning : FTask->Warnings())
+            Properties().AddLog(TLogInfo::liWarning, FCurrentFolder,
+                                QStringLiteral("Item %1 (%2): %3").arg(index + 1).arg(itemName(*item), warning));
     } catch (const std::exception& e) {
         if (isStoreWriteError(e))
             throw;

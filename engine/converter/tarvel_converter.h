@@ -28,11 +28,10 @@ public:
     using TFolderProgressEvent = std::function<void(TTarvelConverter& Sender, int CurrentMessage, bool& Cancel)>;
     using TNotifyEvent = std::function<void(TTarvelConverter& Sender)>;
 
-    // Properties must be a TTarvelProperties (Execute throws std::bad_cast
-    // otherwise). Without a writer factory the program's default is used
-    // (a TPSTImport on the destination, once RegisterTarvelConverter ran).
-    explicit TTarvelConverter(TCustomProperties* Properties, TWriterFactory writerFactory = {},
-                              TServerImportFactory serverFactory = {});
+    // writerFactory makes the writer of the destination (the program's
+    // composition chooses TPSTImport).
+    TTarvelConverter(TTarvelProperties* Properties, TWriterFactory writerFactory,
+                     TServerImportFactory serverFactory = {});
     ~TTarvelConverter() override;
 
     // True when the walk ran to its end; false when nothing could be opened,
@@ -41,9 +40,7 @@ public:
     // Stops the run at the next event, also while the OST is being opened.
     void Cancel() override;
 
-    TTarvelProperties& Properties() const;
-
-    static TWriterFactory& DefaultWriterFactory();
+    TTarvelProperties& Properties() const { return *FTarvelProperties; }
 
     // Folder being converted (display path) and its item count.
     const QString& CurrentFolder() const { return FCurrentFolder; }
@@ -72,6 +69,7 @@ private:
     void CountFolders(TPSTFolder& folder);
     int percent() const;
 
+    TTarvelProperties* FTarvelProperties;
     TWriterFactory FWriterFactory;
     TServerImportFactory FServerFactory;
     IPSTWriter* FImport = nullptr;
@@ -87,9 +85,10 @@ private:
 // The display text of a picked folder's path ("Store\Inbox\" -> "Store\Inbox").
 QString FolderDisplayPath(const QString& folderPath);
 
-// Registers the task for convert type 0, TPSTImport as the default writer
-// and this converter as the program's converter class; called once at
-// start-up.
-void RegisterTarvelConverter();
+// Registers the task for convert type 0 and this converter, writing through
+// writerFactory, as the program's converter class; called once at start-up.
+// The converter class refuses options that are no TTarvelProperties
+// (std::invalid_argument).
+void RegisterTarvelConverter(TTarvelConverter::TWriterFactory writerFactory);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/converter/tests/store_comparison.h"
 #include "engine/options/tarvel_properties.h"
 #include "engine/ost/pst_folder.h"
+#include "engine/writer/tests/writer_fakes.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -60,18 +61,9 @@ std::string caseName(const ::testing::TestParamInfo<Source>& info)
     return name;
 }
 
-void checkReaders(const fs::path& destination, const fs::path& dir)
+void checkReaders(const fs::path& destination)
 {
-    std::string output;
-    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), "--strict", destination.string()},
-                                          &output),
-              0)
-        << output;
-    const fs::path readpstOut = dir / "readpst";
-    fs::create_directories(readpstOut);
-    EXPECT_EQ(testing_support::runProgram({"readpst", "-q", "-o", readpstOut.string(), destination.string()}, &output),
-              0)
-        << output;
+    EXPECT_EQ(writer_test::readerFailures(destination), "");
 }
 
 class ConvertStore : public ::testing::TestWithParam<Source> {};
@@ -113,7 +105,7 @@ TEST_P(ConvertStore, EveryItemSurvivesAndTheReadersAcceptTheResult)
     EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
                                        << differences.join(QLatin1Char('\n')).toStdString();
 
-    checkReaders(destination, dir.path());
+    checkReaders(destination);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, ConvertStore, ::testing::ValuesIn(sources()), caseName);

@@ -7,7 +7,6 @@
 #include "engine/tests/qstring_print.h"
 #include "engine/writer/tests/pst_readback.h"
 #include "engine/writer/tests/writer_fakes.h"
-#include "platform/rdo/address_entry.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +118,7 @@ public:
                 for (const AttachmentSpec& a : c.attachments)
                     attaches.list.append(
                         std::make_shared<BufferAttachment>(a.name, patternBytes(a.size, seed++), a.contentId));
-                writer.AddMail(folder, buildEml(c.eml), recipients, fields, &attaches);
+                writer.AddMail(folder, buildEml(c.eml), recipients, fields, &attaches, nullptr);
             }
         });
     }
@@ -261,7 +260,7 @@ TEST(MailEmbedded, AnAttachedMailKeepsItsFieldsRecipientsAndAttachments)
         AttachmentList attaches;
         attaches.list.append(std::make_shared<MailAttachment>(mail));
         writer.AddMail(folder, buildEml({"Ann", "ann@example.com", "Outer", kDate, "outer", {}}), TPSTRecipients{},
-                       TPSTFields{}, &attaches);
+                       TPSTFields{}, &attaches, nullptr);
         writer.Close();
     }
     EXPECT_EQ(readerFailures(file), "");
