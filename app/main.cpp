@@ -3,6 +3,7 @@
 #include "app/cmdline/converter_run.h"
 #include "app/projectdata/scheme_loader.h"
 #include "engine/converter/tarvel_converter.h"
+#include "engine/ipc/ipc_pst_import.h"
 #include "engine/options/tarvel_options_registration.h"
 #include "options/cmdline/archive_sources.h"
 
@@ -35,7 +36,8 @@ int main(int argc, char* argv[])
 
     engine::RegisterTarvelProperties();
     InitArchiveFilter();
-    engine::RegisterTarvelConverter();
+    // In process the PST is written here; when this process cannot, by halvex.
+    engine::RegisterTarvelConverter(engine::ImportServerWriterFactory());
     QTextStream err(stderr);
     const QStringList args = QCoreApplication::arguments();
     std::unique_ptr<foundation::TxmlNode> scheme;

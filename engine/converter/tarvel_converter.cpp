@@ -7,6 +7,7 @@
 #include "engine/ost/contact_item.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_folder.h"
+#include "engine/writer/writer_lost.h"
 #include "platform/rdo/ole_error.h"
 
 #include <stdexcept>
@@ -54,7 +55,7 @@ QString FolderDisplayPath(const QString& folderPath)
 }
 
 TTarvelConverter::TTarvelConverter(TCustomProperties* Properties, TWriterFactory writerFactory,
-                                   TServerImportFactory serverFactory)
+                                   TWriterFactory serverFactory)
     : TCustomConverter(Properties),
       FWriterFactory(std::move(writerFactory)),
       FServerFactory(std::move(serverFactory))
@@ -134,9 +135,13 @@ bool TTarvelConverter::Execute()
             OnMapiError(*this);
             return false;
         }
-        if (code == rdo::CO_E_WRONGOSFORAPP)
-            return ConvertByServer();
-        throw;
+        if (code != rdo::CO_E_WRONGOSFORAPP)
+            throw;
+        // The same walk goes to the import server, which writes in its own
+        // process.
+        if (!FServerFactory)
+            throw std::runtime_error("The PST cannot be written in this process and the import server is not available");
+        writer = FServerFactory(properties.Destination());
     }
     return convertInProcess(*writer);
 }
@@ -183,31 +188,6 @@ bool TTarvelConverter::convertInProcess(IPSTWriter& writer)
     }
     writer.Close();
     return !FCancel;
-}
-
-bool TTarvelConverter::ConvertByServer()
-{
-    TTarvelProperties& properties = Properties();
-    TServerImportFactory factory = FServerFactory ? FServerFactory : DefaultServerImportFactory();
-    std::unique_ptr<IServerImport> client = factory();
-    client->onProgress = [this](const QString& folder, int count, int percent, bool& cancel) {
-        FCurrentFolder = folder;
-        FCurrentFolderMessageCount = count;
-        if (OnProgress)
-            OnProgress(*this, percent, cancel);
-        FCancel = FCancel || cancel;
-    };
-    client->onFolderProgress = [this](const QString& folder, int count, int current, bool& cancel) {
-        FCurrentFolder = folder;
-        FCurrentFolderMessageCount = count;
-        if (OnFolderProgress)
-            OnFolderProgress(*this, current, cancel);
-        FCancel = FCancel || cancel;
-    };
-    if (OnOpenFile)
-        OnOpenFile(*this);
-    const bool ranToEnd = client->ConvertFile(*properties.OST()->Root(), properties.Destination());
-    return ranToEnd && !FCancel;
 }
 
 void TTarvelConverter::ConvertTree()
@@ -337,6 +317,8 @@ void TTarvelConverter::convertItem(TPSTFolder& folder, int index, const rdo::Fol
             FTask->ConvertMail(*mail, pstFolder);
         else if (auto* contact = dynamic_cast<TPSTContactItem*>(item))
             FTask->ConvertContact(*contact, pstFolder);
+    } catch (const EWriterLost&) {
+        throw;
     } catch (const std::exception& e) {
         fail(QString::fromStdString(e.what()));
     }

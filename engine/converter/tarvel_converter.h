@@ -8,7 +8,6 @@
 // logged and counted and the run goes on; each folder converted is logged.
 
 #include "engine/converter/custom_converter.h"
-#include "engine/converter/import_server_road.h"
 #include "engine/writer/pst_import.h"
 
 #include <functional>
@@ -31,8 +30,11 @@ public:
     // Properties must be a TTarvelProperties (Execute throws std::bad_cast
     // otherwise). Without a writer factory the program's default is used
     // (a TPSTImport on the destination, once RegisterTarvelConverter ran).
+    // serverFactory makes the writer of the import-server road, taken when
+    // this process cannot write the PST (CO_E_WRONGOSFORAPP); without one
+    // that road fails with a clear error.
     explicit TTarvelConverter(TCustomProperties* Properties, TWriterFactory writerFactory = {},
-                              TServerImportFactory serverFactory = {});
+                              TWriterFactory serverFactory = {});
     ~TTarvelConverter() override;
 
     // True when the walk ran to its end; false when nothing could be opened,
@@ -60,7 +62,6 @@ public:
 private:
     bool openOST();
     bool convertInProcess(IPSTWriter& writer);
-    bool ConvertByServer();
     void ConvertTree();
     void ConvertSelected(TPSTFolder& folder, const QString& path);
     bool ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent, const QString& parentPath);
@@ -71,7 +72,7 @@ private:
     int percent() const;
 
     TWriterFactory FWriterFactory;
-    TServerImportFactory FServerFactory;
+    TWriterFactory FServerFactory;
     IPSTWriter* FImport = nullptr;
     std::unique_ptr<TTarvelTask> FTask;
     int FAllFolders = 0;
@@ -86,8 +87,8 @@ private:
 QString FolderDisplayPath(const QString& folderPath);
 
 // Registers the task for convert type 0, TPSTImport as the default writer
-// and this converter as the program's converter class; called once at
-// start-up.
-void RegisterTarvelConverter();
+// and this converter as the program's converter class, whose converters take
+// serverFactory for the import-server road; called once at start-up.
+void RegisterTarvelConverter(TTarvelConverter::TWriterFactory serverFactory = {});
 
 }  // namespace engine

@@ -3,15 +3,15 @@
 
 namespace engine {
 
-void RegisterTarvelConverter()
+void RegisterTarvelConverter(TTarvelConverter::TWriterFactory serverFactory)
 {
     ConverterManager().SetTask(
         0, [](TCustomProperties* properties) { return std::make_unique<TTarvelTask>(properties); });
     TTarvelConverter::DefaultWriterFactory() = [](const QString& destination) {
         return std::make_unique<TPSTImport>(destination);
     };
-    ConverterClass() = [](TCustomProperties* properties) {
-        return std::make_unique<TTarvelConverter>(properties);
+    ConverterClass() = [serverFactory = std::move(serverFactory)](TCustomProperties* properties) {
+        return std::make_unique<TTarvelConverter>(properties, TTarvelConverter::TWriterFactory{}, serverFactory);
     };
 }
 

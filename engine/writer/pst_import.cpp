@@ -20,9 +20,6 @@ using pst::ltp::PropertyType;
 using pst::ltp::PropertyValue;
 namespace ltp = pst::ltp;
 
-// The writer runs in the 64-bit program; the import server declares itself 32-bit.
-constexpr int kProgramBits = 64;
-
 std::u16string u16(const QString& s)
 {
     return s.toStdU16String();
@@ -193,9 +190,9 @@ void setText(rdo::Item& item, PropertyTag tag, std::uint32_t lid, const QString&
 
 }  // namespace
 
-TPSTImport::TPSTImport(const QString& path) : FPSTFileName(path)
+TPSTImport::TPSTImport(const QString& path, int programBits) : FPSTFileName(path)
 {
-    FSession = std::make_unique<rdo::Session>(kProgramBits);
+    FSession = std::make_unique<rdo::Session>(programBits);
     if (!QFileInfo::exists(path)) {
         // Made whole under a temporary name beside it, then renamed, so a
         // failure leaves no half-made destination.

@@ -6,13 +6,21 @@
 #include "engine/converter/tests/store_comparison.h"
 #include "engine/options/tarvel_properties.h"
 #include "engine/ost/pst_folder.h"
+#include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -123,5 +131,143 @@ TEST(ConvertStoreFiles, EveryTestFileIsThere)
     EXPECT_EQ(testing_support::realOstFiles().size(), std::size(kRealOsts));
     EXPECT_FALSE(testing_support::sharedPstFiles().empty());
 }
+
+}  // namespace
+
+// The import server's road from the command line: the same source converted
+// by `tarvel` in process and, with MAPI declared 32-bit, through halvex. Both
+// runs end alike and write the same store.
+namespace {
+
+// Values that differ between any two conversions: when each item was made.
+bool variesPerRun(const QString& field)
+{
+    return field == QLatin1String("Creation time") || field == QLatin1String("Modification time");
+}
+
+QByteArray fileBytes(const fs::path& file)
+{
+    QFile f(QString::fromStdString(file.string()));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void compareItems(const QString& where, const ost_test::ExportItem& a, const ost_test::ExportItem& b,
+                  QStringList& out)
+{
+    if (a.kind != b.kind)
+        out << where + ": kind " + a.kind + " != " + b.kind;
+    for (auto it = a.fields.begin(); it != a.fields.end(); ++it) {
+        if (!variesPerRun(it.key()) && b.fields.value(it.key()) != it.value())
+            out << where + ": " + it.key() + ": \"" + it.value() + "\" != \"" + b.fields.value(it.key()) + "\"";
+    }
+    for (auto it = b.fields.begin(); it != b.fields.end(); ++it) {
+        if (!a.fields.contains(it.key()))
+            out << where + ": only the server's has " + it.key();
+    }
+    if (a.recipients.size() != b.recipients.size()) {
+        out << where + QStringLiteral(": %1 != %2 recipients").arg(a.recipients.size()).arg(b.recipients.size());
+    } else {
+        for (qsizetype i = 0; i < a.recipients.size(); ++i) {
+            const ost_test::ExportRecipient &x = a.recipients[i], &y = b.recipients[i];
+            if (x.displayName != y.displayName || x.email != y.email || x.addressType != y.addressType ||
+                x.type != y.type)
+                out << where + QStringLiteral(": recipient %1 differs").arg(i + 1);
+        }
+    }
+    if (a.attachments.size() != b.attachments.size()) {
+        out << where + QStringLiteral(": %1 != %2 attachments").arg(a.attachments.size()).arg(b.attachments.size());
+        return;
+    }
+    for (const auto& [number, x] : a.attachments) {
+        const ost_test::ExportAttachment& y = b.attachments.at(number);
+        const QString at = where + QStringLiteral(" attachment %1").arg(number);
+        if (x.name != y.name)
+            out << at + ": name " + x.name + " != " + y.name;
+        if (!x.file.empty() && fileBytes(x.file) != fileBytes(y.file))
+            out << at + ": the data differs";
+        if (!x.messageDir.empty() && !y.messageDir.empty())
+            compareItems(at, ost_test::readItem(x.messageDir, QStringLiteral("Message")),
+                         ost_test::readItem(y.messageDir, QStringLiteral("Message")), out);
+    }
+}
+
+QStringList sameStoreDifferences(const converter_test::ExportTree& a, const converter_test::ExportTree& b)
+{
+    QStringList out;
+    for (const auto& [path, folder] : a) {
+        const auto other = b.find(path);
+        if (other == b.end()) {
+            out << path + ": missing in the server's store";
+            continue;
+        }
+        if (folder.items.size() != other->second.items.size()) {
+            out << path + QStringLiteral(": %1 != %2 items").arg(folder.items.size()).arg(other->second.items.size());
+            continue;
+        }
+        for (const auto& [number, item] : folder.items)
+            compareItems(path + QStringLiteral(": item %1").arg(number), item, other->second.items.at(number), out);
+    }
+    for (const auto& [path, folder] : b) {
+        if (!a.count(path))
+            out << path + ": only in the server's store";
+    }
+    return out;
+}
+
+// The server is gone once nobody holds its lock.
+bool serverEnds(const fs::path& runtime, int withinMs)
+{
+    const fs::path lock = runtime / "Halvex.exe.lock";
+    for (int waited = 0; waited < withinMs; waited += 50) {
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return true;
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        if (free)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+class ServerRoad : public ::testing::TestWithParam<Source> {};
+
+TEST_P(ServerRoad, WritesTheSameStoreAsTheConverterInProcess)
+{
+    ensureApplication();
+    const fs::path source = GetParam().ost ? testing_support::requireOstFile(GetParam().name)
+                                           : testing_support::requireSharedFile(GetParam().name);
+    ASSERT_FALSE(source.empty());
+    testing_support::TempDir dir;
+    const fs::path runtime = dir / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    testing_support::ScopedEnv ownSocket("XDG_RUNTIME_DIR", runtime.string());
+    const std::string tarvel = testing_support::builtProgram("tarvel").string();
+
+    std::string inProcessLog, serverLog;
+    const int inProcess = testing_support::runProgram({tarvel, source.string(), (dir / "a.pst").string()}, &inProcessLog);
+    int byServer;
+    {
+        testing_support::ScopedEnv bits("TARVEL_MAPI_BITS", "32");
+        byServer = testing_support::runProgram({tarvel, source.string(), (dir / "b.pst").string()}, &serverLog);
+    }
+    EXPECT_EQ(inProcess, byServer);
+    EXPECT_EQ(inProcessLog, serverLog);
+    EXPECT_TRUE(serverEnds(runtime, 5000)) << "halvex still runs";
+
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    const converter_test::ExportTree a = ost_test::readExport(ost_test::runPffExport(dir / "a.pst", dir / "a"));
+    const converter_test::ExportTree b = ost_test::readExport(ost_test::runPffExport(dir / "b.pst", dir / "b"));
+    ASSERT_FALSE(b.empty());
+    const QStringList differences = sameStoreDifferences(a, b);
+    EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
+                                       << differences.join(QLatin1Char('\n')).toStdString();
+    checkReaders(dir / "b.pst", dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, ServerRoad, ::testing::ValuesIn(sources()), caseName);
 
 }  // namespace
