@@ -20,6 +20,33 @@ std::uint32_t boundedCount(const ipc::TStreamStorage& request, const QString& na
 
 }  // namespace
 
+namespace {
+
+void checkCounts(const ipc::TStreamStorage& request, const QString& prefix, int depth, std::uint64_t& total)
+{
+    if (depth > rq::kMaxEmbeddedDepth)
+        throw std::runtime_error("The attached mails are nested too deeply");
+    for (const QString& list : {rq::kTo, rq::kCc, rq::kBcc})
+        total += boundedCount(request, prefix + list + QStringLiteral(":count"));
+    const std::uint32_t attachments = boundedCount(request, prefix + rq::kAttachments + QStringLiteral(":count"));
+    total += attachments;
+    if (total > kMaxListCount)
+        throw std::runtime_error("The request's lists hold too many entries");
+    for (std::uint32_t i = 0; i < attachments; ++i) {
+        const QString p = prefix + rq::kAttachments + QLatin1Char(':') + QString::number(i);
+        if (request.ReadBoolean(p + QStringLiteral(":embedded")))
+            checkCounts(request, p + QStringLiteral(":message:"), depth + 1, total);
+    }
+}
+
+}  // namespace
+
+void CheckListCounts(const ipc::TStreamStorage& request)
+{
+    std::uint64_t total = 0;
+    checkCounts(request, QString(), 0, total);
+}
+
 engine::TPSTRecipient ReadRecipient(const ipc::TStreamStorage& request, const QString& prefix)
 {
     return {request.ReadString(prefix + QStringLiteral(":name")), request.ReadString(prefix + QStringLiteral(":address")),
@@ -39,7 +66,6 @@ TPSTServerAttaches::TPSTServerAttaches(const ipc::TStreamStorage& request, const
 {
     if (depth > rq::kMaxEmbeddedDepth)
         throw std::runtime_error("The attached mails are nested too deeply");
-    boundedCount(request, prefix + rq::kAttachments + QStringLiteral(":count"));
 }
 
 int TPSTServerAttaches::Count()

@@ -16,6 +16,11 @@ namespace halvex {
 // More entries of one list than this are refused.
 inline constexpr std::uint32_t kMaxListCount = 100000;
 
+// Raises when the request's recipient and attachment lists, over every
+// attached mail, hold more than kMaxListCount entries in all or nest deeper
+// than the limit: checked before the writer sees any of it.
+void CheckListCounts(const ipc::TStreamStorage& request);
+
 engine::TPSTRecipient ReadRecipient(const ipc::TStreamStorage& request, const QString& prefix);
 
 class TPSTServerRecipients final : public engine::IPSTRecipients {

@@ -297,6 +297,7 @@ QString TPSTServerData::DoAddMail(const ipc::TStreamStorage& data, ConnectionId 
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
+    CheckListCounts(data);
     const QStringList lines = SplitMailText(data.ReadString(rq::kEml));
     const engine::TPSTRecipients recipients = ReadAllRecipients(data, QString());
     TPSTServerAttaches attachments(data, QString());
@@ -320,6 +321,7 @@ QString TPSTServerData::DoAddAppointment(const ipc::TStreamStorage& data, Connec
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
+    CheckListCounts(data);
     const engine::TPSTFields fields = ReadFields(data, QString(), rq::kAppointmentFields);
     const engine::TPSTRecipients recipients = ReadAllRecipients(data, QString());
     TPSTServerAttaches attachments(data, QString());

@@ -16,7 +16,8 @@ namespace ipc {
 struct TWireLimits {
     std::int64_t maxIdBytes = 256;
     std::int64_t maxDataBytes = std::int64_t(1) << 30;
-    std::int32_t maxNameBytes = 512;
+    // Room for the names of the most deeply attached mail.
+    std::int32_t maxNameBytes = 2048;
     std::int64_t maxEntries = 200000;
     std::int64_t maxNameBytesTotal = 8 << 20;
     std::int64_t memoryBudget = TStreamStorage::kDefaultMemoryBudget;
