@@ -6,6 +6,7 @@
 #include "engine/converter/tests/store_comparison.h"
 #include "engine/options/tarvel_properties.h"
 #include "engine/ost/pst_folder.h"
+#include "platform/ipc/socket_channel.h"
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
@@ -16,10 +17,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace engine;
@@ -269,5 +273,95 @@ TEST_P(ServerRoad, WritesTheSameStoreAsTheConverterInProcess)
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, ServerRoad, ::testing::ValuesIn(sources()), caseName);
+
+}  // namespace
+
+namespace {
+
+struct ServerRoadRun {
+    ServerRoadRun() : ownSocket("XDG_RUNTIME_DIR", (dir / "runtime").string()), bits("TARVEL_MAPI_BITS", "32")
+    {
+        fs::create_directory(dir / "runtime");
+        fs::permissions(dir / "runtime", fs::perms::owner_all);
+    }
+    ~ServerRoadRun()
+    {
+        if (pid_t server = serverPid(); server > 0)
+            ::kill(server, SIGKILL);
+    }
+    // The running server's process, found through its socket; 0 when none runs.
+    static pid_t serverPid()
+    {
+        try {
+            auto channel = ipc::connectToServer(QStringLiteral("Halvex.exe"));
+            return channel ? channel->peerPid() : 0;
+        } catch (const ipc::EChannelError&) {
+            return 0;
+        }
+    }
+    testing_support::TempDir dir;
+    testing_support::ScopedEnv ownSocket;
+    testing_support::ScopedEnv bits;
+    const std::string tarvel = testing_support::builtProgram("tarvel").string();
+};
+
+// A destination the server cannot make ends the run with the server's text
+// (status 4). The server, which stays up for the next client, holds none of
+// tarvel's descriptors: a reader of tarvel's output sees its end at once.
+TEST(ServerRoadFailures, ARefusedDestinationEndsTheRunWithTheServersText)
+{
+    ServerRoadRun run;
+    const fs::path source = testing_support::requireSharedFile("aranetic_multiple_to_cc.pst");
+    std::string output;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(testing_support::runProgram({run.tarvel, source.string(), "/nonexistent/x.pst"}, &output), 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_NE(output.find("cannot open /nonexistent/"), std::string::npos) << output;
+    EXPECT_GT(ServerRoadRun::serverPid(), 0) << "the server should still run";
+}
+
+// The server killed in the middle of a conversion: tarvel ends with status 4
+// and the engine's error, the PST holds what was committed and passes the
+// readers, and the next run replaces the dead server's socket.
+TEST(ServerRoadFailures, AServerKilledMidRunEndsTheRun)
+{
+    ServerRoadRun run;
+    const fs::path source = testing_support::requireSharedFile("pst2john_97_outlook_ansi.pst");
+    const fs::path destination = run.dir / "b.pst";
+    const fs::path log = run.dir / "tarvel.out";
+    const pid_t tarvel = ::fork();
+    if (tarvel == 0) {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execl(run.tarvel.c_str(), run.tarvel.c_str(), source.c_str(), destination.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    pid_t server = 0;
+    for (int i = 0; i < 200 && !(server && fs::exists(destination)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server = ServerRoadRun::serverPid();
+    }
+    ASSERT_GT(server, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(server, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(tarvel, &status, 0), tarvel);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    std::ifstream in(log);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(output.find("PST engine error 32") != std::string::npos ||
+                output.find("PST engine error 104") != std::string::npos)
+        << output;
+    checkReaders(destination, run.dir.path());
+
+    std::string next;
+    EXPECT_EQ(testing_support::runProgram({run.tarvel, testing_support::requireSharedFile("pstsdk_sample1.pst").string(),
+                                           (run.dir / "next.pst").string()},
+                                          &next),
+              0)
+        << next;
+}
 
 }  // namespace
