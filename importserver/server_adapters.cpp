@@ -75,8 +75,10 @@ int TPSTServerAttaches::Count()
 
 std::shared_ptr<engine::IPSTAttach> TPSTServerAttaches::GetItem(int index)
 {
-    return std::make_shared<TPSTServerAttach>(
-        FRequest, FPrefix + rq::kAttachments + QLatin1Char(':') + QString::number(index), FDepth);
+    const QString p = FPrefix + rq::kAttachments + QLatin1Char(':') + QString::number(index);
+    if (FRequest.ReadBoolean(p + QStringLiteral(":absent")))
+        return nullptr;
+    return std::make_shared<TPSTServerAttach>(FRequest, p, FDepth);
 }
 
 TPSTServerAttach::TPSTServerAttach(const ipc::TStreamStorage& request, const QString& prefix, int depth)
@@ -90,6 +92,8 @@ TPSTServerAttach::TPSTServerAttach(const ipc::TStreamStorage& request, const QSt
 
 QIODevice* TPSTServerAttach::Stream()
 {
+    if (FRequest.ReadBoolean(FPrefix + QStringLiteral(":nodata")))
+        return nullptr;
     FStream = FRequest.ReadStream(FPrefix + QStringLiteral(":data"));
     return FStream.get();
 }
@@ -140,6 +144,13 @@ engine::TPSTRecipients ReadAllRecipients(const ipc::TStreamStorage& request, con
     recipients.FCC = std::make_shared<TPSTServerRecipients>(request, prefix + rq::kCc);
     recipients.FBCC = std::make_shared<TPSTServerRecipients>(request, prefix + rq::kBcc);
     return recipients;
+}
+
+std::optional<rdo::SourceItem> ReadSource(const ipc::TStreamStorage& request)
+{
+    if (!request.Exists(rq::kSource))
+        return std::nullopt;
+    return rdo::deserialize(request.ReadStream(rq::kSource)->readAll());
 }
 
 QStringList SplitMailText(const QString& eml)

@@ -8,6 +8,7 @@
 #include "engine/writer/pst_import.h"
 #include "platform/ipc/message_data.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -70,6 +71,10 @@ private:
 engine::TPSTFields ReadFields(const ipc::TStreamStorage& request, const QString& prefix,
                               std::span<const engine::request::FieldName> names);
 engine::TPSTRecipients ReadAllRecipients(const ipc::TStreamStorage& request, const QString& prefix);
+
+// The source item's properties sent with the request; none when it has none.
+// Raises std::invalid_argument for bytes that are no serialized item.
+std::optional<rdo::SourceItem> ReadSource(const ipc::TStreamStorage& request);
 
 // The mail text split back into the lines it was sent as (each ended by CR LF).
 QStringList SplitMailText(const QString& eml);

@@ -239,7 +239,7 @@ QString TPSTServerData::idOf(const rdo::Folder& folder)
 {
     const QString id = QStringLiteral("%1%2")
                            .arg(FStoreTag, 8, 16, QLatin1Char('0'))
-                           .arg(folder.nid.value, 8, 16, QLatin1Char('0'))
+                           .arg(folder.nid, 8, 16, QLatin1Char('0'))
                            .toUpper();
     FFolders.insert(id, folder);
     return id;
@@ -304,7 +304,9 @@ QString TPSTServerData::DoAddMail(const ipc::TStreamStorage& data, ConnectionId 
     const engine::TPSTFields fields = ReadFields(data, QString(), rq::kMailFields);
     rdo::Folder storage;
     const rdo::Folder* folder = ResolveItemFolder(data, storage);
-    writer.AddMail(folder ? *folder : writer.GetInbox(), lines, recipients, fields, &attachments);
+    const std::optional<rdo::SourceItem> source = ReadSource(data);
+    writer.AddMail(folder ? *folder : writer.GetInbox(), lines, recipients, fields, &attachments,
+                   source ? &*source : nullptr);
     return rq::kOk;
 }
 
@@ -312,8 +314,12 @@ QString TPSTServerData::DoAddContact(const ipc::TStreamStorage& data, Connection
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
+    CheckListCounts(data);
+    TPSTServerAttaches attachments(data, QString());
+    const std::optional<rdo::SourceItem> source = ReadSource(data);
     rdo::Folder storage;
-    writer.AddContact(ResolveItemFolder(data, storage), data.ReadString(rq::kContact));
+    writer.AddContact(ResolveItemFolder(data, storage), data.ReadString(rq::kContact), &attachments,
+                      source ? &*source : nullptr);
     return rq::kOk;
 }
 
@@ -325,8 +331,10 @@ QString TPSTServerData::DoAddAppointment(const ipc::TStreamStorage& data, Connec
     const engine::TPSTFields fields = ReadFields(data, QString(), rq::kAppointmentFields);
     const engine::TPSTRecipients recipients = ReadAllRecipients(data, QString());
     TPSTServerAttaches attachments(data, QString());
+    const std::optional<rdo::SourceItem> source = ReadSource(data);
     rdo::Folder storage;
-    writer.AddAppointment(ResolveItemFolder(data, storage), fields, recipients, &attachments);
+    writer.AddAppointment(ResolveItemFolder(data, storage), fields, recipients, &attachments,
+                          source ? &*source : nullptr);
     return rq::kOk;
 }
 

@@ -3,8 +3,11 @@
 #include "engine/mail/eml_builder.h"
 #include "engine/ost/attach_item.h"
 #include "engine/ost/attach_list.h"
+#include "engine/ost/contact_item.h"
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
+#include "engine/ost/pst_error.h"
+#include "engine/ost/source_properties.h"
 
 namespace engine {
 
@@ -12,8 +15,52 @@ namespace {
 
 constexpr std::uint32_t kPidTagMessageFlags = 0x0E07;
 constexpr std::uint32_t kMessageFlagRead = 0x0001;  // MSGFLAG_READ
+const QLatin1String kContactPicture("ContactPicture.jpg");
+
+// The attachments handed to the writer, in its order.
+std::vector<TPSTAttachItem*> attachmentsOf(TPSTDetailItem& item)
+{
+    std::vector<TPSTAttachItem*> list;
+    const bool contact = dynamic_cast<TPSTContactItem*>(&item) != nullptr;
+    TAttachList& attaches = item.Attaches(false);
+    const int count = attaches.Count();
+    for (int i = 0; i < count; ++i) {
+        TPSTAttachItem* attach = attaches.GetAttach(i);
+        if (!attach || (contact && attach->FileName().compare(kContactPicture, Qt::CaseInsensitive) == 0))
+            continue;
+        list.push_back(attach);
+    }
+    return list;
+}
+
+rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item);
+
+rdo::SourceAttachment sourceAttachment(TPSTAttachItem& attach)
+{
+    rdo::SourceAttachment out;
+    out.properties = readSourceProperties(attach.item(), 0);
+    if (TPSTAttachMailItem* mail = attach.AsMailItem())
+        out.embedded = std::make_shared<rdo::SourceItem>(sourceWithAttachments(*mail));
+    return out;
+}
+
+rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item)
+{
+    rdo::SourceItem source = ReadSourceItem(item);
+    for (TPSTAttachItem* attach : attachmentsOf(item))
+        source.attachments.push_back(sourceAttachment(*attach));
+    return source;
+}
 
 }  // namespace
+
+rdo::SourceItem ReadSourceItem(TPSTDetailItem& item)
+{
+    rdo::SourceItem source;
+    source.properties = readSourceProperties(item.item(), 0);
+    source.recipients = readSourceRecipients(item.item());
+    return source;
+}
 
 TPSTRecipient TOSTRecipientList::GetItem(int index)
 {
@@ -33,7 +80,14 @@ QString TPSTAttach::ContentID()
 
 QIODevice* TPSTAttach::Stream()
 {
-    return &FAttach.Content();
+    try {
+        return &FAttach.Content();
+    } catch (const EPSTError& e) {
+        if (FWarnings)
+            FWarnings->append(QStringLiteral("the attachment \"%1\" cannot be read and is left out: %2")
+                                  .arg(FAttach.FileName(), QString::fromStdString(e.what())));
+        return nullptr;
+    }
 }
 
 std::shared_ptr<IPSTAttach::Embedded> TPSTAttach::EmbeddedMessage()
@@ -41,7 +95,7 @@ std::shared_ptr<IPSTAttach::Embedded> TPSTAttach::EmbeddedMessage()
     TPSTAttachMailItem* mail = FAttach.AsMailItem();
     if (!mail)
         return nullptr;
-    TMailParts parts = BuildMailParts(*mail);
+    TMailParts parts = BuildMailParts(*mail, false, FWarnings);
     auto embedded = std::make_shared<Embedded>();
     embedded->lines = std::move(parts.lines);
     embedded->recipients = std::move(parts.recipients);
@@ -51,13 +105,12 @@ std::shared_ptr<IPSTAttach::Embedded> TPSTAttach::EmbeddedMessage()
     return embedded;
 }
 
-TPSTAttachments::TPSTAttachments(TPSTMailItem& mail)
+TPSTAttachments::TPSTAttachments(TPSTDetailItem& item, TAttachWarnings warnings, rdo::SourceItem* source)
 {
-    TAttachList& list = mail.Attaches(false);
-    const int count = list.Count();
-    for (int i = 0; i < count; ++i) {
-        if (TPSTAttachItem* attach = list.GetAttach(i))
-            FList.push_back(std::make_shared<TPSTAttach>(*attach));
+    for (TPSTAttachItem* attach : attachmentsOf(item)) {
+        FList.push_back(std::make_shared<TPSTAttach>(*attach, warnings));
+        if (source)
+            source->attachments.push_back(sourceAttachment(*attach));
     }
 }
 
@@ -67,9 +120,10 @@ TPSTRecipient SenderOf(TPSTMailItem& mail)
     return {sender.DisplayName, sender.EMail, sender.AddrType};
 }
 
-TMailParts BuildMailParts(TPSTMailItem& mail)
+TMailParts BuildMailParts(TPSTMailItem& mail, bool withSource, TAttachWarnings warnings)
 {
     TMailParts parts;
+    parts.warnings = warnings ? std::move(warnings) : std::make_shared<QStringList>();
     const TMailBody& body = mail.Body();
     const TMailRecipient& sender = mail.Sender();
 
@@ -93,7 +147,9 @@ TMailParts BuildMailParts(TPSTMailItem& mail)
     parts.recipients.FTo = std::make_shared<TOSTRecipientList>(mail.Recipients(TRecipientType::rtTo));
     parts.recipients.FCC = std::make_shared<TOSTRecipientList>(mail.Recipients(TRecipientType::rtCC));
     parts.recipients.FBCC = std::make_shared<TOSTRecipientList>(mail.Recipients(TRecipientType::rtBCC));
-    parts.attaches = std::make_shared<TPSTAttachments>(mail);
+    if (withSource)
+        parts.source = ReadSourceItem(mail);
+    parts.attaches = std::make_shared<TPSTAttachments>(mail, parts.warnings, withSource ? &parts.source : nullptr);
     return parts;
 }
 

@@ -10,6 +10,7 @@
 namespace engine {
 
 class TPSTAttachItem;
+class TPSTDetailItem;
 class TPSTMailItem;
 
 // One recipient list of an OST mail (not owned).
@@ -23,11 +24,17 @@ private:
     TRecipientList FList;
 };
 
-// One attachment of an OST mail (not owned); an attached mail travels as an
-// embedded message.
+// Attachments that could not be read and were left out, one text each
+// naming the attachment and why; shared by an item's attachments at every depth.
+using TAttachWarnings = std::shared_ptr<QStringList>;
+
+// One attachment of an OST item (not owned); an attached mail travels as an
+// embedded message. An attachment whose data cannot be read gives no stream
+// (the writer leaves it out) and a warning.
 class TPSTAttach final : public IPSTAttach {
 public:
-    explicit TPSTAttach(TPSTAttachItem& attach) : FAttach(attach) {}
+    TPSTAttach(TPSTAttachItem& attach, TAttachWarnings warnings)
+        : FAttach(attach), FWarnings(std::move(warnings)) {}
     QString FileName() override;
     QString ContentID() override;
     QIODevice* Stream() override;
@@ -35,13 +42,16 @@ public:
 
 private:
     TPSTAttachItem& FAttach;
+    TAttachWarnings FWarnings;
 };
 
-// Every attachment of an OST mail as stored (MIME and TNEF containers are
-// not expanded); empty slots are left out.
+// Every attachment of an OST item as stored (MIME and TNEF containers are
+// not expanded); empty slots are left out, and a contact's photo, which
+// travels in the contact's text. With `source`, each attachment's own
+// properties (an attached mail's whole item) are read into it, one for one.
 class TPSTAttachments final : public IPSTAttaches {
 public:
-    explicit TPSTAttachments(TPSTMailItem& mail);
+    TPSTAttachments(TPSTDetailItem& item, TAttachWarnings warnings, rdo::SourceItem* source = nullptr);
     std::shared_ptr<IPSTAttach> GetItem(int index) override { return FList.at(std::size_t(index)); }
     int Count() override { return int(FList.size()); }
 
@@ -49,15 +59,23 @@ private:
     std::vector<std::shared_ptr<IPSTAttach>> FList;
 };
 
+// The properties of an item as the source holds them, with its recipient
+// rows; its attachments are added by TPSTAttachments.
+rdo::SourceItem ReadSourceItem(TPSTDetailItem& item);
+
 // What the writer takes for a mail: its RFC 822 lines, recipients, the "RTF",
-// "read" and "received" fields and its attachments (also for embedded mails).
+// "read" and "received" fields and its attachments (also for embedded mails),
+// with the source's own properties when `withSource` (an embedded mail's
+// come with its parent's).
 struct TMailParts {
     QStringList lines;
     TPSTRecipients recipients;
     TPSTFields fields;
     std::shared_ptr<IPSTAttaches> attaches;
+    rdo::SourceItem source;
+    TAttachWarnings warnings;
 };
-TMailParts BuildMailParts(TPSTMailItem& mail);
+TMailParts BuildMailParts(TPSTMailItem& mail, bool withSource = true, TAttachWarnings warnings = {});
 
 TPSTRecipient SenderOf(TPSTMailItem& mail);
 

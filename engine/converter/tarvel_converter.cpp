@@ -5,6 +5,8 @@
 #include "engine/options/folder_path.h"
 #include "engine/options/tarvel_properties.h"
 #include "engine/ost/contact_item.h"
+#include "engine/ost/entry_readers.h"
+#include "engine/ost/property_tags.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_folder.h"
 #include "engine/writer/writer_lost.h"
@@ -41,6 +43,14 @@ public:
 private:
     TPSTFolder& m_folder;
 };
+
+// How a log line names an item: its subject, a contact's display name.
+QString itemName(TPSTDetailItem& item)
+{
+    if (auto* mail = dynamic_cast<TPSTMailItem*>(&item))
+        return mail->Subject();
+    return ReadEntryUTF16(item.item(), 0, PidTagDisplayName);
+}
 
 }  // namespace
 
@@ -317,6 +327,9 @@ void TTarvelConverter::convertItem(TPSTFolder& folder, int index, const rdo::Fol
             FTask->ConvertMail(*mail, pstFolder);
         else if (auto* contact = dynamic_cast<TPSTContactItem*>(item))
             FTask->ConvertContact(*contact, pstFolder);
+        for (const QString& warning : FTask->Warnings())
+            Properties().AddLog(TLogInfo::liWarning, FCurrentFolder,
+                                QStringLiteral("Item %1 (%2): %3").arg(index + 1).arg(itemName(*item), warning));
     } catch (const EWriterLost&) {
         throw;
     } catch (const std::exception& e) {

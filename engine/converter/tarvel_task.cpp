@@ -23,22 +23,30 @@ TConvertResult TTarvelTask::Convert(const QString&, const QString&, foundation::
 
 int TTarvelTask::ConvertMail(TPSTMailItem& mail, const rdo::Folder& folder)
 {
+    FWarnings.clear();
     TMailParts parts = BuildMailParts(mail);
-    writer().AddMail(folder, parts.lines, parts.recipients, parts.fields, parts.attaches.get());
+    writer().AddMail(folder, parts.lines, parts.recipients, parts.fields, parts.attaches.get(), &parts.source);
+    FWarnings = *parts.warnings;
     return 0;
 }
 
 int TTarvelTask::ConvertContact(TPSTContactItem& contact, const rdo::Folder& folder)
 {
+    FWarnings.clear();
     QString text;
     for (const QString& line : ContactToStrings(contact))
         text += line + QStringLiteral("\r\n");
-    writer().AddContact(&folder, text);
+    rdo::SourceItem source = ReadSourceItem(contact);
+    auto warnings = std::make_shared<QStringList>();
+    TPSTAttachments attaches(contact, warnings, &source);
+    writer().AddContact(&folder, text, &attaches, &source);
+    FWarnings = *warnings;
     return 0;
 }
 
 int TTarvelTask::ConvertAppointment(TPSTMeetingItem& meeting, const rdo::Folder& folder)
 {
+    FWarnings.clear();
     const TMailBody& body = meeting.Body();
     TPSTFields fields;
     fields.Add(QStringLiteral("textbody"), body.Text);
@@ -54,8 +62,11 @@ int TTarvelTask::ConvertAppointment(TPSTMeetingItem& meeting, const rdo::Folder&
     recipients.FTo = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtTo));
     recipients.FCC = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtCC));
     recipients.FBCC = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtBCC));
-    TPSTAttachments attaches(meeting);
-    writer().AddAppointment(&folder, fields, recipients, &attaches);
+    rdo::SourceItem source = ReadSourceItem(meeting);
+    auto warnings = std::make_shared<QStringList>();
+    TPSTAttachments attaches(meeting, warnings, &source);
+    writer().AddAppointment(&folder, fields, recipients, &attaches, &source);
+    FWarnings = *warnings;
     return 0;
 }
 

@@ -25,10 +25,14 @@ public:
     // Subject, bodies, start, end and location as named fields; the sender
     // and the To, Cc and Bcc lists as recipients.
     int ConvertAppointment(TPSTMeetingItem& meeting, const rdo::Folder& folder);
+    // What the last item's conversion left out (attachments that could not
+    // be read), one text each; the item itself was written.
+    const QStringList& Warnings() const { return FWarnings; }
 
 private:
     IPSTWriter& writer() const;
     IPSTWriter* FImport = nullptr;
+    QStringList FWarnings;
 };
 
 }  // namespace engine

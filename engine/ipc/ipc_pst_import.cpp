@@ -159,7 +159,7 @@ QString TipcPSTImport::sendChecked(const ipc::TMessageData& request)
 
 QString TipcPSTImport::idOf(const rdo::Folder& folder) const
 {
-    const std::uint32_t handle = folder.nid.value;
+    const std::uint32_t handle = folder.nid;
     if (handle >= FFolderIds.size())
         throw std::logic_error("a folder the import server did not make");
     return FFolderIds[handle];
@@ -175,7 +175,7 @@ void TipcPSTImport::writeFolder(ipc::TStreamStorage& data, const rdo::Folder* fo
 
 rdo::Folder TipcPSTImport::GetRoot()
 {
-    return rdo::Folder{pst::ndb::NodeId(0)};
+    return rdo::Folder{0};
 }
 
 rdo::Folder TipcPSTImport::addFolder(const rdo::Folder& parent, const QString& name, const QString& type, bool level)
@@ -189,10 +189,10 @@ rdo::Folder TipcPSTImport::addFolder(const rdo::Folder& parent, const QString& n
     const QString id = sendChecked(*request);
     for (std::size_t i = 0; i < FFolderIds.size(); ++i) {
         if (FFolderIds[i] == id)
-            return rdo::Folder{pst::ndb::NodeId(std::uint32_t(i))};
+            return rdo::Folder{std::uint32_t(i)};
     }
     FFolderIds.push_back(id);
-    return rdo::Folder{pst::ndb::NodeId(std::uint32_t(FFolderIds.size() - 1))};
+    return rdo::Folder{std::uint32_t(FFolderIds.size() - 1)};
 }
 
 rdo::Folder TipcPSTImport::AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType)
@@ -206,30 +206,36 @@ rdo::Folder TipcPSTImport::AddFolderLevel(const rdo::Folder& Parent, const QStri
 }
 
 void TipcPSTImport::AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
-                            const TPSTFields& Fields, IPSTAttaches* Attaches)
+                            const TPSTFields& Fields, IPSTAttaches* Attaches, const rdo::SourceItem* Source)
 {
     auto request = NewRequest(request::kAddMail);
     writeFolder(request->Data, &Folder);
     request::WriteMail(request->Data, QString(), Lines, Recipients, Fields, Attaches);
+    request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }
 
-void TipcPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact)
+void TipcPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact, IPSTAttaches* Attaches,
+                               const rdo::SourceItem* Source)
 {
     auto request = NewRequest(request::kAddContact);
     writeFolder(request->Data, Folder);
     request->Data.WriteString(request::kContact, Contact);
+    request::WriteAttachments(request->Data, QString(), Attaches);
+    request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }
 
 void TipcPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields,
-                                   const TPSTRecipients& Recipients, IPSTAttaches* Attaches)
+                                   const TPSTRecipients& Recipients, IPSTAttaches* Attaches,
+                                   const rdo::SourceItem* Source)
 {
     auto request = NewRequest(request::kAddAppointment);
     writeFolder(request->Data, Folder);
     request::WriteFields(request->Data, QString(), Fields, request::kAppointmentFields);
     request::WriteAllRecipients(request->Data, QString(), Recipients);
     request::WriteAttachments(request->Data, QString(), Attaches);
+    request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }
 

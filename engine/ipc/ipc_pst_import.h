@@ -58,10 +58,11 @@ public:
     rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
     rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
     void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
-                 const TPSTFields& Fields, IPSTAttaches* Attaches) override;
-    void AddContact(const rdo::Folder* Folder, const QString& Contact) override;
+                 const TPSTFields& Fields, IPSTAttaches* Attaches, const rdo::SourceItem* Source) override;
+    void AddContact(const rdo::Folder* Folder, const QString& Contact, IPSTAttaches* Attaches,
+                    const rdo::SourceItem* Source) override;
     void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients,
-                        IPSTAttaches* Attaches) override;
+                        IPSTAttaches* Attaches, const rdo::SourceItem* Source) override;
     // "close": the server commits the PST; a failed commit raises its text.
     void Close() override;
 

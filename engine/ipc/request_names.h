@@ -9,8 +9,16 @@
 //   addmail:         "fields:read" (Boolean), "fields:received" (date-time)
 //   addappointment:  "sender", "cc", "bcc" recipients and the attachments
 //   addcontact:      "folder:default" (Boolean): the store's default folder
+//   addcontact:      the contact's attachments
 //   attachments:     "<p>:embedded" (Boolean), "<p>:displayname" (text) and
-//                    the attached mail's own values under "<p>:message:"
+//                    the attached mail's own values under "<p>:message:";
+//                    "<p>:absent" (Boolean) for a slot without attachment and
+//                    "<p>:nodata" (Boolean) for data the source cannot give,
+//                    so that positions pair with the source's attachments
+//   addmail, addcontact, addappointment:
+//                    "source" (stream): the source item's properties, its
+//                    recipient rows and attachments' properties at every
+//                    depth, in their serialized form
 
 #include <QString>
 
@@ -43,6 +51,7 @@ inline const QString kTo = QStringLiteral("to");
 inline const QString kCc = QStringLiteral("cc");
 inline const QString kBcc = QStringLiteral("bcc");
 inline const QString kAttachments = QStringLiteral("attachments");
+inline const QString kSource = QStringLiteral("source");
 
 // An attached mail's values sit below its attachment's prefix this deep at
 // most; deeper ones are refused on both sides.

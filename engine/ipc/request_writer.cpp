@@ -55,15 +55,20 @@ void WriteFields(ipc::TStreamStorage& data, const QString& prefix, const TPSTFie
 
 void WriteAttachments(ipc::TStreamStorage& data, const QString& prefix, IPSTAttaches* attaches, int depth)
 {
-    if (!attaches)
+    const int count = attaches ? attaches->Count() : 0;
+    if (count <= 0)
         return;
     const QString base = prefix + kAttachments + QLatin1Char(':');
-    std::uint32_t written = 0;
-    for (int i = 0; i < attaches->Count(); ++i) {
+    // Positions are kept, also of attachments the writer leaves out: the
+    // source's properties pair with them by position.
+    data.WriteCardinal(base + QStringLiteral("count"), std::uint32_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QString p = base + QString::number(i);
         std::shared_ptr<IPSTAttach> a = attaches->GetItem(i);
-        if (!a)
+        if (!a) {
+            data.WriteBoolean(p + QStringLiteral(":absent"), true);
             continue;
-        const QString p = base + QString::number(written++);
+        }
         data.WriteString(p + QStringLiteral(":filename"), a->FileName());
         data.WriteString(p + QStringLiteral(":contentid"), a->ContentID());
         if (auto embedded = a->EmbeddedMessage()) {
@@ -75,10 +80,16 @@ void WriteAttachments(ipc::TStreamStorage& data, const QString& prefix, IPSTAtta
                       embedded->fields, embedded->attaches.get(), depth + 1);
         } else if (QIODevice* stream = a->Stream()) {
             data.WriteStream(p + QStringLiteral(":data"), *stream);
+        } else {
+            data.WriteBoolean(p + QStringLiteral(":nodata"), true);
         }
     }
-    if (written > 0)
-        data.WriteCardinal(base + QStringLiteral("count"), written);
+}
+
+void WriteSource(ipc::TStreamStorage& data, const rdo::SourceItem* source)
+{
+    if (source)
+        data.WriteStream(kSource, rdo::serialize(*source));
 }
 
 void WriteMail(ipc::TStreamStorage& data, const QString& prefix, const QStringList& lines,

@@ -21,6 +21,8 @@ void WriteFields(ipc::TStreamStorage& data, const QString& prefix, const TPSTFie
 // "attachments:count" and each attachment; attached mails with their own
 // values, at most kMaxEmbeddedDepth deep (deeper raises).
 void WriteAttachments(ipc::TStreamStorage& data, const QString& prefix, IPSTAttaches* attaches, int depth = 0);
+// The source item's properties as one stream value, "source" (none for null).
+void WriteSource(ipc::TStreamStorage& data, const rdo::SourceItem* source);
 // The mail's text ("eml": each line ended by CR LF), recipients, fields and attachments.
 void WriteMail(ipc::TStreamStorage& data, const QString& prefix, const QStringList& lines,
                const TPSTRecipients& recipients, const TPSTFields& fields, IPSTAttaches* attaches, int depth = 0);

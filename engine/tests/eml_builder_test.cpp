@@ -1,6 +1,5 @@
 #include "engine/mail/eml_builder.h"
 
-#include "platform/pst/ltp/property_tag.h"
 #include "platform/rdo/session.h"
 
 #include <gtest/gtest.h>
@@ -164,9 +163,7 @@ TEST(EmlBuilder, EncodedSubjectReadsBackWhole)
         const QStringList lines = buildEml(c);
         rdo::Item item(QStringLiteral("IPM.Note"));
         item.importRfc822((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-        const pst::ltp::PropertyValue* stored = item.draft().properties.find(pst::ltp::PidTagSubject.id);
-        ASSERT_NE(stored, nullptr);
-        EXPECT_EQ(QString::fromStdU16String(stored->asString()), c.subject);
+        EXPECT_EQ(item.subject(), c.subject);
     }
 }
 

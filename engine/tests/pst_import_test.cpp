@@ -44,7 +44,7 @@ TEST(PSTImport, WritesMailsContactsAndAppointmentsThatTheReadersAccept)
         AttachmentList attaches;
         attaches.list.append(std::make_shared<BufferAttachment>("big.bin", QByteArray(65537, 'z')));
         attaches.list.append(std::make_shared<BufferAttachment>("empty.txt", QByteArray()));
-        writer.AddMail(inbox, buildEml(eml), recipients, fields, &attaches);
+        writer.AddMail(inbox, buildEml(eml), recipients, fields, &attaches, nullptr);
 
         const QStringList contact = ContactToStrings([](TPSTContactField f) -> QVariant {
             if (f == TPSTContactField::pcfBirthday)
@@ -53,13 +53,13 @@ TEST(PSTImport, WritesMailsContactsAndAppointmentsThatTheReadersAccept)
                 return QByteArray("jpeg");
             return contactFieldKey(f) + " value";
         });
-        writer.AddContact(nullptr, contact.join("\r\n"));
+        writer.AddContact(nullptr, contact.join("\r\n"), nullptr, nullptr);
         TPSTFields appointment;
         appointment.Add("subject", "Meeting");
         appointment.Add("start", QDateTime(QDate(2021, 1, 2), QTime(9, 0), Qt::UTC));
         appointment.Add("end", QDateTime(QDate(2021, 1, 2), QTime(10, 0), Qt::UTC));
         appointment.Add("location", "Room 1");
-        writer.AddAppointment(nullptr, appointment, TPSTRecipients{}, nullptr);
+        writer.AddAppointment(nullptr, appointment, TPSTRecipients{}, nullptr, nullptr);
         writer.Close();
     }
     std::string output;

@@ -2,8 +2,6 @@
 
 #include "engine/writer/contact_text.h"
 #include "foundation/strings/delimited_text.h"
-#include "platform/pst/ltp/property_tag.h"
-#include "platform/rdo/address_entry.h"
 #include "platform/rdo/ole_error.h"
 
 #include <QDir>
@@ -15,15 +13,6 @@ namespace engine {
 
 namespace {
 
-using pst::ltp::PropertyTag;
-using pst::ltp::PropertyType;
-using pst::ltp::PropertyValue;
-namespace ltp = pst::ltp;
-
-std::u16string u16(const QString& s)
-{
-    return s.toStdU16String();
-}
 
 QByteArray rtfBytes(const QString& rtf)
 {
@@ -61,14 +50,15 @@ void addRecipients(rdo::Item& item, const std::shared_ptr<IPSTRecipients>& list,
         return;
     for (int i = 0; i < list->Count(); ++i) {
         const TPSTRecipient r = list->GetItem(i);
-        if (r.AddressType.compare(QStringLiteral("EX"), Qt::CaseInsensitive) == 0) {
-            const pst::Bytes id = rdo::exchangeEntryId(u16(r.Address));
-            item.addRecipientByEntryId(r.Name, r.Address, QByteArray(reinterpret_cast<const char*>(id.data()), qsizetype(id.size())),
-                                       recipientType);
-        } else {
-            item.addRecipient(r.Name, r.Address, r.AddressType, recipientType);
-        }
+        item.addRecipient(r.Name, r.Address, r.AddressType, recipientType);
     }
+}
+
+void addRecipients(rdo::Item& item, const TPSTRecipients& recipients)
+{
+    addRecipients(item, recipients.FTo, 1);
+    addRecipients(item, recipients.FCC, 2);
+    addRecipients(item, recipients.FBCC, 3);
 }
 
 QByteArray emlOf(const QStringList& lines)
@@ -81,24 +71,30 @@ QByteArray emlOf(const QStringList& lines)
     return eml;
 }
 
-void addAttachments(rdo::Item& item, IPSTAttaches* attaches);
+bool isExchange(const QString& addressType)
+{
+    return addressType.compare(QStringLiteral("EX"), Qt::CaseInsensitive) == 0;
+}
+
+void addAttachments(rdo::Item& item, IPSTAttaches* attaches, const rdo::SourceItem* source);
 
 // A mail as an item: its text, recipients, RTF, read state, received time
-// and attachments (attached mails as embedded messages).
+// and attachments (attached mails as embedded messages), then what the
+// source holds beyond them.
 rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, const TPSTFields& fields,
-                   IPSTAttaches* attaches)
+                   IPSTAttaches* attaches, const rdo::SourceItem* source)
 {
     rdo::Item item(QStringLiteral("IPM.Note"));
     item.setSent(true);
     item.importRfc822(emlOf(lines));
-    // A From the text cannot carry (an Exchange X.500 address is no RFC 5322
-    // address) would leave the mail without a sender.
+    // The text carries an Exchange sender's X.500 address as if it were an
+    // Internet one; and a From it cannot carry at all would leave the mail
+    // without a sender.
     const TPSTRecipient& sender = recipients.FSender;
-    if (!item.hasSender() && !(sender.Name.isEmpty() && sender.Address.isEmpty()))
+    const bool hasSender = !(sender.Name.isEmpty() && sender.Address.isEmpty());
+    if (hasSender && (isExchange(sender.AddressType) || !item.hasSender()))
         item.setSender(sender.Name, sender.Address, sender.AddressType);
-    addRecipients(item, recipients.FTo, 1);
-    addRecipients(item, recipients.FCC, 2);
-    addRecipients(item, recipients.FBCC, 3);
+    addRecipients(item, recipients);
     const QString rtf = fields.Get(QStringLiteral("RTF")).toString();
     if (!rtf.isEmpty())
         item.setRtfBody(rtfBytes(rtf));
@@ -107,12 +103,15 @@ rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, c
         item.setRead(value.toBool());
     if (fields.Exists(QStringLiteral("received"), value))
         item.setReceivedTime(value.toDateTime());
-    addAttachments(item, attaches);
+    addAttachments(item, attaches, source);
+    if (source)
+        item.carryOver(*source, rdo::SentState::FromSource);
     return item;
 }
 
 // Files by value, attached mails as embedded messages; attaches may be null.
-void addAttachments(rdo::Item& item, IPSTAttaches* attaches)
+// An attachment whose data the source cannot deliver is left out.
+void addAttachments(rdo::Item& item, IPSTAttaches* attaches, const rdo::SourceItem* source)
 {
     if (!attaches)
         return;
@@ -120,73 +119,58 @@ void addAttachments(rdo::Item& item, IPSTAttaches* attaches)
         std::shared_ptr<IPSTAttach> a = attaches->GetItem(i);
         if (!a)
             continue;
+        const rdo::SourceAttachment* from =
+            source && std::size_t(i) < source->attachments.size() ? &source->attachments[std::size_t(i)] : nullptr;
+        const rdo::SourceProperties* properties = from ? &from->properties : nullptr;
         if (auto embedded = a->EmbeddedMessage()) {
-            item.addEmbeddedMessage(
-                mailItem(embedded->lines, embedded->recipients, embedded->fields, embedded->attaches.get()),
-                embedded->displayName);
+            item.addEmbeddedMessage(mailItem(embedded->lines, embedded->recipients, embedded->fields,
+                                             embedded->attaches.get(), from ? from->embedded.get() : nullptr),
+                                    embedded->displayName, properties);
             continue;
         }
         QIODevice* stream = a->Stream();
-        const QByteArray data = stream ? readAll(*stream, a->FileName()) : QByteArray();
-        item.addAttachment(data, a->FileName(), a->ContentID());
+        if (!stream)
+            continue;
+        item.addAttachment(readAll(*stream, a->FileName()), a->FileName(), a->ContentID(), properties);
     }
 }
 
-// Contact properties by key ([MS-OXOCNTC]); the rest are named properties of PSETID_Address.
-struct ContactProperty {
+// The contact text's fields as the item's contact fields.
+struct ContactField {
     TPSTContactField field;
-    PropertyTag tag;      // id 0: a named property
-    std::uint32_t lid;    // its LID in PSETID_Address
+    rdo::ContactText text;
 };
 
-const ContactProperty kContactProperties[] = {
-    {TPSTContactField::pcfDisplayName, ltp::PidTagDisplayName, 0},
-    {TPSTContactField::pcfFileAs, {0, PropertyType::String}, 0x8005},
-    {TPSTContactField::pcfGenerationalAbbreviation, {0x3A05, PropertyType::String}, 0},
-    {TPSTContactField::pcfGivenName, {0x3A06, PropertyType::String}, 0},
-    {TPSTContactField::pcfInitials, {0x3A0A, PropertyType::String}, 0},
-    {TPSTContactField::pcfSurname, {0x3A11, PropertyType::String}, 0},
-    {TPSTContactField::pcfPostalAddress, {0x3A15, PropertyType::String}, 0},
-    {TPSTContactField::pcfCompanyName, {0x3A16, PropertyType::String}, 0},
-    {TPSTContactField::pcfJobTitle, {0x3A17, PropertyType::String}, 0},
-    {TPSTContactField::pcfDepartmentName, {0x3A18, PropertyType::String}, 0},
-    {TPSTContactField::pcfOfficeLocation, {0x3A19, PropertyType::String}, 0},
-    {TPSTContactField::pcfCallbackPhoneNumber, {0x3A02, PropertyType::String}, 0},
-    {TPSTContactField::pcfPrimaryPhoneNumber, {0x3A1A, PropertyType::String}, 0},
-    {TPSTContactField::pcfHomePhoneNumber, {0x3A09, PropertyType::String}, 0},
-    {TPSTContactField::pcfBusinessPhoneNumber1, {0x3A08, PropertyType::String}, 0},
-    {TPSTContactField::pcfBusinessPhoneNumber2, {0x3A1B, PropertyType::String}, 0},
-    {TPSTContactField::pcfMobilePhoneNumber, {0x3A1C, PropertyType::String}, 0},
-    {TPSTContactField::pcfBusinessFaxNumber, {0x3A24, PropertyType::String}, 0},
-    {TPSTContactField::pcfCountry, {0x3A26, PropertyType::String}, 0},
-    {TPSTContactField::pcfLocality, {0x3A27, PropertyType::String}, 0},
-    {TPSTContactField::pcfTitle, {0x3A45, PropertyType::String}, 0},
-    {TPSTContactField::pcfEMailAddress1, {0, PropertyType::String}, 0x8083},
-    {TPSTContactField::pcfEMailAddress2, {0, PropertyType::String}, 0x8093},
-    {TPSTContactField::pcfEMailAddress3, {0, PropertyType::String}, 0x80A3},
-    {TPSTContactField::pcfIMAddress, {0, PropertyType::String}, 0x8062},
-    {TPSTContactField::pcfWorkAddress, {0, PropertyType::String}, 0x801B},
-    {TPSTContactField::pcfWebAddress, {0, PropertyType::String}, 0x802B},  // PidLidHtml: Outlook's "Web page address"
-    {TPSTContactField::pcfNotes, ltp::PidTagBody, 0},
+constexpr ContactField kContactFields[] = {
+    {TPSTContactField::pcfDisplayName, rdo::ContactText::DisplayName},
+    {TPSTContactField::pcfFileAs, rdo::ContactText::FileAs},
+    {TPSTContactField::pcfGenerationalAbbreviation, rdo::ContactText::Generation},
+    {TPSTContactField::pcfGivenName, rdo::ContactText::GivenName},
+    {TPSTContactField::pcfInitials, rdo::ContactText::Initials},
+    {TPSTContactField::pcfSurname, rdo::ContactText::Surname},
+    {TPSTContactField::pcfPostalAddress, rdo::ContactText::PostalAddress},
+    {TPSTContactField::pcfCompanyName, rdo::ContactText::CompanyName},
+    {TPSTContactField::pcfJobTitle, rdo::ContactText::JobTitle},
+    {TPSTContactField::pcfDepartmentName, rdo::ContactText::Department},
+    {TPSTContactField::pcfOfficeLocation, rdo::ContactText::OfficeLocation},
+    {TPSTContactField::pcfCallbackPhoneNumber, rdo::ContactText::CallbackPhone},
+    {TPSTContactField::pcfPrimaryPhoneNumber, rdo::ContactText::PrimaryPhone},
+    {TPSTContactField::pcfHomePhoneNumber, rdo::ContactText::HomePhone},
+    {TPSTContactField::pcfBusinessPhoneNumber1, rdo::ContactText::BusinessPhone},
+    {TPSTContactField::pcfBusinessPhoneNumber2, rdo::ContactText::BusinessPhone2},
+    {TPSTContactField::pcfMobilePhoneNumber, rdo::ContactText::MobilePhone},
+    {TPSTContactField::pcfBusinessFaxNumber, rdo::ContactText::BusinessFax},
+    {TPSTContactField::pcfCountry, rdo::ContactText::Country},
+    {TPSTContactField::pcfLocality, rdo::ContactText::Locality},
+    {TPSTContactField::pcfTitle, rdo::ContactText::Title},
+    {TPSTContactField::pcfEMailAddress1, rdo::ContactText::Email1},
+    {TPSTContactField::pcfEMailAddress2, rdo::ContactText::Email2},
+    {TPSTContactField::pcfEMailAddress3, rdo::ContactText::Email3},
+    {TPSTContactField::pcfIMAddress, rdo::ContactText::InstantMessaging},
+    {TPSTContactField::pcfWorkAddress, rdo::ContactText::WorkAddress},
+    {TPSTContactField::pcfWebAddress, rdo::ContactText::WebPage},
+    {TPSTContactField::pcfNotes, rdo::ContactText::Notes},
 };
-constexpr PropertyTag kBirthday{0x3A42, PropertyType::Time};
-constexpr std::uint32_t kLidBirthdayLocal = 0x80DE;
-constexpr PropertyTag kAttachmentContactPhoto{0x7FFF, PropertyType::Boolean};
-constexpr std::uint32_t kLidHasPicture = 0x8015;
-constexpr std::uint32_t kLidAppointmentStartWhole = 0x820D;
-constexpr std::uint32_t kLidAppointmentEndWhole = 0x820E;
-constexpr std::uint32_t kLidLocation = 0x8208;
-constexpr PropertyTag kStartDate{0x0060, PropertyType::Time};
-constexpr PropertyTag kEndDate{0x0061, PropertyType::Time};
-
-void setText(rdo::Item& item, PropertyTag tag, std::uint32_t lid, const QString& text)
-{
-    if (tag.id)
-        item.draft().properties.set(tag, PropertyValue::string(u16(text)));
-    else
-        item.draft().properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, lid),
-                                         PropertyValue::string(u16(text)));
-}
 
 }  // namespace
 
@@ -200,7 +184,8 @@ TPSTImport::TPSTImport(const QString& path, int programBits) : FPSTFileName(path
         const QString temporary = info.dir().filePath(
             QStringLiteral(".%1.%2.tmp").arg(info.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         try {
-            rdo::PstStore fresh(temporary);
+            // Named as the destination, not as the temporary file.
+            rdo::PstStore fresh(temporary, info.completeBaseName());
             fresh.close();
         } catch (...) {
             QFile::remove(temporary);
@@ -244,44 +229,36 @@ rdo::Folder TPSTImport::AddFolder(const rdo::Folder& Parent, const QString& Name
 }
 
 void TPSTImport::AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
-                         const TPSTFields& Fields, IPSTAttaches* Attaches)
+                         const TPSTFields& Fields, IPSTAttaches* Attaches, const rdo::SourceItem* Source)
 {
-    rdo::Item item = mailItem(Lines, Recipients, Fields, Attaches);
-    FStore->save(Folder, item.draft());
+    FStore->save(Folder, mailItem(Lines, Recipients, Fields, Attaches, Source));
 }
 
-void TPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact)
+void TPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact, IPSTAttaches* Attaches,
+                            const rdo::SourceItem* Source)
 {
     const rdo::Folder folder = Folder ? *Folder : FStore->defaultFolder(rdo::DefaultFolder::Contacts);
     rdo::Item item(QStringLiteral("IPM.Contact"));
     item.setSent(true);
     for (const ContactFieldValue& v : ParseContactText(Contact)) {
         if (v.field == TPSTContactField::pcfBirthday) {
-            // Outlook shows PidLidBirthdayLocal ([MS-OXOCNTC] 2.2.1.5.2); the value has no zone to convert.
-            const auto birthday = PropertyValue::time(rdo::fileTimeOf(v.birthday));
-            item.draft().properties.set(kBirthday, birthday);
-            item.draft().properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, kLidBirthdayLocal), birthday);
+            item.setBirthday(v.birthday);
         } else if (v.field == TPSTContactField::pcfAvatar) {
-            // [MS-OXOCNTC] 2.2.1.8.3: the photo's file and display name.
-            const QString name = QStringLiteral("ContactPicture.jpg");
-            item.addAttachment(v.picture, name, QString());
-            auto& photo = item.draft().attachments.back().properties;
-            photo.set(kAttachmentContactPhoto, PropertyValue::boolean(true));
-            photo.set(ltp::PidTagDisplayName, PropertyValue::string(u16(name)));
-            item.draft().properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, kLidHasPicture),
-                                             PropertyValue::boolean(true));
+            item.setContactPicture(v.picture);
         } else {
-            for (const ContactProperty& p : kContactProperties) {
-                if (p.field == v.field)
-                    setText(item, p.tag, p.lid, v.text);
-            }
+            for (const ContactField& f : kContactFields)
+                if (f.field == v.field)
+                    item.setContactText(f.text, v.text);
         }
     }
-    FStore->save(folder, item.draft());
+    addAttachments(item, Attaches, Source);
+    if (Source)
+        item.carryOver(*Source, rdo::SentState::Sent);
+    FStore->save(folder, item);
 }
 
 void TPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients,
-                                IPSTAttaches* Attaches)
+                                IPSTAttaches* Attaches, const rdo::SourceItem* Source)
 {
     const rdo::Folder folder = Folder ? *Folder : FStore->defaultFolder(rdo::DefaultFolder::Calendar);
     rdo::Item item(QStringLiteral("IPM.Appointment"));
@@ -295,24 +272,17 @@ void TPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fie
         item.setHtmlBody(v.toString());
     if (Fields.Exists(QStringLiteral("rtfbody"), v) && !v.toString().isEmpty())
         item.setRtfBody(rtfBytes(v.toString()));
-    auto& p = item.draft().properties;
-    if (Fields.Exists(QStringLiteral("start"), v) && v.toDateTime().isValid()) {
-        const auto t = PropertyValue::time(rdo::fileTimeOf(v.toDateTime()));
-        p.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Appointment, kLidAppointmentStartWhole), t);
-        p.set(kStartDate, t);
-    }
-    if (Fields.Exists(QStringLiteral("end"), v) && v.toDateTime().isValid()) {
-        const auto t = PropertyValue::time(rdo::fileTimeOf(v.toDateTime()));
-        p.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Appointment, kLidAppointmentEndWhole), t);
-        p.set(kEndDate, t);
-    }
+    if (Fields.Exists(QStringLiteral("start"), v))
+        item.setAppointmentStart(v.toDateTime());
+    if (Fields.Exists(QStringLiteral("end"), v))
+        item.setAppointmentEnd(v.toDateTime());
     if (Fields.Exists(QStringLiteral("location"), v))
-        p.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Appointment, kLidLocation), PropertyValue::string(u16(v.toString())));
-    addRecipients(item, Recipients.FTo, 1);
-    addRecipients(item, Recipients.FCC, 2);
-    addRecipients(item, Recipients.FBCC, 3);
-    addAttachments(item, Attaches);
-    FStore->save(folder, item.draft());
+        item.setLocation(v.toString());
+    addRecipients(item, Recipients);
+    addAttachments(item, Attaches, Source);
+    if (Source)
+        item.carryOver(*Source, rdo::SentState::Sent);
+    FStore->save(folder, item);
 }
 
 void TPSTImport::Close()

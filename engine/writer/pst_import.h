@@ -5,10 +5,13 @@
 //
 // Callers hand data in the shapes below: recipients and attachments through
 // small interfaces that the converter implements over the OST model and the
-// import server over a request.
+// import server over a request. Beside them goes the source item's own
+// properties (rdo::SourceItem): what the item built from the rest lacks is
+// carried over from it, so the destination holds what the source held.
 
 #include "engine/writer/pst_fields.h"
 #include "platform/rdo/session.h"
+#include "platform/rdo/source_item.h"
 
 #include <QIODevice>
 #include <QString>
@@ -47,7 +50,9 @@ public:
     virtual QString ContentID() = 0;
     // The attachment's data, positioned at its start; owned by the attachment.
     // It is read until read() gives 0; a read that gives -1 fails the mail,
-    // so a stream that breaks off is never saved cut short.
+    // so a stream that breaks off is never saved cut short. Null when the
+    // source cannot deliver the data (a damaged attachment): the attachment
+    // is left out and the rest of the mail written.
     virtual QIODevice* Stream() = 0;
     // An attached mail, written as an embedded message rather than as a
     // file: its EML lines, recipients, fields and attachments. Null for an
@@ -71,6 +76,11 @@ public:
 
 // What the converter needs of a PST writer; TPSTImport is the real one,
 // tests and the import-server road put others in its place.
+//
+// Source: the properties of the item being written, its recipient rows in
+// the source's order and its attachments one for one with Attaches (an
+// attached mail's own in its SourceAttachment::embedded); null when there
+// is nothing to carry over.
 class IPSTWriter {
 public:
     virtual ~IPSTWriter() = default;
@@ -80,10 +90,11 @@ public:
     // "\" or quotes.
     virtual rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) = 0;
     virtual void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
-                         const TPSTFields& Fields, IPSTAttaches* Attaches) = 0;
-    virtual void AddContact(const rdo::Folder* Folder, const QString& Contact) = 0;
+                         const TPSTFields& Fields, IPSTAttaches* Attaches, const rdo::SourceItem* Source) = 0;
+    virtual void AddContact(const rdo::Folder* Folder, const QString& Contact, IPSTAttaches* Attaches,
+                            const rdo::SourceItem* Source) = 0;
     virtual void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients,
-                                IPSTAttaches* Attaches) = 0;
+                                IPSTAttaches* Attaches, const rdo::SourceItem* Source) = 0;
     virtual void Close() = 0;
 };
 
@@ -112,14 +123,16 @@ public:
     // Lines: the mail's RFC 822 text; Fields: "RTF" (the RTF body), "read"
     // (Boolean), "received" (date-time) when known.
     void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
-                 const TPSTFields& Fields, IPSTAttaches* Attaches) override;
-    // Contact: the contact field text; Folder null: the default contacts folder.
-    void AddContact(const rdo::Folder* Folder, const QString& Contact) override;
+                 const TPSTFields& Fields, IPSTAttaches* Attaches, const rdo::SourceItem* Source) override;
+    // Contact: the contact field text; its attachments as for a mail
+    // (Attaches may be null); Folder null: the default contacts folder.
+    void AddContact(const rdo::Folder* Folder, const QString& Contact, IPSTAttaches* Attaches,
+                    const rdo::SourceItem* Source) override;
     // Fields "subject", "textbody", "htmlbody", "rtfbody", "start", "end",
     // "location"; To, Cc and Bcc recipients; attachments as for a mail
     // (Attaches may be null). Folder null: the default calendar.
     void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients,
-                        IPSTAttaches* Attaches) override;
+                        IPSTAttaches* Attaches, const rdo::SourceItem* Source) override;
 
     // Commits everything written; throws EOleSysError when that fails.
     void Close() override;

@@ -32,7 +32,7 @@ const QStringList kMail = {"From: a@example.com", "Subject: Hi", "", "Body"};
 
 void addMail(TipcPSTImport& writer, const rdo::Folder& folder)
 {
-    writer.AddMail(folder, kMail, engine::TPSTRecipients{}, engine::TPSTFields{}, nullptr);
+    writer.AddMail(folder, kMail, engine::TPSTRecipients{}, engine::TPSTFields{}, nullptr, nullptr);
 }
 
 // The client starts the server itself (hidden) and keeps it up with "alive"

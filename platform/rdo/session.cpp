@@ -5,6 +5,7 @@
 #include "platform/pst/messaging/compressed_rtf.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/rdo/address_entry.h"
+#include "platform/rdo/carry_over.h"
 #include "platform/rdo/ole_error.h"
 #include "platform/rdo/rfc822_import.h"
 
@@ -46,6 +47,53 @@ struct DefaultFolderInfo {
     const char16_t* containerClass;
 };
 
+// Contact properties by field ([MS-OXOCNTC]): a tag, or a LID in PSETID_Address.
+struct ContactProperty {
+    ContactText field;
+    ltp::PropertyTag tag;  // id 0: the named property of `lid`
+    std::uint32_t lid;
+};
+
+constexpr ContactProperty kContactProperties[] = {
+    {ContactText::DisplayName, ltp::PidTagDisplayName, 0},
+    {ContactText::FileAs, {0, ltp::PropertyType::String}, 0x8005},
+    {ContactText::Generation, {0x3A05, ltp::PropertyType::String}, 0},
+    {ContactText::GivenName, {0x3A06, ltp::PropertyType::String}, 0},
+    {ContactText::Initials, {0x3A0A, ltp::PropertyType::String}, 0},
+    {ContactText::Surname, {0x3A11, ltp::PropertyType::String}, 0},
+    {ContactText::PostalAddress, {0x3A15, ltp::PropertyType::String}, 0},
+    {ContactText::CompanyName, {0x3A16, ltp::PropertyType::String}, 0},
+    {ContactText::JobTitle, {0x3A17, ltp::PropertyType::String}, 0},
+    {ContactText::Department, {0x3A18, ltp::PropertyType::String}, 0},
+    {ContactText::OfficeLocation, {0x3A19, ltp::PropertyType::String}, 0},
+    {ContactText::CallbackPhone, {0x3A02, ltp::PropertyType::String}, 0},
+    {ContactText::PrimaryPhone, {0x3A1A, ltp::PropertyType::String}, 0},
+    {ContactText::HomePhone, {0x3A09, ltp::PropertyType::String}, 0},
+    {ContactText::BusinessPhone, {0x3A08, ltp::PropertyType::String}, 0},
+    {ContactText::BusinessPhone2, {0x3A1B, ltp::PropertyType::String}, 0},
+    {ContactText::MobilePhone, {0x3A1C, ltp::PropertyType::String}, 0},
+    {ContactText::BusinessFax, {0x3A24, ltp::PropertyType::String}, 0},
+    {ContactText::Country, {0x3A26, ltp::PropertyType::String}, 0},
+    {ContactText::Locality, {0x3A27, ltp::PropertyType::String}, 0},
+    {ContactText::Title, {0x3A45, ltp::PropertyType::String}, 0},
+    {ContactText::Email1, {0, ltp::PropertyType::String}, 0x8083},
+    {ContactText::Email2, {0, ltp::PropertyType::String}, 0x8093},
+    {ContactText::Email3, {0, ltp::PropertyType::String}, 0x80A3},
+    {ContactText::InstantMessaging, {0, ltp::PropertyType::String}, 0x8062},
+    {ContactText::WorkAddress, {0, ltp::PropertyType::String}, 0x801B},
+    {ContactText::WebPage, {0, ltp::PropertyType::String}, 0x802B},  // PidLidHtml: Outlook's "Web page address"
+    {ContactText::Notes, ltp::PidTagBody, 0},
+};
+constexpr ltp::PropertyTag kBirthday{0x3A42, ltp::PropertyType::Time};
+constexpr std::uint32_t kLidBirthdayLocal = 0x80DE;
+constexpr ltp::PropertyTag kAttachmentContactPhoto{0x7FFF, ltp::PropertyType::Boolean};
+constexpr std::uint32_t kLidHasPicture = 0x8015;
+constexpr std::uint32_t kLidAppointmentStartWhole = 0x820D;
+constexpr std::uint32_t kLidAppointmentEndWhole = 0x820E;
+constexpr std::uint32_t kLidLocation = 0x8208;
+constexpr ltp::PropertyTag kStartDate{0x0060, ltp::PropertyType::Time};
+constexpr ltp::PropertyTag kEndDate{0x0061, ltp::PropertyType::Time};
+
 DefaultFolderInfo defaultFolderInfo(DefaultFolder kind)
 {
     switch (kind) {
@@ -59,8 +107,7 @@ DefaultFolderInfo defaultFolderInfo(DefaultFolder kind)
     return {u"Inbox", u"IPF.Note"};
 }
 
-}  // namespace
-
+// FILETIME of a date-time (an invalid one gives 0).
 std::uint64_t fileTimeOf(const QDateTime& time)
 {
     if (!time.isValid())
@@ -69,13 +116,15 @@ std::uint64_t fileTimeOf(const QDateTime& time)
     return kEpochOffset + static_cast<std::uint64_t>(time.toMSecsSinceEpoch()) * 10000ull;
 }
 
-PstStore::PstStore(const QString& path)
+}  // namespace
+
+PstStore::PstStore(const QString& path, const QString& displayName)
 {
     try {
         const std::filesystem::path file = path.toStdString();
-        m_store = std::filesystem::exists(file)
-                      ? pst::messaging::Store::open(file)
-                      : pst::messaging::Store::create(file, u16(QFileInfo(path).completeBaseName()));
+        const QString name = displayName.isEmpty() ? QFileInfo(path).completeBaseName() : displayName;
+        m_store = std::filesystem::exists(file) ? pst::messaging::Store::open(file)
+                                                : pst::messaging::Store::create(file, u16(name));
     } catch (const pst::Error& e) {
         throw storeError(e);
     }
@@ -93,7 +142,7 @@ PstStore::~PstStore()
 
 Folder PstStore::rootFolder() const
 {
-    return {m_store->ipmSubtree()};
+    return {m_store->ipmSubtree().value};
 }
 
 Folder PstStore::defaultFolder(DefaultFolder kind)
@@ -107,14 +156,14 @@ Folder PstStore::defaultFolder(DefaultFolder kind)
 
 QString PstStore::folderName(const Folder& folder) const
 {
-    return QString::fromStdU16String(m_store->folderName(folder.nid));
+    return QString::fromStdU16String(m_store->folderName(pst::ndb::NodeId(folder.nid)));
 }
 
 std::optional<Folder> PstStore::findFolder(const Folder& parent, const QString& name) const
 {
     try {
-        if (auto nid = m_store->findChildFolder(parent.nid, u16(name)))
-            return Folder{*nid};
+        if (auto nid = m_store->findChildFolder(pst::ndb::NodeId(parent.nid), u16(name)))
+            return Folder{nid->value};
         return std::nullopt;
     } catch (const pst::Error& e) {
         throw storeError(e);
@@ -124,7 +173,7 @@ std::optional<Folder> PstStore::findFolder(const Folder& parent, const QString& 
 Folder PstStore::addFolder(const Folder& parent, const QString& name, const QString& containerClass)
 {
     try {
-        Folder folder{m_store->addFolder(parent.nid, u16(name), u16(containerClass))};
+        Folder folder{m_store->addFolder(pst::ndb::NodeId(parent.nid), u16(name), u16(containerClass)).value};
         ++m_uncommitted;
         return folder;
     } catch (const pst::Error& e) {
@@ -132,10 +181,10 @@ Folder PstStore::addFolder(const Folder& parent, const QString& name, const QStr
     }
 }
 
-void PstStore::save(const Folder& folder, const pst::messaging::MessageDraft& message)
+void PstStore::save(const Folder& folder, const Item& item)
 {
     try {
-        m_store->addMessage(folder.nid, message);
+        m_store->addMessage(pst::ndb::NodeId(folder.nid), *item.m_draft);
         ++m_uncommitted;
         maybeCommit();
     } catch (const pst::Error& e) {
@@ -181,111 +230,120 @@ std::unique_ptr<PstStore> Session::logonPstStore(const QString& path)
     return std::make_unique<PstStore>(path);
 }
 
-Item::Item(const QString& messageClass)
+Item::Item(const QString& messageClass) : m_draft(std::make_unique<pst::messaging::MessageDraft>())
 {
-    m_draft.properties.set(ltp::PidTagMessageClass, PropertyValue::string(u16(messageClass)));
-    m_flags = kMessageFlagUnsent;
-    m_draft.properties.set(ltp::PidTagMessageFlags, PropertyValue::integer32(m_flags));
+    m_draft->properties.set(ltp::PidTagMessageClass, PropertyValue::string(u16(messageClass)));
+    setFlags(kMessageFlagUnsent);
+}
+
+Item::~Item() = default;
+Item::Item(Item&&) noexcept = default;
+Item& Item::operator=(Item&&) noexcept = default;
+
+void Item::setFlags(std::int32_t flags)
+{
+    m_flags = flags;
+    m_draft->properties.set(ltp::PidTagMessageFlags, PropertyValue::integer32(m_flags));
 }
 
 void Item::importRfc822(const QByteArray& eml)
 {
-    rdo::importRfc822(eml, m_draft);
+    rdo::importRfc822(eml, *m_draft);
 }
 
 void Item::setSent(bool sent)
 {
-    m_flags = sent ? (m_flags & ~kMessageFlagUnsent) : (m_flags | kMessageFlagUnsent);
-    m_draft.properties.set(ltp::PidTagMessageFlags, PropertyValue::integer32(m_flags));
+    setFlags(sent ? (m_flags & ~kMessageFlagUnsent) : (m_flags | kMessageFlagUnsent));
 }
 
 void Item::setRead(bool read)
 {
-    m_flags = read ? (m_flags | kMessageFlagRead) : (m_flags & ~kMessageFlagRead);
-    m_draft.properties.set(ltp::PidTagMessageFlags, PropertyValue::integer32(m_flags));
+    setFlags(read ? (m_flags | kMessageFlagRead) : (m_flags & ~kMessageFlagRead));
 }
 
 void Item::setReceivedTime(const QDateTime& time)
 {
     if (time.isValid())
-        m_draft.properties.set(ltp::PidTagMessageDeliveryTime, PropertyValue::time(fileTimeOf(time)));
+        m_draft->properties.set(ltp::PidTagMessageDeliveryTime, PropertyValue::time(fileTimeOf(time)));
 }
 
 void Item::setSubject(const QString& subject)
 {
-    m_draft.properties.set(ltp::PidTagSubject, PropertyValue::string(u16(subject)));
-    m_draft.properties.set(ltp::PidTagConversationTopic, PropertyValue::string(u16(subject)));
+    m_draft->properties.set(ltp::PidTagSubject, PropertyValue::string(u16(subject)));
+    m_draft->properties.set(ltp::PidTagConversationTopic, PropertyValue::string(u16(subject)));
+}
+
+QString Item::subject() const
+{
+    const PropertyValue* subject = m_draft->properties.find(ltp::PidTagSubject.id);
+    return subject && subject->type() == ltp::PropertyType::String ? QString::fromStdU16String(subject->asString())
+                                                                   : QString();
 }
 
 void Item::setSender(const QString& name, const QString& address, const QString& addressType)
 {
-    setSenderProperties(m_draft.properties, u16(name), u16(addressType), u16(address));
+    setSenderProperties(m_draft->properties, u16(name), u16(addressType), u16(address));
 }
 
 bool Item::hasSender() const
 {
-    const PropertyValue* name = m_draft.properties.find(ltp::PidTagSenderName.id);
+    const PropertyValue* name = m_draft->properties.find(ltp::PidTagSenderName.id);
     return name && !name->asString().empty();
 }
 
 void Item::setBody(const QString& text)
 {
-    m_draft.properties.set(ltp::PidTagBody, PropertyValue::string(u16(text)));
+    m_draft->properties.set(ltp::PidTagBody, PropertyValue::string(u16(text)));
 }
 
 void Item::setHtmlBody(const QString& html)
 {
     const QByteArray utf8 = html.toUtf8();
-    m_draft.properties.set(ltp::PidTagHtml, PropertyValue::binary(spanOf(utf8)));
-    m_draft.properties.set(ltp::PidTagInternetCodepage, PropertyValue::integer32(65001));
+    m_draft->properties.set(ltp::PidTagHtml, PropertyValue::binary(spanOf(utf8)));
+    m_draft->properties.set(ltp::PidTagInternetCodepage, PropertyValue::integer32(65001));
 }
 
 void Item::setRtfBody(const QByteArray& rtf)
 {
-    m_draft.properties.set(ltp::PidTagRtfCompressed, PropertyValue::binary(pst::messaging::compressRtf(spanOf(rtf))));
+    m_draft->properties.set(ltp::PidTagRtfCompressed, PropertyValue::binary(pst::messaging::compressRtf(spanOf(rtf))));
     // An empty plain body beside the RTF would be taken as the newer body
     // by readers that sync bodies, and the RTF replaced by nothing.
-    if (const PropertyValue* body = m_draft.properties.find(ltp::PidTagBody.id); body && body->asString().empty())
-        m_draft.properties.remove(ltp::PidTagBody.id);
+    if (const PropertyValue* body = m_draft->properties.find(ltp::PidTagBody.id); body && body->asString().empty())
+        m_draft->properties.remove(ltp::PidTagBody.id);
 }
 
 void Item::addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType)
 {
-    const QString type = addressType.isEmpty() ? QStringLiteral("SMTP") : addressType;
-    const QString shown = name.isEmpty() ? address : name;
     pst::messaging::RecipientDraft r;
     auto& p = r.properties;
     p.set(ltp::PidTagRecipientType, PropertyValue::integer32(recipientType));
-    p.set(ltp::PidTagDisplayName, PropertyValue::string(u16(shown)));
-    p.set(ltp::PidTagAddressType, PropertyValue::string(u16(type)));
-    p.set(ltp::PidTagEmailAddress, PropertyValue::string(u16(address)));
-    p.set(ltp::PidTagEntryId, PropertyValue::binary(oneOffEntryId(u16(shown), u16(type), u16(address))));
-    p.set(ltp::PidTagSearchKey, PropertyValue::binary(addressSearchKey(u16(type), u16(address))));
     p.set(ltp::PidTagObjectType, PropertyValue::integer32(6));  // MAPI_MAILUSER
     p.set(ltp::PidTagDisplayType, PropertyValue::integer32(0));  // DT_MAILUSER
-    if (type.compare(QStringLiteral("SMTP"), Qt::CaseInsensitive) == 0)
-        p.set(ltp::PidTagSmtpAddress, PropertyValue::string(u16(address)));
-    m_draft.recipients.push_back(std::move(r));
-}
-
-void Item::addRecipientByEntryId(const QString& name, const QString& address, const QByteArray& entryId,
-                                 int recipientType)
-{
-    pst::messaging::RecipientDraft r;
-    r.properties.set(ltp::PidTagRecipientType, PropertyValue::integer32(recipientType));
-    r.properties.set(ltp::PidTagDisplayName, PropertyValue::string(u16(name)));
-    r.properties.set(ltp::PidTagAddressType, PropertyValue::string(u"EX"));
-    r.properties.set(ltp::PidTagEntryId, PropertyValue::binary(spanOf(entryId)));
-    if (!address.isEmpty()) {
-        r.properties.set(ltp::PidTagEmailAddress, PropertyValue::string(u16(address)));
-        r.properties.set(ltp::PidTagSearchKey, PropertyValue::binary(addressSearchKey(u"EX", u16(address))));
+    if (addressType.compare(QStringLiteral("EX"), Qt::CaseInsensitive) == 0) {
+        // Known by its address book entry and its X.500 DN there.
+        p.set(ltp::PidTagDisplayName, PropertyValue::string(u16(name)));
+        p.set(ltp::PidTagAddressType, PropertyValue::string(u"EX"));
+        p.set(ltp::PidTagEntryId, PropertyValue::binary(exchangeEntryId(u16(address))));
+        if (!address.isEmpty()) {
+            p.set(ltp::PidTagEmailAddress, PropertyValue::string(u16(address)));
+            p.set(ltp::PidTagSearchKey, PropertyValue::binary(addressSearchKey(u"EX", u16(address))));
+        }
+    } else {
+        const QString type = addressType.isEmpty() ? QStringLiteral("SMTP") : addressType;
+        const QString shown = name.isEmpty() ? address : name;
+        p.set(ltp::PidTagDisplayName, PropertyValue::string(u16(shown)));
+        p.set(ltp::PidTagAddressType, PropertyValue::string(u16(type)));
+        p.set(ltp::PidTagEmailAddress, PropertyValue::string(u16(address)));
+        p.set(ltp::PidTagEntryId, PropertyValue::binary(oneOffEntryId(u16(shown), u16(type), u16(address))));
+        p.set(ltp::PidTagSearchKey, PropertyValue::binary(addressSearchKey(u16(type), u16(address))));
+        if (type.compare(QStringLiteral("SMTP"), Qt::CaseInsensitive) == 0)
+            p.set(ltp::PidTagSmtpAddress, PropertyValue::string(u16(address)));
     }
-    r.properties.set(ltp::PidTagObjectType, PropertyValue::integer32(6));
-    r.properties.set(ltp::PidTagDisplayType, PropertyValue::integer32(0));
-    m_draft.recipients.push_back(std::move(r));
+    m_draft->recipients.push_back(std::move(r));
 }
 
-void Item::addAttachment(const QByteArray& data, const QString& fileName, const QString& contentId)
+void Item::addAttachment(const QByteArray& data, const QString& fileName, const QString& contentId,
+                         const SourceProperties* source)
 {
     pst::messaging::AttachmentDraft a;
     a.properties.set(ltp::PidTagAttachMethod, PropertyValue::integer32(1));
@@ -299,17 +357,86 @@ void Item::addAttachment(const QByteArray& data, const QString& fileName, const 
     }
     if (!contentId.isEmpty())
         a.properties.set(ltp::PidTagAttachContentId, PropertyValue::string(u16(contentId)));
-    m_draft.attachments.push_back(std::move(a));
+    if (source)
+        carry_over::mergeAttachment(a.properties, *source);
+    m_draft->attachments.push_back(std::move(a));
 }
 
-void Item::addEmbeddedMessage(Item&& message, const QString& displayName)
+void Item::addEmbeddedMessage(Item&& message, const QString& displayName, const SourceProperties* source)
 {
     pst::messaging::AttachmentDraft a;
     a.properties.set(ltp::PidTagAttachMethod, PropertyValue::integer32(5));
     if (!displayName.isEmpty())
         a.properties.set(ltp::PidTagDisplayName, PropertyValue::string(u16(displayName)));
-    a.embedded = std::make_unique<pst::messaging::MessageDraft>(std::move(message.m_draft));
-    m_draft.attachments.push_back(std::move(a));
+    if (source)
+        carry_over::mergeAttachment(a.properties, *source);
+    a.embedded = std::move(message.m_draft);
+    message.m_draft = std::make_unique<pst::messaging::MessageDraft>();
+    m_draft->attachments.push_back(std::move(a));
+}
+
+void Item::setContactText(ContactText field, const QString& text)
+{
+    for (const ContactProperty& p : kContactProperties) {
+        if (p.field != field)
+            continue;
+        if (p.tag.id)
+            m_draft->properties.set(p.tag, PropertyValue::string(u16(text)));
+        else
+            m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, p.lid),
+                                         PropertyValue::string(u16(text)));
+    }
+}
+
+void Item::setBirthday(const QDateTime& day)
+{
+    // Outlook shows PidLidBirthdayLocal ([MS-OXOCNTC] 2.2.1.5.2); the value has no zone to convert.
+    const auto birthday = PropertyValue::time(fileTimeOf(day));
+    m_draft->properties.set(kBirthday, birthday);
+    m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, kLidBirthdayLocal), birthday);
+}
+
+void Item::setContactPicture(const QByteArray& jpeg)
+{
+    // [MS-OXOCNTC] 2.2.1.8.3: the photo's file and display name.
+    const QString name = QStringLiteral("ContactPicture.jpg");
+    addAttachment(jpeg, name, QString());
+    auto& photo = m_draft->attachments.back().properties;
+    photo.set(kAttachmentContactPhoto, PropertyValue::boolean(true));
+    photo.set(ltp::PidTagDisplayName, PropertyValue::string(u16(name)));
+    m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, kLidHasPicture),
+                                 PropertyValue::boolean(true));
+}
+
+void Item::setAppointmentStart(const QDateTime& start)
+{
+    if (!start.isValid())
+        return;
+    const auto t = PropertyValue::time(fileTimeOf(start));
+    m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Appointment, kLidAppointmentStartWhole), t);
+    m_draft->properties.set(kStartDate, t);
+}
+
+void Item::setAppointmentEnd(const QDateTime& end)
+{
+    if (!end.isValid())
+        return;
+    const auto t = PropertyValue::time(fileTimeOf(end));
+    m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Appointment, kLidAppointmentEndWhole), t);
+    m_draft->properties.set(kEndDate, t);
+}
+
+void Item::setLocation(const QString& location)
+{
+    m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Appointment, kLidLocation),
+                                 PropertyValue::string(u16(location)));
+}
+
+void Item::carryOver(const SourceItem& source, SentState sent)
+{
+    carry_over::mergeMessage(*m_draft, source, sent == SentState::FromSource);
+    if (const PropertyValue* flags = m_draft->properties.find(ltp::PidTagMessageFlags.id))
+        m_flags = flags->asInteger32();
 }
 
 }  // namespace rdo

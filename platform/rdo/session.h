@@ -8,26 +8,30 @@
 // not once per item. A process killed between commits leaves the file as
 // the last commit wrote it.
 
-#include "platform/pst/messaging/message_draft.h"
-#include "platform/pst/ndb/node_id.h"
+#include "platform/rdo/source_item.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace pst::messaging {
 class Store;
+struct MessageDraft;
 }
 
 namespace rdo {
 
+// A folder of a store, by its node id there.
 struct Folder {
-    pst::ndb::NodeId nid;
+    std::uint32_t nid = 0;
     friend bool operator==(const Folder&, const Folder&) = default;
 };
+
+class Item;
 
 // The kinds of default folder of a store, as MAPI numbers them.
 enum class DefaultFolder { Inbox = 6, Calendar = 9, Contacts = 10 };
@@ -37,7 +41,8 @@ public:
     // Opens the Unicode PST at path, creating a new empty store there when
     // no file exists. Throws EOleSysError: MAPI_E_NOT_FOUND for a file that
     // is no PST this store writes, E_FAIL when it cannot be written.
-    explicit PstStore(const QString& path);
+    // A new store is named `displayName` (the file's base name when empty).
+    explicit PstStore(const QString& path, const QString& displayName = {});
     ~PstStore();  // commits what was saved; failures there are lost, so call close()
     PstStore(const PstStore&) = delete;
     PstStore& operator=(const PstStore&) = delete;
@@ -51,8 +56,8 @@ public:
     std::optional<Folder> findFolder(const Folder& parent, const QString& name) const;
     Folder addFolder(const Folder& parent, const QString& name, const QString& containerClass);
 
-    // Writes the message into the folder.
-    void save(const Folder& folder, const pst::messaging::MessageDraft& message);
+    // Writes the item into the folder.
+    void save(const Folder& folder, const Item& item);
     // Commits everything saved; throws EOleSysError when the file cannot be written.
     void close();
 
@@ -75,13 +80,49 @@ public:
     std::unique_ptr<PstStore> logonPstStore(const QString& path);
 };
 
+// The text fields of a contact ([MS-OXOCNTC]).
+enum class ContactText {
+    DisplayName,
+    FileAs,
+    Generation,
+    GivenName,
+    Initials,
+    Surname,
+    PostalAddress,
+    CompanyName,
+    JobTitle,
+    Department,
+    OfficeLocation,
+    CallbackPhone,
+    PrimaryPhone,
+    HomePhone,
+    BusinessPhone,
+    BusinessPhone2,
+    MobilePhone,
+    BusinessFax,
+    Country,
+    Locality,
+    Title,
+    Email1,
+    Email2,
+    Email3,
+    InstantMessaging,
+    WorkAddress,
+    WebPage,
+    Notes,
+};
+
+// Whose sent state a carried-over item keeps: a mail keeps the source's
+// (a draft stays unsent); other items are written as sent.
+enum class SentState { FromSource, Sent };
+
 // A message being filled: mail ("IPM.Note"), contact or appointment.
 class Item {
 public:
     explicit Item(const QString& messageClass);
-
-    pst::messaging::MessageDraft& draft() { return m_draft; }
-    const pst::messaging::MessageDraft& draft() const { return m_draft; }
+    ~Item();
+    Item(Item&&) noexcept;
+    Item& operator=(Item&&) noexcept;
 
     // Import of an RFC 822 text (format 1024). Throws EOleSysError when the
     // text is no message or its MIME structure hides its content.
@@ -90,7 +131,9 @@ public:
     void setRead(bool read);
     void setReceivedTime(const QDateTime& time);
     void setSubject(const QString& subject);
-    // The sender (and sent-representing) name, address and address type.
+    QString subject() const;
+    // The sender (and sent-representing) name, address and address type
+    // ("EX": an Exchange address book entry).
     void setSender(const QString& name, const QString& address, const QString& addressType);
     // Whether a sender name or address was set (by setSender or the imported text).
     bool hasSender() const;
@@ -99,21 +142,39 @@ public:
     // The RTF text, stored compressed; an empty plain body is dropped, so
     // the RTF is the message's body.
     void setRtfBody(const QByteArray& rtf);
-    // recipientType: 1 To, 2 Cc, 3 Bcc.
+    // recipientType: 1 To, 2 Cc, 3 Bcc. An "EX" address is an X.500 DN,
+    // written with its Exchange address book entry id; an empty type is SMTP.
     void addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType);
-    // A recipient known by an entry id (an Exchange address book entry) and
-    // its address there (the X.500 DN), as the address book resolves it.
-    void addRecipientByEntryId(const QString& name, const QString& address, const QByteArray& entryId,
-                               int recipientType);
-    void addAttachment(const QByteArray& data, const QString& fileName, const QString& contentId);
-    void addEmbeddedMessage(Item&& message, const QString& displayName);
+    // With `source`, what the attachment the source held has beyond the
+    // written data and names is carried over.
+    void addAttachment(const QByteArray& data, const QString& fileName, const QString& contentId,
+                       const SourceProperties* source = nullptr);
+    void addEmbeddedMessage(Item&& message, const QString& displayName, const SourceProperties* source = nullptr);
+
+    // Contacts.
+    void setContactText(ContactText field, const QString& text);
+    // The birthday as a date without zone (PidTagBirthday and PidLidBirthdayLocal).
+    void setBirthday(const QDateTime& day);
+    // The contact's photo: a JPEG attachment marked as the photo.
+    void setContactPicture(const QByteArray& jpeg);
+
+    // Appointments.
+    void setAppointmentStart(const QDateTime& start);
+    void setAppointmentEnd(const QDateTime& end);
+    void setLocation(const QString& location);
+
+    // Carries over what the source item holds and this item lacks: its
+    // properties and its recipient rows' (attachments go with
+    // addAttachment). See carry_over_rules.h for what is left out and where
+    // the source's value replaces this item's.
+    void carryOver(const SourceItem& source, SentState sent);
 
 private:
-    pst::messaging::MessageDraft m_draft;
+    friend class PstStore;
+    void setFlags(std::int32_t flags);
+
+    std::unique_ptr<pst::messaging::MessageDraft> m_draft;
     std::int32_t m_flags = 0;
 };
-
-// FILETIME of a date-time (an invalid one gives 0).
-std::uint64_t fileTimeOf(const QDateTime& time);
 
 }  // namespace rdo

@@ -18,6 +18,7 @@ struct RecordedMail {
     engine::TPSTRecipients recipients;
     engine::TPSTFields fields;
     QStringList attachNames;
+    rdo::SourceItem source;  // empty when none was handed over
 };
 
 struct WriterLog {
@@ -26,6 +27,7 @@ struct WriterLog {
     QStringList events;
     std::vector<RecordedMail> mails;
     std::vector<RecordedMail> appointments;  // lines empty
+    std::vector<RecordedMail> contacts;      // lines: the contact text's lines
     std::vector<QString> folderPaths;  // by folder handle (node id value)
     // Called before each AddMail with its 1-based number; may throw.
     std::function<void(int)> beforeMail;
@@ -39,10 +41,13 @@ public:
     rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
     rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
     void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const engine::TPSTRecipients& Recipients,
-                 const engine::TPSTFields& Fields, engine::IPSTAttaches* Attaches) override;
-    void AddContact(const rdo::Folder* Folder, const QString& Contact) override;
+                 const engine::TPSTFields& Fields, engine::IPSTAttaches* Attaches,
+                 const rdo::SourceItem* Source) override;
+    void AddContact(const rdo::Folder* Folder, const QString& Contact, engine::IPSTAttaches* Attaches,
+                    const rdo::SourceItem* Source) override;
     void AddAppointment(const rdo::Folder* Folder, const engine::TPSTFields& Fields,
-                        const engine::TPSTRecipients& Recipients, engine::IPSTAttaches* Attaches) override;
+                        const engine::TPSTRecipients& Recipients, engine::IPSTAttaches* Attaches,
+                        const rdo::SourceItem* Source) override;
     void Close() override;
 
 private:

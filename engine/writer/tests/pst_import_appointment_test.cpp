@@ -63,11 +63,11 @@ public:
                     fields.Add("location", *c.location);
                 TPSTRecipients recipients;
                 recipients.FTo = recipientList(c.attendees);
-                writer.AddAppointment(&folder, fields, recipients, nullptr);
+                writer.AddAppointment(&folder, fields, recipients, nullptr, nullptr);
             }
             TPSTFields fields;
             fields.Add("subject", "Default calendar");
-            writer.AddAppointment(nullptr, fields, TPSTRecipients{}, nullptr);
+            writer.AddAppointment(nullptr, fields, TPSTRecipients{}, nullptr, nullptr);
         });
     }
     static void TearDownTestSuite() { s_pst.remove(); }

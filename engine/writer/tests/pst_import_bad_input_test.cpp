@@ -42,7 +42,7 @@ void addMailWithAttachment(TPSTImport& writer, const rdo::Folder& folder, std::s
     AttachmentList attaches;
     attaches.list.append(std::make_shared<BufferAttachment>("good.txt", "fine"));
     attaches.list.append(std::move(attachment));
-    writer.AddMail(folder, mailLines("with a bad attachment"), TPSTRecipients{}, TPSTFields{}, &attaches);
+    writer.AddMail(folder, mailLines("with a bad attachment"), TPSTRecipients{}, TPSTFields{}, &attaches, nullptr);
 }
 
 struct BadCase {
@@ -56,39 +56,39 @@ std::vector<BadCase> badCases()
     return {
         {"text that is no mail", "not an RFC 822 message",
          [](TPSTImport& w, const rdo::Folder& mails, const rdo::Folder&) {
-             w.AddMail(mails, {}, TPSTRecipients{}, TPSTFields{}, nullptr);
+             w.AddMail(mails, {}, TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
          }},
         {"header line without a colon", "not an RFC 822 message",
          [](TPSTImport& w, const rdo::Folder& mails, const rdo::Folder&) {
-             w.AddMail(mails, {"Subject broken", "", "body"}, TPSTRecipients{}, TPSTFields{}, nullptr);
+             w.AddMail(mails, {"Subject broken", "", "body"}, TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
          }},
         {"multipart without boundary", "MIME structure is broken",
          [](TPSTImport& w, const rdo::Folder& mails, const rdo::Folder&) {
-             w.AddMail(mails, multipartMail("multipart/mixed", "--x"), TPSTRecipients{}, TPSTFields{}, nullptr);
+             w.AddMail(mails, multipartMail("multipart/mixed", "--x"), TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
          }},
         {"multipart whose boundary never occurs", "MIME structure is broken",
          [](TPSTImport& w, const rdo::Folder& mails, const rdo::Folder&) {
              w.AddMail(mails, multipartMail("multipart/mixed; boundary=\"y\"", "--x"), TPSTRecipients{}, TPSTFields{},
-                       nullptr);
+                       nullptr, nullptr);
          }},
         {"nested multipart without parts", "MIME structure is broken",
          [](TPSTImport& w, const rdo::Folder& mails, const rdo::Folder&) {
              w.AddMail(mails,
                        {"Subject: nested", "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"x\"", "",
                         "--x", "Content-Type: multipart/alternative", "", "lost text", "--x--"},
-                       TPSTRecipients{}, TPSTFields{}, nullptr);
+                       TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
          }},
         {"birthday that is no number", "'12th of May' is not a valid integer value",
          [](TPSTImport& w, const rdo::Folder&, const rdo::Folder& contacts) {
-             w.AddContact(&contacts, "DisplayName=Bad Birthday\r\nBirthday=12th of May\r\n");
+             w.AddContact(&contacts, "DisplayName=Bad Birthday\r\nBirthday=12th of May\r\n", nullptr, nullptr);
          }},
         {"birthday with a fraction", "'1.5' is not a valid integer value",
          [](TPSTImport& w, const rdo::Folder&, const rdo::Folder& contacts) {
-             w.AddContact(&contacts, "DisplayName=Bad Birthday\r\nBirthday=1.5\r\n");
+             w.AddContact(&contacts, "DisplayName=Bad Birthday\r\nBirthday=1.5\r\n", nullptr, nullptr);
          }},
         {"picture that is no Base64", "not valid Base64",
          [](TPSTImport& w, const rdo::Folder&, const rdo::Folder& contacts) {
-             w.AddContact(&contacts, "DisplayName=Bad Picture\r\nAvatar=***\r\n");
+             w.AddContact(&contacts, "DisplayName=Bad Picture\r\nAvatar=***\r\n", nullptr, nullptr);
          }},
         {"attachment file that fails mid-read", "Reading the attachment \"broken.bin\" failed",
          [](TPSTImport& w, const rdo::Folder& mails, const rdo::Folder&) {
@@ -122,14 +122,14 @@ TEST(PSTImportBadInput, EachBadItemFailsAloneAndTheFileStaysWhole)
         for (const BadCase& c : badCases()) {
             SCOPED_TRACE(c.name);
             const QString name = QString::fromLatin1(c.name);
-            writer.AddMail(mails, mailLines("before " + name), TPSTRecipients{}, TPSTFields{}, nullptr);
+            writer.AddMail(mails, mailLines("before " + name), TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
             try {
                 c.add(writer, mails, contacts);
                 ADD_FAILURE() << "no error";
             } catch (const std::exception& e) {
                 EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
             }
-            writer.AddMail(mails, mailLines("after " + name), TPSTRecipients{}, TPSTFields{}, nullptr);
+            writer.AddMail(mails, mailLines("after " + name), TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
             expected << "before " + name << "after " + name;
         }
         writer.Close();
@@ -157,7 +157,7 @@ TEST(PSTImportBadInput, ContactLinesThatNameNoFieldAreSkipped)
                           "=value without key\r\n"
                           " DisplayName=leading blank\r\n"
                           "DisplayName=Kept\r\n"
-                          "CompanyName=Also kept\r\n");
+                          "CompanyName=Also kept\r\n", nullptr, nullptr);
         writer.Close();
     }
     EXPECT_EQ(readerFailures(file), "");
@@ -180,7 +180,7 @@ TEST(PSTImportBadInput, AMultipartCutShortKeepsItsParts)
                         "--x", "Content-Type: text/plain", "", "the text", "--x",
                         "Content-Type: application/octet-stream", "Content-Disposition: attachment; filename=a.bin",
                         "Content-Transfer-Encoding: base64", "", "AAEC"},
-                       TPSTRecipients{}, TPSTFields{}, nullptr);
+                       TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
         writer.Close();
     }
     EXPECT_EQ(readerFailures(file), "");
@@ -200,7 +200,7 @@ TEST(PSTImportBadInput, ADestinationThatIsNoStoreIsLeftUntouched)
     const fs::path good = dir / "good.pst";
     {
         TPSTImport writer(QString::fromStdString(good.string()));
-        writer.AddContact(nullptr, "DisplayName=x");
+        writer.AddContact(nullptr, "DisplayName=x", nullptr, nullptr);
         writer.Close();
     }
     std::string whole;

@@ -82,15 +82,15 @@ public:
     static void SetUpTestSuite()
     {
         s_pst.write("contacts.pst", [](TPSTImport& writer) {
-            writer.AddContact(nullptr, ContactToStrings(valueOf).join("\r\n"));
+            writer.AddContact(nullptr, ContactToStrings(valueOf).join("\r\n"), nullptr, nullptr);
             const rdo::Folder edge = writer.AddFolder(writer.GetRoot(), "Edge", "IPF.Contact");
             // Keys in any case, a value holding "=", a line without "=", an
             // unknown key, a birthday of 0, LF-only line ends.
             writer.AddContact(&edge,
-                              "displayname=Edge One\nBIRTHDAY=0\nNotes=a=b\nno separator here\nShoeSize=44\nAvatar=\n");
+                              "displayname=Edge One\nBIRTHDAY=0\nNotes=a=b\nno separator here\nShoeSize=44\nAvatar=\n", nullptr, nullptr);
             // CR-only line ends; an empty value sets an empty text, an empty birthday nothing.
-            writer.AddContact(&edge, "DisplayName=Edge Two\rSurname=\rBirthday=\r");
-            writer.AddContact(&edge, "DisplayName=Before 1970\r\nBirthday=-86400\r\n");
+            writer.AddContact(&edge, "DisplayName=Edge Two\rSurname=\rBirthday=\r", nullptr, nullptr);
+            writer.AddContact(&edge, "DisplayName=Before 1970\r\nBirthday=-86400\r\n", nullptr, nullptr);
         });
     }
     static void TearDownTestSuite() { s_pst.remove(); }

@@ -32,7 +32,7 @@ TEST(PSTImportExisting, AnOutlookInboxIsReused)
         eml.senderAddress = "ann@example.com";
         eml.subject = "appended";
         eml.textBody = "x";
-        writer.AddMail(inbox, buildEml(eml), TPSTRecipients{}, TPSTFields{}, nullptr);
+        writer.AddMail(inbox, buildEml(eml), TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
         writer.Close();
     }
     const PstReadback pst(file);

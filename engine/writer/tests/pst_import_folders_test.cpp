@@ -24,14 +24,14 @@ void writeRun(const fs::path& file, const QString& inboxPath, const QString& sub
     eml.senderAddress = "ann@example.com";
     eml.subject = subject;
     eml.textBody = "x";
-    writer.AddMail(sub, buildEml(eml), TPSTRecipients{}, TPSTFields{}, nullptr);
-    writer.AddContact(nullptr, "DisplayName=" + subject);
+    writer.AddMail(sub, buildEml(eml), TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
+    writer.AddContact(nullptr, "DisplayName=" + subject, nullptr, nullptr);
     TPSTFields fields;
     fields.Add("subject", subject);
-    writer.AddAppointment(nullptr, fields, TPSTRecipients{}, nullptr);
+    writer.AddAppointment(nullptr, fields, TPSTRecipients{}, nullptr, nullptr);
     // One level named like a path: a folder of its own, reused as well.
     const rdo::Folder level = writer.AddFolderLevel(writer.GetRoot(), "A\\B", "IPF.Note");
-    writer.AddMail(level, buildEml(eml), TPSTRecipients{}, TPSTFields{}, nullptr);
+    writer.AddMail(level, buildEml(eml), TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
     writer.Close();
 }
 

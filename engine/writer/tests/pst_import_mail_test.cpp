@@ -114,7 +114,7 @@ public:
                 for (const AttachmentSpec& a : c.attachments)
                     attaches.list.append(
                         std::make_shared<BufferAttachment>(a.name, patternBytes(a.size, seed++), a.contentId));
-                writer.AddMail(folder, buildEml(c.eml), recipients, fields, &attaches);
+                writer.AddMail(folder, buildEml(c.eml), recipients, fields, &attaches, nullptr);
             }
         });
     }
@@ -256,7 +256,7 @@ TEST(MailEmbedded, AnAttachedMailKeepsItsFieldsRecipientsAndAttachments)
         AttachmentList attaches;
         attaches.list.append(std::make_shared<MailAttachment>(mail));
         writer.AddMail(folder, buildEml({"Ann", "ann@example.com", "Outer", kDate, "outer", {}}), TPSTRecipients{},
-                       TPSTFields{}, &attaches);
+                       TPSTFields{}, &attaches, nullptr);
         writer.Close();
     }
     EXPECT_EQ(readerFailures(file), "");

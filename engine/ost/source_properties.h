@@ -1,0 +1,20 @@
+#pragma once
+// Every property of an item as the store holds it, read once in one walk of
+// its record sets: the neutral form the writer carries over onto the item it
+// builds (see platform/rdo/source_item.h). Attachment data is not read here.
+
+#include "engine/ost/libpff_api.h"
+#include "platform/rdo/source_item.h"
+
+namespace engine {
+
+// The properties of one record set of the item (0 for a message or an
+// attachment, one per row of a recipient table). Entries that cannot be read
+// are left out; named properties carry their name from the file's
+// name-to-id map.
+rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet);
+
+// The message's rows in its recipient table, in their order.
+std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* message);
+
+}  // namespace engine

@@ -1,0 +1,143 @@
+#include "platform/rdo/carry_over.h"
+
+#include "platform/pst/error.h"
+#include "platform/rdo/carry_over_rules.h"
+
+#include <cstring>
+#include <map>
+
+namespace rdo::carry_over {
+
+namespace {
+
+namespace ltp = pst::ltp;
+using ltp::PropertyType;
+using ltp::PropertyValue;
+using pst::messaging::PropertyBag;
+
+constexpr std::int32_t kFlagUnsent = 0x08;     // MSGFLAG_UNSENT ([MS-OXCMSG] 2.2.1.6)
+constexpr std::int32_t kFlagHasAttach = 0x10;  // MSGFLAG_HASATTACH: the store sets it from what it writes
+
+enum class Target { Message, Recipient, Attachment };
+
+ltp::PropertyName nameOf(const SourcePropertyName& n)
+{
+    ltp::Guid guid;
+    std::memcpy(guid.bytes.data(), n.set.data(), n.set.size());
+    if (n.isString)
+        return ltp::PropertyName::named(guid, n.string.toStdU16String());
+    return ltp::PropertyName::numeric(guid, n.number);
+}
+
+void merge(PropertyBag& bag, const SourceProperties& source, Target target)
+{
+    for (const SourceProperty& p : source) {
+        std::optional<PropertyValue> value;
+        if (p.name) {
+            const ltp::PropertyName name = nameOf(*p.name);
+            const PropertyValue* present = bag.findNamed(name);
+            if (present && !(present->type() == PropertyType(p.type) && p.type == kTimeType))
+                continue;
+            if ((value = storedValue(p)))
+                bag.setNamed(name, std::move(*value));
+            continue;
+        }
+        // A named id without its name means nothing in another store.
+        if (p.id >= 0x8000 || isNotCopied(p.id))
+            continue;
+        // The writer's own attachment kind (by value, embedded) stands.
+        if (target == Target::Attachment && p.id == 0x3705)
+            continue;
+        const PropertyValue* present = bag.find(p.id);
+        if (present && !(target == Target::Message && present->type() == PropertyType(p.type) && sourceStands(p.id, p.type)))
+            continue;
+        if ((value = storedValue(p)))
+            bag.set({p.id, PropertyType(p.type)}, std::move(*value));
+    }
+}
+
+std::int32_t int32Of(const SourceProperties& properties, std::uint16_t id, std::int32_t fallback)
+{
+    const SourceProperty* p = findProperty(properties, id);
+    if (!p || p->type != std::uint16_t(PropertyType::Integer32) || p->value.size() < 4)
+        return fallback;
+    std::int32_t v = 0;
+    std::memcpy(&v, p->value.constData(), 4);
+    return v;  // little-endian, as the machines this runs on
+}
+
+}  // namespace
+
+std::optional<PropertyValue> storedValue(const SourceProperty& p)
+{
+    const auto type = PropertyType(p.type);
+    if (!ltp::isKnownType(type) || type == PropertyType::Object || type == PropertyType::Null
+        || type == PropertyType::Unspecified)
+        return std::nullopt;
+    pst::Bytes bytes(reinterpret_cast<const std::byte*>(p.value.constData()),
+                     reinterpret_cast<const std::byte*>(p.value.constData()) + p.value.size());
+    // Readers give a Boolean in the width of its slot; the value is its first byte.
+    if (const auto size = ltp::fixedSize(type); size && bytes.size() != *size) {
+        if (bytes.size() < *size)
+            return std::nullopt;
+        bytes.resize(*size);
+    }
+    if (type == PropertyType::String && bytes.size() % 2)
+        return std::nullopt;
+    try {
+        return PropertyValue(type, std::move(bytes));
+    } catch (const pst::Error&) {
+        return std::nullopt;
+    }
+}
+
+void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source, bool sentFromSource)
+{
+    const std::int32_t written = draft.properties.find(ltp::PidTagMessageFlags.id)
+                                     ? draft.properties.find(ltp::PidTagMessageFlags.id)->asInteger32()
+                                     : 0;
+    // The source's headers replace the rebuilt ones, also when the source
+    // holds them as 8-bit text.
+    if (findProperty(source.properties, ltp::PidTagTransportMessageHeaders.id))
+        draft.properties.remove(ltp::PidTagTransportMessageHeaders.id);
+    // A message class is ASCII: one held as 8-bit text stands as well.
+    if (const SourceProperty* c = findProperty(source.properties, ltp::PidTagMessageClass.id);
+        c && c->type == std::uint16_t(PropertyType::String8) && !c->value.isEmpty())
+        draft.properties.set(ltp::PidTagMessageClass,
+                             PropertyValue::string(QString::fromLatin1(c->value).toStdU16String()));
+    merge(draft.properties, source.properties, Target::Message);
+
+    std::int32_t flags = int32Of(source.properties, ltp::PidTagMessageFlags.id, written) & ~kFlagHasAttach;
+    if (!sentFromSource)
+        flags = (flags & ~kFlagUnsent) | (written & kFlagUnsent);
+    draft.properties.set(ltp::PidTagMessageFlags, PropertyValue::integer32(flags));
+    // Headers rebuilt from the writer's own text would claim a transport the
+    // item never went through.
+    if (!findProperty(source.properties, ltp::PidTagTransportMessageHeaders.id))
+        draft.properties.remove(ltp::PidTagTransportMessageHeaders.id);
+
+    // Rows pair by recipient type and order: the writer adds each type's
+    // rows in the source's order.
+    std::map<std::int32_t, std::vector<const SourceProperties*>> byType;
+    for (const SourceProperties& row : source.recipients)
+        byType[int32Of(row, ltp::PidTagRecipientType.id, -1)].push_back(&row);
+    std::map<std::int32_t, std::size_t> used;
+    for (pst::messaging::RecipientDraft& row : draft.recipients) {
+        const PropertyValue* type = row.properties.find(ltp::PidTagRecipientType.id);
+        if (!type)
+            continue;
+        const std::int32_t t = type->asInteger32();
+        std::size_t& next = used[t];
+        auto rows = byType.find(t);
+        if (rows == byType.end() || next >= rows->second.size())
+            continue;
+        merge(row.properties, *rows->second[next++], Target::Recipient);
+    }
+}
+
+void mergeAttachment(PropertyBag& attachment, const SourceProperties& source)
+{
+    merge(attachment, source, Target::Attachment);
+}
+
+}  // namespace rdo::carry_over

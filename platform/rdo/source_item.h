@@ -1,0 +1,78 @@
+#pragma once
+// The properties of one item as the source store holds them, for carrying
+// over onto the item the writer builds: the message's own properties, its
+// recipient rows, its attachments with theirs, and embedded messages at
+// every depth.
+//
+// Values keep their stored form ([MS-PST] 2.3.3.4, [MS-OXCDATA] 2.11.1):
+// little-endian fixed-size values, UTF-16LE strings without terminator,
+// 8-bit strings in the item's code page, multi-valued types packed. A named
+// property (source id 0x8000 and up) is given by its name, resolved through
+// the source's name-to-id map, because its id means nothing in another store.
+//
+// Attachment data is not held here: it is streamed to the writer on its own.
+//
+// serialize() gives a compact byte form for sending an item between
+// processes; deserialize() reads it back.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace rdo {
+
+// A named property's name: a property set with a number (LID) or a string.
+struct SourcePropertyName {
+    std::array<std::uint8_t, 16> set{};  // the GUID in its stored byte order
+    bool isString = false;
+    std::uint32_t number = 0;  // LID of a numeric name
+    QString string;            // name of a string name
+    friend bool operator==(const SourcePropertyName&, const SourcePropertyName&) = default;
+};
+
+struct SourceProperty {
+    std::uint16_t id = 0;    // the source's property id (for a named one: its id there)
+    std::uint16_t type = 0;  // the property type
+    std::optional<SourcePropertyName> name;  // set for named properties
+    QByteArray value;                        // the value's stored bytes
+    friend bool operator==(const SourceProperty&, const SourceProperty&) = default;
+};
+
+// One set of properties: a message, a recipient row or an attachment.
+using SourceProperties = std::vector<SourceProperty>;
+
+struct SourceItem;
+
+// An attachment's properties (its data left out); an attached message also
+// carries the embedded message's own.
+struct SourceAttachment {
+    SourceProperties properties;
+    std::shared_ptr<SourceItem> embedded;
+    friend bool operator==(const SourceAttachment& a, const SourceAttachment& b);
+};
+
+// Recipient rows in the source's order; attachments in the order the
+// writer is handed them, one for one (an attachment the writer leaves out
+// is left out here at the same position).
+struct SourceItem {
+    SourceProperties properties;
+    std::vector<SourceProperties> recipients;
+    std::vector<SourceAttachment> attachments;
+    friend bool operator==(const SourceItem&, const SourceItem&) = default;
+};
+
+// The property of that id among plain (not named) properties; null when absent.
+const SourceProperty* findProperty(const SourceProperties& properties, std::uint16_t id);
+
+QByteArray serialize(const SourceItem& item);
+// Throws std::invalid_argument when the bytes are no serialized item (cut
+// short, a wrong version, counts beyond the bytes, nesting too deep).
+SourceItem deserialize(QByteArrayView bytes);
+
+}  // namespace rdo
