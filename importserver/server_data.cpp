@@ -206,11 +206,13 @@ QString TPSTServerData::handle(const QString& command, const ipc::TStreamStorage
     if (c == rq::kOpenFile)
         return DoOpenFile(data, connection);
     if (c == rq::kClose) {
-        close = true;
         std::lock_guard<std::mutex> lock(FWriterLock);
+        // Another program's conversion keeps the server up.
+        if (FPSTImport && FOwner != connection)
+            throw std::runtime_error("The import server is writing a PST for another program");
+        close = true;
         // The PST is committed now, so that a failing commit reaches the client.
-        if (FPSTImport && FOwner == connection)
-            closeWriter();
+        closeWriter();
         return rq::kOk;
     }
     if (c == rq::kAddFolder)

@@ -245,6 +245,10 @@ TEST(HalvexLifetime, TheOpenPSTBelongsToOneConnectionUntilItEnds)
     RawClient other;
     EXPECT_TRUE(other.request("openfile", open).error.contains("another program"));
     EXPECT_TRUE(other.request("addfolder", [](auto& d) { d.WriteString("name", "X"); }).error.contains("another program"));
+    // Nor does another program's "close" stop the server under the owner.
+    EXPECT_TRUE(other.request("close").error.contains("another program"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(server.running());
     ::kill(owner, SIGKILL);
     ::waitpid(owner, nullptr, 0);
     // The server commits the PST as soon as it sees the connection end.

@@ -110,15 +110,17 @@ TEST(RunProcess, HiddenGetsNullStreamsAndNoOtherDescriptor)
     TempDir dir;
     int held[2];
     ASSERT_EQ(pipe(held), 0);  // inheritable, as an output pipe is
-    const std::string script = "readlink /proc/self/fd/0 /proc/self/fd/1 /proc/self/fd/2 > \"$0\"; "
-                               "[ -e /proc/self/fd/" + std::to_string(held[1]) + " ] && echo leaked >> \"$0\"";
+    // The shell's own descriptors ($$), read before its output goes to the file.
+    const std::string script = "s=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); printf '%s\\n' \"$s\" > \"$0\"; "
+                               "[ -e /proc/$$/fd/" + std::to_string(held[1]) + " ] && echo leaked >> \"$0\"";
     for (ShowCommand show : {ShowCommand::Hidden, ShowCommand::Normal}) {
         const fs::path out = dir / (show == ShowCommand::Hidden ? "hidden" : "normal");
         runProcess("sh", {"-c", QString::fromStdString(script), qpath(out)}, QString(), show, true);
         const std::string seen = readFile(out);
         SCOPED_TRACE(seen);
-        if (show == ShowCommand::Hidden)
+        if (show == ShowCommand::Hidden) {
             EXPECT_EQ(seen, "/dev/null\n/dev/null\n/dev/null\n");
+        }
         EXPECT_EQ(seen.find("leaked") != std::string::npos, show == ShowCommand::Normal);
     }
     close(held[0]);
