@@ -194,18 +194,35 @@ TEST(HalvexRequests, MalformedMessagesLeaveTheServerUp)
     EXPECT_LT(grown, 40 * 1024) << "KiB";
 }
 
-TEST(HalvexLifetime, StopsWhenIdleAndASecondServerLeavesTheFirstAlone)
+TEST(HalvexLifetime, ASecondServerLeavesTheFirstAlone)
 {
     RuntimeFolder runtime;
-    HalvexProcess server(400);
+    HalvexProcess first;
     const pid_t second = startHalvex(60000);
-    int status = 0;
-    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    int status = -1;
+    for (int i = 0; i < 400 && ::waitpid(second, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (::kill(second, 0) == 0 && status == -1) {
+        ::kill(second, SIGKILL);
+        ::waitpid(second, nullptr, 0);
+        FAIL() << "the second server kept running";
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(::kill(first.pid(), 0), 0);
     RawClient client;
     EXPECT_EQ(client.request("alive").result, "ok");
-    // Idle: nothing comes after the last request.
-    EXPECT_EQ(server.waitForExit(5000), 0);
+}
+
+TEST(HalvexLifetime, StopsWhenIdle)
+{
+    RuntimeFolder runtime;
+    HalvexProcess server(1000);
+    {
+        RawClient client;
+        EXPECT_EQ(client.request("alive").result, "ok");
+    }
+    // Nothing comes after the last request.
+    EXPECT_EQ(server.waitForExit(10000), 0);
     EXPECT_FALSE(fs::exists(runtime.dir / "Halvex.exe"));
 }
 

@@ -41,13 +41,13 @@ void addMail(TipcPSTImport& writer, const rdo::Folder& folder)
 TEST(IpcClient, KeepAliveHoldsTheServerOverAPause)
 {
     RuntimeFolder runtime;
-    testing_support::ScopedEnv idle("TARVEL_HALVEX_IDLE_MS", "600");
+    testing_support::ScopedEnv idle("TARVEL_HALVEX_IDLE_MS", "1000");
     for (const bool keepAlive : {true, false}) {
         SCOPED_TRACE(keepAlive ? "with keep-alive" : "without");
         const fs::path pst = runtime.dir / (keepAlive ? "kept.pst" : "dropped.pst");
         TipcPSTImport writer(QString::fromStdString(pst.string()), options(keepAlive ? 150 : 60000));
         const rdo::Folder inbox = writer.AddFolderLevel(writer.GetRoot(), "Inbox", "IPF.Note");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200));
         if (keepAlive) {
             addMail(writer, inbox);
             writer.Close();
