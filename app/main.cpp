@@ -36,8 +36,10 @@ int main(int argc, char* argv[])
 
     engine::RegisterTarvelProperties();
     InitArchiveFilter();
-    // In process the PST is written here; when this process cannot, by halvex.
-    engine::RegisterTarvelConverter(engine::ImportServerWriterFactory());
+    // The program writes PSTs itself; when this process cannot, halvex does.
+    engine::RegisterTarvelConverter(
+        [](const QString& destination) { return std::make_unique<engine::TPSTImport>(destination); },
+        engine::ImportServerWriterFactory());
     QTextStream err(stderr);
     const QStringList args = QCoreApplication::arguments();
     std::unique_ptr<foundation::TxmlNode> scheme;

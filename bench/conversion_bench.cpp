@@ -6,7 +6,14 @@
 // about 1 GB made once by tools/pstfill into the temporary folder
 // (tarvel-bench/synthetic.pst; TARVEL_BENCH_STORE names another file).
 // Run from a Release build: build/release/bench/conversion_bench.
+//
+// The carry-over's share of a conversion, in process: reading every item's
+// properties (with recipients and attachments) from the input, merging them
+// onto an item as the writer does, and their byte form for the import server.
 
+#include "engine/ost/pff_handles.h"
+#include "engine/ost/source_properties.h"
+#include "platform/rdo/session.h"
 #include "testing/test_data.h"
 
 #include <benchmark/benchmark.h>
@@ -161,6 +168,156 @@ void BM_PffexportItems(benchmark::State& state, Input which)
     report(state, input, peak);
 }
 
+// Every message below the folder, depth first, handed to visit.
+template <typename Visit>
+void forEachMessage(libpff_item_t* folder, Visit&& visit)
+{
+    engine::ErrorSlot error;
+    int count = 0;
+    if (libpff_folder_get_number_of_sub_messages(folder, &count, error.out()) == 1) {
+        for (int i = 0; i < count; ++i) {
+            libpff_item_t* message = nullptr;
+            if (libpff_folder_get_sub_message(folder, i, &message, error.out()) == 1)
+                visit(engine::PffItemPtr(message).get());
+        }
+    }
+    if (libpff_folder_get_number_of_sub_folders(folder, &count, error.out()) == 1) {
+        for (int i = 0; i < count; ++i) {
+            libpff_item_t* sub = nullptr;
+            if (libpff_folder_get_sub_folder(folder, i, &sub, error.out()) == 1)
+                forEachMessage(engine::PffItemPtr(sub).get(), visit);
+        }
+    }
+}
+
+// Adds the time since `start` to `seconds` (when given).
+class Stopwatch {
+public:
+    explicit Stopwatch(double* seconds) : m_seconds(seconds) {}
+    ~Stopwatch()
+    {
+        if (m_seconds)
+            *m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+
+private:
+    double* m_seconds;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+// Makes libpff read the item's property table, as the converter's first
+// read of a field (its subject) does anyway.
+void touch(libpff_item_t* item)
+{
+    engine::ErrorSlot error;
+    int sets = 0;
+    libpff_item_get_number_of_record_sets(item, &sets, error.out());
+}
+
+// The item as the converter reads it, attachments' properties included;
+// `seconds` gets the time spent on what only the carry-over reads: the
+// property walks and the recipient table (which the road opens once more).
+rdo::SourceItem readItem(libpff_item_t* message, double* seconds)
+{
+    rdo::SourceItem item;
+    touch(message);
+    {
+        Stopwatch timed(seconds);
+        item.properties = engine::readSourceProperties(message, 0);
+        item.recipients = engine::readSourceRecipients(message);
+    }
+    engine::ErrorSlot error;
+    int count = 0;
+    if (libpff_message_get_number_of_attachments(message, &count, error.out()) == 1) {
+        for (int i = 0; i < count; ++i) {
+            libpff_item_t* attachment = nullptr;
+            if (libpff_message_get_attachment(message, i, &attachment, error.out()) != 1)
+                continue;
+            engine::PffItemPtr owned(attachment);
+            touch(attachment);
+            Stopwatch timed(seconds);
+            item.attachments.push_back({engine::readSourceProperties(attachment, 0), {}});
+        }
+    }
+    return item;
+}
+
+// The items of the input; `readSeconds`, when given, the time spent reading
+// their properties beyond what a conversion reads anyway.
+std::vector<rdo::SourceItem> readAllItems(const fs::path& input, benchmark::State* timed, double* readSeconds = nullptr)
+{
+    std::vector<rdo::SourceItem> items;
+    engine::ErrorSlot error;
+    libpff_file_t* file = nullptr;
+    libpff_item_t* root = nullptr;
+    if (libpff_file_initialize(&file, error.out()) == 1 && libpff_file_open(file, input.c_str(), LIBPFF_OPEN_READ, error.out()) == 1
+        && libpff_file_get_root_folder(file, &root, error.out()) == 1) {
+        engine::PffItemPtr rootItem(root);
+        forEachMessage(rootItem.get(), [&](libpff_item_t* message) { items.push_back(readItem(message, readSeconds)); });
+        libpff_file_close(file, nullptr);
+    }
+    if (file)
+        libpff_file_free(&file, nullptr);
+    if (timed)
+        timed->counters["items"] = double(items.size());
+    return items;
+}
+
+void BM_CarryOverRead(benchmark::State& state)
+{
+    const fs::path input = largestRealOst();
+    if (input.empty()) {
+        state.SkipWithError("input missing (scripts/setup.sh)");
+        return;
+    }
+    for (auto _ : state) {
+        double seconds = 0;
+        benchmark::DoNotOptimize(readAllItems(input, &state, &seconds));
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_CarryOverMerge(benchmark::State& state)
+{
+    const fs::path input = largestRealOst();
+    if (input.empty()) {
+        state.SkipWithError("input missing (scripts/setup.sh)");
+        return;
+    }
+    const std::vector<rdo::SourceItem> items = readAllItems(input, &state);
+    for (auto _ : state) {
+        for (const rdo::SourceItem& source : items) {
+            rdo::Item item(QStringLiteral("IPM.Note"));
+            item.setSubject(QStringLiteral("written"));
+            item.carryOver(source, rdo::SentState::FromSource);
+            benchmark::DoNotOptimize(item);
+        }
+    }
+}
+
+void BM_CarryOverBytes(benchmark::State& state)
+{
+    const fs::path input = largestRealOst();
+    if (input.empty()) {
+        state.SkipWithError("input missing (scripts/setup.sh)");
+        return;
+    }
+    const std::vector<rdo::SourceItem> items = readAllItems(input, &state);
+    double bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const rdo::SourceItem& source : items) {
+            const QByteArray wire = rdo::serialize(source);
+            bytes += double(wire.size());
+            benchmark::DoNotOptimize(rdo::deserialize(wire));
+        }
+    }
+    state.counters["wire_KiB"] = bytes / 1024.0;
+}
+
+BENCHMARK(BM_CarryOverRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarryOverMerge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarryOverBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TarvelConvert, real_ost, Input::RealOst)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_PffexportItems, real_ost, Input::RealOst)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_TarvelConvert, synthetic_1g, Input::Synthetic)

@@ -1,5 +1,6 @@
 #include "engine/converter/ost_adapters.h"
 
+#include "engine/body/code_page.h"
 #include "engine/mail/eml_builder.h"
 #include "engine/ost/attach_item.h"
 #include "engine/ost/attach_list.h"
@@ -33,22 +34,37 @@ std::vector<TPSTAttachItem*> attachmentsOf(TPSTDetailItem& item)
     return list;
 }
 
-rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item);
+rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage);
 
-rdo::SourceAttachment sourceAttachment(TPSTAttachItem& attach)
+// 8-bit strings of an item with no code page of its own are in its parent's.
+rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage)
+{
+    rdo::SourceItem source;
+    source.properties = readSourceProperties(item.item(), 0);
+    const int codePage = messageCodePage(source.properties, fallbackCodePage);
+    widenStrings(source.properties, codePage);
+    source.recipients = readSourceRecipients(item.item());
+    for (rdo::SourceProperties& row : source.recipients)
+        widenStrings(row, codePage);
+    return source;
+}
+
+rdo::SourceAttachment sourceAttachment(TPSTAttachItem& attach, int codePage)
 {
     rdo::SourceAttachment out;
     out.properties = readSourceProperties(attach.item(), 0);
+    widenStrings(out.properties, codePage);
     if (TPSTAttachMailItem* mail = attach.AsMailItem())
-        out.embedded = std::make_shared<rdo::SourceItem>(sourceWithAttachments(*mail));
+        out.embedded = std::make_shared<rdo::SourceItem>(sourceWithAttachments(*mail, codePage));
     return out;
 }
 
-rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item)
+rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage)
 {
-    rdo::SourceItem source = ReadSourceItem(item);
+    rdo::SourceItem source = readSourceItem(item, fallbackCodePage);
+    const int codePage = messageCodePage(source.properties, fallbackCodePage);
     for (TPSTAttachItem* attach : attachmentsOf(item))
-        source.attachments.push_back(sourceAttachment(*attach));
+        source.attachments.push_back(sourceAttachment(*attach, codePage));
     return source;
 }
 
@@ -56,10 +72,7 @@ rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item)
 
 rdo::SourceItem ReadSourceItem(TPSTDetailItem& item)
 {
-    rdo::SourceItem source;
-    source.properties = readSourceProperties(item.item(), 0);
-    source.recipients = readSourceRecipients(item.item());
-    return source;
+    return readSourceItem(item, body::kWesternCodePage);
 }
 
 TPSTRecipient TOSTRecipientList::GetItem(int index)
@@ -110,7 +123,8 @@ TPSTAttachments::TPSTAttachments(TPSTDetailItem& item, TAttachWarnings warnings,
     for (TPSTAttachItem* attach : attachmentsOf(item)) {
         FList.push_back(std::make_shared<TPSTAttach>(*attach, warnings));
         if (source)
-            source->attachments.push_back(sourceAttachment(*attach));
+            source->attachments.push_back(
+                sourceAttachment(*attach, messageCodePage(source->properties, body::kWesternCodePage)));
     }
 }
 

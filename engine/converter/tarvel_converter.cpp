@@ -13,7 +13,6 @@
 #include "platform/rdo/ole_error.h"
 
 #include <stdexcept>
-#include <typeinfo>
 
 namespace engine {
 
@@ -64,31 +63,16 @@ QString FolderDisplayPath(const QString& folderPath)
     return result.isEmpty() ? QStringLiteral("Outlook") : result;
 }
 
-TTarvelConverter::TTarvelConverter(TCustomProperties* Properties, TWriterFactory writerFactory,
+TTarvelConverter::TTarvelConverter(TTarvelProperties* Properties, TWriterFactory writerFactory,
                                    TWriterFactory serverFactory)
     : TCustomConverter(Properties),
+      FTarvelProperties(Properties),
       FWriterFactory(std::move(writerFactory)),
       FServerFactory(std::move(serverFactory))
 {
-    if (!FWriterFactory)
-        FWriterFactory = DefaultWriterFactory();
-}
-
-TTarvelConverter::TWriterFactory& TTarvelConverter::DefaultWriterFactory()
-{
-    static TWriterFactory factory;
-    return factory;
 }
 
 TTarvelConverter::~TTarvelConverter() = default;
-
-TTarvelProperties& TTarvelConverter::Properties() const
-{
-    auto* properties = dynamic_cast<TTarvelProperties*>(FProperties);
-    if (!properties)
-        throw std::bad_cast();
-    return *properties;
-}
 
 void TTarvelConverter::Cancel()
 {
@@ -135,7 +119,7 @@ bool TTarvelConverter::Execute()
         return false;
 
     if (!FWriterFactory)
-        throw std::logic_error("no PST writer is registered (RegisterTarvelConverter)");
+        throw std::logic_error("the converter was given no PST writer");
     std::unique_ptr<IPSTWriter> writer;
     try {
         writer = FWriterFactory(properties.Destination());

@@ -27,14 +27,11 @@ public:
     using TFolderProgressEvent = std::function<void(TTarvelConverter& Sender, int CurrentMessage, bool& Cancel)>;
     using TNotifyEvent = std::function<void(TTarvelConverter& Sender)>;
 
-    // Properties must be a TTarvelProperties (Execute throws std::bad_cast
-    // otherwise). Without a writer factory the program's default is used
-    // (a TPSTImport on the destination, once RegisterTarvelConverter ran).
-    // serverFactory makes the writer of the import-server road, taken when
-    // this process cannot write the PST (CO_E_WRONGOSFORAPP); without one
-    // that road fails with a clear error.
-    explicit TTarvelConverter(TCustomProperties* Properties, TWriterFactory writerFactory = {},
-                              TWriterFactory serverFactory = {});
+    // writerFactory makes the writer of the destination (the program's
+    // composition chooses TPSTImport). serverFactory makes the writer of the
+    // import-server road, taken when this process cannot write the PST
+    // (CO_E_WRONGOSFORAPP); without one that road fails with a clear error.
+    TTarvelConverter(TTarvelProperties* Properties, TWriterFactory writerFactory, TWriterFactory serverFactory = {});
     ~TTarvelConverter() override;
 
     // True when the walk ran to its end; false when nothing could be opened,
@@ -43,9 +40,7 @@ public:
     // Stops the run at the next event, also while the OST is being opened.
     void Cancel() override;
 
-    TTarvelProperties& Properties() const;
-
-    static TWriterFactory& DefaultWriterFactory();
+    TTarvelProperties& Properties() const { return *FTarvelProperties; }
 
     // Folder being converted (display path) and its item count.
     const QString& CurrentFolder() const { return FCurrentFolder; }
@@ -71,6 +66,7 @@ private:
     void CountFolders(TPSTFolder& folder);
     int percent() const;
 
+    TTarvelProperties* FTarvelProperties;
     TWriterFactory FWriterFactory;
     TWriterFactory FServerFactory;
     IPSTWriter* FImport = nullptr;
@@ -86,9 +82,11 @@ private:
 // The display text of a picked folder's path ("Store\Inbox\" -> "Store\Inbox").
 QString FolderDisplayPath(const QString& folderPath);
 
-// Registers the task for convert type 0, TPSTImport as the default writer
-// and this converter as the program's converter class, whose converters take
-// serverFactory for the import-server road; called once at start-up.
-void RegisterTarvelConverter(TTarvelConverter::TWriterFactory serverFactory = {});
+// Registers the task for convert type 0 and this converter, writing through
+// writerFactory (and serverFactory on the import-server road), as the
+// program's converter class; called once at start-up. The converter class
+// refuses options that are no TTarvelProperties (std::invalid_argument).
+void RegisterTarvelConverter(TTarvelConverter::TWriterFactory writerFactory,
+                             TTarvelConverter::TWriterFactory serverFactory = {});
 
 }  // namespace engine

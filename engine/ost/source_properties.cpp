@@ -1,5 +1,6 @@
 #include "engine/ost/source_properties.h"
 
+#include "engine/body/code_page.h"
 #include "engine/ost/pff_handles.h"
 #include "engine/ost/property_tags.h"
 
@@ -13,6 +14,66 @@ namespace {
 // Values beyond this are taken as a damaged size field, not read.
 constexpr std::size_t kMaxValueSize = std::size_t(256) << 20;
 constexpr std::uint32_t kTypeObject = 0x000D;
+constexpr std::uint16_t kTypeString8 = 0x001E;
+constexpr std::uint16_t kTypeString = 0x001F;
+constexpr std::uint16_t kTypeMultipleString8 = 0x101E;
+constexpr std::uint16_t kTypeMultipleString = 0x101F;
+constexpr std::uint16_t kTypeInteger32 = 0x0003;
+constexpr std::uint16_t kPidTagMessageCodepage = 0x3FFD;
+
+std::uint32_t le32(const char* p)
+{
+    return std::uint32_t(std::uint8_t(p[0])) | std::uint32_t(std::uint8_t(p[1])) << 8
+         | std::uint32_t(std::uint8_t(p[2])) << 16 | std::uint32_t(std::uint8_t(p[3])) << 24;
+}
+
+void appendLe32(QByteArray& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+QByteArray utf16Bytes(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// An 8-bit string without the terminator some writers keep.
+QString decoded(QByteArrayView bytes, int codePage)
+{
+    while (!bytes.isEmpty() && bytes.back() == '\0')
+        bytes.chop(1);
+    return body::decodeCodePage(bytes, codePage);
+}
+
+// [MS-PST] 2.3.3.4.2: a count, an offset per item, then the items. Nullopt
+// when the offsets do not fit the bytes.
+std::optional<QByteArray> widenedMultiple(const QByteArray& in, int codePage)
+{
+    if (in.size() < 4)
+        return std::nullopt;
+    const std::uint32_t count = le32(in.constData());
+    if (count > std::uint32_t(in.size() - 4) / 4)
+        return std::nullopt;
+    std::vector<QString> items;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t from = le32(in.constData() + 4 + 4 * i);
+        const std::uint32_t to = i + 1 < count ? le32(in.constData() + 8 + 4 * i) : std::uint32_t(in.size());
+        if (from < 4 + 4 * count || from > to || to > std::uint32_t(in.size()))
+            return std::nullopt;
+        items.push_back(decoded(QByteArrayView(in).sliced(from, to - from), codePage));
+    }
+    QByteArray out;
+    appendLe32(out, count);
+    std::uint32_t at = 4 + 4 * count;
+    for (const QString& item : items) {
+        appendLe32(out, at);
+        at += std::uint32_t(item.size() * 2);
+    }
+    for (const QString& item : items)
+        out += utf16Bytes(item);
+    return out;
+}
 
 struct RecordSetDeleter {
     void operator()(libpff_record_set_t* set) const { libpff_record_set_free(&set, nullptr); }
@@ -102,6 +163,34 @@ rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet)
         out.push_back(std::move(p));
     }
     return out;
+}
+
+int messageCodePage(const rdo::SourceProperties& message, int fallback)
+{
+    const rdo::SourceProperty* p = rdo::findProperty(message, kPidTagMessageCodepage);
+    if (!p || p->type != kTypeInteger32 || p->value.size() < 4)
+        return fallback;
+    const int codePage = int(le32(p->value.constData()));
+    return body::isKnownCodePage(codePage) ? codePage : fallback;
+}
+
+void widenStrings(rdo::SourceProperties& properties, int codePage)
+{
+    for (auto it = properties.begin(); it != properties.end();) {
+        if (it->type == kTypeString8) {
+            it->value = utf16Bytes(decoded(it->value, codePage));
+            it->type = kTypeString;
+        } else if (it->type == kTypeMultipleString8) {
+            std::optional<QByteArray> wide = widenedMultiple(it->value, codePage);
+            if (!wide) {
+                it = properties.erase(it);  // damaged: nothing to carry over
+                continue;
+            }
+            it->value = std::move(*wide);
+            it->type = kTypeMultipleString;
+        }
+        ++it;
+    }
 }
 
 std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* message)

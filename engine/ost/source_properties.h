@@ -17,4 +17,12 @@ rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet);
 // The message's rows in its recipient table, in their order.
 std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* message);
 
+// The code page the message's 8-bit strings are in: its PidTagMessageCodepage,
+// else `fallback`.
+int messageCodePage(const rdo::SourceProperties& message, int fallback);
+// 8-bit strings (single and multi-valued) as Unicode ones, decoded in the
+// code page: the store they go to holds Unicode strings, and its tables
+// take their columns from those.
+void widenStrings(rdo::SourceProperties& properties, int codePage);
+
 }  // namespace engine

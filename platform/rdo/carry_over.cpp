@@ -36,7 +36,10 @@ void merge(PropertyBag& bag, const SourceProperties& source, Target target)
         if (p.name) {
             const ltp::PropertyName name = nameOf(*p.name);
             const PropertyValue* present = bag.findNamed(name);
-            if (present && !(present->type() == PropertyType(p.type) && p.type == kTimeType))
+            std::uint8_t set[16];
+            std::memcpy(set, p.name->set.data(), sizeof set);
+            const bool stands = p.type == kTimeType || namedSourceStands(set, p.name->number, p.name->isString);
+            if (present && !(present->type() == PropertyType(p.type) && stands))
                 continue;
             if ((value = storedValue(p)))
                 bag.setNamed(name, std::move(*value));
@@ -49,7 +52,10 @@ void merge(PropertyBag& bag, const SourceProperties& source, Target target)
         if (target == Target::Attachment && p.id == 0x3705)
             continue;
         const PropertyValue* present = bag.find(p.id);
-        if (present && !(target == Target::Message && present->type() == PropertyType(p.type) && sourceStands(p.id, p.type)))
+        const bool stands = target == Target::Message      ? sourceStands(p.id, p.type)
+                            : target == Target::Attachment ? sourceStandsOnAttachment(p.id)
+                                                           : false;
+        if (present && !(present->type() == PropertyType(p.type) && stands))
             continue;
         if ((value = storedValue(p)))
             bag.set({p.id, PropertyType(p.type)}, std::move(*value));

@@ -85,6 +85,24 @@ inline constexpr PropertyRule kSourceStands[] = {
 // Also standing: every time value (type PtypTime) of the source, tagged or named.
 inline constexpr std::uint16_t kTimeType = 0x0040;
 
+// On an attachment the writer's names come from the long file name alone.
+inline constexpr PropertyRule kSourceStandsOnAttachments[] = {
+    {0x3703, "PidTagAttachExtension", "the writer's is cut from the long file name"},
+    {0x3704, "PidTagAttachFilename", "the writer's is the long file name, not the short one"},
+};
+
+// A named property of the Outlook property sets {data1-0000-0000-C000-000000000046}.
+struct NamedRule {
+    std::uint32_t setData1;
+    std::uint32_t lid;
+    const char* name;
+    const char* reason;
+};
+
+inline constexpr NamedRule kNamedSourceStands[] = {
+    {0x00062004, 0x8005, "PidLidFileUnder", "the writer's is made from the subject"},
+};
+
 struct Difference {
     const char* family;
     std::uint16_t id;  // 0: a named property or a property family, see `what`
@@ -113,6 +131,11 @@ inline constexpr Difference kDeliberate[] = {
      "the HTML body is written as UTF-8"},
     {"message", 0x0E07, "PidTagMessageFlags without MSGFLAG_UNSENT on contacts and appointments",
      "written as sent items; mails keep the source's sent state"},
+    {"message", 0x3FFD, "PidTagMessageCodepage 65001", "every string is written as Unicode, bodies as UTF-8"},
+    {"message", 0x1000, "PidTagBody, PidTagHtml as decoded and written again",
+     "the bodies travel as text; HTML characters beyond ASCII become numeric references"},
+    {"string", 0, "8-bit strings (PtypString8) written as Unicode ones",
+     "a Unicode PST's tables take their columns as Unicode; decoded in the item's code page"},
 };
 
 // The rule for a property id, or null.
@@ -132,6 +155,26 @@ inline bool isNotCopied(std::uint16_t id)
 inline bool sourceStands(std::uint16_t id, std::uint16_t type)
 {
     return type == kTimeType || find(kSourceStands, id) != nullptr;
+}
+
+inline bool sourceStandsOnAttachment(std::uint16_t id)
+{
+    return find(kSourceStandsOnAttachments, id) != nullptr;
+}
+
+// set: the GUID in its stored byte order.
+inline bool namedSourceStands(const std::uint8_t (&set)[16], std::uint32_t lid, bool isString)
+{
+    constexpr std::uint8_t kTail[12] = {0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    for (int i = 0; i < 12; ++i)
+        if (set[4 + i] != kTail[i])
+            return false;
+    const std::uint32_t data1 = std::uint32_t(set[0]) | std::uint32_t(set[1]) << 8 | std::uint32_t(set[2]) << 16
+                              | std::uint32_t(set[3]) << 24;
+    for (const NamedRule& r : kNamedSourceStands)
+        if (!isString && r.setData1 == data1 && r.lid == lid)
+            return true;
+    return false;
 }
 
 }  // namespace rdo::carry_over

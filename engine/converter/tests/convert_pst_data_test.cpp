@@ -6,6 +6,7 @@
 #include "engine/converter/tests/store_comparison.h"
 #include "engine/options/tarvel_properties.h"
 #include "engine/ost/pst_folder.h"
+#include "engine/writer/tests/writer_fakes.h"
 #include "platform/ipc/socket_channel.h"
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
@@ -72,18 +73,9 @@ std::string caseName(const ::testing::TestParamInfo<Source>& info)
     return name;
 }
 
-void checkReaders(const fs::path& destination, const fs::path& dir)
+void checkReaders(const fs::path& destination)
 {
-    std::string output;
-    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), "--strict", destination.string()},
-                                          &output),
-              0)
-        << output;
-    const fs::path readpstOut = dir / "readpst";
-    fs::create_directories(readpstOut);
-    EXPECT_EQ(testing_support::runProgram({"readpst", "-q", "-o", readpstOut.string(), destination.string()}, &output),
-              0)
-        << output;
+    EXPECT_EQ(writer_test::readerFailures(destination), "");
 }
 
 class ConvertStore : public ::testing::TestWithParam<Source> {};
@@ -125,7 +117,7 @@ TEST_P(ConvertStore, EveryItemSurvivesAndTheReadersAcceptTheResult)
     EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
                                        << differences.join(QLatin1Char('\n')).toStdString();
 
-    checkReaders(destination, dir.path());
+    checkReaders(destination);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, ConvertStore, ::testing::ValuesIn(sources()), caseName);
@@ -269,7 +261,7 @@ TEST_P(ServerRoad, WritesTheSameStoreAsTheConverterInProcess)
     const QStringList differences = sameStoreDifferences(a, b);
     EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
                                        << differences.join(QLatin1Char('\n')).toStdString();
-    checkReaders(dir / "b.pst", dir.path());
+    checkReaders(dir / "b.pst");
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, ServerRoad, ::testing::ValuesIn(sources()), caseName);
@@ -354,7 +346,7 @@ TEST(ServerRoadFailures, AServerKilledMidRunEndsTheRun)
     EXPECT_TRUE(output.find("PST engine error 32") != std::string::npos ||
                 output.find("PST engine error 104") != std::string::npos)
         << output;
-    checkReaders(destination, run.dir.path());
+    checkReaders(destination);
 
     std::string next;
     EXPECT_EQ(testing_support::runProgram({run.tarvel, testing_support::requireSharedFile("pstsdk_sample1.pst").string(),

@@ -162,7 +162,8 @@ QStringList recipientLines(const ExportItem& item, const ExportItem& source)
     return lines;
 }
 
-// Mails travel as RFC 822 text, whose Date holds whole seconds.
+// Items pair by their time to the second, a looser key than the comparison
+// makes, so an item whose time differs is still found and reported.
 QString toSeconds(const QString& exportTime)
 {
     const QDateTime t = ost_test::parseExportTime(exportTime);
@@ -175,12 +176,11 @@ public:
 
     void item(const ExportItem& s, const ExportItem& d, FolderKind kind, const QString& where, int depth)
     {
-        static const char* const kKinds[] = {"Message", "Contact", "Appointment"};
-        const QString expectedKind = QLatin1String(kKinds[int(kind)]);
-        if (d.kind != expectedKind)
-            differ(where, QStringLiteral("kind"), expectedKind, d.kind);
-        if (kind != FolderKind::Contact)
-            subject(s, d, where);
+        // The message class is the source's, so pffexport sees the same
+        // kind of item (a meeting request in a mail folder stays one).
+        if (d.kind != s.kind)
+            differ(where, QStringLiteral("kind"), s.kind, d.kind);
+        field(s, d, where, QStringLiteral("Subject"));
         switch (kind) {
         case FolderKind::Mail:
             mailFields(s, d, where);
@@ -223,17 +223,6 @@ private:
                source.mid(from, 60), destination.mid(from, 60));
     }
 
-    // The subject travels as an RFC 822 header field, whose reader drops
-    // blanks at its ends.
-    void subject(const ExportItem& s, const ExportItem& d, const QString& where)
-    {
-        const QString name = QStringLiteral("Subject");
-        const QString a = s.fields.value(name);
-        const QString b = d.fields.value(name);
-        if (a != b && a.trimmed() != b)
-            differ(where, name, a, b);
-    }
-
     void field(const ExportItem& s, const ExportItem& d, const QString& where, const QString& name)
     {
         const QString a = s.fields.value(name);
@@ -249,13 +238,12 @@ private:
         // address where the source holds one, as recipients are.
         if (!s.fields.value(QStringLiteral("Sender email address")).startsWith(QLatin1Char('/')))
             field(s, d, where, QStringLiteral("Sender email address"));
-        time(s, d, where, QStringLiteral("Client submit time"), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        time(s, d, where, QStringLiteral("Client submit time"), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
         time(s, d, where, QStringLiteral("Delivery time"), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
         compareRecipients(s, d, where);
     }
 
-    // The submit time travels in the RFC 822 Date (whole seconds), the
-    // delivery time as a date-time of milliseconds.
+    // Times as the source holds them, to the millisecond pffexport shows.
     void time(const ExportItem& s, const ExportItem& d, const QString& where, const QString& name,
               const QString& precision)
     {
@@ -279,13 +267,11 @@ private:
 
     void contact(const ExportItem& s, const ExportItem& d, const QString& where)
     {
-        // A contact is written from its field text, which has no subject; its
-        // file-as name is the source's subject.
+        // A contact is written from its field text; what that cannot carry
+        // (the file-as name among them) comes over from the source as it stands.
         field(s, d, where, QStringLiteral("Display name"));
-        QMap<QString, QString> a = contactFields(s);
+        const QMap<QString, QString> a = contactFields(s);
         const QMap<QString, QString> b = contactFields(d);
-        if (a.contains(QStringLiteral("File under")))
-            a.insert(QStringLiteral("File under"), s.fields.value(QStringLiteral("Subject")));
         for (auto it = a.begin(); it != a.end(); ++it)
             if (b.value(it.key()) != it.value())
                 differ(where, it.key(), it.value(), b.value(it.key()));
@@ -415,9 +401,14 @@ QStringList storeDifferences(const ExportTree& source, const ConvertedTree& expe
             continue;
         }
         // pffexport skips items of some classes (IPM.Post) that the model
-        // reads and the conversion writes: the count to meet is the model's.
-        if (int(d->second.items.size()) != folder.items) {
-            out.append(QStringLiteral("%1: %2 items, %3 converted").arg(folder.path).arg(folder.items).arg(d->second.items.size()));
+        // reads; the conversion keeps each item's class, so the export of
+        // the destination skips the same ones as the source's.
+        if (d->second.items.size() != s->second.items.size()) {
+            out.append(QStringLiteral("%1: %2 items (%3 exported), %4 converted")
+                           .arg(folder.path)
+                           .arg(folder.items)
+                           .arg(s->second.items.size())
+                           .arg(d->second.items.size()));
             continue;
         }
         std::multimap<QString, const ExportItem*> converted;

@@ -303,9 +303,11 @@ TEST(TarvelConverter, ServerRoadWithoutClientFailsClearly)
 
 TEST(TarvelConverter, OptionsOfAnotherClassAreRefused)
 {
+    ConverterManager().Clear();
+    RegisterTarvelConverter([](const QString&) -> std::unique_ptr<IPSTWriter> { return nullptr; });
     TCustomProperties options;
-    TTarvelConverter converter(&options);
-    EXPECT_THROW(converter.Execute(), std::bad_cast);
+    EXPECT_THROW(ConverterClass()(&options), std::invalid_argument);
+    ConverterManager().Clear();
 }
 
 TEST(FolderDisplayPath, DropsTheOuterSeparators)
@@ -338,13 +340,20 @@ namespace {
 TEST(RegisterTarvelConverter, InstallsTaskWriterAndConverterClass)
 {
     ConverterManager().Clear();
-    RegisterTarvelConverter();
+    QStringList destinations;
+    RegisterTarvelConverter([&destinations](const QString& destination) -> std::unique_ptr<IPSTWriter> {
+        destinations.append(destination);
+        throw EOleSysError("refused", rdo::E_FAIL);
+    });
     EXPECT_TRUE(ConverterManager().GetTask(0));
-    EXPECT_TRUE(TTarvelConverter::DefaultWriterFactory());
-    EXPECT_THROW(RegisterTarvelConverter(), std::invalid_argument);
+    EXPECT_THROW(RegisterTarvelConverter({}), std::invalid_argument);
     ensureApplication();
-    TTarvelProperties options;
-    EXPECT_NE(dynamic_cast<TTarvelConverter*>(ConverterClass()(&options).get()), nullptr);
+    // The registered converter writes through the factory it was given.
+    ConvertRun run("aranetic_multiple_to_cc.pst");
+    std::unique_ptr<TCustomConverter> converter = ConverterClass()(&run.options);
+    ASSERT_NE(dynamic_cast<TTarvelConverter*>(converter.get()), nullptr);
+    EXPECT_THROW(converter->Execute(), EOleSysError);
+    EXPECT_EQ(destinations, QStringList{run.options.Destination()});
     ConverterManager().Clear();
 }
 

@@ -224,6 +224,11 @@ std::optional<std::uint64_t> ReadProperties::filetime(const NamedId& name) const
     return findEntry(*m_item, m_recordSet, name.lid, e, &name.set) ? filetimeOf(e.entry) : std::nullopt;
 }
 
+libpff_item_t* ReadProperties::item() const
+{
+    return m_item->item.get();
+}
+
 QByteArray ReadAttachment::data() const
 {
     ErrorSlot error;
@@ -358,6 +363,15 @@ std::vector<std::pair<QString, std::shared_ptr<PffItem>>> subFolders(const std::
 }
 
 }  // namespace
+
+std::optional<QString> PstReadback::storeDisplayName() const
+{
+    ErrorSlot error;
+    libpff_item_t* store = nullptr;
+    if (libpff_file_get_message_store(m_file->file, &store, error.out()) != 1)
+        return std::nullopt;
+    return ReadProperties(wrap(m_file, store), 0).text(0x3001);
+}
 
 std::shared_ptr<PffItem> PstReadback::folder(const QStringList& path) const
 {

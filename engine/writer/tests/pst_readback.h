@@ -4,6 +4,8 @@
 // found by their 16-bit id; a named property (id 0x8000 and up) by its long
 // id, and its property set is checked against the file's name-to-id map.
 
+#include "engine/ost/libpff_api.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -45,6 +47,9 @@ public:
     std::optional<QString> text(const NamedId& name) const;
     std::optional<bool> boolean(const NamedId& name) const;
     std::optional<std::uint64_t> filetime(const NamedId& name) const;
+    // The library's item and record set, for reading every property at once.
+    libpff_item_t* item() const;
+    int recordSet() const { return m_recordSet; }
 
 protected:
     std::shared_ptr<PffItem> m_item;
@@ -86,6 +91,8 @@ public:
     // The messages of the folder at path in their order; throws when the
     // folder is missing.
     std::vector<ReadMessage> messages(const QStringList& path) const;
+    // The message store's PidTagDisplayName, which readers show as the top folder's name.
+    std::optional<QString> storeDisplayName() const;
 
 private:
     std::shared_ptr<PffItem> folder(const QStringList& path) const;
