@@ -43,7 +43,9 @@ endfunction()
 set(_above_platform foundation options engine app importserver tools)
 tarvel_forbid(pst ${_above_platform} platform/rdo platform/ipc platform/system testing QT)
 tarvel_forbid(tarvel_system ${_above_platform} platform/pst platform/rdo platform/ipc)
-tarvel_forbid(ipc ${_above_platform} platform/pst platform/rdo platform/system)
+# ipc keeps its socket and its temporary files in the private folder of
+# platform/system.
+tarvel_forbid(ipc ${_above_platform} platform/pst platform/rdo)
 tarvel_forbid(rdo ${_above_platform} platform/ipc platform/system)
 tarvel_forbid(foundation options engine app importserver tools platform/pst platform/rdo platform/ipc)
 tarvel_forbid(options engine app importserver tools platform/pst platform/rdo platform/ipc)

@@ -1,7 +1,67 @@
-#include <cstdio>
+#include "importserver/server_data.h"
+#include "importserver/server_form.h"
+#include "platform/ipc/socket_channel.h"
 
-int main()
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+bool startedHidden()
 {
-    std::fprintf(stderr, "halvex: the import server is not built yet\n");
-    return 1;
+    return qgetenv("TARVEL_START_HIDDEN") == "1";
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qgetenv("QT_QPA_PLATFORM") == "offscreen";
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // A client that goes away mid-reply must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
+    const bool window = hasDisplay() && !startedHidden();
+    std::unique_ptr<QCoreApplication> application;
+    if (window)
+        application = std::make_unique<QApplication>(argc, argv);
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("halvex"));
+
+    halvex::TPSTServerData data(halvex::TPSTServerData::FromEnvironment());
+    std::unique_ptr<halvex::TPSTImportServerForm> form;
+    if (window) {
+        form = std::make_unique<halvex::TPSTImportServerForm>();
+        QObject::connect(&data, &halvex::TPSTServerData::Log, form.get(), &halvex::TPSTImportServerForm::AddLog);
+        QObject::connect(form.get(), &halvex::TPSTImportServerForm::Closed, &data,
+                         &halvex::TPSTServerData::ShutdownServer);
+    } else {
+        QObject::connect(&data, &halvex::TPSTServerData::Log, &data,
+                         [](const QString& command, const QString& description, const QString& result, bool failed) {
+                             std::fprintf(stderr, "halvex: %s\t%s\t%s%s\n", qPrintable(command),
+                                          qPrintable(description), failed ? "error: " : "", qPrintable(result));
+                         });
+    }
+    QObject::connect(&data, &halvex::TPSTServerData::Finished, application.get(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    try {
+        if (!data.Start()) {
+            std::fprintf(stderr, "halvex: another import server is running\n");
+            return 0;
+        }
+    } catch (const ipc::EChannelError& e) {
+        std::fprintf(stderr, "halvex: %s\n", e.what());
+        return 1;
+    }
+    if (form)
+        form->show();
+    return application->exec();
 }

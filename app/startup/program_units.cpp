@@ -5,6 +5,7 @@
 #include "app/startup/program_registries.h"
 #include "app/wizard/default_frames.h"
 #include "engine/converter/tarvel_converter.h"
+#include "engine/ipc/ipc_pst_import.h"
 #include "engine/writer/pst_import.h"
 #include "engine/options/tarvel_options_registration.h"
 #include "options/cmdline/archive_sources.h"
@@ -18,10 +19,10 @@ void RegisterProgramUnits(TSchemeCheck::WizardErrorHandler onWizardError)
     InitArchiveFilter();
     engine::RegisterTarvelProperties();
     RegisterDefaultWizardFrames();
-    // The program writes PSTs itself; tests and the import-server road put
-    // other writers in its place.
+    // The program writes PSTs itself; when this process cannot, halvex does.
     engine::RegisterTarvelConverter(
-        [](const QString& destination) { return std::make_unique<engine::TPSTImport>(destination); });
+        [](const QString& destination) { return std::make_unique<engine::TPSTImport>(destination); },
+        engine::ImportServerWriterFactory());
     RegisterMAPINotInstalledDialog();
     RegisterPlainAboutForm();
     InstallTaskCheck(ProgramRegistries(), std::move(onWizardError));

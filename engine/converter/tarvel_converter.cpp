@@ -11,6 +11,7 @@
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
 #include "foundation/files/file_system.h"
+#include "engine/writer/writer_lost.h"
 #include "platform/rdo/ole_error.h"
 
 #include <stdexcept>
@@ -73,7 +74,7 @@ QString FolderDisplayPath(const QString& folderPath)
 }
 
 TTarvelConverter::TTarvelConverter(TTarvelProperties* Properties, TWriterFactory writerFactory,
-                                   TServerImportFactory serverFactory)
+                                   TWriterFactory serverFactory)
     : TCustomConverter(Properties),
       FTarvelProperties(Properties),
       FWriterFactory(std::move(writerFactory)),
@@ -155,10 +156,15 @@ bool TTarvelConverter::Execute()
             OnMapiError(*this);
             return false;
         }
-        if (code == rdo::CO_E_WRONGOSFORAPP)
-            return ConvertByServer();
-        logRunError(destination, QString::fromStdString(e.what()));
-        throw;
+        if (code != rdo::CO_E_WRONGOSFORAPP) {
+            logRunError(destination, QString::fromStdString(e.what()));
+            throw;
+        }
+        // The same walk goes to the import server, which writes in its own
+        // process.
+        if (!FServerFactory)
+            throw std::runtime_error("The PST cannot be written in this process and the import server is not available");
+        writer = FServerFactory(destination);
     }
     if (writer->PasswordProtected())
         properties.AddLog(TLogInfo::liWarning, destination,
@@ -214,31 +220,6 @@ bool TTarvelConverter::convertInProcess(IPSTWriter& writer)
     }
     writer.Close();
     return !FCancel;
-}
-
-bool TTarvelConverter::ConvertByServer()
-{
-    TTarvelProperties& properties = Properties();
-    TServerImportFactory factory = FServerFactory ? FServerFactory : DefaultServerImportFactory();
-    std::unique_ptr<IServerImport> client = factory();
-    client->onProgress = [this](const QString& folder, int count, int percent, bool& cancel) {
-        FCurrentFolder = folder;
-        FCurrentFolderMessageCount = count;
-        if (OnProgress)
-            OnProgress(*this, percent, cancel);
-        FCancel = FCancel || cancel;
-    };
-    client->onFolderProgress = [this](const QString& folder, int count, int current, bool& cancel) {
-        FCurrentFolder = folder;
-        FCurrentFolderMessageCount = count;
-        if (OnFolderProgress)
-            OnFolderProgress(*this, current, cancel);
-        FCancel = FCancel || cancel;
-    };
-    if (OnOpenFile)
-        OnOpenFile(*this);
-    const bool ranToEnd = client->ConvertFile(*properties.OST()->Root(), properties.Destination());
-    return ranToEnd && !FCancel;
 }
 
 void TTarvelConverter::ConvertTree()
@@ -383,6 +364,8 @@ void TTarvelConverter::convertItem(TPSTFolder& folder, int index, const rdo::Fol
         for (const QString& warning : FTask->Warnings())
             Properties().AddLog(TLogInfo::liWarning, FCurrentFolder,
                                 QStringLiteral("Item %1 (%2): %3").arg(index + 1).arg(itemName(*item), warning));
+    } catch (const EWriterLost&) {
+        throw;
     } catch (const std::exception& e) {
         if (isStoreWriteError(e))
             throw;

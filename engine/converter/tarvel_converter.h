@@ -8,7 +8,6 @@
 // logged and counted and the run goes on; each folder converted is logged.
 
 #include "engine/converter/custom_converter.h"
-#include "engine/converter/import_server_road.h"
 #include "engine/writer/pst_import.h"
 
 #include <functional>
@@ -29,9 +28,10 @@ public:
     using TNotifyEvent = std::function<void(TTarvelConverter& Sender)>;
 
     // writerFactory makes the writer of the destination (the program's
-    // composition chooses TPSTImport).
-    TTarvelConverter(TTarvelProperties* Properties, TWriterFactory writerFactory,
-                     TServerImportFactory serverFactory = {});
+    // composition chooses TPSTImport). serverFactory makes the writer of the
+    // import-server road, taken when this process cannot write the PST
+    // (CO_E_WRONGOSFORAPP); without one that road fails with a clear error.
+    TTarvelConverter(TTarvelProperties* Properties, TWriterFactory writerFactory, TWriterFactory serverFactory = {});
     ~TTarvelConverter() override;
 
     // True when the walk ran to its end; false when nothing could be opened,
@@ -59,7 +59,6 @@ private:
     // Logs an error that ends the run; the caller throws it.
     void logRunError(const QString& fileName, const QString& message);
     bool convertInProcess(IPSTWriter& writer);
-    bool ConvertByServer();
     void ConvertTree();
     void ConvertSelected(TPSTFolder& folder, const QString& path);
     bool ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent, const QString& parentPath);
@@ -71,7 +70,7 @@ private:
 
     TTarvelProperties* FTarvelProperties;
     TWriterFactory FWriterFactory;
-    TServerImportFactory FServerFactory;
+    TWriterFactory FServerFactory;
     IPSTWriter* FImport = nullptr;
     std::unique_ptr<TTarvelTask> FTask;
     int FAllFolders = 0;
@@ -86,9 +85,10 @@ private:
 QString FolderDisplayPath(const QString& folderPath);
 
 // Registers the task for convert type 0 and this converter, writing through
-// writerFactory, as the program's converter class; called once at start-up.
-// The converter class refuses options that are no TTarvelProperties
-// (std::invalid_argument).
-void RegisterTarvelConverter(TTarvelConverter::TWriterFactory writerFactory);
+// writerFactory (and serverFactory on the import-server road), as the
+// program's converter class; called once at start-up. The converter class
+// refuses options that are no TTarvelProperties (std::invalid_argument).
+void RegisterTarvelConverter(TTarvelConverter::TWriterFactory writerFactory,
+                             TTarvelConverter::TWriterFactory serverFactory = {});
 
 }  // namespace engine

@@ -6,16 +6,18 @@
 
 namespace engine {
 
-void RegisterTarvelConverter(TTarvelConverter::TWriterFactory writerFactory)
+void RegisterTarvelConverter(TTarvelConverter::TWriterFactory writerFactory,
+                             TTarvelConverter::TWriterFactory serverFactory)
 {
     ConverterManager().SetTask(
         0, [](TCustomProperties* properties) { return std::make_unique<TTarvelTask>(properties); });
-    ConverterClass() = [writerFactory = std::move(writerFactory)](TCustomProperties* properties) {
+    ConverterClass() = [writerFactory = std::move(writerFactory),
+                        serverFactory = std::move(serverFactory)](TCustomProperties* properties) {
         // The framework hands every converter its options as the base class.
         auto* tarvel = dynamic_cast<TTarvelProperties*>(properties);
         if (!tarvel)
             throw std::invalid_argument("the converter's options are no Tarvel options");
-        return std::make_unique<TTarvelConverter>(tarvel, writerFactory);
+        return std::make_unique<TTarvelConverter>(tarvel, writerFactory, serverFactory);
     };
 }
 

@@ -14,8 +14,6 @@ namespace engine {
 
 namespace {
 
-// The writer runs in the 64-bit program; the import server declares itself 32-bit.
-constexpr int kProgramBits = 64;
 
 // The RTF field: the bytes as read from the source, stored as they are. A
 // road that hands text instead gets it back as Latin-1, or as UTF-8 where
@@ -180,9 +178,9 @@ constexpr ContactField kContactFields[] = {
 
 }  // namespace
 
-TPSTImport::TPSTImport(const QString& path) : FPSTFileName(path)
+TPSTImport::TPSTImport(const QString& path, int programBits) : FPSTFileName(path)
 {
-    FSession = std::make_unique<rdo::Session>(kProgramBits);
+    FSession = std::make_unique<rdo::Session>(programBits);
     if (!QFileInfo::exists(path)) {
         // Made whole under a temporary name beside it, then renamed, so a
         // failure leaves no half-made destination.

@@ -110,7 +110,10 @@ public:
     // EOleSysError: CO_E_WRONGOSFORAPP when this process's bitness differs
     // from MAPI's, MAPI_E_NOT_FOUND or E_FILE_NOT_FOUND when MAPI is
     // missing, other codes when the file cannot be opened or created.
-    explicit TPSTImport(const QString& path);
+    // programBits: the bitness this process declares to MAPI (the import
+    // server is the 32-bit program).
+    explicit TPSTImport(const QString& path, int programBits = kProgramBits);
+    static constexpr int kProgramBits = 64;
     ~TPSTImport();
 
     // The store's root for the caller's top-level folders (the IPM subtree).

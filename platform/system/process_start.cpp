@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,9 +62,32 @@ QString resolveExecutable(const QString& executable)
     return found;
 }
 
-// Only async-signal-safe calls from here on: the caller may have threads.
-[[noreturn]] void execChild(const char* path, char* const* argv, char* const* envp, const char* folder, int errorPipe)
+// A program started hidden has no console: its standard streams are
+// /dev/null, and no other descriptor of ours reaches it (so a reader of our
+// output sees its end when we end). Async-signal-safe.
+void detachDescriptors()
 {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        for (int fd = 0; fd <= 2; ++fd)
+            dup2(null, fd);
+        if (null > 2)
+            close(null);
+    }
+    // Marked rather than closed: the error pipe must stay open until exec.
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        const long max = sysconf(_SC_OPEN_MAX);
+        for (int fd = 3; fd < (max > 0 && max < 65536 ? max : 65536); ++fd)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+}
+
+// Only async-signal-safe calls from here on: the caller may have threads.
+[[noreturn]] void execChild(const char* path, char* const* argv, char* const* envp, const char* folder, int errorPipe,
+                            bool hidden)
+{
+    if (hidden)
+        detachDescriptors();
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -124,12 +148,12 @@ int runProcess(const QString& executable, const QStringList& arguments, const QS
     if (child == 0) {
         close(errorPipe[0]);
         if (wait)
-            execChild(path.c_str(), argv.data(), envp.data(), folderArg, errorPipe[1]);
+            execChild(path.c_str(), argv.data(), envp.data(), folderArg, errorPipe[1], show == ShowCommand::Hidden);
         // Not waiting: a grandchild runs the program and this child ends at
         // once, so the program is adopted by init and never stays a zombie.
         const pid_t grandchild = fork();
         if (grandchild == 0)
-            execChild(path.c_str(), argv.data(), envp.data(), folderArg, errorPipe[1]);
+            execChild(path.c_str(), argv.data(), envp.data(), folderArg, errorPipe[1], show == ShowCommand::Hidden);
         if (grandchild < 0) {
             const int error = errno;
             (void)!write(errorPipe[1], &error, sizeof error);

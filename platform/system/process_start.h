@@ -10,7 +10,9 @@ namespace sys {
 
 // How the started program should show itself. Linux has no start-up window
 // state, so Hidden is passed as TARVEL_START_HIDDEN=1 in the child's
-// environment (and Normal removes that variable from it).
+// environment (and Normal removes that variable from it). A hidden program
+// also has no console: its standard streams are /dev/null and it inherits no
+// other descriptor.
 enum class ShowCommand { Normal, Hidden };
 
 // Result of a waited-for program that ended without an exit status (killed by
@@ -18,8 +20,8 @@ enum class ShowCommand { Normal, Hidden };
 inline constexpr int kExitCodeUnknown = 2147483647;
 
 // Starts `executable` with `arguments` (argv[1..]), in `workingFolder` (the
-// caller's current folder when empty), with the caller's environment and open
-// inheritable descriptors. An executable without "/" is looked up in PATH; a
+// caller's current folder when empty), with the caller's environment and
+// (unless hidden) open inheritable descriptors. An executable without "/" is looked up in PATH; a
 // relative path is taken from the caller's current folder.
 //
 // With wait: blocks until the program ends and returns its exit status (or

@@ -7,13 +7,25 @@
 #include "engine/options/tarvel_properties.h"
 #include "engine/ost/pst_folder.h"
 #include "engine/writer/tests/writer_fakes.h"
+#include "platform/ipc/socket_channel.h"
+#include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -114,6 +126,234 @@ TEST(ConvertStoreFiles, EveryTestFileIsThere)
 {
     EXPECT_EQ(testing_support::realOstFiles().size(), std::size(kRealOsts));
     EXPECT_FALSE(testing_support::sharedPstFiles().empty());
+}
+
+}  // namespace
+
+// The import server's road from the command line: the same source converted
+// by `tarvel` in process and, with MAPI declared 32-bit, through halvex. Both
+// runs end alike and write the same store.
+namespace {
+
+// Values that differ between any two conversions: when each item was made.
+bool variesPerRun(const QString& field)
+{
+    return field == QLatin1String("Creation time") || field == QLatin1String("Modification time");
+}
+
+QByteArray fileBytes(const fs::path& file)
+{
+    QFile f(QString::fromStdString(file.string()));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void compareItems(const QString& where, const ost_test::ExportItem& a, const ost_test::ExportItem& b,
+                  QStringList& out)
+{
+    if (a.kind != b.kind)
+        out << where + ": kind " + a.kind + " != " + b.kind;
+    for (auto it = a.fields.begin(); it != a.fields.end(); ++it) {
+        if (!variesPerRun(it.key()) && b.fields.value(it.key()) != it.value())
+            out << where + ": " + it.key() + ": \"" + it.value() + "\" != \"" + b.fields.value(it.key()) + "\"";
+    }
+    for (auto it = b.fields.begin(); it != b.fields.end(); ++it) {
+        if (!a.fields.contains(it.key()))
+            out << where + ": only the server's has " + it.key();
+    }
+    if (a.recipients.size() != b.recipients.size()) {
+        out << where + QStringLiteral(": %1 != %2 recipients").arg(a.recipients.size()).arg(b.recipients.size());
+    } else {
+        for (qsizetype i = 0; i < a.recipients.size(); ++i) {
+            const ost_test::ExportRecipient &x = a.recipients[i], &y = b.recipients[i];
+            if (x.displayName != y.displayName || x.email != y.email || x.addressType != y.addressType ||
+                x.type != y.type)
+                out << where + QStringLiteral(": recipient %1 differs").arg(i + 1);
+        }
+    }
+    if (a.attachments.size() != b.attachments.size()) {
+        out << where + QStringLiteral(": %1 != %2 attachments").arg(a.attachments.size()).arg(b.attachments.size());
+        return;
+    }
+    for (const auto& [number, x] : a.attachments) {
+        const ost_test::ExportAttachment& y = b.attachments.at(number);
+        const QString at = where + QStringLiteral(" attachment %1").arg(number);
+        if (x.name != y.name)
+            out << at + ": name " + x.name + " != " + y.name;
+        if (!x.file.empty() && fileBytes(x.file) != fileBytes(y.file))
+            out << at + ": the data differs";
+        if (!x.messageDir.empty() && !y.messageDir.empty())
+            compareItems(at, ost_test::readItem(x.messageDir, QStringLiteral("Message")),
+                         ost_test::readItem(y.messageDir, QStringLiteral("Message")), out);
+    }
+}
+
+QStringList sameStoreDifferences(const converter_test::ExportTree& a, const converter_test::ExportTree& b)
+{
+    QStringList out;
+    for (const auto& [path, folder] : a) {
+        const auto other = b.find(path);
+        if (other == b.end()) {
+            out << path + ": missing in the server's store";
+            continue;
+        }
+        if (folder.items.size() != other->second.items.size()) {
+            out << path + QStringLiteral(": %1 != %2 items").arg(folder.items.size()).arg(other->second.items.size());
+            continue;
+        }
+        for (const auto& [number, item] : folder.items)
+            compareItems(path + QStringLiteral(": item %1").arg(number), item, other->second.items.at(number), out);
+    }
+    for (const auto& [path, folder] : b) {
+        if (!a.count(path))
+            out << path + ": only in the server's store";
+    }
+    return out;
+}
+
+// The server is gone once nobody holds its lock.
+bool serverEnds(const fs::path& runtime, int withinMs)
+{
+    const fs::path lock = runtime / "Halvex.exe.lock";
+    for (int waited = 0; waited < withinMs; waited += 50) {
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return true;
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        if (free)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+class ServerRoad : public ::testing::TestWithParam<Source> {};
+
+TEST_P(ServerRoad, WritesTheSameStoreAsTheConverterInProcess)
+{
+    ensureApplication();
+    const fs::path source = GetParam().ost ? testing_support::requireOstFile(GetParam().name)
+                                           : testing_support::requireSharedFile(GetParam().name);
+    ASSERT_FALSE(source.empty());
+    testing_support::TempDir dir;
+    const fs::path runtime = dir / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    testing_support::ScopedEnv ownSocket("XDG_RUNTIME_DIR", runtime.string());
+    const std::string tarvel = testing_support::builtProgram("tarvel").string();
+
+    std::string inProcessLog, serverLog;
+    const int inProcess = testing_support::runProgram({tarvel, source.string(), (dir / "a.pst").string()}, &inProcessLog);
+    int byServer;
+    {
+        testing_support::ScopedEnv bits("TARVEL_MAPI_BITS", "32");
+        byServer = testing_support::runProgram({tarvel, source.string(), (dir / "b.pst").string()}, &serverLog);
+    }
+    EXPECT_EQ(inProcess, byServer);
+    EXPECT_EQ(inProcessLog, serverLog);
+    EXPECT_TRUE(serverEnds(runtime, 5000)) << "halvex still runs";
+
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    const converter_test::ExportTree a = ost_test::readExport(ost_test::runPffExport(dir / "a.pst", dir / "a"));
+    const converter_test::ExportTree b = ost_test::readExport(ost_test::runPffExport(dir / "b.pst", dir / "b"));
+    ASSERT_FALSE(b.empty());
+    const QStringList differences = sameStoreDifferences(a, b);
+    EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
+                                       << differences.join(QLatin1Char('\n')).toStdString();
+    checkReaders(dir / "b.pst");
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, ServerRoad, ::testing::ValuesIn(sources()), caseName);
+
+}  // namespace
+
+namespace {
+
+struct ServerRoadRun {
+    ServerRoadRun() : ownSocket("XDG_RUNTIME_DIR", (dir / "runtime").string()), bits("TARVEL_MAPI_BITS", "32")
+    {
+        fs::create_directory(dir / "runtime");
+        fs::permissions(dir / "runtime", fs::perms::owner_all);
+    }
+    ~ServerRoadRun()
+    {
+        if (pid_t server = serverPid(); server > 0)
+            ::kill(server, SIGKILL);
+    }
+    // The running server's process, found through its socket; 0 when none runs.
+    static pid_t serverPid()
+    {
+        try {
+            auto channel = ipc::connectToServer(QStringLiteral("Halvex.exe"));
+            return channel ? channel->peerPid() : 0;
+        } catch (const ipc::EChannelError&) {
+            return 0;
+        }
+    }
+    testing_support::TempDir dir;
+    testing_support::ScopedEnv ownSocket;
+    testing_support::ScopedEnv bits;
+    const std::string tarvel = testing_support::builtProgram("tarvel").string();
+};
+
+// A destination the server cannot make ends the run with the server's text
+// (status 4). The server, which stays up for the next client, holds none of
+// tarvel's descriptors: a reader of tarvel's output sees its end at once.
+TEST(ServerRoadFailures, ARefusedDestinationEndsTheRunWithTheServersText)
+{
+    ServerRoadRun run;
+    const fs::path source = testing_support::requireSharedFile("aranetic_multiple_to_cc.pst");
+    std::string output;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(testing_support::runProgram({run.tarvel, source.string(), "/nonexistent/x.pst"}, &output), 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_NE(output.find("cannot open /nonexistent/"), std::string::npos) << output;
+    EXPECT_GT(ServerRoadRun::serverPid(), 0) << "the server should still run";
+}
+
+// The server killed in the middle of a conversion: tarvel ends with status 4
+// and the engine's error, the PST holds what was committed and passes the
+// readers, and the next run replaces the dead server's socket.
+TEST(ServerRoadFailures, AServerKilledMidRunEndsTheRun)
+{
+    ServerRoadRun run;
+    const fs::path source = testing_support::requireSharedFile("pst2john_97_outlook_ansi.pst");
+    const fs::path destination = run.dir / "b.pst";
+    const fs::path log = run.dir / "tarvel.out";
+    const pid_t tarvel = ::fork();
+    if (tarvel == 0) {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execl(run.tarvel.c_str(), run.tarvel.c_str(), source.c_str(), destination.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    pid_t server = 0;
+    for (int i = 0; i < 200 && !(server && fs::exists(destination)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server = ServerRoadRun::serverPid();
+    }
+    ASSERT_GT(server, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(server, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(tarvel, &status, 0), tarvel);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    std::ifstream in(log);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(output.find("PST engine error 32") != std::string::npos ||
+                output.find("PST engine error 104") != std::string::npos)
+        << output;
+    checkReaders(destination);
+
+    std::string next;
+    EXPECT_EQ(testing_support::runProgram({run.tarvel, testing_support::requireSharedFile("pstsdk_sample1.pst").string(),
+                                           (run.dir / "next.pst").string()},
+                                          &next),
+              0)
+        << next;
 }
 
 }  // namespace

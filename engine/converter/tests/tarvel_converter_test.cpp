@@ -1,4 +1,5 @@
 #include "engine/converter/tarvel_converter.h"
+#include "engine/writer/writer_lost.h"
 
 #include "engine/converter/tarvel_task.h"
 #include "engine/converter/tests/recording_writer.h"
@@ -199,6 +200,20 @@ TEST(TarvelConverter, FailedStoreWriteEndsTheRun)
         << run.logLines.join('\n').toStdString();
 }
 
+// A writer that lost its server takes no more items: the run ends there
+// instead of counting every later item as failed.
+TEST(TarvelConverter, LostWriterEndsTheRun)
+{
+    ConvertRun run("tika_various_body_types.pst");
+    run.log->beforeMail = [](int n) {
+        if (n == 2)
+            throw EWriterLost("PST engine error 32");
+    };
+    EXPECT_THROW(run.converter->Execute(), EWriterLost);
+    EXPECT_EQ(run.log->mails.size(), 1u);
+    EXPECT_EQ(run.converter->ItemErrors(), 0);
+}
+
 struct CancelCase {
     const char* name;
     std::function<void(ConvertRun&)> arm;
@@ -286,20 +301,6 @@ TEST(TarvelConverter, UnreadableOSTCreatesNoDestination)
     EXPECT_EQ(noName.writersMade, 0);
 }
 
-class FakeServer final : public IServerImport {
-public:
-    explicit FakeServer(bool result) : m_result(result) {}
-    bool ConvertFile(TPSTFolder&, const QString&) override
-    {
-        bool cancel = false;
-        onProgress(QStringLiteral("Inbox"), 3, 100, cancel);
-        return m_result;
-    }
-
-private:
-    bool m_result;
-};
-
 struct WriterErrorCase {
     const char* name;
     std::uint32_t code;
@@ -315,24 +316,30 @@ TEST_P(TarvelConverterWriterError, TakesItsRoad)
     const WriterErrorCase& c = GetParam();
     ConvertRun run("aranetic_multiple_to_cc.pst");
     int mapiErrors = 0;
+    int serverWriters = 0;
+    // The server road's writer takes the same walk as the in-process one.
     run.converter = std::make_unique<TTarvelConverter>(
         &run.options, [&](const QString&) -> std::unique_ptr<IPSTWriter> { throw EOleSysError("refused", c.code); },
-        [] { return std::make_unique<FakeServer>(true); });
+        [&](const QString& destination) {
+            ++serverWriters;
+            EXPECT_EQ(destination, "/nonexistent/out.pst");
+            return std::make_unique<RecordingWriter>(run.log);
+        });
     if (c.mapiHandler)
         run.converter->OnMapiError = [&](TTarvelConverter&) { ++mapiErrors; };
     int progress = 0;
-    run.converter->OnProgress = [&](TTarvelConverter& conv, int, bool&) {
-        ++progress;
-        EXPECT_EQ(conv.CurrentFolder(), "Inbox");
-        EXPECT_EQ(conv.CurrentFolderMessageCount(), 3);
-    };
+    run.converter->OnProgress = [&](TTarvelConverter&, int, bool&) { ++progress; };
     if (c.expect == 2) {
         EXPECT_THROW(run.converter->Execute(), EOleSysError);
     } else {
         EXPECT_EQ(run.converter->Execute(), c.expect == 1);
     }
     EXPECT_EQ(mapiErrors, c.mapiErrors);
-    EXPECT_EQ(progress, c.code == rdo::CO_E_WRONGOSFORAPP ? 1 : 0);
+    const bool byServer = c.code == rdo::CO_E_WRONGOSFORAPP;
+    EXPECT_EQ(serverWriters, byServer ? 1 : 0);
+    EXPECT_EQ(progress > 0, byServer);
+    EXPECT_EQ(run.log->mails.empty(), !byServer);
+    EXPECT_EQ(run.log->events.contains("close"), byServer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, TarvelConverterWriterError,

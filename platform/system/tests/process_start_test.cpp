@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace sys;
 using testing_support::ScopedEnv;
@@ -100,6 +101,30 @@ TEST(RunProcess, HiddenIsPassedInTheEnvironment)
     runProcess("sh", {"-c", script, qpath(base) + "_normal"}, QString(), ShowCommand::Normal, true);
     EXPECT_EQ(readFile(dir / "env_hidden.out"), "1");
     EXPECT_EQ(readFile(dir / "env_normal.out"), "unset");
+}
+
+// A program started hidden keeps no descriptor of ours open: a pipe we hold
+// (as `tarvel ... | tee` does) reaches its end when we close it.
+TEST(RunProcess, HiddenGetsNullStreamsAndNoOtherDescriptor)
+{
+    TempDir dir;
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);  // inheritable, as an output pipe is
+    // The shell's own descriptors ($$), read before its output goes to the file.
+    const std::string script = "s=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); printf '%s\\n' \"$s\" > \"$0\"; "
+                               "[ -e /proc/$$/fd/" + std::to_string(held[1]) + " ] && echo leaked >> \"$0\"";
+    for (ShowCommand show : {ShowCommand::Hidden, ShowCommand::Normal}) {
+        const fs::path out = dir / (show == ShowCommand::Hidden ? "hidden" : "normal");
+        runProcess("sh", {"-c", QString::fromStdString(script), qpath(out)}, QString(), show, true);
+        const std::string seen = readFile(out);
+        SCOPED_TRACE(seen);
+        if (show == ShowCommand::Hidden) {
+            EXPECT_EQ(seen, "/dev/null\n/dev/null\n/dev/null\n");
+        }
+        EXPECT_EQ(seen.find("leaked") != std::string::npos, show == ShowCommand::Normal);
+    }
+    close(held[0]);
+    close(held[1]);
 }
 
 TEST(RunProcess, WithoutWaitReturnsAtOnceAndLeavesNoChild)

@@ -1,0 +1,102 @@
+#pragma once
+// The writer that hands each folder and item to the import server halvex,
+// for a destination this process cannot write itself. It stands behind the
+// converter's writer interface, so the one folder walk drives both roads.
+//
+// Making it connects to the server (starting it hidden, without arguments,
+// from the program's folder when none runs) and opens the destination
+// there; a background task sends "alive" so that the server does not stop
+// for idleness while the conversion runs.
+//
+// Failures: a server that cannot be reached raises EIPCError "Can not connect
+// to pst import engine"; a broken, silent or confused connection raises
+// EIPCError "PST engine error " + the system's error code, and so does every
+// later request. The server's refusal of a request raises its text: for an
+// item the converter logs and counts it, for the file or a folder it ends
+// the run.
+
+#include "engine/writer/pst_import.h"
+#include "engine/writer/writer_lost.h"
+#include "platform/ipc/message_data.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ipc {
+class TSocketChannel;
+}
+
+namespace engine {
+
+class EIPCError : public EWriterLost {
+public:
+    using EWriterLost::EWriterLost;
+};
+
+struct TipcOptions {
+    QString serverName = QStringLiteral("Halvex.exe");
+    // Empty: "halvex" in the program's folder.
+    QString serverProgram;
+    int keepAliveMs = 10000;
+    // How long a reply may take to begin; the server's work on one request
+    // (a large mail) falls inside it.
+    int replyTimeoutMs = 10 * 60 * 1000;
+    // How long to keep trying to connect after starting the server.
+    int startTimeoutMs = 10001;
+};
+
+class TipcPSTImport final : public IPSTWriter {
+public:
+    TipcPSTImport(const QString& destination, TipcOptions options = {});
+    ~TipcPSTImport() override;
+
+    rdo::Folder GetRoot() override;
+    rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
+    rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
+    void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
+                 const TPSTFields& Fields, IPSTAttaches* Attaches, const rdo::SourceItem* Source) override;
+    void AddContact(const rdo::Folder* Folder, const QString& Contact, IPSTAttaches* Attaches,
+                    const rdo::SourceItem* Source) override;
+    void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients,
+                        IPSTAttaches* Attaches, const rdo::SourceItem* Source) override;
+    // "close": the server commits the PST; a failed commit raises its text.
+    void Close() override;
+
+    struct Reply {
+        QString result;
+        QString error;
+    };
+    // A request of command with "command" already written; the exchange is
+    // atomic against the keep-alive task.
+    std::unique_ptr<ipc::TMessageData> NewRequest(const QString& command);
+    Reply SendRequest(const ipc::TMessageData& request);
+
+private:
+    void connect();
+    void keepAlive();
+    rdo::Folder addFolder(const rdo::Folder& parent, const QString& name, const QString& type, bool level);
+    QString idOf(const rdo::Folder& folder) const;
+    void writeFolder(ipc::TStreamStorage& data, const rdo::Folder* folder) const;
+    // Sends and raises the server's error text.
+    QString sendChecked(const ipc::TMessageData& request);
+
+    TipcOptions FOptions;
+    std::unique_ptr<ipc::TSocketChannel> FIPCClient;
+    std::mutex FLock;  // one exchange at a time on FIPCClient
+    int FBrokenCode = 0;
+    std::int64_t FLastId = 0;
+    std::thread FAliveTask;
+    std::mutex FAliveMutex;
+    std::condition_variable FAliveWake;
+    bool FAliveTerminate = false;
+    std::vector<QString> FFolderIds;  // by the handle in rdo::Folder; 0 is the store's root
+};
+
+// The server road's writer factory for the converter.
+std::function<std::unique_ptr<IPSTWriter>(const QString& destination)> ImportServerWriterFactory();
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+// The import server's commands and the names of their values, shared by the
+// client that writes requests and the server that reads them.
+//
+// Beyond the values every request of a command carries, the converter's
+// writer hands over more than the plain protocol names; those travel as
+// further values of the same kinds:
+//   addfolder:       "level" (Boolean): one folder level, the name never split
+//   addmail:         "fields:read" (Boolean), "fields:received" (date-time)
+//   addappointment:  "sender", "cc", "bcc" recipients and the attachments
+//   addcontact:      "folder:default" (Boolean): the store's default folder
+//   addcontact:      the contact's attachments
+//   attachments:     "<p>:embedded" (Boolean), "<p>:displayname" (text) and
+//                    the attached mail's own values under "<p>:message:";
+//                    "<p>:absent" (Boolean) for a slot without attachment and
+//                    "<p>:nodata" (Boolean) for data the source cannot give,
+//                    so that positions pair with the source's attachments
+//   addmail, addcontact, addappointment:
+//                    "source" (stream): the source item's properties, its
+//                    recipient rows and attachments' properties at every
+//                    depth, in their serialized form
+
+#include <QString>
+
+namespace engine::request {
+
+inline const QString kOpenFile = QStringLiteral("openfile");
+inline const QString kClose = QStringLiteral("close");
+inline const QString kAddFolder = QStringLiteral("addfolder");
+inline const QString kAddMail = QStringLiteral("addmail");
+inline const QString kAddContact = QStringLiteral("addcontact");
+inline const QString kAddAppointment = QStringLiteral("addappointment");
+inline const QString kAlive = QStringLiteral("alive");
+
+inline const QString kCommand = QStringLiteral("command");
+inline const QString kResult = QStringLiteral("result");
+inline const QString kError = QStringLiteral("error");
+inline const QString kOk = QStringLiteral("ok");
+
+inline const QString kPst = QStringLiteral("pst");
+inline const QString kRootId = QStringLiteral("root_id");
+inline const QString kName = QStringLiteral("name");
+inline const QString kType = QStringLiteral("type");
+inline const QString kLevel = QStringLiteral("level");
+inline const QString kFolder = QStringLiteral("folder");
+inline const QString kDefaultFolder = QStringLiteral("folder:default");
+inline const QString kContact = QStringLiteral("contact");
+inline const QString kEml = QStringLiteral("eml");
+inline const QString kSender = QStringLiteral("sender");
+inline const QString kTo = QStringLiteral("to");
+inline const QString kCc = QStringLiteral("cc");
+inline const QString kBcc = QStringLiteral("bcc");
+inline const QString kAttachments = QStringLiteral("attachments");
+inline const QString kSource = QStringLiteral("source");
+
+// An attached mail's values sit below its attachment's prefix this deep at
+// most; deeper ones are refused on both sides.
+inline constexpr int kMaxEmbeddedDepth = 16;
+
+}  // namespace engine::request

@@ -1,0 +1,343 @@
+#include "importserver/server_data.h"
+
+#include "engine/ipc/request_names.h"
+#include "importserver/server_adapters.h"
+#include "platform/ipc/wire_form.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+
+#include <stdexcept>
+
+namespace halvex {
+
+namespace rq = engine::request;
+
+namespace {
+
+// halvex is the 32-bit program to MAPI.
+constexpr int kServerBits = 32;
+constexpr int kCloseDelayMs = 10;
+// A client that stops in the middle of a request is dropped after this.
+constexpr int kWithinRequestMs = 30000;
+
+}  // namespace
+
+TPSTServerData::Settings TPSTServerData::FromEnvironment()
+{
+    Settings settings;
+    bool ok = false;
+    const int idle = qEnvironmentVariableIntValue("TARVEL_HALVEX_IDLE_MS", &ok);
+    if (ok && idle > 0)
+        settings.idleMs = idle;
+    return settings;
+}
+
+TPSTServerData::TPSTServerData(Settings settings) : FSettings(std::move(settings))
+{
+    tmrClose.setSingleShot(true);
+    tmrClose.setInterval(FSettings.idleMs);
+    QObject::connect(&tmrClose, &QTimer::timeout, this, &TPSTServerData::ShutdownServer);
+}
+
+TPSTServerData::~TPSTServerData()
+{
+    if (FIPCServer)
+        ShutdownServer();
+}
+
+bool TPSTServerData::Start()
+{
+    FIPCServer = ipc::TListener::listen(FSettings.serverName);
+    if (!FIPCServer)
+        return false;
+    FAcceptThread = std::thread([this] { acceptLoop(); });
+    tmrClose.start();
+    return true;
+}
+
+void TPSTServerData::ShutdownServer()
+{
+    tmrClose.stop();
+    FStop = true;
+    if (FAcceptThread.joinable())
+        FAcceptThread.join();
+    {
+        std::lock_guard<std::mutex> lock(FThreadsLock);
+        for (std::thread& t : FConnections)
+            t.join();
+        FConnections.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(FWriterLock);
+        FDesc.clear();
+        try {
+            closeWriter();
+        } catch (const std::exception& e) {
+            emit Log(QStringLiteral("shutdown"), QString(), QString::fromStdString(e.what()), true);
+        }
+    }
+    FIPCServer.reset();
+    emit Finished();
+}
+
+void TPSTServerData::acceptLoop()
+{
+    while (!FStop) {
+        ipc::TListener::Accepted accepted = FIPCServer->accept(100);
+        if (accepted.refused) {
+            emit Log(QStringLiteral("connect"), QString(),
+                     QStringLiteral("Refused a connection of user %1").arg(accepted.peerUid), true);
+            continue;
+        }
+        if (!accepted.channel)
+            continue;
+        // A new client counts as activity, so the server does not stop
+        // between its connect and its first request.
+        QMetaObject::invokeMethod(this, [this] {
+            if (FActiveRequests == 0)
+                tmrClose.start();
+        });
+        std::lock_guard<std::mutex> lock(FThreadsLock);
+        const ConnectionId id = FNextConnection++;
+        FConnections.emplace_back(
+            [this, id, channel = std::move(accepted.channel)]() mutable { serve(std::move(channel), id); });
+    }
+}
+
+void TPSTServerData::serve(std::unique_ptr<ipc::TSocketChannel> channel, ConnectionId id)
+{
+    const ipc::TWireLimits limits;
+    try {
+        while (!FStop) {
+            ipc::TReadResult in = ipc::readMessage(*channel, limits, ipc::kNoTimeout, kWithinRequestMs, &FStop);
+            if (in.status == ipc::TReadStatus::End)
+                break;
+            ipc::TMessageData reply;
+            reply.ID = in.message->ID;
+            if (in.status == ipc::TReadStatus::Invalid) {
+                reply.Data.WriteString(rq::kError, in.error);
+                emit Log(QStringLiteral("?"), QString(), in.error, true);
+            } else {
+                ExecuteRequest(*in.message, reply, id);
+            }
+            in.message.reset();
+            ipc::writeMessage(*channel, reply, kWithinRequestMs);
+        }
+    } catch (const ipc::EChannelError& e) {
+        if (e.code() != ECANCELED && e.code() != EPIPE)
+            emit Log(QStringLiteral("disconnect"), QString(), QString::fromStdString(e.what()), true);
+    }
+    channel.reset();
+    ConnectionEnded(id);
+}
+
+void TPSTServerData::ConnectionEnded(ConnectionId connection)
+{
+    std::lock_guard<std::mutex> lock(FWriterLock);
+    if (!FPSTImport || FOwner != connection)
+        return;
+    const QString path = FPSTImport->FPSTFileName;
+    try {
+        closeWriter();
+        emit Log(QStringLiteral("disconnect"), path, QStringLiteral("committed"), false);
+    } catch (const std::exception& e) {
+        emit Log(QStringLiteral("disconnect"), path, QString::fromStdString(e.what()), true);
+    }
+}
+
+void TPSTServerData::closeWriter()
+{
+    if (!FPSTImport)
+        return;
+    std::unique_ptr<engine::TPSTImport> writer = std::move(FPSTImport);
+    FOwner = 0;
+    FFolders.clear();
+    writer->Close();
+}
+
+void TPSTServerData::requestStarted()
+{
+    ++FActiveRequests;
+    tmrClose.stop();
+}
+
+void TPSTServerData::requestEnded(bool close)
+{
+    if (close)
+        tmrClose.setInterval(kCloseDelayMs);
+    if (--FActiveRequests == 0)
+        tmrClose.start();
+}
+
+void TPSTServerData::ExecuteRequest(const ipc::TMessageData& request, ipc::TMessageData& reply,
+                                    ConnectionId connection)
+{
+    QMetaObject::invokeMethod(this, [this] { requestStarted(); });
+    reply.ID = request.ID;
+    const QString command = QString::fromUtf8(request.Data.ReadUTF8String(rq::kCommand));
+    bool close = false;
+    QString description;
+    try {
+        const QString result = handle(command, request.Data, connection, close);
+        if (!result.isEmpty())
+            reply.Data.WriteString(rq::kResult, result);
+        {
+            std::lock_guard<std::mutex> lock(FWriterLock);
+            description = FDesc;
+        }
+        emit Log(command, description, result, false);
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        reply.Data.WriteString(rq::kError, message);
+        {
+            std::lock_guard<std::mutex> lock(FWriterLock);
+            description = FDesc;
+        }
+        emit Log(command, description, message, true);
+    }
+    QMetaObject::invokeMethod(this, [this, close] { requestEnded(close); });
+}
+
+QString TPSTServerData::handle(const QString& command, const ipc::TStreamStorage& data, ConnectionId connection,
+                               bool& close)
+{
+    const QString c = command.toLower();
+    if (c == rq::kOpenFile)
+        return DoOpenFile(data, connection);
+    if (c == rq::kClose) {
+        std::lock_guard<std::mutex> lock(FWriterLock);
+        // Another program's conversion keeps the server up.
+        if (FPSTImport && FOwner != connection)
+            throw std::runtime_error("The import server is writing a PST for another program");
+        close = true;
+        // The PST is committed now, so that a failing commit reaches the client.
+        closeWriter();
+        return rq::kOk;
+    }
+    if (c == rq::kAddFolder)
+        return DoAddFolder(data, connection);
+    if (c == rq::kAddMail)
+        return DoAddMail(data, connection);
+    if (c == rq::kAddContact)
+        return DoAddContact(data, connection);
+    if (c == rq::kAddAppointment)
+        return DoAddAppointment(data, connection);
+    if (c == rq::kAlive)
+        return rq::kOk;
+    throw std::runtime_error(("Unknown request: " + command).toStdString());
+}
+
+engine::TPSTImport& TPSTServerData::writerOf(ConnectionId connection)
+{
+    if (!FPSTImport)
+        throw std::runtime_error("No PST is open: \"openfile\" must come first");
+    if (FOwner != connection)
+        throw std::runtime_error("The import server is writing a PST for another program");
+    return *FPSTImport;
+}
+
+QString TPSTServerData::idOf(const rdo::Folder& folder)
+{
+    const QString id = QStringLiteral("%1%2")
+                           .arg(FStoreTag, 8, 16, QLatin1Char('0'))
+                           .arg(folder.nid, 8, 16, QLatin1Char('0'))
+                           .toUpper();
+    FFolders.insert(id, folder);
+    return id;
+}
+
+rdo::Folder TPSTServerData::ResolveFolder(const QString& id)
+{
+    if (id.isEmpty())
+        return FPSTImport->GetRoot();
+    const auto it = FFolders.constFind(id);
+    if (it == FFolders.constEnd())
+        throw std::runtime_error(("No folder of the open PST has the id " + id.left(64)).toStdString());
+    return *it;
+}
+
+const rdo::Folder* TPSTServerData::ResolveItemFolder(const ipc::TStreamStorage& data, rdo::Folder& storage)
+{
+    if (data.ReadBoolean(rq::kDefaultFolder))
+        return nullptr;
+    storage = ResolveFolder(QString::fromUtf8(data.ReadUTF8String(rq::kFolder)));
+    return &storage;
+}
+
+QString TPSTServerData::DoOpenFile(const ipc::TStreamStorage& data, ConnectionId connection)
+{
+    const QString path = data.ReadString(rq::kPst);
+    // The server's own folder means nothing to the client.
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        throw std::runtime_error(("The PST path must be absolute: \"" + path + "\"").toStdString());
+    std::lock_guard<std::mutex> lock(FWriterLock);
+    if (FPSTImport && FOwner != connection)
+        throw std::runtime_error("The import server is writing a PST for another program");
+    closeWriter();
+    FDesc = path;
+    FPSTImport = std::make_unique<engine::TPSTImport>(path, kServerBits);
+    FOwner = connection;
+    FStoreTag = QRandomGenerator::global()->generate();
+    return rq::kOk;
+}
+
+QString TPSTServerData::DoAddFolder(const ipc::TStreamStorage& data, ConnectionId connection)
+{
+    std::lock_guard<std::mutex> lock(FWriterLock);
+    engine::TPSTImport& writer = writerOf(connection);
+    const QString name = data.ReadString(rq::kName);
+    FDesc = name;
+    const QString type = QString::fromUtf8(data.ReadUTF8String(rq::kType));
+    const rdo::Folder parent = ResolveFolder(QString::fromUtf8(data.ReadUTF8String(rq::kRootId)));
+    const rdo::Folder folder = data.ReadBoolean(rq::kLevel) ? writer.AddFolderLevel(parent, name, type)
+                                                            : writer.AddFolder(parent, name, type);
+    return idOf(folder);
+}
+
+QString TPSTServerData::DoAddMail(const ipc::TStreamStorage& data, ConnectionId connection)
+{
+    std::lock_guard<std::mutex> lock(FWriterLock);
+    engine::TPSTImport& writer = writerOf(connection);
+    CheckListCounts(data);
+    const QStringList lines = SplitMailText(data.ReadString(rq::kEml));
+    const engine::TPSTRecipients recipients = ReadAllRecipients(data, QString());
+    TPSTServerAttaches attachments(data, QString());
+    const engine::TPSTFields fields = ReadFields(data, QString(), rq::kMailFields);
+    rdo::Folder storage;
+    const rdo::Folder* folder = ResolveItemFolder(data, storage);
+    const std::optional<rdo::SourceItem> source = ReadSource(data);
+    writer.AddMail(folder ? *folder : writer.GetInbox(), lines, recipients, fields, &attachments,
+                   source ? &*source : nullptr);
+    return rq::kOk;
+}
+
+QString TPSTServerData::DoAddContact(const ipc::TStreamStorage& data, ConnectionId connection)
+{
+    std::lock_guard<std::mutex> lock(FWriterLock);
+    engine::TPSTImport& writer = writerOf(connection);
+    CheckListCounts(data);
+    TPSTServerAttaches attachments(data, QString());
+    const std::optional<rdo::SourceItem> source = ReadSource(data);
+    rdo::Folder storage;
+    writer.AddContact(ResolveItemFolder(data, storage), data.ReadString(rq::kContact), &attachments,
+                      source ? &*source : nullptr);
+    return rq::kOk;
+}
+
+QString TPSTServerData::DoAddAppointment(const ipc::TStreamStorage& data, ConnectionId connection)
+{
+    std::lock_guard<std::mutex> lock(FWriterLock);
+    engine::TPSTImport& writer = writerOf(connection);
+    CheckListCounts(data);
+    const engine::TPSTFields fields = ReadFields(data, QString(), rq::kAppointmentFields);
+    const engine::TPSTRecipients recipients = ReadAllRecipients(data, QString());
+    TPSTServerAttaches attachments(data, QString());
+    const std::optional<rdo::SourceItem> source = ReadSource(data);
+    rdo::Folder storage;
+    writer.AddAppointment(ResolveItemFolder(data, storage), fields, recipients, &attachments,
+                          source ? &*source : nullptr);
+    return rq::kOk;
+}
+
+}  // namespace halvex

@@ -1,0 +1,100 @@
+#pragma once
+// The import server's core: it listens on the socket of "Halvex.exe",
+// performs each request on its PST writer and stops after an idle time (60
+// seconds unless TARVEL_HALVEX_IDLE_MS says otherwise), or 10 ms after
+// "close".
+//
+// One program converts at a time: the connection whose "openfile" opened the
+// PST owns it until it sends "close" or goes away, and then the PST is
+// committed and closed. Requests of other connections that need the PST are
+// refused meanwhile. Folder ids from a request name only folders this server
+// handed out for the PST that is open.
+
+#include "engine/writer/pst_import.h"
+#include "platform/ipc/message_data.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ipc {
+class TListener;
+class TSocketChannel;
+}
+
+namespace halvex {
+
+class TPSTServerData : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        QString serverName = QStringLiteral("Halvex.exe");
+        int idleMs = 60000;
+    };
+    // The settings of this run: the idle time from TARVEL_HALVEX_IDLE_MS when set.
+    static Settings FromEnvironment();
+
+    explicit TPSTServerData(Settings settings);
+    ~TPSTServerData() override;
+
+    // Listens; false when another server already does. Throws
+    // ipc::EChannelError when the socket cannot be made.
+    bool Start();
+    // Frees the writer (committing the PST) and stops listening; emits Finished.
+    void ShutdownServer();
+
+    using ConnectionId = std::uint64_t;
+    // Fills reply for request; the error of a failing handler goes to the
+    // reply's "error". Runs on the connection's thread.
+    void ExecuteRequest(const ipc::TMessageData& request, ipc::TMessageData& reply, ConnectionId connection);
+    // The connection went away: its PST is committed and closed.
+    void ConnectionEnded(ConnectionId connection);
+
+signals:
+    // One line per request: its command, the description (the last PST path or
+    // folder name) and the result, or the error when failed is set.
+    void Log(const QString& command, const QString& description, const QString& result, bool failed);
+    void Finished();
+
+private:
+    void acceptLoop();
+    void serve(std::unique_ptr<ipc::TSocketChannel> channel, ConnectionId id);
+    void requestStarted();
+    void requestEnded(bool close);
+    QString handle(const QString& command, const ipc::TStreamStorage& data, ConnectionId connection, bool& close);
+    engine::TPSTImport& writerOf(ConnectionId connection);
+    rdo::Folder ResolveFolder(const QString& id);
+    const rdo::Folder* ResolveItemFolder(const ipc::TStreamStorage& data, rdo::Folder& storage);
+    QString idOf(const rdo::Folder& folder);
+    QString DoOpenFile(const ipc::TStreamStorage& data, ConnectionId connection);
+    QString DoAddFolder(const ipc::TStreamStorage& data, ConnectionId connection);
+    QString DoAddMail(const ipc::TStreamStorage& data, ConnectionId connection);
+    QString DoAddContact(const ipc::TStreamStorage& data, ConnectionId connection);
+    QString DoAddAppointment(const ipc::TStreamStorage& data, ConnectionId connection);
+    void closeWriter();
+
+    Settings FSettings;
+    QTimer tmrClose;
+    int FActiveRequests = 0;  // on the window's thread
+    std::unique_ptr<ipc::TListener> FIPCServer;
+    std::atomic<bool> FStop{false};
+    std::thread FAcceptThread;
+    std::mutex FThreadsLock;
+    std::list<std::thread> FConnections;
+    ConnectionId FNextConnection = 1;
+
+    std::mutex FWriterLock;  // the writer and everything below
+    std::unique_ptr<engine::TPSTImport> FPSTImport;
+    ConnectionId FOwner = 0;
+    std::uint32_t FStoreTag = 0;
+    QHash<QString, rdo::Folder> FFolders;
+    QString FDesc;
+};
+
+}  // namespace halvex

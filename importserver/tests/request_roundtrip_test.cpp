@@ -1,0 +1,156 @@
+// What the client writes into a request is what the server's adapters hand
+// the writer: recipients, fields, attachments by position (also the ones
+// the writer leaves out) and attached mails at depth.
+#include "engine/ipc/request_writer.h"
+#include "engine/ipc/request_names.h"
+#include "importserver/server_adapters.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+namespace {
+
+using namespace engine;
+
+class List final : public IPSTRecipients {
+public:
+    explicit List(std::vector<TPSTRecipient> r) : m_r(std::move(r)) {}
+    TPSTRecipient GetItem(int i) override { return m_r.at(std::size_t(i)); }
+    int Count() override { return int(m_r.size()); }
+
+private:
+    std::vector<TPSTRecipient> m_r;
+};
+
+class Attach final : public IPSTAttach {
+public:
+    Attach(QString name, std::optional<QByteArray> data, std::shared_ptr<Embedded> embedded = nullptr)
+        : m_name(std::move(name)), m_data(std::move(data)), m_embedded(std::move(embedded))
+    {
+    }
+    QString FileName() override { return m_name; }
+    QString ContentID() override { return m_name + "@cid"; }
+    QIODevice* Stream() override
+    {
+        if (!m_data)
+            return nullptr;
+        m_buffer.setData(*m_data);
+        m_buffer.open(QIODevice::ReadOnly);
+        return &m_buffer;
+    }
+    std::shared_ptr<Embedded> EmbeddedMessage() override { return m_embedded; }
+
+private:
+    QString m_name;
+    std::optional<QByteArray> m_data;
+    std::shared_ptr<Embedded> m_embedded;
+    QBuffer m_buffer;
+};
+
+class Attaches final : public IPSTAttaches {
+public:
+    explicit Attaches(std::vector<std::shared_ptr<IPSTAttach>> a) : m_a(std::move(a)) {}
+    std::shared_ptr<IPSTAttach> GetItem(int i) override { return m_a.at(std::size_t(i)); }
+    int Count() override { return int(m_a.size()); }
+
+private:
+    std::vector<std::shared_ptr<IPSTAttach>> m_a;
+};
+
+// "name <address> [type]" per recipient, lists joined with "; ".
+QString describe(IPSTRecipients* list)
+{
+    QStringList out;
+    for (int i = 0; list && i < list->Count(); ++i) {
+        const TPSTRecipient r = list->GetItem(i);
+        out << r.Name + " <" + r.Address + "> [" + r.AddressType + "]";
+    }
+    return out.join("; ");
+}
+
+// One line per attachment, in position order, nested ones indented.
+void describe(IPSTAttaches* attaches, const QString& indent, QStringList& out)
+{
+    for (int i = 0; attaches && i < attaches->Count(); ++i) {
+        std::shared_ptr<IPSTAttach> a = attaches->GetItem(i);
+        if (!a) {
+            out << indent + "(none)";
+            continue;
+        }
+        if (auto e = a->EmbeddedMessage()) {
+            out << indent + "mail " + e->displayName + ": " + e->lines.join("|") + " to " + describe(e->recipients.FTo.get());
+            describe(e->attaches.get(), indent + "  ", out);
+            continue;
+        }
+        QIODevice* s = a->Stream();
+        out << indent + a->FileName() + " " + a->ContentID() + " " + (s ? "=" + QString::fromLatin1(s->readAll()) : "(no data)");
+    }
+}
+
+TEST(RequestRoundTrip, TheServerReadsWhatTheClientWrote)
+{
+    auto inner = std::make_shared<IPSTAttach::Embedded>();
+    inner->lines = {"Subject: inner", "", "text\rwith a lone CR"};
+    inner->recipients.FTo = std::make_shared<List>(std::vector<TPSTRecipient>{{"Z", "z@x", "SMTP"}});
+    inner->attaches = std::make_shared<Attaches>(std::vector<std::shared_ptr<IPSTAttach>>{
+        std::make_shared<Attach>("deep.txt", QByteArray("deep"))});
+    inner->displayName = "Inner";
+    Attaches attaches({std::make_shared<Attach>("a.txt", QByteArray("A")), nullptr,
+                       std::make_shared<Attach>("broken.bin", std::nullopt),
+                       std::make_shared<Attach>("empty.txt", QByteArray()),
+                       std::make_shared<Attach>("", std::nullopt, inner)});
+    TPSTRecipients recipients;
+    recipients.FSender = {"Sender", "s@x", "EX"};
+    recipients.FTo = std::make_shared<List>(std::vector<TPSTRecipient>{{"A", "a@x", "SMTP"}, {"", "b@x", ""}});
+    recipients.FCC = std::make_shared<List>(std::vector<TPSTRecipient>{});
+    TPSTFields fields;
+    fields.Add("RTF", "{\\rtf1}");
+    fields.Add("read", false);
+    const QDateTime received = QDateTime::fromString("2020-02-29T23:59:59.999Z", Qt::ISODateWithMs);
+    fields.Add("received", received);
+
+    ipc::TStreamStorage data;
+    request::WriteMail(data, QString(), {"Subject: outer", "", "body"}, recipients, fields, &attaches);
+    // An empty list writes nothing.
+    EXPECT_FALSE(data.Exists("cc:count"));
+
+    EXPECT_EQ(halvex::SplitMailText(data.ReadString("eml")), QStringList({"Subject: outer", "", "body"}));
+    const TPSTRecipients read = halvex::ReadAllRecipients(data, QString());
+    EXPECT_EQ(read.FSender.Name + read.FSender.Address + read.FSender.AddressType, "Senders@xEX");
+    EXPECT_EQ(describe(read.FTo.get()), "A <a@x> [SMTP];  <b@x> []");
+    EXPECT_EQ(read.FCC->Count(), 0);
+    const TPSTFields got = halvex::ReadFields(data, QString(), request::kMailFields);
+    EXPECT_EQ(got.Get("rtf").toString(), "{\\rtf1}");
+    EXPECT_TRUE(got.Exists("read"));
+    EXPECT_FALSE(got.Get("read").toBool());
+    EXPECT_EQ(got.Get("received").toDateTime(), received);
+
+    halvex::CheckListCounts(data);
+    halvex::TPSTServerAttaches server(data, QString());
+    QStringList lines;
+    describe(&server, "", lines);
+    EXPECT_EQ(lines, QStringList({"a.txt a.txt@cid =A", "(none)", "broken.bin broken.bin@cid (no data)",
+                                  "empty.txt empty.txt@cid =", "mail Inner: Subject: inner||text\rwith a lone CR to Z <z@x> [SMTP]",
+                                  "  deep.txt deep.txt@cid =deep"}));
+}
+
+TEST(RequestRoundTrip, TheSourceItemTravelsWhole)
+{
+    rdo::SourceItem source;
+    source.properties.push_back({0x0037, 0x001F, std::nullopt, QByteArray("S\0u\0b\0", 6)});
+    source.recipients.push_back({{0x3001, 0x001F, std::nullopt, QByteArray("A\0", 2)}});
+    source.attachments.push_back({{}, std::make_shared<rdo::SourceItem>()});
+    ipc::TStreamStorage data;
+    request::WriteSource(data, &source);
+    request::WriteSource(data, nullptr);  // writes nothing, so no name clash
+    const std::optional<rdo::SourceItem> read = halvex::ReadSource(data);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, source);
+    EXPECT_FALSE(halvex::ReadSource(ipc::TStreamStorage()));
+    ipc::TStreamStorage broken;
+    broken.WriteStream("source", QByteArray("garbage"));
+    EXPECT_THROW(halvex::ReadSource(broken), std::invalid_argument);
+}
+
+}  // namespace

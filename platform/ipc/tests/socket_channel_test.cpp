@@ -1,0 +1,177 @@
+#include "platform/ipc/socket_channel.h"
+
+#include "platform/system/private_temp_folder.h"
+#include "testing/scoped_env.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstring>
+#include <filesystem>
+
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace ipc;
+namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+const QString kName = QStringLiteral("Halvex.exe");
+
+// A runtime folder of our own, as the session manager makes it.
+struct RuntimeDir {
+    RuntimeDir() : env("XDG_RUNTIME_DIR", dir.path().string()) { fs::permissions(dir.path(), fs::perms::owner_all); }
+    TempDir dir;
+    ScopedEnv env;
+};
+
+int rawSocketAt(const fs::path& path, bool listen)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const auto* a = reinterpret_cast<const sockaddr*>(&address);
+    const int rc = listen ? (::bind(fd, a, sizeof address) == 0 ? ::listen(fd, 4) : -1) : ::connect(fd, a, sizeof address);
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(SocketFolder, OnlyAFolderClosedToOthersIsUsed)
+{
+    TempDir dir;
+    const fs::path open = dir / "open";
+    const fs::path closed = dir / "closed";
+    const fs::path link = dir / "link";
+    fs::create_directory(open);
+    fs::create_directory(closed);
+    fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(closed, fs::perms::owner_all);
+    fs::create_directory_symlink(closed, link);
+    const QString fallback = sys::privateTempFolder();
+    const struct {
+        fs::path runtime;
+        QString expected;
+    } cases[] = {{closed, QString::fromStdString(closed.string())}, {open, fallback}, {link, fallback},
+                 {dir / "missing", fallback}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runtime.string());
+        ScopedEnv env("XDG_RUNTIME_DIR", c.runtime.string());
+        EXPECT_EQ(socketFolder(), c.expected);
+        EXPECT_EQ(socketPath(kName), c.expected + "/Halvex.exe");
+    }
+}
+
+// A socket left by a server that died is replaced; a running server's is not.
+TEST(Listener, TakesTheLockBeforeReplacingAStaleSocket)
+{
+    RuntimeDir runtime;
+    const fs::path path = runtime.dir / "Halvex.exe";
+    ::close(rawSocketAt(path, true));  // what a killed server leaves
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(connectToServer(kName), nullptr);
+
+    auto first = TListener::listen(kName);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(TListener::listen(kName), nullptr);
+    auto client = connectToServer(kName);
+    ASSERT_NE(client, nullptr);
+    TListener::Accepted accepted = first->accept(1000);
+    ASSERT_NE(accepted.channel, nullptr);
+    EXPECT_EQ(accepted.peerUid, ::geteuid());
+    EXPECT_EQ(client->peerPid(), ::getpid());
+    first.reset();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_NE(TListener::listen(kName), nullptr);
+}
+
+// Tests run as root; a child switched to "nobody" stands for another user.
+uid_t otherUser()
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody ? nobody->pw_uid : 0;
+}
+
+// In a forked child: ends it when the switch fails.
+void becomeOtherUser()
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+        ::_exit(90);
+}
+
+TEST(Peers, AnotherUserIsRefusedOnBothSides)
+{
+    if (::geteuid() != 0 || otherUser() == 0)
+        GTEST_SKIP() << "needs root and a user \"nobody\" to switch a child to";
+    RuntimeDir runtime;
+    const fs::path path = runtime.dir / "Halvex.exe";
+
+    // The server's side: the folder is opened up here only so that the other
+    // user can reach the socket at all; the credentials decide.
+    {
+        auto listener = TListener::listen(kName);
+        ASSERT_NE(listener, nullptr);
+        fs::permissions(runtime.dir.path(), fs::perms::all);
+        fs::permissions(path, fs::perms::all);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            becomeOtherUser();
+            const int fd = rawSocketAt(path, false);
+            char byte;
+            // Refused: the server closes the connection without a word.
+            ::_exit(fd >= 0 && ::read(fd, &byte, 1) == 0 ? 0 : 91);
+        }
+        TListener::Accepted accepted = listener->accept(5000);
+        EXPECT_TRUE(accepted.refused);
+        EXPECT_EQ(accepted.channel, nullptr);
+        EXPECT_EQ(accepted.peerUid, otherUser());
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    // The client's side: a server of another user in our folder is not talked to.
+    fs::permissions(runtime.dir.path(), fs::perms::all);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        becomeOtherUser();
+        ::unlink(path.c_str());
+        const int fd = rawSocketAt(path, true);
+        const char ok = fd >= 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        ::sleep(5);
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    fs::permissions(runtime.dir.path(), fs::perms::owner_all);
+    try {
+        connectToServer(kName);
+        ADD_FAILURE() << "connected to another user's server";
+    } catch (const EChannelError& e) {
+        EXPECT_EQ(e.code(), EACCES);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "platform/ipc/wire_form.h"
+
+#include <QtEndian>
+
+#include <cerrno>
+
+namespace ipc {
+
+namespace {
+
+constexpr std::int64_t kChunk = 64 * 1024;
+
+class Reader {
+public:
+    Reader(TSocketChannel& channel, int timeoutMs) : m_channel(channel), m_timeout(timeoutMs) {}
+    std::int64_t int64()
+    {
+        char b[8];
+        m_channel.read(b, 8, m_timeout);
+        return qFromLittleEndian<std::int64_t>(b);
+    }
+    std::int32_t int32()
+    {
+        char b[4];
+        m_channel.read(b, 4, m_timeout);
+        return qFromLittleEndian<std::int32_t>(b);
+    }
+    QString utf16(std::int64_t bytes)
+    {
+        QString text(bytes / 2, Qt::Uninitialized);
+        m_channel.read(reinterpret_cast<char*>(text.data()), bytes, m_timeout);
+        return text;
+    }
+    void skip(std::int64_t bytes)
+    {
+        char scratch[4096];
+        while (bytes > 0) {
+            const std::int64_t n = std::min<std::int64_t>(bytes, sizeof scratch);
+            m_channel.read(scratch, n, m_timeout);
+            bytes -= n;
+        }
+    }
+    static bool source(void* self, char* buffer, std::int64_t size)
+    {
+        auto* reader = static_cast<Reader*>(self);
+        reader->m_channel.read(buffer, size, reader->m_timeout);
+        return true;
+    }
+
+private:
+    TSocketChannel& m_channel;
+    int m_timeout;
+};
+
+// The entries of a data block of `size` bytes; an invalid one leaves the rest
+// of the block unread and returns why.
+QString readEntries(Reader& in, std::int64_t size, const TWireLimits& limits, TStreamStorage& data,
+                    std::int64_t& consumed)
+{
+    std::int64_t nameBytesTotal = 0;
+    while (consumed < size) {
+        if (std::int64_t(data.Count()) >= limits.maxEntries)
+            return QStringLiteral("too many values");
+        if (size - consumed < 4 + 8)
+            return QStringLiteral("a value is cut short");
+        const std::int32_t nameBytes = in.int32();
+        consumed += 4;
+        if (nameBytes < 0 || nameBytes > limits.maxNameBytes || nameBytes % 2 != 0 ||
+            nameBytes > size - consumed - 8)
+            return QStringLiteral("a value name has a bad length (%1)").arg(nameBytes);
+        nameBytesTotal += nameBytes;
+        if (nameBytesTotal > limits.maxNameBytesTotal)
+            return QStringLiteral("the value names are too long");
+        const QString name = in.utf16(nameBytes);
+        consumed += nameBytes;
+        const std::int64_t valueSize = in.int64();
+        consumed += 8;
+        if (valueSize < 0 || valueSize > size - consumed)
+            return QStringLiteral("the value \"%1\" has a bad size (%2)").arg(name).arg(valueSize);
+        if (data.Exists(name))
+            return QStringLiteral("Value with name \"%1\" already exists").arg(name);
+        data.addRaw(name, valueSize, &Reader::source, &in);
+        consumed += valueSize;
+    }
+    return {};
+}
+
+void put64(QByteArray& out, std::int64_t v)
+{
+    char b[8];
+    qToLittleEndian(v, b);
+    out.append(b, 8);
+}
+
+void put32(QByteArray& out, std::int32_t v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+void putUtf16(QByteArray& out, const QString& text)
+{
+    out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+}  // namespace
+
+TReadResult readMessage(TSocketChannel& channel, const TWireLimits& limits, int firstTimeoutMs, int nextTimeoutMs,
+                        const std::atomic<bool>* stop)
+{
+    TReadResult result;
+    char head[8];
+    channel.read(head, 1, firstTimeoutMs, stop);
+    channel.read(head + 1, 7, nextTimeoutMs);
+    const std::int64_t idBytes = qFromLittleEndian<std::int64_t>(head);
+    if (idBytes == -1)
+        return result;
+    if (idBytes < 0 || idBytes > limits.maxIdBytes || idBytes % 2 != 0)
+        throw EFramingError("the message id has a bad length (" + std::to_string(idBytes) + ")");
+    Reader in(channel, nextTimeoutMs);
+    result.message = std::make_unique<TMessageData>(TMessageData{QString(), TStreamStorage(limits.memoryBudget)});
+    result.message->ID = in.utf16(idBytes);
+    const std::int64_t size = in.int64();
+    if (size < 0 || size > limits.maxDataBytes)
+        throw EFramingError("the message data has a bad size (" + std::to_string(size) + ")");
+    std::int64_t consumed = 0;
+    QString error;
+    try {
+        error = readEntries(in, size, limits, result.message->Data, consumed);
+    } catch (const EStorageError& e) {
+        error = QString::fromStdString(e.what());
+    } catch (const std::system_error& e) {
+        error = QString::fromStdString(e.what());
+    }
+    if (!error.isEmpty()) {
+        in.skip(size - consumed);
+        result.status = TReadStatus::Invalid;
+        result.error = QStringLiteral("Malformed request: ") + error;
+        result.message->Data = TStreamStorage(limits.memoryBudget);
+        return result;
+    }
+    result.status = TReadStatus::Message;
+    return result;
+}
+
+void writeMessage(TSocketChannel& channel, const TMessageData& message, int timeoutMs)
+{
+    std::int64_t size = 0;
+    for (const TStreamStorage::Entry& e : message.Data.entries())
+        size += 4 + e.name.size() * 2 + 8 + e.value.size;
+    QByteArray out;
+    out.reserve(kChunk + 1024);
+    put64(out, message.ID.size() * 2);
+    putUtf16(out, message.ID);
+    put64(out, size);
+    auto flush = [&](bool always) {
+        if (always || out.size() >= kChunk) {
+            channel.write(out.constData(), out.size(), timeoutMs);
+            out.clear();
+        }
+    };
+    for (const TStreamStorage::Entry& e : message.Data.entries()) {
+        put32(out, std::int32_t(e.name.size() * 2));
+        putUtf16(out, e.name);
+        put64(out, e.value.size);
+        for (std::int64_t at = 0; at < e.value.size;) {
+            const std::int64_t n = std::min(e.value.size - at, kChunk);
+            const qsizetype base = out.size();
+            out.resize(base + n);
+            TStreamStorage::readValue(e.value, at, out.data() + base, n);
+            at += n;
+            flush(false);
+        }
+        flush(false);
+    }
+    flush(true);
+}
+
+void writeEndMarker(TSocketChannel& channel, int timeoutMs)
+{
+    QByteArray out;
+    put64(out, -1);
+    channel.write(out.constData(), out.size(), timeoutMs);
+}
+
+}  // namespace ipc

@@ -1,0 +1,52 @@
+#pragma once
+// A message on the channel: the id length (signed 64-bit little-endian, in
+// bytes), the id (UTF-16LE), the data size (signed 64-bit) and the data, a
+// sequence of entries each made of a name length (signed 32-bit), the name
+// (UTF-16LE), a value size (signed 64-bit) and the value. An id length of
+// -1 in place of a message ends the connection.
+//
+// Every length read is checked against the limits and against what is left
+// of the data before anything is allocated for it.
+
+#include "platform/ipc/message_data.h"
+#include "platform/ipc/socket_channel.h"
+
+namespace ipc {
+
+struct TWireLimits {
+    std::int64_t maxIdBytes = 256;
+    std::int64_t maxDataBytes = std::int64_t(1) << 30;
+    // Room for the names of the most deeply attached mail.
+    std::int32_t maxNameBytes = 2048;
+    std::int64_t maxEntries = 200000;
+    std::int64_t maxNameBytesTotal = 8 << 20;
+    std::int64_t memoryBudget = TStreamStorage::kDefaultMemoryBudget;
+};
+
+enum class TReadStatus {
+    Message,  // a whole, well-formed message
+    End,      // the end marker
+    Invalid,  // framed correctly but its entries are not: error holds why, message the id
+};
+
+struct TReadResult {
+    TReadStatus status = TReadStatus::End;
+    std::unique_ptr<TMessageData> message;
+    QString error;
+};
+
+// Raised for a frame whose lengths cannot be trusted: the connection cannot
+// go on after it.
+class EFramingError : public EChannelError {
+public:
+    explicit EFramingError(const std::string& what) : EChannelError(EPROTO, what) {}
+};
+
+// firstTimeoutMs bounds the wait for the message to begin, nextTimeoutMs
+// each wait inside it; stop is looked at while waiting for the beginning.
+TReadResult readMessage(TSocketChannel& channel, const TWireLimits& limits, int firstTimeoutMs, int nextTimeoutMs,
+                        const std::atomic<bool>* stop = nullptr);
+void writeMessage(TSocketChannel& channel, const TMessageData& message, int timeoutMs);
+void writeEndMarker(TSocketChannel& channel, int timeoutMs);
+
+}  // namespace ipc
