@@ -147,16 +147,46 @@ BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal)
     return bid;
 }
 
-BlockId WriteTransaction::writeDataTree(const std::vector<Bytes>& blocks)
+// A committed block standing for one of a node's blocks: one reference more.
+BlockId WriteTransaction::reuseBlock(BlockId bid, std::size_t& size)
 {
+    auto it = m_blocks.find(bid.key());
+    if (bid.isInternal() || it == m_blocks.end())
+        throw Error::invalid("block " + hex(bid.value) + " to reuse is no data block of the file");
+    BbtEntry& e = it->second;
+    if (e.refCount == 0xFFFF)
+        throw Error::invalid("block " + hex(bid.value) + " has as many references as a block can count");
+    ++e.refCount;
+    m_bbtWriter.touch(bid.key());
+    m_changed = true;
+    size = e.cb;
+    return e.ref.bid;
+}
+
+BlockId WriteTransaction::writeDataTree(const NodeContent& content, std::vector<BlockId>& written)
+{
+    const std::vector<Bytes>& blocks = content.blocks;
+    if (!content.reused.empty() && content.reused.size() != blocks.size())
+        throw Error::invalid("node content names " + std::to_string(content.reused.size()) + " reused blocks for " +
+                             std::to_string(blocks.size()) + " blocks");
+    written.clear();
+    written.reserve(blocks.size());
+    std::size_t lastSize = 0;
+    auto put = [&](std::size_t i) {
+        BlockId bid = !content.reused.empty() && !content.reused[i].isNull() ? reuseBlock(content.reused[i], lastSize)
+                                                                              : writeBlock(blocks[i], false);
+        if (content.reused.empty() || content.reused[i].isNull())
+            lastSize = blocks[i].size();
+        if (i + 1 < blocks.size() && lastSize != kMaxBlockData)
+            throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
+                                 " holds " + hex(lastSize) + " bytes; all but the last must be full");
+        written.push_back(bid);
+        return bid;
+    };
     if (blocks.empty())
         return {};
     if (blocks.size() == 1)
-        return writeBlock(blocks.front(), false);
-    for (std::size_t i = 0; i + 1 < blocks.size(); ++i)
-        if (blocks[i].size() != kMaxBlockData)
-            throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
-                                 " holds " + hex(blocks[i].size()) + " bytes; all but the last must be full");
+        return put(0);
     std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
     if (blocks.size() > perX * perX || blocks.size() * kMaxBlockData > 0xFFFFFFFFull)
         throw Error::invalid("node data of " + std::to_string(blocks.size()) + " blocks is larger than a data tree holds");
@@ -164,8 +194,8 @@ BlockId WriteTransaction::writeDataTree(const std::vector<Bytes>& blocks)
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i % perX == 0)
             xblocks.emplace_back();
-        xblocks.back().children.push_back(writeBlock(blocks[i], false));
-        xblocks.back().totalSize += static_cast<std::uint32_t>(blocks[i].size());
+        xblocks.back().children.push_back(put(i));
+        xblocks.back().totalSize += static_cast<std::uint32_t>(lastSize);
     }
     if (xblocks.size() == 1)
         return writeBlock(xblocks.front().encode(), true);
@@ -178,7 +208,7 @@ BlockId WriteTransaction::writeDataTree(const std::vector<Bytes>& blocks)
     return writeBlock(top.encode(), true);
 }
 
-BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes)
+BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes, WrittenBlocks& written)
 {
     if (subnodes.empty())
         return {};  // never an SLBLOCK without entries
@@ -192,8 +222,9 @@ BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeCon
             leaves.emplace_back();
         SubnodeEntry e;
         e.nid = NodeId{nid};
-        e.data = writeDataTree(content.blocks);
-        e.sub = writeSubnodeTree(content.subnodes);
+        e.data = writeDataTree(content, written.subnodes[nid]);
+        WrittenBlocks nested;  // nested subnodes are written whole
+        e.sub = writeSubnodeTree(content.subnodes, nested);
         noteNodeId(e.nid);
         leaves.back().entries.push_back(e);
     }
@@ -247,12 +278,16 @@ void WriteTransaction::noteNodeId(NodeId nid)
     high = std::max(high, nid.index());
 }
 
-void WriteTransaction::putNode(NodeId nid, NodeId parent, const NodeContent& content)
+WrittenBlocks WriteTransaction::putNode(NodeId nid, NodeId parent, const NodeContent& content)
 {
     if (nid.value == 0)
         throw Error::invalid("node id 0 is not a node");
     beginWriting();
-    NbtEntry entry{nid, writeDataTree(content.blocks), writeSubnodeTree(content.subnodes), parent};
+    WrittenBlocks written;
+    // The new trees first: a block reused from the old version gains its
+    // reference before releasing the old version drops one.
+    BlockId data = writeDataTree(content, written.data);
+    NbtEntry entry{nid, data, writeSubnodeTree(content.subnodes, written), parent};
     if (auto old = m_nodes.find(nid.value); old != m_nodes.end()) {
         release(old->second.data);
         release(old->second.sub);
@@ -261,6 +296,7 @@ void WriteTransaction::putNode(NodeId nid, NodeId parent, const NodeContent& con
     m_nbtWriter.touch(nid.value);
     noteNodeId(nid);
     m_changed = true;
+    return written;
 }
 
 void WriteTransaction::removeNode(NodeId nid)
