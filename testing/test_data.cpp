@@ -81,6 +81,11 @@ std::vector<fs::path> realOstFiles()
     return files;
 }
 
+fs::path sourceFile(const std::string& relative)
+{
+    return fs::path(TARVEL_SOURCE_DIR) / relative;
+}
+
 fs::path builtProgram(const std::string& name)
 {
     fs::path file = fs::path(TARVEL_BIN_DIR) / name;

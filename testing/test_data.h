@@ -32,6 +32,9 @@ std::vector<std::filesystem::path> realOstFiles();
 
 // A program built by this project (pstcheck, ostlist, tarvel...).
 std::filesystem::path builtProgram(const std::string& name);
+// A file of the source tree, by its path from the tree's top. (__FILE__ can
+// be relative to the build directory, e.g. through a compiler cache.)
+std::filesystem::path sourceFile(const std::string& relative);
 
 // Runs argv (no shell), returns the exit status; output is captured into *out
 // (stdout and stderr together) when given.
