@@ -108,13 +108,16 @@ void PlainSequentialWrite(benchmark::State& state)
 }
 BENCHMARK(PlainSequentialWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 100,000 small messages into one folder in a child process, whose peak
-// resident set is then its own alone (ru_maxrss of wait4).
+// Small messages into one folder in a child process, whose peak resident set
+// is then its own alone (ru_maxrss of wait4). The time per message must not
+// grow with the folder: 10k, 100k and 1M side by side.
 void PeakMemoryOneFolder(benchmark::State& state)
 {
     const auto messages = static_cast<std::uint64_t>(state.range(0));
     double peakMiB = 0;
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         TempDir dir;
         const auto file = dir / "peak.pst";
         const pid_t child = fork();
@@ -133,11 +136,19 @@ void PeakMemoryOneFolder(benchmark::State& state)
             break;
         }
         peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * messages));
     state.counters["peak_rss_MiB"] = peakMiB;
+    state.counters["us_per_message"] = seconds * 1e6 / static_cast<double>(messages);
 }
-BENCHMARK(PeakMemoryOneFolder)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PeakMemoryOneFolder)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

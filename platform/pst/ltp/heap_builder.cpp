@@ -46,6 +46,7 @@ std::uint32_t HeapBuilder::reserve(std::size_t size)
         m_pages.back().data.reserve(kHeapPageSize);
     }
     Page& page = m_pages.back();
+    touch(m_pages.size() - 1);
     page.data.resize(page.data.size() + size);
     page.ends.push_back(static_cast<std::uint32_t>(page.data.size()));
     return makeHid(m_pages.size() - 1, page.ends.size());
@@ -72,6 +73,7 @@ std::span<std::byte> HeapBuilder::mutableItem(std::uint32_t hid)
 {
     auto [page, item] = locate(hid);
     Page& p = m_pages[page];
+    touch(page);
     return std::span<std::byte>(p.data).subspan(p.begin(item), p.ends[item] - p.begin(item));
 }
 
@@ -82,9 +84,27 @@ ByteSpan HeapBuilder::item(std::uint32_t hid) const
     return ByteSpan(p.data).subspan(p.begin(item), p.ends[item] - p.begin(item));
 }
 
+// A changed page loses its committed block, and so does the page holding
+// its fill level (the first page or a bitmap page).
+void HeapBuilder::touch(std::size_t page)
+{
+    m_pages[page].committed = {};
+    std::size_t levels = page < kFirstBitmapPage
+                             ? 0
+                             : kFirstBitmapPage + (page - kFirstBitmapPage) / kBitmapPageInterval * kBitmapPageInterval;
+    m_pages[levels].committed = {};
+}
+
+void HeapBuilder::written(const std::vector<ndb::BlockId>& blocks)
+{
+    for (std::size_t p = 0; p < m_pages.size(); ++p)
+        m_pages[p].committed = p + 1 < m_pages.size() && p < blocks.size() ? blocks[p] : ndb::BlockId{};
+}
+
 void HeapBuilder::resizeItem(std::size_t page, std::size_t item, std::size_t size)
 {
     Page& p = m_pages[page];
+    touch(page);
     std::size_t begin = p.begin(item);
     std::size_t old = p.ends[item] - begin;
     if (size > old)
@@ -118,7 +138,7 @@ void HeapBuilder::free(std::uint32_t hid)
     resizeItem(page, item, 0);
 }
 
-std::vector<Bytes> HeapBuilder::build() const
+std::vector<Bytes> HeapBuilder::build(std::vector<ndb::BlockId>* reused) const
 {
     std::vector<Bytes> blocks;
     if (m_pages.empty()) {
@@ -144,8 +164,15 @@ std::vector<Bytes> HeapBuilder::build() const
             w.u8(static_cast<std::uint8_t>(lo | (hi << 4)));
         }
     };
+    if (reused)
+        reused->assign(m_pages.size(), ndb::BlockId{});
     for (std::size_t p = 0; p < m_pages.size(); ++p) {
         const Page& page = m_pages[p];
+        if (reused && !page.committed.isNull() && p + 1 < m_pages.size()) {
+            (*reused)[p] = page.committed;
+            blocks.emplace_back();
+            continue;
+        }
         ByteWriter w(kHeapPageSize);
         w.u16(static_cast<std::uint16_t>(mapOffsets[p]));
         if (p == 0) {

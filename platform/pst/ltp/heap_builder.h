@@ -8,6 +8,7 @@
 // items costs O(n) whatever its size.
 
 #include "platform/pst/bytes.h"
+#include "platform/pst/ndb/block_id.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,19 +40,28 @@ public:
     std::uint32_t userRoot() const { return m_userRoot; }
     std::size_t pageCount() const { return m_pages.size(); }
 
-    std::vector<Bytes> build() const;
+    // One block per page. With `reused`, a page unchanged since the blocks
+    // of the last build were noted (written()) is left empty in the result
+    // and its committed block named in `reused` (one entry per page, null
+    // for pages to write).
+    std::vector<Bytes> build(std::vector<ndb::BlockId>* reused = nullptr) const;
+    // The blocks the pages of the last build were written in. Only full
+    // pages are kept for reuse: the last one grows.
+    void written(const std::vector<ndb::BlockId>& blocks);
 
 private:
     // A page's items back to back; item i (HID index i + 1) ends at ends[i].
     struct Page {
         Bytes data;
         std::vector<std::uint32_t> ends;
+        ndb::BlockId committed;  // the block holding this page as it stands; null once changed
         std::size_t begin(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
     };
     std::size_t freeSpace(std::size_t page) const;
     // Page and item position of an allocated HID; throws pst::Error (Invalid) otherwise.
     std::pair<std::size_t, std::size_t> locate(std::uint32_t hid) const;
     void resizeItem(std::size_t page, std::size_t item, std::size_t size);
+    void touch(std::size_t page);
 
     std::vector<Page> m_pages;
     std::uint8_t m_clientSignature;

@@ -161,6 +161,9 @@ void TableContextBuilder::addRow(std::uint32_t rowId)
         throw Error::invalid("TC: too many rows");
     if (!m_position.emplace(rowId, static_cast<std::uint32_t>(m_removed.size())).second)
         throw Error::invalid("TC: row id " + hex(rowId) + " is taken");
+    if (m_position.size() > 1 && rowId < m_highestId)
+        m_relayout = true;  // the row index grows only at its end
+    m_highestId = std::max(m_highestId, rowId);
     m_rows.resize(m_rows.size() + m_rowSize);
     m_removed.push_back(false);
     setCell(rowId, PidTagLtpRowId, PropertyValue::integer32(static_cast<std::int32_t>(rowId)));
@@ -173,9 +176,53 @@ bool TableContextBuilder::removeRow(std::uint32_t rowId)
         return false;
     m_removed[it->second] = true;
     m_position.erase(it);
+    m_relayout = true;
     return true;
 }
 
+bool TableContextBuilder::laidOut(const std::byte* row) const
+{
+    return static_cast<std::size_t>(row - m_rows.data()) / m_rowSize < m_laidOut;
+}
+
+std::uint32_t TableContextBuilder::newId()
+{
+    if (!m_newSubnodeId)
+        throw Error::invalid("TC: the table needs a subnode, and no subnode ids were given");
+    return m_newSubnodeId();
+}
+
+ByteSpan TableContextBuilder::storedValue(std::uint32_t hnid) const
+{
+    if (hnid == 0)
+        return {};
+    if (isHeapId(hnid))
+        return m_heap->item(hnid);
+    return m_largeCells.at(hnid).data;
+}
+
+std::uint32_t TableContextBuilder::storeValue(ByteSpan data)
+{
+    if (data.empty())
+        return 0;
+    if (data.size() <= kMaxHeapItem)
+        return m_heap->allocate(data);
+    std::uint32_t id = newId();
+    m_largeCells[id].data = Bytes(data.begin(), data.end());
+    return id;
+}
+
+void TableContextBuilder::dropValue(std::uint32_t hnid)
+{
+    if (hnid == 0)
+        return;
+    if (isHeapId(hnid))
+        m_heap->free(hnid);
+    else
+        m_largeCells.erase(hnid);
+}
+
+// A row's block in the row matrix changes: its committed block no longer holds it.
 void TableContextBuilder::setCell(std::uint32_t rowId, PropertyTag tag, const PropertyValue& value)
 {
     const ColumnDescriptor& c = m_columns[columnIndex(tag)];
@@ -183,8 +230,16 @@ void TableContextBuilder::setCell(std::uint32_t rowId, PropertyTag tag, const Pr
         throw Error::invalid("TC: column " + hex(tag.value()) + " given a value of type " +
                              hex(static_cast<std::uint16_t>(value.type())));
     std::byte* row = rowData(rowId);
+    if (laidOut(row)) {
+        std::size_t block = m_position.at(rowId) / (kHeapPageSize / m_rowSize);
+        if (block < m_matrixBlocks.size())
+            m_matrixBlocks[block] = {};
+    }
     if (isInlineInTable(tag.type)) {
         std::memcpy(row + c.offset, value.data().data(), c.size);
+    } else if (laidOut(row)) {
+        dropValue(loadU32(row + c.offset));
+        storeU32(row + c.offset, storeValue(value.data()));
     } else {
         m_cellRefs.push_back({m_cellData.size(), value.data().size()});
         m_cellData.insert(m_cellData.end(), value.data().begin(), value.data().end());
@@ -197,6 +252,13 @@ void TableContextBuilder::clearCell(std::uint32_t rowId, PropertyTag tag)
 {
     const ColumnDescriptor& c = m_columns[columnIndex(tag)];
     std::byte* row = rowData(rowId);
+    if (laidOut(row)) {
+        std::size_t block = m_position.at(rowId) / (kHeapPageSize / m_rowSize);
+        if (block < m_matrixBlocks.size())
+            m_matrixBlocks[block] = {};
+        if (!isInlineInTable(tag.type))
+            dropValue(loadU32(row + c.offset));
+    }
     std::memset(row + c.offset, 0, c.size);
     setExists(row, c, false);
 }
@@ -210,86 +272,228 @@ std::optional<PropertyValue> TableContextBuilder::cell(std::uint32_t rowId, Prop
         return std::nullopt;
     if (isInlineInTable(tag.type))
         return PropertyValue(tag.type, Bytes(row + c.offset, row + c.offset + c.size));
+    if (laidOut(row)) {
+        ByteSpan data = storedValue(loadU32(row + c.offset));
+        return PropertyValue(tag.type, Bytes(data.begin(), data.end()));
+    }
     const CellRef& ref = m_cellRefs[loadU32(row + c.offset) - 1];
     auto begin = m_cellData.begin() + static_cast<std::ptrdiff_t>(ref.offset);
     return PropertyValue(tag.type, Bytes(begin, begin + static_cast<std::ptrdiff_t>(ref.size)));
 }
 
+// Lays the whole table out again in a new heap: laid-out rows give their
+// cells back to m_cellData, removed rows leave, and slots become row numbers.
+void TableContextBuilder::startLayout()
+{
+    Bytes rows;
+    rows.reserve(m_position.size() * m_rowSize);
+    for (std::size_t s = 0; s < m_removed.size(); ++s) {
+        if (m_removed[s])
+            continue;
+        std::byte* row = m_rows.data() + s * m_rowSize;
+        if (s < m_laidOut) {
+            for (const ColumnDescriptor& c : m_columns) {
+                if (isInlineInTable(c.tag.type))
+                    continue;
+                std::uint32_t hnid = loadU32(row + c.offset);
+                std::byte bits = row[m_groupEnds[kTciOneByteEnd] + c.bit / 8];
+                std::uint32_t ref = 0;
+                if (std::to_integer<unsigned>(bits) & (0x80u >> (c.bit % 8))) {
+                    ByteSpan data = storedValue(hnid);
+                    m_cellRefs.push_back({m_cellData.size(), data.size()});
+                    m_cellData.insert(m_cellData.end(), data.begin(), data.end());
+                    ref = static_cast<std::uint32_t>(m_cellRefs.size());
+                }
+                storeU32(row + c.offset, ref);
+            }
+        }
+        rows.insert(rows.end(), row, row + m_rowSize);
+    }
+    m_rows = std::move(rows);
+    std::size_t count = m_rows.size() / m_rowSize;
+    m_removed.assign(count, false);
+    m_position.clear();
+    m_position.reserve(count);
+    for (std::uint32_t n = 0; n < count; ++n)
+        m_position.emplace(loadU32(m_rows.data() + std::size_t{n} * m_rowSize + kRowIdOffset), n);
+
+    m_heap.emplace(kClientTable);
+    m_indexHeader = m_heap->reserve(kBTreeHeaderSize);
+    m_info = m_heap->reserve(kTableInfoSize + m_columns.size() * kColumnDescriptorSize);
+    m_heap->setUserRoot(m_info);
+    m_largeCells.clear();
+    m_indexLeaves.clear();
+    m_leafKeys.clear();
+    m_lastLeafRecords = 0;
+    m_indexNodes.clear();
+    m_matrixHid = 0;
+    m_matrixBlocks.clear();
+    m_laidOut = 0;
+    m_relayout = false;
+}
+
+// Adds (row id, row number) records above every id in the index: the last
+// leaf fills up, new leaves follow, and the few index nodes above them are
+// written again.
+void TableContextBuilder::appendIndex(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& records)
+{
+    HeapBuilder& heap = *m_heap;
+    constexpr std::size_t recordSize = kRowIdSize + kRowIndexSize;
+    constexpr std::size_t perNode = kMaxHeapItem / recordSize;
+    auto encode = [&](ByteWriter& w, std::size_t first, std::size_t count) {
+        for (std::size_t i = first; i < first + count; ++i) {
+            w.u32(records[i].first);
+            w.u32(records[i].second);
+        }
+    };
+    std::size_t done = 0;
+    if (!m_indexLeaves.empty() && m_lastLeafRecords < perNode && !records.empty()) {
+        std::size_t take = std::min(perNode - m_lastLeafRecords, records.size());
+        ByteSpan old = heap.item(m_indexLeaves.back());
+        ByteWriter w(old.size() + take * recordSize);
+        w.bytes(old);
+        encode(w, 0, take);
+        m_indexLeaves.back() = heap.replace(m_indexLeaves.back(), w.data());
+        m_lastLeafRecords += take;
+        done = take;
+    }
+    while (done < records.size()) {
+        std::size_t take = std::min(perNode, records.size() - done);
+        ByteWriter w(take * recordSize);
+        encode(w, done, take);
+        m_indexLeaves.push_back(heap.allocate(w.data()));
+        m_leafKeys.push_back(records[done].first);
+        m_lastLeafRecords = take;
+        done += take;
+    }
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> level;  // first key, HID
+    level.reserve(m_indexLeaves.size());
+    for (std::size_t i = 0; i < m_indexLeaves.size(); ++i)
+        level.emplace_back(m_leafKeys[i], m_indexLeaves[i]);
+    std::vector<std::uint32_t> nodes;
+    std::size_t levels = 0;
+    while (level.size() > 1) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> above;
+        for (std::size_t i = 0; i < level.size(); i += perNode) {
+            std::size_t take = std::min(perNode, level.size() - i);
+            ByteWriter w(take * recordSize);
+            for (std::size_t k = i; k < i + take; ++k) {
+                w.u32(level[k].first);
+                w.u32(level[k].second);
+            }
+            std::size_t n = nodes.size();
+            std::uint32_t hid = n < m_indexNodes.size() ? heap.replace(m_indexNodes[n], w.data()) : heap.allocate(w.data());
+            nodes.push_back(hid);
+            above.emplace_back(level[i].first, hid);
+        }
+        level = std::move(above);
+        ++levels;
+    }
+    for (std::size_t n = nodes.size(); n < m_indexNodes.size(); ++n)
+        heap.free(m_indexNodes[n]);
+    m_indexNodes = std::move(nodes);
+
+    ByteWriter w;
+    w.u8(kClientBTree);
+    w.u8(static_cast<std::uint8_t>(kRowIdSize));
+    w.u8(static_cast<std::uint8_t>(kRowIndexSize));
+    w.u8(static_cast<std::uint8_t>(levels));
+    w.u32(level.empty() ? 0 : level.front().second);
+    std::span<std::byte> header = heap.mutableItem(m_indexHeader);
+    std::copy(w.data().begin(), w.data().end(), header.begin());
+}
+
+// Rows [first, first + count) of the laid-out matrix.
+Bytes TableContextBuilder::matrixBlock(std::size_t first, std::size_t count) const
+{
+    auto begin = m_rows.begin() + static_cast<std::ptrdiff_t>(first * m_rowSize);
+    return Bytes(begin, begin + static_cast<std::ptrdiff_t>(count * m_rowSize));
+}
+
 ndb::NodeContent TableContextBuilder::build()
 {
-    ndb::NodeContent out;
-    HeapBuilder heap(kClientTable);
-    std::uint32_t indexHeader = heap.reserve(kBTreeHeaderSize);
-    std::uint32_t info = heap.reserve(kTableInfoSize + m_columns.size() * kColumnDescriptorSize);
+    if (m_relayout || !m_heap)
+        startLayout();
+    HeapBuilder& heap = *m_heap;
+    const std::size_t rows = m_rows.size() / m_rowSize;  // no removed slots: they relayout
 
-    std::vector<std::uint32_t> slots;
-    slots.reserve(m_position.size());
-    for (std::uint32_t s = 0; s < m_removed.size(); ++s)
-        if (!m_removed[s])
-            slots.push_back(s);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> index;
-    index.reserve(slots.size());
-    for (std::uint32_t n = 0; n < slots.size(); ++n)
-        index.emplace_back(loadU32(m_rows.data() + std::size_t{slots[n]} * m_rowSize + kRowIdOffset), n);
+    index.reserve(rows - m_laidOut);
+    for (std::size_t n = m_laidOut; n < rows; ++n)
+        index.emplace_back(loadU32(m_rows.data() + n * m_rowSize + kRowIdOffset), static_cast<std::uint32_t>(n));
     std::sort(index.begin(), index.end());
-    ByteWriter records(index.size() * (kRowIdSize + kRowIndexSize));
-    for (const auto& [id, n] : index) {
-        records.u32(id);
-        records.u32(n);
-    }
-    buildBTreeAt(heap, indexHeader, kRowIdSize, kRowIndexSize, records.data());
+    appendIndex(index);
 
-    std::size_t matrixSize = slots.size() * m_rowSize;
-    std::uint32_t rowsHnid = 0;
-    bool inHeap = matrixSize > 0 && matrixSize <= kMaxHeapItem;
+    const std::size_t matrixSize = rows * m_rowSize;
+    const bool inHeap = matrixSize > 0 && matrixSize <= kMaxHeapItem;
     if (inHeap)
-        rowsHnid = heap.reserve(matrixSize);
-    auto newId = [&]() {
-        if (!m_newSubnodeId)
-            throw Error::invalid("TC: the table needs a subnode, and no subnode ids were given");
-        return m_newSubnodeId();
-    };
+        m_matrixHid = m_matrixHid ? heap.replace(m_matrixHid, Bytes(matrixSize)) : heap.reserve(matrixSize);
+    else if (m_matrixHid) {
+        heap.free(m_matrixHid);
+        m_matrixHid = 0;
+    }
 
-    Bytes matrix(matrixSize);
-    for (std::size_t n = 0; n < slots.size(); ++n) {
-        std::byte* row = matrix.data() + n * m_rowSize;
-        std::memcpy(row, m_rows.data() + std::size_t{slots[n]} * m_rowSize, m_rowSize);
+    for (std::size_t n = m_laidOut; n < rows; ++n) {
+        std::byte* row = m_rows.data() + n * m_rowSize;
         for (const ColumnDescriptor& c : m_columns) {
             if (isInlineInTable(c.tag.type))
                 continue;
             std::uint32_t ref = loadU32(row + c.offset);
-            if (ref == 0)
-                continue;
-            const CellRef& cell = m_cellRefs[ref - 1];
-            ByteSpan data = ByteSpan(m_cellData).subspan(cell.offset, cell.size);
             std::uint32_t hnid = 0;
-            if (data.size() > kMaxHeapItem) {
-                hnid = newId();
-                out.subnodes[hnid] = ndb::NodeContent::fromStream(data);
-            } else if (!data.empty()) {
-                hnid = heap.allocate(data);
+            if (ref != 0) {
+                const CellRef& cell = m_cellRefs[ref - 1];
+                hnid = storeValue(ByteSpan(m_cellData).subspan(cell.offset, cell.size));
             }
             storeU32(row + c.offset, hnid);
         }
     }
+    m_laidOut = rows;
+    m_cellData = Bytes();
+    m_cellRefs = std::vector<CellRef>();
+
+    ndb::NodeContent out;
+    for (const auto& [id, cell] : m_largeCells) {
+        ndb::NodeContent& stored = out.subnodes[id];
+        if (cell.committed.empty()) {
+            stored = ndb::NodeContent::fromStream(cell.data);
+        } else {
+            stored.blocks.resize(cell.committed.size());
+            stored.reused = cell.committed;
+        }
+    }
+    std::uint32_t rowsHnid = 0;
     if (inHeap) {
+        rowsHnid = m_matrixHid;
         std::span<std::byte> target = heap.mutableItem(rowsHnid);
-        std::copy(matrix.begin(), matrix.end(), target.begin());
+        std::copy(m_rows.begin(), m_rows.end(), target.begin());
     } else if (matrixSize > 0) {
         // Whole rows per block; every block but the last padded to full size.
         rowsHnid = m_rowMatrixId ? *m_rowMatrixId : newId();
         m_rowMatrixId = rowsHnid;
-        ndb::NodeContent rows;
-        std::size_t perBlock = kHeapPageSize / m_rowSize;
-        for (std::size_t first = 0; first < slots.size(); first += perBlock) {
-            std::size_t count = std::min(perBlock, slots.size() - first);
-            auto begin = matrix.begin() + static_cast<std::ptrdiff_t>(first * m_rowSize);
-            Bytes block(begin, begin + static_cast<std::ptrdiff_t>(count * m_rowSize));
-            if (first + count < slots.size())
+        ndb::NodeContent matrix;
+        const std::size_t perBlock = kHeapPageSize / m_rowSize;
+        const std::size_t blocks = (rows + perBlock - 1) / perBlock;
+        m_matrixBlocks.resize(std::max(m_matrixBlocks.size(), blocks));
+        bool reused = false;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            ndb::BlockId committed = b + 1 < blocks ? m_matrixBlocks[b] : ndb::BlockId{};
+            matrix.reused.push_back(committed);
+            if (!committed.isNull()) {
+                matrix.blocks.emplace_back();
+                reused = true;
+                continue;
+            }
+            m_matrixBlocks[b] = {};  // written anew: the next build must not take the old block
+            std::size_t first = b * perBlock;
+            Bytes block = matrixBlock(first, std::min(perBlock, rows - first));
+            if (b + 1 < blocks)
                 block.resize(kHeapPageSize);
-            rows.blocks.push_back(std::move(block));
+            matrix.blocks.push_back(std::move(block));
         }
-        out.subnodes[rowsHnid] = std::move(rows);
+        if (!reused)
+            matrix.reused.clear();
+        out.subnodes[rowsHnid] = std::move(matrix);
     }
 
     ByteWriter w;
@@ -297,7 +501,7 @@ ndb::NodeContent TableContextBuilder::build()
     w.u8(static_cast<std::uint8_t>(m_columns.size()));
     for (std::uint16_t end : m_groupEnds)
         w.u16(end);
-    w.u32(indexHeader);
+    w.u32(m_indexHeader);
     w.u32(rowsHnid);
     w.u32(0);
     for (const ColumnDescriptor& c : m_columns) {
@@ -306,11 +510,31 @@ ndb::NodeContent TableContextBuilder::build()
         w.u8(c.size);
         w.u8(c.bit);
     }
-    std::span<std::byte> target = heap.mutableItem(info);
+    std::span<std::byte> target = heap.mutableItem(m_info);
     std::copy(w.data().begin(), w.data().end(), target.begin());
-    heap.setUserRoot(info);
-    out.blocks = heap.build();
+    out.blocks = heap.build(&out.reused);
+    if (std::all_of(out.reused.begin(), out.reused.end(), [](ndb::BlockId b) { return b.isNull(); }))
+        out.reused.clear();
     return out;
+}
+
+void TableContextBuilder::written(const ndb::WrittenBlocks& blocks)
+{
+    if (!m_heap)
+        return;
+    m_heap->written(blocks.data);
+    for (auto& [id, cell] : m_largeCells)
+        if (auto it = blocks.subnodes.find(id); it != blocks.subnodes.end())
+            cell.committed = it->second;
+    if (m_matrixHid == 0 && m_rowMatrixId) {
+        auto it = blocks.subnodes.find(*m_rowMatrixId);
+        if (it != blocks.subnodes.end()) {
+            // The last block grows with the next rows.
+            m_matrixBlocks.assign(it->second.begin(), it->second.end());
+            if (!m_matrixBlocks.empty())
+                m_matrixBlocks.back() = {};
+        }
+    }
 }
 
 }  // namespace pst::ltp

@@ -7,11 +7,21 @@
 //
 // build() returns only the TC's own subnodes (the row matrix and cells larger
 // than the largest heap item).
+//
+// The builder keeps its heap from one build to the next. When rows were only
+// added since the last build, with ids above those before, the next build
+// lays out only the new rows: their cells go on at the heap's end, the row
+// index grows at its end, and after written() has named the blocks of the
+// last build, unchanged heap pages and row-matrix blocks are reused by block
+// id. Adding rows then costs the same in a table of ten rows or a million.
+// Removing a row, or adding one with a lower id, lays the table out anew.
 
+#include "platform/pst/ltp/heap_builder.h"
 #include "platform/pst/ltp/property_context.h"
 #include "platform/pst/ltp/table_context.h"
 #include "platform/pst/ndb/node_content.h"
 
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -49,12 +59,23 @@ public:
     std::optional<PropertyValue> cell(std::uint32_t rowId, PropertyTag tag) const;
 
     ndb::NodeContent build();
+    // The blocks the last build was written in (what putNode returned).
+    void written(const ndb::WrittenBlocks& blocks);
 
 private:
     TableContextBuilder(std::vector<ColumnDescriptor> columns, SubnodeIdSource newSubnodeId, bool);
     std::size_t columnIndex(PropertyTag tag) const;
     std::byte* rowData(std::uint32_t rowId);
     void setExists(std::byte* row, const ColumnDescriptor& c, bool exists);
+    bool laidOut(const std::byte* row) const;
+    std::uint32_t newId();
+    // A variable-size value of a laid-out row: its heap item or large-cell subnode.
+    ByteSpan storedValue(std::uint32_t hnid) const;
+    std::uint32_t storeValue(ByteSpan data);
+    void dropValue(std::uint32_t hnid);
+    void startLayout();
+    void appendIndex(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& records);
+    Bytes matrixBlock(std::size_t first, std::size_t count) const;
 
     struct CellRef {
         std::size_t offset = 0;
@@ -67,11 +88,32 @@ private:
     Bytes m_rows;                 // row slots, m_rowSize bytes each, removed ones included
     std::vector<bool> m_removed;  // by slot
     std::unordered_map<std::uint32_t, std::uint32_t> m_position;  // row id -> slot
-    // Variable-size cells: their slot in the row holds 1 + an index into m_cellRefs.
+    // Variable-size cells of rows not yet laid out: their slot in the row
+    // holds 1 + an index into m_cellRefs. Laid-out rows (slots below
+    // m_laidOut) hold the cell's HNID.
     Bytes m_cellData;
     std::vector<CellRef> m_cellRefs;
     SubnodeIdSource m_newSubnodeId;
     std::optional<std::uint32_t> m_rowMatrixId;
+
+    std::size_t m_laidOut = 0;
+    bool m_relayout = true;             // a removal or an id out of order since the last build
+    std::uint32_t m_highestId = 0;
+    std::optional<HeapBuilder> m_heap;  // from the last build on
+    std::uint32_t m_indexHeader = 0;
+    std::uint32_t m_info = 0;
+    struct LargeCell {
+        Bytes data;
+        std::vector<ndb::BlockId> committed;  // its blocks once written: the value never changes
+    };
+    std::map<std::uint32_t, LargeCell> m_largeCells;  // laid-out cells above the largest heap item, by subnode id
+    // Row index: leaf HIDs with their first keys, records in the last leaf, index node HIDs.
+    std::vector<std::uint32_t> m_indexLeaves;
+    std::vector<std::uint32_t> m_leafKeys;
+    std::size_t m_lastLeafRecords = 0;
+    std::vector<std::uint32_t> m_indexNodes;
+    std::uint32_t m_matrixHid = 0;                 // the row matrix while it fits in the heap
+    std::vector<ndb::BlockId> m_matrixBlocks;      // committed full blocks of the row matrix subnode
 };
 
 }  // namespace pst::ltp

@@ -284,10 +284,14 @@ void Store::commit()
             continue;
         const NodeId folder{nid};
         m_tx->putNode(folder, state->parent, state->properties.build());
+        // A table's unchanged blocks are reused at the next commit: the cost
+        // of a commit follows what was added, not the size of the folder.
         if (state->hierarchy)
-            m_tx->putNode(tableOf(folder, NodeType::HierarchyTable), NodeId{}, state->hierarchy->build());
+            state->hierarchy->written(
+                m_tx->putNode(tableOf(folder, NodeType::HierarchyTable), NodeId{}, state->hierarchy->build()));
         if (state->contents)
-            m_tx->putNode(tableOf(folder, NodeType::ContentsTable), NodeId{}, state->contents->build());
+            state->contents->written(
+                m_tx->putNode(tableOf(folder, NodeType::ContentsTable), NodeId{}, state->contents->build()));
     }
     if (m_names.size() != m_committedNames)
         m_tx->putNode(NID_NAME_TO_ID_MAP, NodeId{}, m_names.build([this] { return m_tx->newNodeId(NodeType::Ltp).value; }));

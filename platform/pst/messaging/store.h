@@ -6,8 +6,9 @@
 // hierarchy row and in its contents table agree.
 //
 // A folder's tables and properties are kept in memory while messages are
-// added and written once at commit(), so adding a message costs the same in
-// a folder of ten messages and in one of a million.
+// added and written at commit(), where a table reuses the blocks its rows
+// before the last commit are in: adding a message costs the same in a
+// folder of ten messages and in one of a million.
 
 #include "platform/pst/ltp/guid.h"
 #include "platform/pst/ltp/name_id_map.h"

@@ -1,6 +1,7 @@
 #include "platform/pst/ndb/btree_writer.h"
 
 #include <algorithm>
+#include <span>
 
 namespace pst::ndb {
 
@@ -77,18 +78,55 @@ BlockRef BTreeWriter::write(const Collect& collect, const PageSink& writePage, c
     m_leaves = std::move(leaves);
     m_touched.clear();
 
-    for (const BlockRef& page : m_indexPages)
-        freePage(page);
-    m_indexPages.clear();
+    // Index pages whose entries are those of the page at the same place in
+    // the last commit are kept: with new keys mostly at the tree's end, most
+    // of the index stays where it is.
+    std::vector<std::vector<IndexPage>> index;
+    std::vector<BlockRef> kept;
     std::vector<BtIndexEntry> level;
     level.reserve(m_leaves.size());
     for (const Leaf& leaf : m_leaves)
         level.push_back({leaf.firstKey, leaf.ref});
-    return buildIndexLevels(m_tree, std::move(level), [&](const BTreePage& page) {
-        BlockRef ref = writePage(page);
-        m_indexPages.push_back(ref);
-        return ref;
-    });
+    const std::size_t indexCap = BTreePage::capacity(m_tree, 1);
+    auto same = [](const std::vector<BtIndexEntry>& a, std::span<const BtIndexEntry> b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+                   return x.key == y.key && x.child == y.child;
+               });
+    };
+    while (level.size() > 1) {
+        const std::size_t depth = index.size() + 1;
+        const std::vector<IndexPage>* old = depth <= m_index.size() ? &m_index[depth - 1] : nullptr;
+        std::vector<IndexPage> pages;
+        std::vector<BtIndexEntry> parents;
+        for (std::size_t i = 0, k = 0; i < level.size(); i += indexCap, ++k) {
+            std::span<const BtIndexEntry> children(level.data() + i, std::min(level.size(), i + indexCap) - i);
+            IndexPage page{{}, std::vector<BtIndexEntry>(children.begin(), children.end())};
+            if (old && k < old->size() && same((*old)[k].children, children)) {
+                page.ref = (*old)[k].ref;
+                kept.push_back(page.ref);
+            } else {
+                BTreePage out;
+                out.level = static_cast<std::uint8_t>(depth);
+                out.index = page.children;
+                page.ref = writePage(out);
+            }
+            parents.push_back({children.front().key, page.ref});
+            pages.push_back(std::move(page));
+        }
+        index.push_back(std::move(pages));
+        level = std::move(parents);
+    }
+    std::sort(kept.begin(), kept.end(), [](const BlockRef& a, const BlockRef& b) { return a.offset < b.offset; });
+    for (const BlockRef& page : m_indexPages)
+        if (!std::binary_search(kept.begin(), kept.end(), page,
+                                [](const BlockRef& a, const BlockRef& b) { return a.offset < b.offset; }))
+            freePage(page);
+    m_indexPages.clear();
+    for (const auto& pages : index)
+        for (const IndexPage& page : pages)
+            m_indexPages.push_back(page.ref);
+    m_index = std::move(index);
+    return level.front().child;
 }
 
 }  // namespace pst::ndb

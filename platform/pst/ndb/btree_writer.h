@@ -1,9 +1,8 @@
 #pragma once
 // Writing one B-tree (BBT or NBT) of a file at each commit. The leaf pages of
 // the last commit are kept by reference; a commit rewrites only the leaves
-// whose key range holds a key changed since, and the index pages above all
-// leaves. A commit so costs what changed, not what the tree holds: the index
-// is about one page per twenty leaves.
+// whose key range holds a key changed since, and the index pages whose
+// children changed. A commit so costs what changed, not what the tree holds.
 //
 // Pages are never rewritten in place: replaced pages are handed back to be
 // freed, and new pages go wherever the sink puts them.
@@ -44,9 +43,16 @@ private:
     void writeLeaves(std::uint64_t low, std::uint64_t high, const Collect& collect, const PageSink& writePage,
                      std::vector<Leaf>& out) const;
 
+    // An index page written by this writer, with the entries it holds.
+    struct IndexPage {
+        BlockRef ref;
+        std::vector<BtIndexEntry> children;
+    };
+
     PageType m_tree;
     std::vector<Leaf> m_leaves;
     std::vector<BlockRef> m_indexPages;
+    std::vector<std::vector<IndexPage>> m_index;  // by level from 1; empty when read from the file
     std::vector<std::uint64_t> m_touched;
 };
 

@@ -153,20 +153,54 @@ BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal)
     return bid;
 }
 
-BlockId WriteTransaction::writeDataTree(const std::vector<Bytes>& blocks)
+// A committed block standing for one of a node's blocks: one reference more.
+BlockId WriteTransaction::reuseBlock(BlockId bid, std::size_t& size)
 {
+    auto it = m_blocks.find(bid.key());
+    if (bid.isInternal() || it == m_blocks.end())
+        throw Error::invalid("block " + hex(bid.value) + " to reuse is no data block of the file");
+    BbtEntry& e = it->second;
+    if (e.refCount == 0xFFFF)
+        throw Error::invalid("block " + hex(bid.value) + " has as many references as a block can count");
+    ++e.refCount;
+    m_bbtWriter.touch(bid.key());
+    m_changed = true;
+    size = e.cb;
+    return e.ref.bid;
+}
+
+BlockId WriteTransaction::writeDataTree(const NodeContent& content, std::vector<BlockId>& written)
+{
+    const std::vector<Bytes>& blocks = content.blocks;
+    if (!content.reused.empty() && content.reused.size() != blocks.size())
+        throw Error::invalid("node content names " + std::to_string(content.reused.size()) + " reused blocks for " +
+                             std::to_string(blocks.size()) + " blocks");
+    written.clear();
+    written.reserve(blocks.size());
+    std::size_t lastSize = 0;
+    auto put = [&](std::size_t i) {
+        BlockId bid = !content.reused.empty() && !content.reused[i].isNull() ? reuseBlock(content.reused[i], lastSize)
+                                                                              : writeBlock(blocks[i], false);
+        if (content.reused.empty() || content.reused[i].isNull())
+            lastSize = blocks[i].size();
+        if (i + 1 < blocks.size() && lastSize != kMaxBlockData)
+            throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
+                                 " holds " + hex(lastSize) + " bytes; all but the last must be full");
+        written.push_back(bid);
+        return bid;
+    };
     if (blocks.empty())
         return {};
     if (blocks.size() == 1)
-        return writeBlock(blocks.front(), false);
-    // The shape was checked by checkContent.
+        return put(0);
+    // The shape was checked by checkContent; reused blocks' sizes are checked here.
     std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
     std::vector<DataTreeBlock> xblocks;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i % perX == 0)
             xblocks.emplace_back();
-        xblocks.back().children.push_back(writeBlock(blocks[i], false));
-        xblocks.back().totalSize += static_cast<std::uint32_t>(blocks[i].size());
+        xblocks.back().children.push_back(put(i));
+        xblocks.back().totalSize += static_cast<std::uint32_t>(lastSize);
     }
     if (xblocks.size() == 1)
         return writeBlock(xblocks.front().encode(), true);
@@ -179,7 +213,7 @@ BlockId WriteTransaction::writeDataTree(const std::vector<Bytes>& blocks)
     return writeBlock(top.encode(), true);
 }
 
-BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes)
+BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes, WrittenBlocks& written)
 {
     if (subnodes.empty())
         return {};  // never an SLBLOCK without entries
@@ -190,8 +224,9 @@ BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeCon
             leaves.emplace_back();
         SubnodeEntry e;
         e.nid = NodeId{nid};
-        e.data = writeDataTree(content.blocks);
-        e.sub = writeSubnodeTree(content.subnodes);
+        e.data = writeDataTree(content, written.subnodes[nid]);
+        WrittenBlocks nested;  // nested subnodes are written whole
+        e.sub = writeSubnodeTree(content.subnodes, nested);
         noteNodeId(e.nid);
         leaves.back().entries.push_back(e);
     }
@@ -262,14 +297,16 @@ void WriteTransaction::change(Change&& apply)
     }
 }
 
-void WriteTransaction::putNode(NodeId nid, NodeId parent, const NodeContent& content)
+WrittenBlocks WriteTransaction::putNode(NodeId nid, NodeId parent, const NodeContent& content)
 {
     if (nid.value == 0)
         throw Error::invalid("node id 0 is not a node");
     // Content the format cannot hold is refused before anything is written,
     // so it leaves the transaction usable.
     checkContent(content);
-    change([&] { putNodeUnchecked(nid, parent, content); });
+    WrittenBlocks written;
+    change([&] { written = putNodeUnchecked(nid, parent, content); });
+    return written;
 }
 
 void WriteTransaction::checkContent(const NodeContent& content)
@@ -278,8 +315,9 @@ void WriteTransaction::checkContent(const NodeContent& content)
     for (const Bytes& block : blocks)
         if (block.size() > G.maxBlockData())
             throw Error::invalid("block of " + hex(block.size()) + " bytes is larger than a block holds");
+    // A reused block's entry is empty; its size is checked when it is reused.
     for (std::size_t i = 0; blocks.size() > 1 && i + 1 < blocks.size(); ++i)
-        if (blocks[i].size() != kMaxBlockData)
+        if (blocks[i].size() != kMaxBlockData && (content.reused.empty() || content.reused[i].isNull()))
             throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
                                  " holds " + hex(blocks[i].size()) + " bytes; all but the last must be full");
     const std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
@@ -292,10 +330,14 @@ void WriteTransaction::checkContent(const NodeContent& content)
         checkContent(sub);
 }
 
-void WriteTransaction::putNodeUnchecked(NodeId nid, NodeId parent, const NodeContent& content)
+WrittenBlocks WriteTransaction::putNodeUnchecked(NodeId nid, NodeId parent, const NodeContent& content)
 {
     beginWriting();
-    NbtEntry entry{nid, writeDataTree(content.blocks), writeSubnodeTree(content.subnodes), parent};
+    WrittenBlocks written;
+    // The new trees first: a block reused from the old version gains its
+    // reference before releasing the old version drops one.
+    BlockId data = writeDataTree(content, written.data);
+    NbtEntry entry{nid, data, writeSubnodeTree(content.subnodes, written), parent};
     if (auto old = m_nodes.find(nid.value); old != m_nodes.end()) {
         release(old->second.data);
         release(old->second.sub);
@@ -304,6 +346,7 @@ void WriteTransaction::putNodeUnchecked(NodeId nid, NodeId parent, const NodeCon
     m_nbtWriter.touch(nid.value);
     noteNodeId(nid);
     m_changed = true;
+    return written;
 }
 
 void WriteTransaction::removeNode(NodeId nid)

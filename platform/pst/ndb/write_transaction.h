@@ -46,8 +46,10 @@ public:
     // Adds the node or replaces its content and parent. Each block of
     // `content` becomes one data block; every block but the last of a node
     // or subnode with several must be full (kMaxBlockData bytes), as Outlook
-    // requires. Throws pst::Error (Invalid) for content the format cannot hold.
-    void putNode(NodeId nid, NodeId parent, const NodeContent& content);
+    // requires. A reused block must be in the file (committed or written in
+    // this transaction); it gains a reference. Throws pst::Error (Invalid)
+    // for content the format cannot hold or a reused block that is not there.
+    WrittenBlocks putNode(NodeId nid, NodeId parent, const NodeContent& content);
     // Throws pst::Error (NotFound) when the node is absent.
     void removeNode(NodeId nid);
 
@@ -73,15 +75,16 @@ private:
     WriteTransaction(File& file, Header header);
     template <typename Change>
     void change(Change&& apply);
-    void putNodeUnchecked(NodeId nid, NodeId parent, const NodeContent& content);
+    WrittenBlocks putNodeUnchecked(NodeId nid, NodeId parent, const NodeContent& content);
     static void checkContent(const NodeContent& content);
     void commitUnchecked();
     void loadTrees();
     void rebuildMaps();
     void beginWriting();
     BlockId writeBlock(ByteSpan data, bool internal);
-    BlockId writeDataTree(const std::vector<Bytes>& blocks);
-    BlockId writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes);
+    BlockId writeDataTree(const NodeContent& content, std::vector<BlockId>& written);
+    BlockId reuseBlock(BlockId bid, std::size_t& size);
+    BlockId writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes, WrittenBlocks& written);
     void release(BlockId bid);
     void noteNodeId(NodeId nid);
     BlockRef writeTreePage(PageType tree, const BTreePage& page);

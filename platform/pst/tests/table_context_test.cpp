@@ -7,11 +7,15 @@
 #include "platform/pst/ltp/ltp_check.h"
 #include "platform/pst/ltp/table_context.h"
 #include "platform/pst/ltp/table_context_builder.h"
+#include "platform/pst/ndb/write_transaction.h"
 #include "platform/pst/tests/ltp_test_support.h"
+#include "platform/pst/tests/ndb_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 
 using namespace pst;
 using namespace pst::ltp;
@@ -43,7 +47,8 @@ void fillRow(TableContextBuilder& b, std::uint32_t id, std::size_t i)
         b.setCell(id, PidTagRecordKey, PropertyValue::binary(patternBytes(16, static_cast<unsigned>(i))));
 }
 
-void expectRow(const TableContext& tc, std::uint32_t id, std::size_t i)
+// A changed row has another name and a modification time.
+void expectRow(const TableContext& tc, std::uint32_t id, std::size_t i, bool changed = false)
 {
     SCOPED_TRACE("row " + std::to_string(i));
     auto index = tc.rowIndex(id);
@@ -51,7 +56,9 @@ void expectRow(const TableContext& tc, std::uint32_t id, std::size_t i)
     EXPECT_EQ(tc.rowId(*index), id);
     EXPECT_EQ(tc.cell(*index, PidTagLtpRowVer)->asInteger32(), static_cast<std::int32_t>(1000 + i));
     auto name = tc.cell(*index, PidTagDisplayName);
-    if (i % 5 == 0)
+    if (changed)
+        EXPECT_EQ(name->asString(), u"changed " + std::u16string(i % 2000, u'c'));
+    else if (i % 5 == 0)
         EXPECT_FALSE(name.has_value());
     else
         EXPECT_EQ(name->asString(), i % 7 == 0 ? std::u16string() : u"Row " + std::u16string(i % 13, u'x'));
@@ -66,7 +73,10 @@ void expectRow(const TableContext& tc, std::uint32_t id, std::size_t i)
         EXPECT_EQ(key->data(), patternBytes(16, static_cast<unsigned>(i)));
     else
         EXPECT_FALSE(key.has_value());
-    EXPECT_FALSE(tc.cell(*index, PidTagLastModificationTime).has_value());
+    if (changed)
+        EXPECT_EQ(tc.cell(*index, PidTagLastModificationTime)->asTime(), static_cast<std::uint64_t>(i) + 7);
+    else
+        EXPECT_FALSE(tc.cell(*index, PidTagLastModificationTime).has_value());
 }
 
 // 4-byte row id, version, name, count and record key cells, two 8-byte ones,
@@ -264,4 +274,92 @@ TEST(TableContext, CheckFindsRowIndexAndRowsThatDisagree)
     auto findings = checkTableContext(content);
     ASSERT_FALSE(findings.empty());
     EXPECT_NE(findings[0].find("row id"), std::string::npos) << findings[0];
+}
+
+// One builder through many commits of a node database, as a folder's
+// contents table is filled: rows appended with rising ids reuse the blocks of
+// the commit before, so a commit writes what was added and not the table; a
+// changed old row, a removal or a row id below the others must still leave
+// every row right, the block references counted and the heap consistent.
+TEST(TableContext, TableGrownOverCommitsReusesItsUnchangedBlocks)
+{
+    struct Step {
+        const char* what;
+        std::size_t append;                  // rows with ids above all others
+        std::vector<std::size_t> change;     // rows given another name and a time
+        std::optional<std::size_t> remove;
+        bool lowId = false;                  // one row with an id below all others
+        std::size_t mostNewBlocks;           // of all data blocks in the node's trees
+    };
+    const std::vector<Step> steps = {
+        {"first commit", 3000, {}, {}, false, 1000},
+        {"a few rows appended", 5, {}, {}, false, 8},
+        {"many rows appended", 400, {}, {}, false, 20},
+        {"one row appended", 1, {}, {}, false, 8},
+        {"old rows changed", 2, {10, 2500}, {}, false, 12},
+        {"a row removed", 3, {}, 20, false, 1000},
+        {"after the relayout", 2, {}, {}, false, 8},
+        {"a row with a lower id", 0, {}, {}, true, 1000},
+        {"appended again", 4, {30}, {}, false, 10},
+    };
+    ndb::MemoryFile file;
+    auto tx = ndb::WriteTransaction::create(file);
+    SubnodeIds ids;
+    TableContextBuilder b(kColumns, ids.source());
+    const ndb::NodeId nid{0x2000 | static_cast<std::uint32_t>(ndb::NodeType::ContentsTable)};
+    std::map<std::uint32_t, std::size_t> rows;  // id -> i
+    std::set<std::uint32_t> changed;
+    std::set<std::uint64_t> previous;
+    std::size_t next = 0;
+    std::uint32_t nextId = 0x40000;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (std::size_t n = 0; n < step.append; ++n, ++next, nextId += 32) {
+            fillRow(b, nextId, next);
+            rows[nextId] = next;
+        }
+        if (step.lowId) {
+            fillRow(b, 0x24, next);
+            rows[0x24] = next++;
+        }
+        for (std::size_t i : step.change) {
+            std::uint32_t id = std::next(rows.begin(), static_cast<std::ptrdiff_t>(i))->first;
+            std::size_t r = rows[id];
+            b.setCell(id, PidTagDisplayName, PropertyValue::string(u"changed " + std::u16string(r % 2000, u'c')));
+            b.setCell(id, PidTagLastModificationTime, PropertyValue::time(static_cast<std::uint64_t>(r) + 7));
+            changed.insert(id);
+        }
+        if (step.remove) {
+            auto it = std::next(rows.begin(), static_cast<std::ptrdiff_t>(*step.remove));
+            ASSERT_TRUE(b.removeRow(it->first));
+            changed.erase(it->first);
+            rows.erase(it);
+        }
+        ndb::WrittenBlocks written = tx->putNode(nid, ndb::NodeId{}, b.build());
+        b.written(written);
+        tx->commit();
+
+        std::set<std::uint64_t> now;
+        for (ndb::BlockId bid : written.data)
+            now.insert(bid.value);
+        for (const auto& [sub, blocks] : written.subnodes)
+            for (ndb::BlockId bid : blocks)
+                now.insert(bid.value);
+        std::size_t fresh = 0;
+        for (std::uint64_t bid : now)
+            fresh += previous.count(bid) == 0;
+        EXPECT_LE(fresh, step.mostNewBlocks) << "of " << now.size() << " blocks";
+        previous = now;
+
+        ndb::NodeContent content = tx->readNode(nid);
+        EXPECT_EQ(checkTableContext(content), std::vector<std::string>{});
+        EXPECT_EQ(checkFillLevels(content), std::vector<std::string>{});
+        TableContext tc(content);
+        ASSERT_EQ(tc.rowCount(), rows.size());
+        for (const auto& [id, i] : rows)
+            expectRow(tc, id, i, changed.count(id) != 0);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    EXPECT_EQ(ndb_test::pstcheckFindings(file.data()), "");
 }
