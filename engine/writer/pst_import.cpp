@@ -5,10 +5,8 @@
 #include "platform/rdo/ole_error.h"
 #include "platform/rdo/store_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 namespace engine {
 
@@ -182,24 +180,17 @@ TPSTImport::TPSTImport(const QString& path, int programBits) : FPSTFileName(path
 {
     FSession = std::make_unique<rdo::Session>(programBits);
     if (!QFileInfo::exists(path)) {
-        // Made whole under a temporary name beside it, then renamed, so a
-        // failure leaves no half-made destination.
-        const QFileInfo info(path);
-        const QString temporary = info.dir().filePath(
-            QStringLiteral(".%1.%2.tmp").arg(info.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        // Made whole before it takes its name, so a failure or a kill leaves
+        // no half-made destination.
+        rdo::NewFile fresh(path);
         try {
-            // Named as the destination, not as the temporary file.
-            rdo::PstStore fresh(temporary, info.completeBaseName());
-            fresh.close();
+            // Named as the destination, not as the file it is written in.
+            rdo::PstStore::writeNewStore(fresh.path(), QFileInfo(path).completeBaseName());
         } catch (const EOleSysError& e) {
-            QFile::remove(temporary);
             // The user knows the file by the name they gave, not by ours.
-            throw EOleSysError(QString::fromStdString(e.what()).replace(temporary, path), e.ErrorCode());
-        } catch (...) {
-            QFile::remove(temporary);
-            throw;
+            throw EOleSysError(QString::fromStdString(e.what()).replace(fresh.path(), path), e.ErrorCode());
         }
-        rdo::placeNewFile(temporary, path);
+        fresh.place();
     }
     FStore = FSession->logonPstStore(path);
 }

@@ -137,6 +137,15 @@ PstStore::PstStore(const QString& path, const QString& displayName)
     }
 }
 
+void PstStore::writeNewStore(const QString& path, const QString& displayName)
+{
+    try {
+        pst::messaging::Store::createInEmptyFile(path.toStdString(), u16(displayName));
+    } catch (const pst::Error& e) {
+        throw storeError(e);
+    }
+}
+
 PstStore::~PstStore()
 {
     try {

@@ -48,6 +48,9 @@ public:
     // holds it, MAPI_E_DISK_ERROR when it cannot be written.
     explicit PstStore(const QString& path, const QString& displayName = {});
     ~PstStore();  // commits what was saved; failures there are lost, so call close()
+    // Writes a new empty store named `displayName` into the empty file at
+    // path (a NewFile's) and commits it. Throws EOleSysError as above.
+    static void writeNewStore(const QString& path, const QString& displayName);
     PstStore(const PstStore&) = delete;
     PstStore& operator=(const PstStore&) = delete;
 

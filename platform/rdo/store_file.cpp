@@ -3,7 +3,9 @@
 #include "platform/rdo/ole_error.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -69,16 +71,48 @@ StoreLock::~StoreLock()
         ::close(m_fd);
 }
 
-void placeNewFile(const QString& from, const QString& to)
+NewFile::NewFile(const QString& destination) : m_destination(destination)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const int error = renameNoReplace(source, QFile::encodeName(to));
-    if (error != 0) {
-        ::unlink(source.constData());
-        const QString why = error == EEXIST ? QStringLiteral("another program created it meanwhile") : systemError(error);
-        throw EOleSysError(QStringLiteral("Cannot create file \"%1\": %2").arg(to, why), E_FAIL);
+    const QFileInfo info(destination);
+    m_fd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    if (m_fd >= 0) {
+        m_path = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+        return;
     }
-    syncFolderOf(to);
+    const int error = errno;
+    // Only a file system without unnamed files gets a named temporary.
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+        throw EOleSysError(QStringLiteral("Cannot create file \"%1\": %2").arg(destination, systemError(error)), E_FAIL);
+    m_path = info.dir().filePath(QStringLiteral(".%1.%2.tmp")
+                                     .arg(info.fileName())
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+}
+
+NewFile::~NewFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    else if (!m_placed)
+        ::unlink(QFile::encodeName(m_path).constData());
+}
+
+void NewFile::place()
+{
+    const QByteArray to = QFile::encodeName(m_destination);
+    int error = 0;
+    if (m_fd >= 0) {
+        // linkat fails with EEXIST rather than replace the name.
+        if (::linkat(AT_FDCWD, QFile::encodeName(m_path).constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0)
+            error = errno;
+    } else {
+        error = renameNoReplace(QFile::encodeName(m_path), to);
+    }
+    if (error != 0) {
+        const QString why = error == EEXIST ? QStringLiteral("another program created it meanwhile") : systemError(error);
+        throw EOleSysError(QStringLiteral("Cannot create file \"%1\": %2").arg(m_destination, why), E_FAIL);
+    }
+    m_placed = true;
+    syncFolderOf(m_destination);
 }
 
 }  // namespace rdo

@@ -22,9 +22,31 @@ private:
     int m_fd = -1;
 };
 
-// Gives the finished file `from` the name `to` in the same folder, failing
-// (EOleSysError E_FAIL naming `to`) when `to` exists, and makes the new name
-// durable. `from` is removed either way.
-void placeNewFile(const QString& from, const QString& to);
+// A file made for `destination` that takes that name only when place() is
+// called, never over a file another run made meanwhile. Where the file
+// system can, it has no name at all until then, so a process killed while
+// writing it leaves nothing behind; elsewhere it is a hidden temporary file
+// beside the destination, removed when the object dies unplaced.
+class NewFile {
+public:
+    // Throws EOleSysError (E_FAIL) naming `destination` when the folder
+    // cannot hold a new file.
+    explicit NewFile(const QString& destination);
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // Where the file is reached while it is being written.
+    const QString& path() const { return m_path; }
+    // Gives it the destination's name, failing (EOleSysError E_FAIL naming
+    // the destination) when that exists, and makes the name durable.
+    void place();
+
+private:
+    QString m_destination;
+    QString m_path;
+    int m_fd = -1;  // the unnamed file; -1 for a named temporary
+    bool m_placed = false;
+};
 
 }  // namespace rdo

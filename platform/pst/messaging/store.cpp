@@ -67,6 +67,14 @@ std::unique_ptr<Store> Store::create(const std::filesystem::path& path, const st
 {
     if (std::filesystem::exists(path))
         throw Error::invalid("a file exists at " + path.string());
+    return createInEmptyFile(path, displayName);
+}
+
+std::unique_ptr<Store> Store::createInEmptyFile(const std::filesystem::path& path, const std::u16string& displayName)
+{
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size != 0)
+        throw Error::invalid("the file at " + path.string() + " is not empty");
     auto file = std::make_unique<ndb::DiskFile>(path, ndb::DiskFile::Mode::Create);
     auto tx = ndb::WriteTransaction::create(*file);
     writeNewStore(*tx, StoreIdentity::fresh(displayName));

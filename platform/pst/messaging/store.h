@@ -33,6 +33,9 @@ public:
     // A new store at `path`, which must not exist, named `displayName`.
     // Throws pst::Error (Io) when the file cannot be made.
     static std::unique_ptr<Store> create(const std::filesystem::path& path, const std::u16string& displayName);
+    // The same into an empty file that exists already (one made without a
+    // name, reached through /proc/self/fd); a file with content is refused.
+    static std::unique_ptr<Store> createInEmptyFile(const std::filesystem::path& path, const std::u16string& displayName);
     // An existing Unicode store. Throws pst::Error: Unsupported for ANSI
     // files, Corrupt for damage, Io when it cannot be opened for writing.
     static std::unique_ptr<Store> open(const std::filesystem::path& path);

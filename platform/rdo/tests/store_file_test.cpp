@@ -34,25 +34,40 @@ TEST(StoreLock, SecondWriterIsRefusedUntilTheFirstIsGone)
     EXPECT_NO_THROW(rdo::PstStore again(testing_support::qpath(file)));
 }
 
-TEST(PlaceNewFile, NeverReplacesAFileThatAppeared)
+// A new file is invisible until placed, never replaces a file that appeared
+// under its name meanwhile, and leaves nothing behind when dropped unplaced.
+TEST(NewFile, TakesItsNameOnlyWhenPlacedAndNeverOverAnother)
 {
     testing_support::TempDir dir;
-    const fs::path made = dir / ".new.tmp";
     const fs::path target = dir / "out.pst";
-    testing_support::writeFileBytes(made, "new");
+    auto write = [](const rdo::NewFile& file, const std::string& bytes) {
+        QFile out(file.path());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << file.path().toStdString();
+        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    };
+    auto entries = [&dir] { return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()); };
+    {
+        rdo::NewFile dropped(testing_support::qpath(target));
+        write(dropped, "dropped");
+    }
+    EXPECT_EQ(entries(), 0) << "an unplaced file leaves nothing";
+
+    rdo::NewFile late(testing_support::qpath(target));
+    write(late, "new");
+    EXPECT_EQ(entries(), 0) << "nothing shows before it is placed";
     testing_support::writeFileBytes(target, "someone else's");
     try {
-        rdo::placeNewFile(testing_support::qpath(made), testing_support::qpath(target));
+        late.place();
         ADD_FAILURE() << "replaced";
     } catch (const EOleSysError& e) {
         EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
     }
     EXPECT_EQ(testing_support::readFileBytes(target), "someone else's");
-    EXPECT_FALSE(fs::exists(made)) << "the unplaced file is removed";
 
-    testing_support::writeFileBytes(made, "new");
     fs::remove(target);
-    rdo::placeNewFile(testing_support::qpath(made), testing_support::qpath(target));
+    rdo::NewFile placed(testing_support::qpath(target));
+    write(placed, "new");
+    placed.place();
     EXPECT_EQ(testing_support::readFileBytes(target), "new");
-    EXPECT_FALSE(fs::exists(made));
+    EXPECT_EQ(entries(), 1);
 }

@@ -1,7 +1,8 @@
 // pstdiff over pairs of small stores written by this project's own store
 // layer: a source and a "converted" copy with one difference at a time.
 
-#include "platform/rdo/session.h"
+#include "platform/pst/messaging/message_draft.h"
+#include "platform/pst/messaging/store.h"
 #include "testing/test_data.h"
 #include "tools/pstdiff/diff_report.h"
 
@@ -73,11 +74,11 @@ std::vector<MessageDraft> sourceMails()
 
 void writeStore(const std::filesystem::path& path, std::vector<MessageDraft> mails)
 {
-    rdo::PstStore store(QString::fromStdString(path.string()));
-    const rdo::Folder inbox = store.addFolder(store.rootFolder(), QStringLiteral("Inbox"), QStringLiteral("IPF.Note"));
+    auto store = pst::messaging::Store::create(path, u"Test");
+    const pst::ndb::NodeId inbox = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
     for (const MessageDraft& m : mails)
-        store.save(inbox, m);
-    store.close();
+        store->addMessage(inbox, m);
+    store->commit();
 }
 
 // The destination written as the source with `change` applied; the named
