@@ -4,6 +4,7 @@
 #include "app/startup/help_module.h"
 #include "app/startup/program_registries.h"
 #include "app/wizard/default_frames.h"
+#include "app/wizard/pages/tarvel_wizard_frames.h"
 #include "engine/converter/tarvel_converter.h"
 #include "engine/options/tarvel_options_registration.h"
 #include "options/cmdline/archive_sources.h"
@@ -17,6 +18,7 @@ void RegisterProgramUnits(TSchemeCheck::WizardErrorHandler onWizardError)
     InitArchiveFilter();
     engine::RegisterTarvelProperties();
     RegisterDefaultWizardFrames();
+    RegisterTarvelWizardFrames();
     engine::RegisterTarvelConverter();
     RegisterMAPINotInstalledDialog();
     RegisterPlainAboutForm();

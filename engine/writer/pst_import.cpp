@@ -1,6 +1,7 @@
 #include "engine/writer/pst_import.h"
 
 #include "engine/writer/contact_text.h"
+#include "engine/writer/empty_pst.h"
 #include "foundation/strings/delimited_text.h"
 #include "platform/pst/ltp/property_tag.h"
 #include "platform/rdo/address_entry.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 namespace engine {
 
@@ -196,24 +196,8 @@ void setText(rdo::Item& item, PropertyTag tag, std::uint32_t lid, const QString&
 TPSTImport::TPSTImport(const QString& path) : FPSTFileName(path)
 {
     FSession = std::make_unique<rdo::Session>(kProgramBits);
-    if (!QFileInfo::exists(path)) {
-        // Made whole under a temporary name beside it, then renamed, so a
-        // failure leaves no half-made destination.
-        const QFileInfo info(path);
-        const QString temporary = info.dir().filePath(
-            QStringLiteral(".%1.%2.tmp").arg(info.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        try {
-            rdo::PstStore fresh(temporary);
-            fresh.close();
-        } catch (...) {
-            QFile::remove(temporary);
-            throw;
-        }
-        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-            QFile::remove(temporary);
-            throw EOleSysError(QStringLiteral("Cannot create file \"%1\"").arg(path), rdo::E_FAIL);
-        }
-    }
+    if (!QFileInfo::exists(path))
+        WriteEmptyPST(path);
     FStore = FSession->logonPstStore(path);
 }
 

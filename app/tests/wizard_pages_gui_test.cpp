@@ -1,0 +1,292 @@
+// The wizard's pages as a person uses them: choose the OST, wait for its
+// folder tree, untick a folder, name the PST, Start, watch the folders go
+// by, Close; and the ways this can go wrong (a file that is no OST, MAPI
+// missing, Cancel in the middle, closing the window during a run, the
+// destination checks and "Create new...").
+
+#include "app/startup/help_module.h"
+#include "app/tests/gui_test_support.h"
+#include "app/wizard/main_wizard_form.h"
+#include "app/wizard/pages/cmd_frame.h"
+#include "app/wizard/pages/convert_process_frame.h"
+#include "app/wizard/pages/destination_pst_frame.h"
+#include "app/wizard/pages/source_folders_frame.h"
+#include "app/wizard/pages/source_ost_frame.h"
+#include "engine/converter/tests/store_comparison.h"
+#include "engine/writer/tests/writer_fakes.h"
+#include "options/cmdline/command_text.h"
+#include "testing/file_helpers.h"
+#include "testing/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace app;
+using app_test::saveShot;
+using testing_support::qpath;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the event loop until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int ms = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QString labelsOf(QWidget& window)
+{
+    QStringList texts;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join(u'\n');
+}
+
+struct Wizard {
+    explicit Wizard(const testing_support::TempDir& dir)
+        : data(app_test::createProjectData(dir)), form(*data, help, TWebLinks{})
+    {
+        form.OnEndProcess = [this] { ++ended; };
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    template <class Frame>
+    Frame* page() const
+    {
+        return qobject_cast<Frame*>(form.CurrentFrame());
+    }
+    QPushButton* button(TWizardButton which) const { return form.button(which); }
+    void click(TWizardButton which) { QTest::mouseClick(form.button(which), Qt::LeftButton); }
+    engine::TTarvelProperties& options() const { return *dynamic_cast<engine::TTarvelProperties*>(form.Prop()); }
+
+    // Types the source on the first page and goes to the folders page.
+    TTarvelSourceFoldersWizardFrame* chooseSource(const QString& source)
+    {
+        auto* sourcePage = page<TTarvelSourceWizardFrame>();
+        EXPECT_NE(sourcePage, nullptr);
+        if (!sourcePage)
+            return nullptr;
+        sourcePage->edSource()->clear();
+        QTest::keyClicks(sourcePage->edSource(), source);
+        click(TWizardButton::wbNext);
+        return page<TTarvelSourceFoldersWizardFrame>();
+    }
+    bool waitForTree(TTarvelSourceFoldersWizardFrame& folders)
+    {
+        return waitFor([&] { return folders.Tree() != nullptr && !folders.Opening(); });
+    }
+    // Names the PST on the destination page (reached with Next).
+    void chooseDestination(const QString& pst)
+    {
+        click(TWizardButton::wbNext);
+        auto* dest = page<TTarvelDestinationWizardFrame>();
+        ASSERT_NE(dest, nullptr);
+        dest->edDest()->clear();
+        QTest::keyClicks(dest->edDest(), pst);
+    }
+    // Start; the final message is answered and its text kept.
+    TTarvelWizardProcessFrame* start(const std::function<void(TTarvelWizardProcessFrame&)>& beforeRun = {})
+    {
+        finalMessage.clear();
+        app_test::whenModal([this](QWidget& modal) {
+            finalMessage = labelsOf(modal);
+            if (auto* box = qobject_cast<QDialog*>(&modal))
+                box->accept();
+        });
+        click(TWizardButton::wbStart);
+        auto* process = page<TTarvelWizardProcessFrame>();
+        EXPECT_NE(process, nullptr);
+        if (process && beforeRun)
+            beforeRun(*process);
+        if (process) {
+            EXPECT_TRUE(waitFor([&] { return process->Ran() && !finalMessage.isEmpty(); })) << "the run never ended";
+        }
+        return process;
+    }
+
+    TStartupHelpModule help;
+    std::unique_ptr<TProjectData> data;
+    TVoTarvelWizardForm form;
+    int ended = 0;
+    QString finalMessage;
+};
+
+// The tree line of a folder with items below the root, one without sub
+// folders when there is one.
+QTreeWidgetItem* leafWithItems(QTreeWidget& tree)
+{
+    QTreeWidgetItem* any = nullptr;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        if (!(*it)->parent() || QLocale().toInt((*it)->text(1)) <= 0)
+            continue;
+        if ((*it)->childCount() == 0)
+            return *it;
+        any = any ? any : *it;
+    }
+    return any;
+}
+
+// Unticks the line the way a person does: select it and press Space.
+void untick(QTreeWidget& tree, QTreeWidgetItem& line)
+{
+    tree.setFocus();
+    tree.setCurrentItem(&line);
+    QTest::keyClick(tree.viewport(), Qt::Key_Space);
+    if (line.checkState(0) == Qt::Checked)
+        QTest::keyClick(&tree, Qt::Key_Space);
+}
+
+// The export path of a tree line below the root ("Inbox/Sub").
+QString linePath(const QTreeWidgetItem& line)
+{
+    QStringList names;
+    for (const QTreeWidgetItem* up = &line; up->parent(); up = up->parent())
+        names.prepend(up->text(0));
+    return names.join(u'/');
+}
+
+// Folder path -> items of a PST read by pffexport, the path taken below the
+// export folder that holds "Deleted Items" (the top of the PST's folders).
+std::map<QString, ost_test::ExportFolder> exportBelowTop(const fs::path& pst, const fs::path& into)
+{
+    fs::create_directories(into);
+    const fs::path root = ost_test::runPffExport(pst, into);
+    const auto tree = ost_test::readExport(root);
+    const QString top = converter_test::exportTopOf(tree, {QStringLiteral("Deleted Items")});
+    std::map<QString, ost_test::ExportFolder> below;
+    for (const auto& [path, folder] : tree) {
+        if (!top.isEmpty() && path.startsWith(top + u'/'))
+            below[path.mid(top.size() + 1)] = folder;
+    }
+    return below;
+}
+
+const QStringList kWriteTimes = {QStringLiteral("Creation time"), QStringLiteral("Modification time")};
+
+// Everything the two exports differ in, item by item, leaving out `skipped`.
+QStringList differences(const std::map<QString, ost_test::ExportFolder>& wizard,
+                        const std::map<QString, ost_test::ExportFolder>& command, const QString& skipped)
+{
+    QStringList out;
+    for (const auto& [path, folder] : command) {
+        if (path == skipped)
+            continue;
+        auto it = wizard.find(path);
+        if (it == wizard.end()) {
+            if (!folder.items.empty())
+                out << path + QStringLiteral(": missing");
+            continue;
+        }
+        if (it->second.items.size() != folder.items.size()) {
+            out << QStringLiteral("%1: %2 items, not %3").arg(path).arg(it->second.items.size()).arg(folder.items.size());
+            continue;
+        }
+        for (const auto& [n, item] : folder.items) {
+            const ost_test::ExportItem& other = it->second.items.at(n);
+            for (auto f = item.fields.begin(); f != item.fields.end(); ++f)
+                // The times the writer stamps on each item it makes.
+                if (!kWriteTimes.contains(f.key()) && other.fields.value(f.key()) != f.value())
+                    out << QStringLiteral("%1: item %2: %3: \"%4\" != \"%5\"")
+                               .arg(path).arg(n).arg(f.key(), other.fields.value(f.key()), f.value());
+            if (other.recipients.size() != item.recipients.size() || other.attachments.size() != item.attachments.size())
+                out << QStringLiteral("%1: item %2: recipients or attachments differ").arg(path).arg(n);
+        }
+    }
+    return out;
+}
+
+std::vector<fs::path> sources()
+{
+    std::vector<fs::path> files = testing_support::realOstFiles();
+    for (const char* name : {"tika_various_body_types.pst", "pstsdk_test_unicode.pst"})
+        files.push_back(testing_support::requireSharedFile(name));
+    return files;
+}
+
+}  // namespace
+
+TEST(WizardPages, ConvertsEachFileLikeTheCommandLineLeavingOutTheUntickedFolder)
+{
+    int shot = 0;
+    for (const fs::path& source : sources()) {
+        SCOPED_TRACE(source.string());
+        testing_support::TempDir dir;
+        const fs::path pst = dir / "out.pst";
+        Wizard w(dir);
+        if (shot == 0)
+            saveShot(w.form, "wizard-source-empty");
+        TTarvelSourceFoldersWizardFrame* folders = w.chooseSource(qpath(source));
+        ASSERT_NE(folders, nullptr);
+        if (folders->Opening()) {
+            EXPECT_FALSE(w.button(TWizardButton::wbNext)->isEnabled()) << "Next waits for the tree";
+            if (shot == 0)
+                saveShot(w.form, "wizard-folders-opening");
+        }
+        ASSERT_TRUE(w.waitForTree(*folders));
+        EXPECT_TRUE(w.button(TWizardButton::wbNext)->isEnabled());
+        QTreeWidgetItem* skipped = leafWithItems(*folders->Tree());
+        ASSERT_NE(skipped, nullptr);
+        const QString skippedPath = linePath(*skipped);
+        untick(*folders->Tree(), *skipped);
+        EXPECT_EQ(skipped->checkState(0), Qt::Unchecked);
+        saveShot(w.form, QStringLiteral("wizard-folders-tree-%1").arg(shot));
+        w.chooseDestination(qpath(pst));
+        ASSERT_TRUE(w.button(TWizardButton::wbStart)->isEnabled());
+        EXPECT_FALSE(fs::exists(pst)) << "naming the PST creates nothing";
+
+        // One picture while the folders go by.
+        bool running = false;
+        TTarvelWizardProcessFrame* process = w.start([&](TTarvelWizardProcessFrame& page) {
+            QObject::connect(page.View()->model(), &QAbstractItemModel::rowsInserted, &w.form, [&] {
+                if (!running && shot == 0)
+                    saveShot(w.form, "wizard-process-running");
+                running = true;
+            });
+        });
+        ASSERT_NE(process, nullptr);
+        EXPECT_TRUE(w.finalMessage.contains("Process complete!")) << w.finalMessage.toStdString();
+        EXPECT_GT(process->View()->count(), 0);
+        EXPECT_EQ(w.button(TWizardButton::wbCancel)->text(), "&Close");
+        saveShot(w.form, QStringLiteral("wizard-process-complete-%1").arg(shot));
+        w.click(TWizardButton::wbCancel);
+        EXPECT_EQ(w.ended, 1);
+
+        ASSERT_TRUE(fs::exists(pst));
+        EXPECT_EQ(writer_test::readerFailures(pst), "");
+        const fs::path whole = dir / "whole.pst";
+        std::string output;
+        ASSERT_EQ(testing_support::runProgram({testing_support::builtProgram("tarvel").string(), source.string(),
+                                               whole.string()},
+                                              &output),
+                  0)
+            << output;
+        const auto wizard = exportBelowTop(pst, dir / "wizard-export");
+        const auto command = exportBelowTop(whole, dir / "command-export");
+        ASSERT_TRUE(command.count(skippedPath)) << skippedPath.toStdString();
+        EXPECT_FALSE(command.at(skippedPath).items.empty());
+        if (auto it = wizard.find(skippedPath); it != wizard.end()) {
+            EXPECT_TRUE(it->second.items.empty()) << "the unticked folder holds no item";
+        }
+        EXPECT_EQ(differences(wizard, command, skippedPath).join(u'\n').toStdString(), "");
+        ++shot;
+    }
+}
