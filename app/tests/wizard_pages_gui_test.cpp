@@ -12,6 +12,7 @@
 #include "app/wizard/pages/destination_pst_frame.h"
 #include "app/wizard/pages/source_folders_frame.h"
 #include "app/wizard/pages/source_ost_frame.h"
+#include "engine/converter/tarvel_converter.h"
 #include "engine/converter/tests/store_comparison.h"
 #include "engine/writer/tests/writer_fakes.h"
 #include "options/cmdline/command_text.h"
@@ -103,26 +104,53 @@ struct Wizard {
         dest->edDest()->clear();
         QTest::keyClicks(dest->edDest(), pst);
     }
-    // Start; the final message is answered and its text kept.
-    TTarvelWizardProcessFrame* start(const std::function<void(TTarvelWizardProcessFrame&)>& beforeRun = {})
+    // Answers every modal window (keeping its texts in `modals`) until the
+    // final message of the run.
+    void answerModals()
+    {
+        app_test::whenModal([this](QWidget& modal) {
+            const QString text = labelsOf(modal);
+            modals << text;
+            if (auto* box = qobject_cast<QDialog*>(&modal))
+                box->done(QDialog::Accepted);
+            if (text.contains("Process "))
+                finalMessage = text;
+            else
+                answerModals();
+        });
+    }
+    // Start; waits until the run returned and its final message (or, with
+    // waitMessage false, the run alone) was seen.
+    TTarvelWizardProcessFrame* start(const std::function<void(TTarvelWizardProcessFrame&)>& beforeRun = {},
+                                     bool waitMessage = true)
     {
         finalMessage.clear();
-        app_test::whenModal([this](QWidget& modal) {
-            finalMessage = labelsOf(modal);
-            if (auto* box = qobject_cast<QDialog*>(&modal))
-                box->accept();
-        });
+        modals.clear();
+        if (waitMessage)
+            answerModals();
         click(TWizardButton::wbStart);
         auto* process = page<TTarvelWizardProcessFrame>();
         EXPECT_NE(process, nullptr);
         if (process && beforeRun)
             beforeRun(*process);
         if (process) {
-            EXPECT_TRUE(waitFor([&] { return process->Ran() && !finalMessage.isEmpty(); })) << "the run never ended";
+            EXPECT_TRUE(waitFor([&] { return process->Ran() && (!waitMessage || !finalMessage.isEmpty()); }))
+                << "the run never ended";
         }
         return process;
     }
+    // Source, all folders, destination: ready to Start.
+    TTarvelSourceFoldersWizardFrame* prepare(const fs::path& source, const fs::path& pst)
+    {
+        TTarvelSourceFoldersWizardFrame* folders = chooseSource(qpath(source));
+        EXPECT_NE(folders, nullptr);
+        if (!folders || !waitForTree(*folders))
+            return nullptr;
+        chooseDestination(qpath(pst));
+        return folders;
+    }
 
+    QStringList modals;
     TStartupHelpModule help;
     std::unique_ptr<TProjectData> data;
     TVoTarvelWizardForm form;
@@ -289,4 +317,153 @@ TEST(WizardPages, ConvertsEachFileLikeTheCommandLineLeavingOutTheUntickedFolder)
         EXPECT_EQ(differences(wizard, command, skippedPath).join(u'\n').toStdString(), "");
         ++shot;
     }
+}
+
+TEST(WizardPages, CancelInTheMiddleEndsCanceledWithAReadablePSTAndTheOptionsAsTheyWere)
+{
+    testing_support::TempDir dir;
+    const fs::path pst = dir / "cancelled.pst";
+    Wizard w(dir);
+    ASSERT_NE(w.prepare(testing_support::realOstFiles().at(0), pst), nullptr);
+    const QVariant keepLevel = w.options().property("KeepFolderLevel");
+    int lines = 0;
+    QStringList refused;
+    TTarvelWizardProcessFrame* process = w.start([&](TTarvelWizardProcessFrame& page) {
+        QObject::connect(page.View()->model(), &QAbstractItemModel::rowsInserted, &w.form, [&] {
+            if (++lines != 3)
+                return;
+            saveShot(w.form, "wizard-process-running-cancel");
+            // What a person might press during the run: none of it acts.
+            const QPoint firstStep(60, TxWizardBox::cVSpace + TxWizardBox::cHeight / 2);
+            QTest::mouseClick(w.form.PageBox(), Qt::LeftButton, {}, firstStep);
+            if (!qobject_cast<TTarvelWizardProcessFrame*>(w.form.CurrentFrame()))
+                refused << "the step list left the page";
+            w.form.bnFinishClick();
+            w.form.bnBackClick();
+            if (w.button(TWizardButton::wbBack)->isEnabled())
+                refused << "Back is on";
+            w.options().setProperty("KeepFolderLevel", 7);
+            w.click(TWizardButton::wbCancel);
+            if (w.button(TWizardButton::wbCancel)->text() != "&Cancel")
+                refused << "Cancel ended the page before the run returned";
+            if (w.options().property("KeepFolderLevel").toInt() != 7)
+                refused << "the options were put back while the run used them";
+        });
+    });
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(refused, QStringList());
+    EXPECT_TRUE(w.finalMessage.contains("Process canceled!")) << w.finalMessage.toStdString();
+    EXPECT_EQ(w.modals.size(), 1) << "one final message, for the one run";
+    EXPECT_EQ(lines, 3) << "no folder begins after the cancel";
+    EXPECT_EQ(w.button(TWizardButton::wbCancel)->text(), "&Close");
+    EXPECT_EQ(w.options().property("KeepFolderLevel"), keepLevel) << "the options are put back after the run";
+    saveShot(w.form, "wizard-process-canceled");
+    ASSERT_TRUE(fs::exists(pst));
+    EXPECT_EQ(writer_test::readerFailures(pst), "");
+    w.click(TWizardButton::wbCancel);
+    EXPECT_EQ(w.ended, 1);
+}
+
+TEST(WizardPages, ClosingTheWindowDuringARunCancelsItAndClosesOnceItReturned)
+{
+    testing_support::TempDir dir;
+    const fs::path pst = dir / "closed.pst";
+    Wizard w(dir);
+    ASSERT_NE(w.prepare(testing_support::realOstFiles().at(0), pst), nullptr);
+    int endedDuringRun = -1;
+    TTarvelWizardProcessFrame* process = w.start(
+        [&](TTarvelWizardProcessFrame& page) {
+            QObject::connect(page.View()->model(), &QAbstractItemModel::rowsInserted, &w.form, [&] {
+                if (endedDuringRun >= 0)
+                    return;
+                w.form.close();
+                endedDuringRun = w.ended;
+            });
+        },
+        false);
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(endedDuringRun, 0) << "the window stays while the run goes on";
+    EXPECT_EQ(w.ended, 1);
+    EXPECT_FALSE(w.form.isVisible());
+    EXPECT_EQ(writer_test::readerFailures(pst), "");
+}
+
+TEST(WizardPages, WithoutMAPITheDialogShowsAndNoPSTIsWritten)
+{
+    testing_support::ScopedEnv noMapi("TARVEL_MAPI_BITS", "0");
+    testing_support::TempDir dir;
+    const fs::path pst = dir / "none.pst";
+    Wizard w(dir);
+    ASSERT_NE(w.prepare(testing_support::realOstFiles().at(0), pst), nullptr);
+    ASSERT_NE(w.start(), nullptr);
+    ASSERT_EQ(w.modals.size(), 2) << w.modals.join("|").toStdString();
+    EXPECT_TRUE(w.modals.at(0).contains("MAPI", Qt::CaseInsensitive)) << w.modals.at(0).toStdString();
+    EXPECT_TRUE(w.finalMessage.contains("Process complete!"));
+    EXPECT_FALSE(fs::exists(pst));
+}
+
+TEST(WizardPages, AnErrorOfTheConverterEndsThePageWithCloseAndTheOptionsPutBack)
+{
+    testing_support::TempDir dir;
+    const fs::path pst = dir / "failing.pst";
+    auto& factory = engine::TTarvelConverter::DefaultWriterFactory();
+    const auto saved = factory;
+    factory = [](const QString&) -> std::unique_ptr<engine::IPSTWriter> { throw std::runtime_error("disk full"); };
+    Wizard w(dir);
+    ASSERT_NE(w.prepare(testing_support::realOstFiles().at(0), pst), nullptr);
+    w.answerModals();
+    w.click(TWizardButton::wbStart);
+    auto* process = w.page<TTarvelWizardProcessFrame>();
+    ASSERT_NE(process, nullptr);
+    EXPECT_TRUE(waitFor([&] { return process->Ran() && !w.modals.isEmpty(); }));
+    factory = saved;
+    ASSERT_EQ(w.modals.size(), 1);
+    EXPECT_TRUE(w.modals.at(0).contains("disk full")) << w.modals.at(0).toStdString();
+    EXPECT_FALSE(process->Busy());
+    EXPECT_EQ(w.button(TWizardButton::wbCancel)->text(), "&Close");
+    EXPECT_EQ(w.options().Destination(), qpath(pst));
+    saveShot(w.form, "wizard-process-error");
+    w.answerModals();  // the message's own timer stops once it came
+    w.click(TWizardButton::wbCancel);
+    EXPECT_EQ(w.ended, 1);
+}
+
+TEST(WizardPages, ASourceThatIsNoOSTShowsItsErrorLineAndCannotStart)
+{
+    testing_support::TempDir dir;
+    const fs::path bogus = dir / "notes.ost";
+    testing_support::writeFileBytes(bogus, "these are notes, not an Outlook file\n");
+    Wizard w(dir);
+    TTarvelSourceFoldersWizardFrame* folders = w.chooseSource(qpath(bogus));
+    ASSERT_NE(folders, nullptr);
+    ASSERT_TRUE(w.waitForTree(*folders));
+    EXPECT_EQ(folders->WaitFrame(), nullptr) << "the wait frame is gone";
+    QTreeWidget& tree = *folders->Tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* line = tree.topLevelItem(0);
+    EXPECT_FALSE(line->text(0).isEmpty());
+    EXPECT_EQ(line->foreground(0).color(), QColor(Qt::red));
+    EXPECT_FALSE(line->flags() & Qt::ItemIsUserCheckable);
+    saveShot(w.form, "wizard-folders-error");
+    w.chooseDestination(qpath(dir / "out.pst"));
+    EXPECT_FALSE(w.button(TWizardButton::wbStart)->isEnabled()) << "nothing to convert";
+}
+
+TEST(WizardPages, LeavingTheFoldersPageWhileTheFileOpensCancelsTheOpen)
+{
+    testing_support::TempDir dir;
+    Wizard w(dir);
+    TTarvelSourceFoldersWizardFrame* folders = w.chooseSource(qpath(testing_support::realOstFiles().at(0)));
+    ASSERT_NE(folders, nullptr);
+    if (!folders->Opening())
+        GTEST_SKIP() << "the file opened before the page could be left";
+    EXPECT_FALSE(w.button(TWizardButton::wbNext)->isEnabled());
+    w.click(TWizardButton::wbBack);
+    EXPECT_NE(w.page<TTarvelSourceWizardFrame>(), nullptr);
+    EXPECT_EQ(folders->WaitFrame(), nullptr);
+    QTest::qWait(300);
+    EXPECT_FALSE(w.options().IsOSTLoaded()) << "the open was given up";
+    w.click(TWizardButton::wbNext);
+    ASSERT_TRUE(w.waitForTree(*folders)) << "coming back opens it again";
+    EXPECT_GT(folders->Tree()->topLevelItemCount(), 0);
 }
