@@ -15,7 +15,9 @@
 #include "engine/converter/tarvel_converter.h"
 #include "engine/converter/tests/store_comparison.h"
 #include "engine/writer/tests/writer_fakes.h"
+#include "options/cmdline/command_line_generator.h"
 #include "options/cmdline/command_text.h"
+#include "options/cmdline/xml_command_keys.h"
 #include "testing/file_helpers.h"
 #include "testing/scoped_env.h"
 
@@ -466,4 +468,168 @@ TEST(WizardPages, LeavingTheFoldersPageWhileTheFileOpensCancelsTheOpen)
     w.click(TWizardButton::wbNext);
     ASSERT_TRUE(w.waitForTree(*folders)) << "coming back opens it again";
     EXPECT_GT(folders->Tree()->topLevelItemCount(), 0);
+}
+
+namespace {
+
+// The destination page, reached with a source set, with its dialog answered
+// by `picked`.
+struct DestinationPage {
+    explicit DestinationPage(const testing_support::TempDir& dir, const fs::path& source) : w(dir)
+    {
+        saved = FileNameDialog();
+        FileNameDialog() = [this](QWidget*, const QString&, const QString&, const QString&, bool) { return picked; };
+        TTarvelSourceFoldersWizardFrame* folders = w.chooseSource(qpath(source));
+        if (folders) {
+            EXPECT_TRUE(w.waitForTree(*folders));
+        }
+        w.click(TWizardButton::wbNext);
+        page = w.page<TTarvelDestinationWizardFrame>();
+        EXPECT_NE(page, nullptr);
+    }
+    ~DestinationPage() { FileNameDialog() = saved; }
+    // "Create new..." answering the question (when one comes) with `button`.
+    void createNew(const fs::path& name, QMessageBox::StandardButton button = QMessageBox::Yes)
+    {
+        picked = qpath(name);
+        asked.clear();
+        if (fs::exists(name) || fs::exists(name.string() + ".pst"))
+            app_test::whenModal([this, button](QWidget& modal) {
+                asked = labelsOf(modal);
+                auto* box = qobject_cast<QMessageBox*>(&modal);
+                if (QAbstractButton* answer = box ? box->button(button) : nullptr)
+                    answer->click();
+                else if (auto* dialog = qobject_cast<QDialog*>(&modal))
+                    dialog->accept();
+            });
+        QTest::mouseClick(page->btnNew(), Qt::LeftButton);
+        waitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+    }
+
+    Wizard w;
+    TTarvelDestinationWizardFrame* page = nullptr;
+    QString picked;
+    QString asked;
+    TFileNameDialog saved;
+};
+
+}  // namespace
+
+TEST(WizardPages, TheDestinationCheckCreatesNothingAndSaysWhatIsWrong)
+{
+    testing_support::TempDir dir;
+    DestinationPage d(dir, testing_support::realOstFiles().at(0));
+    ASSERT_NE(d.page, nullptr);
+    testing_support::writeFileBytes(dir / "there.pst", "x");
+    struct Case {
+        std::string name;
+        const char* error;  // part of the red line; null: accepted
+    };
+    const Case cases[] = {
+        {"", "File name can not be empty"},
+        {"   ", "File name can not be empty"},
+        {(dir / "missing" / "x.pst").string(), "does not exist"},
+        {(dir / "there.pst").string(), nullptr},
+        {dir.path().string(), "is a folder"},
+        {(dir / "new.pst").string(), nullptr},
+        {(dir / "new").string(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.page->edDest()->clear();
+        QTest::keyClicks(d.page->edDest(), QString::fromStdString(c.name));
+        EXPECT_EQ(d.page->lbError()->isVisible(), c.error != nullptr);
+        if (c.error) {
+            EXPECT_TRUE(d.page->lbError()->text().contains(c.error)) << d.page->lbError()->text().toStdString();
+        }
+        EXPECT_EQ(d.w.button(TWizardButton::wbStart)->isEnabled(), c.error == nullptr);
+        if (c.error && std::string(c.error) == "does not exist")
+            saveShot(d.w.form, "wizard-destination-error");
+    }
+    EXPECT_FALSE(fs::exists(dir / "new.pst")) << "typing a name writes nothing";
+    EXPECT_FALSE(fs::exists(dir / "new"));
+    EXPECT_EQ(testing_support::readFileBytes(dir / "there.pst"), "x");
+    // Leaving forward stores the name, with ".pst" added when it has no extension.
+    d.w.click(TWizardButton::wbNext);
+    EXPECT_EQ(d.w.options().Destination(), qpath(dir / "new.pst"));
+}
+
+TEST(WizardPages, CreateNewAsksBeforeReplacingRefusesTheSourceAndBrowsingOnlyPicksAName)
+{
+    testing_support::TempDir dir;
+    const fs::path ost = dir / "mail.ost";
+    fs::copy_file(testing_support::realOstFiles().at(0), ost);
+    const std::string ostBytes = testing_support::readFileBytes(ost);
+    DestinationPage d(dir, ost);
+    ASSERT_NE(d.page, nullptr);
+
+    // Browsing picks a name and writes nothing.
+    d.picked = qpath(dir / "browsed");
+    QTest::mouseClick(d.page->findChild<QToolButton*>("btnBrowse"), Qt::LeftButton);
+    EXPECT_EQ(d.page->edDest()->text(), qpath(dir / "browsed.pst"));
+    EXPECT_FALSE(fs::exists(dir / "browsed.pst"));
+
+    // A new name: an empty PST that the readers accept, ".pst" added.
+    d.createNew(dir / "fresh");
+    ASSERT_TRUE(fs::exists(dir / "fresh.pst"));
+    EXPECT_EQ(writer_test::readerFailures(dir / "fresh.pst"), "");
+    EXPECT_EQ(d.page->edDest()->text(), qpath(dir / "fresh.pst"));
+
+    // An existing file: asked first; No keeps it, Yes replaces it.
+    testing_support::writeFileBytes(dir / "keep.pst", "mine");
+    d.createNew(dir / "keep.pst", QMessageBox::No);
+    EXPECT_TRUE(d.asked.contains("keep.pst")) << d.asked.toStdString();
+    EXPECT_EQ(testing_support::readFileBytes(dir / "keep.pst"), "mine");
+    d.createNew(dir / "keep.pst", QMessageBox::Yes);
+    EXPECT_EQ(writer_test::readerFailures(dir / "keep.pst"), "");
+
+    // The source itself, also through a second name for it: refused.
+    fs::create_symlink(ost, dir / "link.pst");
+    for (const fs::path& source : {ost, dir / "link.pst"}) {
+        d.createNew(source);
+        EXPECT_TRUE(d.asked.contains("source")) << d.asked.toStdString();
+        EXPECT_EQ(testing_support::readFileBytes(ost), ostBytes) << source;
+    }
+    // Nothing was left beside the files.
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+}
+
+TEST(WizardPages, TheCommandLinePageGivesALineThatReadsBackToTheSameChoices)
+{
+    testing_support::TempDir dir;
+    Wizard w(dir);
+    const QString ost = qpath(dir / "it's a \"mail\" file.ost");
+    const QString pst = qpath(dir / "out $HOME.pst");
+    w.options().SetOSTFileName(ost);
+    w.options().SetDestination(pst);
+    w.options().setProperty("OpenDestination", true);
+    ASSERT_EQ(w.options().OSTFileName(), ost);
+    const QString line = WizardCommandLine(*w.form.SchemeRoot(), w.options(), "/opt/tarvel/bin/tarvel");
+    const QStringList args = splitCommandText(line);
+    ASSERT_GE(args.size(), 3) << line.toStdString() << " " << args.join("|").toStdString();
+    EXPECT_EQ(args.mid(0, 3), QStringList({"/opt/tarvel/bin/tarvel", ost, pst})) << "the program, the OST, the PST";
+
+    TXMLCommandKeys keys(w.form.SchemeRoot()->FindNode("cmd"), w.form.SchemeRoot()->FindNode("converters"),
+                         w.form.SchemeRoot()->FindNode("filter"));
+    testing_support::writeFileBytes(dir / "it's a \"mail\" file.ost", "");  // sources must exist
+    ASSERT_TRUE(keys.ProcessCommandLine(args));
+    EXPECT_EQ(keys.GetProperties()->Destination(), pst);
+    ASSERT_EQ(keys.GetList().Count(), 1);
+    EXPECT_EQ(keys.GetList().GetPath(0), ost);
+    const QString again = GenerateCommandLine(keys, nullptr, {ost});
+    EXPECT_EQ(QStringLiteral("/opt/tarvel/bin/tarvel ") + again, line) << "read back, the same line";
+
+    // Saved as a shell script, the line hands the program exactly these
+    // arguments (a stand-in program prints them one to a line).
+    const fs::path program = dir / "print args";
+    testing_support::writeFileBytes(program, "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path script = dir / "convert.sh";
+    WriteShellScript(qpath(script), WizardCommandLine(*w.form.SchemeRoot(), w.options(), qpath(program)));
+    EXPECT_EQ(testing_support::readFileBytes(script).rfind("#!/bin/sh\n", 0), 0u);
+    EXPECT_TRUE((fs::status(script).permissions() & fs::perms::owner_exec) != fs::perms::none);
+    std::string printed;
+    ASSERT_EQ(testing_support::runProgram({script.string()}, &printed), 0) << printed;
+    EXPECT_EQ(QString::fromStdString(printed).split(u'\n', Qt::SkipEmptyParts), args.mid(1));
 }

@@ -181,7 +181,7 @@ QString GenerateCommandLine(const TConverterCommandKeys& Keys, const QObject* De
         result += quoteCommandArgument(source) + u' ';
     const TCustomProperties* options = Keys.GetProperties();
     if (options && !options->Destination().isEmpty())
-        result = quoteCommandArgument(options->Destination()) + u' ';
+        result += quoteCommandArgument(options->Destination()) + u' ';
     TConverterCommandLineGenerator generator;
     Build(Keys, generator, Defaults);
     result += generator.FCmd;
