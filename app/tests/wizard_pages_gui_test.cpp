@@ -108,16 +108,17 @@ struct Wizard {
     }
     // Answers every modal window (keeping its texts in `modals`) until the
     // final message of the run.
-    void answerModals()
+    // untilFinal false: the next modal window only.
+    void answerModals(bool untilFinal = true)
     {
-        app_test::whenModal([this](QWidget& modal) {
+        app_test::whenModal([this, untilFinal](QWidget& modal) {
             const QString text = labelsOf(modal);
             modals << text;
             if (auto* box = qobject_cast<QDialog*>(&modal))
                 box->done(QDialog::Accepted);
             if (text.contains("Process "))
                 finalMessage = text;
-            else
+            else if (untilFinal)
                 answerModals();
         });
     }
@@ -413,7 +414,7 @@ TEST(WizardPages, AnErrorOfTheConverterEndsThePageWithCloseAndTheOptionsPutBack)
     factory = [](const QString&) -> std::unique_ptr<engine::IPSTWriter> { throw std::runtime_error("disk full"); };
     Wizard w(dir);
     ASSERT_NE(w.prepare(testing_support::realOstFiles().at(0), pst), nullptr);
-    w.answerModals();
+    w.answerModals(false);
     w.click(TWizardButton::wbStart);
     auto* process = w.page<TTarvelWizardProcessFrame>();
     ASSERT_NE(process, nullptr);
@@ -425,7 +426,6 @@ TEST(WizardPages, AnErrorOfTheConverterEndsThePageWithCloseAndTheOptionsPutBack)
     EXPECT_EQ(w.button(TWizardButton::wbCancel)->text(), "&Close");
     EXPECT_EQ(w.options().Destination(), qpath(pst));
     saveShot(w.form, "wizard-process-error");
-    w.answerModals();  // the message's own timer stops once it came
     w.click(TWizardButton::wbCancel);
     EXPECT_EQ(w.ended, 1);
 }
@@ -502,8 +502,8 @@ struct DestinationPage {
                 else if (auto* dialog = qobject_cast<QDialog*>(&modal))
                     dialog->accept();
             });
+        // The question and the refusal are modal: the click returns once answered.
         QTest::mouseClick(page->btnNew(), Qt::LeftButton);
-        waitFor([] { return !QApplication::activeModalWidget(); }, 5000);
     }
 
     Wizard w;
@@ -557,9 +557,10 @@ TEST(WizardPages, TheDestinationCheckCreatesNothingAndSaysWhatIsWrong)
 TEST(WizardPages, CreateNewAsksBeforeReplacingRefusesTheSourceAndBrowsingOnlyPicksAName)
 {
     testing_support::TempDir dir;
+    // The refusal goes by the file, not by its content: a small stand-in.
     const fs::path ost = dir / "mail.ost";
-    fs::copy_file(testing_support::realOstFiles().at(0), ost);
-    const std::string ostBytes = testing_support::readFileBytes(ost);
+    const std::string ostBytes = "the user's source file";
+    testing_support::writeFileBytes(ost, ostBytes);
     DestinationPage d(dir, ost);
     ASSERT_NE(d.page, nullptr);
 

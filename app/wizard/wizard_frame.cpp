@@ -197,6 +197,10 @@ void TCommonWizardProcessFrame::Load()
     if (FProcessing || FStartPending)
         return;
     EnableButton(TWizardButton::wbStart, false);
+    // Reached with Next while nothing may start (no folder chosen): the run
+    // would take every folder of the file, which nobody asked for.
+    if (Wizard() && !Wizard()->CanStart())
+        return;
     FPropertyIni = foundation::TXMLIni::Create();
     bool opened = false;
     if (TCustomProperties* options = Properties();
