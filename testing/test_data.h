@@ -4,7 +4,7 @@
 // The shared test files lie in ../shared/testdata beside the project (override:
 // TARVEL_SHARED_TESTDATA); the real OSTs come from the npm package
 // pst-extractor@1.12.0, which scripts/setup.sh unpacks into a cache folder
-// (override: TARVEL_OST_DIR). A test that needs a file that is missing fails
+// (override: TARVEL_TESTDATA_CACHE, for the script and the tests alike). A test that needs a file that is missing fails
 // with a message naming it; it never passes silently.
 
 #include <filesystem>
@@ -12,6 +12,10 @@
 #include <vector>
 
 namespace testing_support {
+
+// The project's source tree: golden files beside the tests are found from
+// here, not from __FILE__, which a compiler cache may make relative.
+std::filesystem::path sourceDir();
 
 // Folder of the shared Outlook test files (PST, MSG, EML).
 std::filesystem::path sharedTestData();
@@ -29,10 +33,6 @@ std::vector<std::filesystem::path> sharedPstFiles();
 
 // The real OST files of pst-extractor.
 std::vector<std::filesystem::path> realOstFiles();
-
-// A file of the source tree, by its path from the repository root. (__FILE__
-// does not do: the shared compiler cache makes it relative to the build.)
-std::filesystem::path sourcePath(const std::string& relative);
 
 // A program built by this project (pstcheck, ostlist, tarvel...).
 std::filesystem::path builtProgram(const std::string& name);

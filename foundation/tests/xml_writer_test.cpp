@@ -1,11 +1,11 @@
 #include "foundation/tests/xml_test_support.h"
 #include "foundation/xml/xml_parser.h"
 #include "foundation/xml/xml_writer.h"
+
 #include "testing/test_data.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 QByteArray golden(const char* name)
 {
-    QFile file(QString::fromStdString(testing_support::sourcePath("foundation/tests/data/").string()) + QLatin1String(name));
+    QFile file(QString::fromStdString((testing_support::sourceDir() / "foundation/tests/data" / name).string()));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "missing golden file " << name;
         return {};
