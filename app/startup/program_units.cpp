@@ -4,6 +4,7 @@
 #include "app/startup/help_module.h"
 #include "app/startup/program_registries.h"
 #include "app/wizard/default_frames.h"
+#include "app/wizard/pages/tarvel_wizard_frames.h"
 #include "engine/converter/tarvel_converter.h"
 #include "engine/ipc/ipc_pst_import.h"
 #include "engine/writer/pst_import.h"
@@ -19,6 +20,7 @@ void RegisterProgramUnits(TSchemeCheck::WizardErrorHandler onWizardError)
     InitArchiveFilter();
     engine::RegisterTarvelProperties();
     RegisterDefaultWizardFrames();
+    RegisterTarvelWizardFrames();
     // The program writes PSTs itself; when this process cannot, halvex does.
     engine::RegisterTarvelConverter(
         [](const QString& destination) { return std::make_unique<engine::TPSTImport>(destination); },

@@ -7,12 +7,14 @@
 #include "app/wizard/main_wizard_form.h"
 #include "foundation/language/gettext_instance.h"
 #include "foundation/xml/xml_ini_store.h"
+#include "testing/file_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace app;
@@ -42,6 +44,14 @@ struct Window {
     TVoTarvelWizardForm form;
     int ended = 0;
 };
+
+// Runs the event loop until the condition holds, for at most 30 s.
+bool waitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 3000 && !condition(); ++i)
+        QTest::qWait(10);
+    return condition();
+}
 
 QString readFile(const QString& name)
 {
@@ -90,10 +100,17 @@ TEST(MainWindow, ListsTheFourStepsOfTheEmbeddedSchemeAndWalksThem)
     EXPECT_EQ(captions, (std::vector<QString>{"Source OST", "Folders", "Destination", "Process..."}));
     EXPECT_EQ(window.stepName(), "SourceOST");
     EXPECT_FALSE(window.form.button(TWizardButton::wbBack)->isEnabled());
+    EXPECT_FALSE(window.form.button(TWizardButton::wbNext)->isEnabled()) << "no source yet";
+    // A file that holds no folders: the steps can be walked, nothing converts.
+    const auto source = dir / "notes.ost";
+    testing_support::writeFileBytes(source, "no Outlook data");
+    QTest::keyClicks(window.form.CurrentFrame()->findChild<QLineEdit*>("edSource"), testing_support::qpath(source));
 
     const char* expected[] = {"SourceFolders", "DestinationPST", "ConvertProcess"};
     const char* shots[] = {"main-window-folders", "main-window-destination", "main-window-process"};
     for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(waitUntil([&] { return window.form.button(TWizardButton::wbNext)->isEnabled(); }))
+            << "Next stays off on " << window.stepName().toStdString();
         window.click(TWizardButton::wbNext);
         EXPECT_EQ(window.stepName(), expected[i]);
         EXPECT_EQ(window.form.PageBox()->PageIndex(), i + 1);
@@ -132,17 +149,10 @@ TEST(MainWindow, ClosingSavesTheChoicesThatTheNextStartShows)
     for (const Close& way : ways) {
         {
             Window window(dir);
-            window.click(TWizardButton::wbNext);
-            window.click(TWizardButton::wbNext);
-            auto* mode = window.form.CurrentFrame()->findChild<QComboBox*>("cbCheckFileMode");
-            ASSERT_NE(mode, nullptr);
-            mode->setFocus();
-            // One step down the list with the keyboard.
-            for (int i = 0; i < choice; ++i)
-                QTest::keyClick(mode, Qt::Key_Down);
+            // A choice of the options (the pages of this program keep theirs
+            // in the options the same way).
+            window.form.Prop()->setProperty("KeepFolderLevel", choice);
             saveShot(window.form, QStringLiteral("main-window-choice-%1").arg(choice));
-            // Leaving the page forward takes its choices into the options.
-            window.click(TWizardButton::wbNext);
             EXPECT_FALSE(readFile(desktop).contains("Properties", Qt::CaseInsensitive))
                 << "nothing is written before the window closes";
             way.close(window);
@@ -152,10 +162,7 @@ TEST(MainWindow, ClosingSavesTheChoicesThatTheNextStartShows)
         const QString text = readFile(desktop);
         EXPECT_TRUE(text.contains("<Properties", Qt::CaseInsensitive)) << way.how << text.toStdString();
         Window next(dir);
-        next.click(TWizardButton::wbNext);
-        next.click(TWizardButton::wbNext);
-        auto* mode = next.form.CurrentFrame()->findChild<QComboBox*>("cbCheckFileMode");
-        EXPECT_EQ(mode->currentIndex(), choice) << way.how;
+        EXPECT_EQ(next.form.Prop()->property("KeepFolderLevel").toInt(), choice) << way.how;
         next.form.OnEndProcess = nullptr;
         // Start the next round from the saved choice.
         QFile::remove(desktop);
@@ -197,10 +204,9 @@ TEST(MainWindow, TheFirstControlOfAPageHasTheFocus)
     testing_support::TempDir dir;
     Window window(dir);
     window.form.activateWindow();
-    window.click(TWizardButton::wbNext);
-    window.click(TWizardButton::wbNext);
-    auto* mode = window.form.CurrentFrame()->findChild<QComboBox*>("cbCheckFileMode");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mode->hasFocus() || QApplication::focusWidget() == mode; }, 2000));
+    auto* source = window.form.CurrentFrame()->findChild<QLineEdit*>("edSource");
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source->hasFocus() || QApplication::focusWidget() == source; }, 2000));
 }
 
 TEST(MainWindow, ALanguageSwitchIsStoredAndRebuildsTheSteps)

@@ -7,6 +7,7 @@
 #include "foundation/process/process_helpers.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -354,6 +355,8 @@ QPushButton* TCustomWizard::button(TWizardButton which) const
 bool TCustomWizard::CanChangePage(int, int newIndex)
 {
     TCommonWizardFrame* active = CurrentFrame();
+    if (Busy())
+        return false;
     if (active && !active->CanNext())
         return false;
     const TxmlNode* page = FPageBox->Page(newIndex);
@@ -476,14 +479,24 @@ void TCustomWizard::EnableButton(TWizardButton which, bool enable)
     }
 }
 
+bool TCustomWizard::Busy() const
+{
+    const TCommonWizardFrame* frame = CurrentFrame();
+    return frame && frame->Busy();
+}
+
 void TCustomWizard::bnNextClick()
 {
+    if (Busy())
+        return;
     SavePage();
     GoToPage(NextPage());
 }
 
 void TCustomWizard::bnBackClick()
 {
+    if (Busy())
+        return;
     const int index = FPageBox->PageIndex();
     if (index <= 0)
         return;
@@ -496,6 +509,8 @@ void TCustomWizard::bnBackClick()
 
 void TCustomWizard::bnFinishClick()
 {
+    if (Busy())
+        return;
     try {
         SavePage();
     } catch (...) {
@@ -512,7 +527,30 @@ void TCustomWizard::bnFinishClick()
 
 void TCustomWizard::bnCancelClick()
 {
+    if (CancelBusyPage(false))
+        return;
     reject();
+}
+
+bool TCustomWizard::CancelBusyPage(bool closeAfter)
+{
+    auto* process = qobject_cast<TCommonWizardProcessFrame*>(CurrentFrame());
+    if (!process || !process->Busy())
+        return false;
+    if (closeAfter)
+        process->CloseAfterRun();
+    else
+        process->CancelClick();
+    return true;
+}
+
+void TCustomWizard::closeEvent(QCloseEvent* event)
+{
+    if (CancelBusyPage(true)) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TCustomWizard::RetranslateAll()

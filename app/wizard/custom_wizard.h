@@ -83,6 +83,13 @@ public:
     // The step panel's width for the screen's density.
     int LeftPanelWidth() const;
 
+    // The active page runs work that the wizard must not leave.
+    bool Busy() const;
+    // Cancel (or, with closeAfter, the window's close) on a running page:
+    // asks the run to stop and, for a close, closes once it returned. False
+    // when no page runs.
+    bool CancelBusyPage(bool closeAfter);
+
     void bnNextClick();
     void bnBackClick();
     virtual void bnFinishClick();
@@ -94,6 +101,7 @@ protected:
     void BuildFrameList();
     void FormResize();
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     // Retranslates the form's own texts and every frame's.
     void RetranslateAll();
 

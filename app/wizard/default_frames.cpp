@@ -61,6 +61,10 @@ public:
         layout->addWidget(label);
         layout->addStretch(1);
     }
+    void Process() override {}
+    void CancelProcess() override {}
+    // Nothing runs here: entering the page starts nothing.
+    void Load() override { TCommonWizardFrame::Load(); }
 };
 
 template <class Frame>

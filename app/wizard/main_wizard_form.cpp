@@ -54,6 +54,8 @@ void TMainWizardForm::showEvent(QShowEvent* event)
 
 void TMainWizardForm::bnFinishClick()
 {
+    if (Busy())
+        return;
     auto* process = qobject_cast<TCommonWizardProcessFrame*>(CurrentFrame());
     if (process && process->IsFinished()) {
         finishWindow();
@@ -72,11 +74,17 @@ void TMainWizardForm::bnFinishClick()
 
 void TMainWizardForm::bnCancelClick()
 {
+    if (CancelBusyPage(false))
+        return;
     reject();
 }
 
 void TMainWizardForm::reject()
 {
+    // Escape or the title bar's close during a run: the run stops first and
+    // the window closes once it returned.
+    if (CancelBusyPage(true))
+        return;
     finishWindow();
 }
 
@@ -226,8 +234,17 @@ void TVoCustomWizardForm::miAboutClick()
     FHelp.ShowAbout();
 }
 
-void TVoCustomWizardForm::LanguageChanged(foundation::IMessageBusEx*, const QString&, const QVariant&)
+void TVoCustomWizardForm::LanguageChanged(foundation::IMessageBusEx* sender, const QString& subject,
+                                          const QVariant& data)
 {
+    // Rebuilding the pages under a run would pull its page away: the switch
+    // waits until the run has returned.
+    if (auto* process = qobject_cast<TCommonWizardProcessFrame*>(CurrentFrame()); process && process->Busy()) {
+        connect(process, &TCommonWizardProcessFrame::processFinished, this,
+                [this, sender, subject, data] { LanguageChanged(sender, subject, data); },
+                Qt::SingleShotConnection);
+        return;
+    }
     if (const foundation::IXMLIniPtr& desktop = Data().DesktopIni())
         StoreLanguage(*desktop, foundation::DefaultInstance());
     FLanguage = foundation::DefaultInstance().GetCurrentLanguage().left(2);

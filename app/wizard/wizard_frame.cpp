@@ -1,6 +1,8 @@
 #include "app/wizard/wizard_frame.h"
 
+#include "app/dialogs/message_dialog.h"
 #include "app/widgets/translation.h"
+#include "foundation/xml/xml_ini_store.h"
 #include "app/wizard/control_binding.h"
 #include "app/wizard/custom_wizard.h"
 
@@ -181,6 +183,107 @@ TCustomProperties* TCommonWizardFrame::Properties() const
 void TCommonWizardFrame::miVideoClick()
 {
     // The program installs no video command: a page video is announced only.
+}
+
+}  // namespace app
+
+namespace app {
+
+TCommonWizardProcessFrame::~TCommonWizardProcessFrame() = default;
+
+void TCommonWizardProcessFrame::Load()
+{
+    TCommonWizardFrame::Load();
+    if (FProcessing || FStartPending)
+        return;
+    EnableButton(TWizardButton::wbStart, false);
+    // Reached with Next while nothing may start (no folder chosen): the run
+    // would take every folder of the file, which nobody asked for.
+    if (Wizard() && !Wizard()->CanStart())
+        return;
+    FPropertyIni = foundation::TXMLIni::Create();
+    bool opened = false;
+    if (TCustomProperties* options = Properties();
+        options && FPropertyIni->OpenKey(QStringLiteral("properties"), true, opened) &&
+        opened)
+        options->SaveToIni(*FPropertyIni);
+    FStartPending = true;
+    // The run starts once the page has been painted.
+    QMetaObject::invokeMethod(this, [this] { StartProcess(); }, Qt::QueuedConnection);
+}
+
+bool TCommonWizardProcessFrame::CanEnter()
+{
+    TCustomWizard* wizard = Wizard();
+    return TCommonWizardFrame::CanEnter() && wizard && wizard->button(TWizardButton::wbStart)->isEnabled();
+}
+
+void TCommonWizardProcessFrame::StartProcess()
+{
+    FStartPending = false;
+    TCustomWizard* wizard = Wizard();
+    EnableButton(TWizardButton::wbBack, false);
+    EnableButton(TWizardButton::wbStart, false);
+    if (wizard)
+        wizard->button(TWizardButton::wbNext)->setEnabled(false);
+    FProcessing = true;
+    FCancel = false;
+    QString error;
+    try {
+        Process();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("Unknown error");
+    }
+    FProcessing = false;
+    FRan = true;
+    if (wizard) {
+        QPushButton* cancel = wizard->button(TWizardButton::wbCancel);
+        cancel->setText(app::Translate(QStringLiteral("&Close")));
+        cancel->setDefault(true);
+        cancel->setEnabled(true);
+        wizard->button(TWizardButton::wbStart)->setEnabled(false);
+    }
+    // Put back only now: the converter read the options until it returned.
+    RestoreProperties();
+    if (!error.isEmpty())
+        ShowMessageDialog(error, engine::TMsgDlgType::mtError, this);
+    else if (!FCloseAfterRun)
+        ProcessDone(FCancel);
+    emit processFinished(FCancel);
+    if (FCloseAfterRun && wizard)
+        wizard->bnCancelClick();
+}
+
+void TCommonWizardProcessFrame::CancelClick()
+{
+    if (!FProcessing && !FStartPending)
+        return;
+    FCancel = true;
+    if (FStartPending) {
+        // Not begun yet: the run starts and stops at its first turn.
+        return;
+    }
+    CancelProcess();
+}
+
+void TCommonWizardProcessFrame::RestoreProperties()
+{
+    if (FPropertyIni) {
+        bool found = false;
+        if (TCustomProperties* options = Properties();
+            options && FPropertyIni->OpenKey(QStringLiteral("properties"), false, found) &&
+            found)
+            options->LoadFromIni(*FPropertyIni);
+    }
+    FPropertyIni.reset();
+}
+
+void TCommonWizardProcessFrame::ProcessDone(bool canceled)
+{
+    ShowMessageDialog(canceled ? QStringLiteral("Process canceled!") : QStringLiteral("Process complete!"),
+                      engine::TMsgDlgType::mtInformation, this);
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 // A page class registers under its scheme name at start-up:
 //     RegisterWizardFrame<TSourceOSTFrame>("SourceOST");
 
+#include "foundation/xml/xml_ini.h"
 #include "foundation/xml/xml_node.h"
 #include "options/custom_properties.h"
 
@@ -44,6 +45,9 @@ public:
     virtual void SelectFirstControl();
     virtual bool CanNext() { return true; }
     virtual bool CanEnter() { return true; }
+    // While true the wizard keeps the page: the step list, Back, Next, Start,
+    // the language switch and closing the window all wait for it.
+    virtual bool Busy() const { return false; }
     // Header picture and video button; once after creation.
     virtual void Prepare();
     // The frame's texts in the current interface language.
@@ -98,16 +102,53 @@ private:
     QWidget* FBody = nullptr;
 };
 
-// The base of the conversion page, which runs the work of the wizard.
+// The base of a page that runs the wizard's work when it is entered: it
+// keeps a snapshot of the options taken on entering and puts it back once
+// the run has returned, whichever way it ended; while the run goes on the
+// page is busy and the wizard refuses to leave it or to close under it.
 class TCommonWizardProcessFrame : public TCommonWizardFrame {
     Q_OBJECT
 public:
     using TCommonWizardFrame::TCommonWizardFrame;
+    ~TCommonWizardProcessFrame() override;
+
+    // Asks the running work to stop; it returns at its next turn.
+    virtual void CancelProcess() {}
+    // Runs the work; returns when it ended or was cancelled.
     virtual void Process() {}
-    virtual void Cancel() {}
-    virtual void Done() {}
-    // The run has ended; Start then closes the wizard.
-    virtual bool IsFinished() const { return false; }
+    // The final message of a run.
+    virtual void ProcessDone(bool canceled);
+    // The run has ended (or never began); Start then closes the wizard.
+    virtual bool IsFinished() const { return !FProcessing; }
+    bool Busy() const override { return FProcessing || FStartPending; }
+
+    // Disables Start, snapshots the options and starts the run once the
+    // page has been painted.
+    void Load() override;
+    bool CanEnter() override;
+
+    // The wizard's Cancel during a run: only asks the work to stop.
+    void CancelClick();
+    // Closing the window during a run: cancel, and close once it returned.
+    void CloseAfterRun() { FCloseAfterRun = true; CancelClick(); }
+    bool Canceled() const { return FCancel; }
+    // The run has returned at least once.
+    bool Ran() const { return FRan; }
+
+signals:
+    void processFinished(bool canceled);
+
+protected:
+    void StartProcess();
+    void RestoreProperties();
+
+private:
+    bool FProcessing = false;
+    bool FStartPending = false;
+    bool FCancel = false;
+    bool FCloseAfterRun = false;
+    bool FRan = false;
+    foundation::IXMLIniPtr FPropertyIni;
 };
 
 }  // namespace app

@@ -1,9 +1,9 @@
 #include "engine/writer/pst_import.h"
 
 #include "engine/writer/contact_text.h"
+#include "engine/writer/empty_pst.h"
 #include "foundation/strings/delimited_text.h"
 #include "platform/rdo/ole_error.h"
-#include "platform/rdo/store_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -179,19 +179,8 @@ constexpr ContactField kContactFields[] = {
 TPSTImport::TPSTImport(const QString& path, int programBits) : FPSTFileName(path)
 {
     FSession = std::make_unique<rdo::Session>(programBits);
-    if (!QFileInfo::exists(path)) {
-        // Made whole before it takes its name, so a failure or a kill leaves
-        // no half-made destination.
-        rdo::NewFile fresh(path);
-        try {
-            // Named as the destination, not as the file it is written in.
-            rdo::PstStore::writeNewStore(fresh.path(), QFileInfo(path).completeBaseName());
-        } catch (const EOleSysError& e) {
-            // The user knows the file by the name they gave, not by ours.
-            throw EOleSysError(QString::fromStdString(e.what()).replace(fresh.path(), path), e.ErrorCode());
-        }
-        fresh.place();
-    }
+    if (!QFileInfo::exists(path))
+        WriteEmptyPST(path, TExistingFile::Refuse);
     FStore = FSession->logonPstStore(path);
 }
 

@@ -167,7 +167,7 @@ void Build(const TConverterCommandKeys& Keys, IConverterGenerator& Generator, co
     }
 }
 
-QString GenerateCommandLine(const TConverterCommandKeys& Keys, const QObject* Defaults)
+QString GenerateCommandLine(const TConverterCommandKeys& Keys, const QObject* Defaults, const QStringList& Sources)
 {
     std::unique_ptr<TCustomProperties> fresh;
     if (!Defaults && PropertiesClass()) {
@@ -175,9 +175,13 @@ QString GenerateCommandLine(const TConverterCommandKeys& Keys, const QObject* De
         Defaults = fresh.get();
     }
     QString result;
+    // Sources come first: the bare arguments before the first key are the
+    // sources, the last of two or more the destination.
+    for (const QString& source : Sources)
+        result += quoteCommandArgument(source) + u' ';
     const TCustomProperties* options = Keys.GetProperties();
     if (options && !options->Destination().isEmpty())
-        result = quoteCommandArgument(options->Destination()) + u' ';
+        result += quoteCommandArgument(options->Destination()) + u' ';
     TConverterCommandLineGenerator generator;
     Build(Keys, generator, Defaults);
     result += generator.FCmd;

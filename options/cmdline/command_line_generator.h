@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class IConverterGenerator {
 public:
@@ -30,9 +31,10 @@ public:
 // switches).
 void Build(const TConverterCommandKeys& Keys, IConverterGenerator& Generator, const QObject* Defaults);
 
-// The destination, then the keys of Build; sources are not written. Without
-// defaults, a fresh object of the program's options class gives them.
-QString GenerateCommandLine(const TConverterCommandKeys& Keys, const QObject* Defaults = nullptr);
+// The sources, the destination, then the keys of Build. Without defaults, a
+// fresh object of the program's options class gives them.
+QString GenerateCommandLine(const TConverterCommandKeys& Keys, const QObject* Defaults = nullptr,
+                            const QStringList& Sources = {});
 
 // "<UL>" with one "<li>caption: value</li>" per key shown in descriptions.
 QString GenerateDescription(const TConverterCommandKeys& Keys, TCustomProperties& Properties);

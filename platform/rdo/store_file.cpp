@@ -48,6 +48,15 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
+// A hidden name beside path for a file being made.
+QString hiddenNameBeside(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(QStringLiteral(".%1.%2.tmp")
+                                   .arg(info.fileName())
+                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+}
+
 }  // namespace
 
 StoreLock::StoreLock(const QString& path)
@@ -83,9 +92,7 @@ NewFile::NewFile(const QString& destination) : m_destination(destination)
     // Only a file system without unnamed files gets a named temporary.
     if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
         throw EOleSysError(QStringLiteral("Cannot create file \"%1\": %2").arg(destination, systemError(error)), E_FAIL);
-    m_path = info.dir().filePath(QStringLiteral(".%1.%2.tmp")
-                                     .arg(info.fileName())
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    m_path = hiddenNameBeside(destination);
 }
 
 NewFile::~NewFile()
@@ -96,16 +103,27 @@ NewFile::~NewFile()
         ::unlink(QFile::encodeName(m_path).constData());
 }
 
-void NewFile::place()
+void NewFile::place(Existing existing)
 {
     const QByteArray to = QFile::encodeName(m_destination);
     int error = 0;
-    if (m_fd >= 0) {
+    if (m_fd >= 0 && existing == Existing::Refuse) {
         // linkat fails with EEXIST rather than replace the name.
         if (::linkat(AT_FDCWD, QFile::encodeName(m_path).constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0)
             error = errno;
-    } else {
+    } else if (m_fd >= 0) {
+        // A name of its own first, then one rename over the old file.
+        const QByteArray temporary = QFile::encodeName(hiddenNameBeside(m_destination));
+        if (::linkat(AT_FDCWD, QFile::encodeName(m_path).constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) != 0)
+            error = errno;
+        else if (::rename(temporary.constData(), to.constData()) != 0) {
+            error = errno;
+            ::unlink(temporary.constData());
+        }
+    } else if (existing == Existing::Refuse) {
         error = renameNoReplace(QFile::encodeName(m_path), to);
+    } else if (::rename(QFile::encodeName(m_path).constData(), to.constData()) != 0) {
+        error = errno;
     }
     if (error != 0) {
         const QString why = error == EEXIST ? QStringLiteral("another program created it meanwhile") : systemError(error);

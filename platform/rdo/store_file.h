@@ -38,9 +38,11 @@ public:
 
     // Where the file is reached while it is being written.
     const QString& path() const { return m_path; }
-    // Gives it the destination's name, failing (EOleSysError E_FAIL naming
-    // the destination) when that exists, and makes the name durable.
-    void place();
+    enum class Existing { Refuse, Replace };
+    // Gives it the destination's name and makes the name durable. A file of
+    // that name is refused (EOleSysError E_FAIL naming the destination) or
+    // replaced, as asked.
+    void place(Existing existing = Existing::Refuse);
 
 private:
     QString m_destination;

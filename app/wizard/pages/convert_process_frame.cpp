@@ -1,0 +1,121 @@
+#include "app/wizard/pages/convert_process_frame.h"
+
+#include "app/dialogs/mapi_not_installed_dialog.h"
+#include "app/widgets/translation.h"
+#include "engine/converter/tarvel_converter.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QVBoxLayout>
+
+namespace app {
+
+TTarvelWizardProcessFrame::TTarvelWizardProcessFrame(QWidget* parent) : TCommonWizardProcessFrame(parent)
+{
+    setDescription(QStringLiteral("Convert e-mails"));
+    lblFolders = new QLabel(QStringLiteral("Process folders"), body());
+    lblFolders->setObjectName(QStringLiteral("lblFolders"));
+    pnView = new QWidget(body());
+    pnView->setObjectName(QStringLiteral("pnView"));
+    auto* view = new QVBoxLayout(pnView);
+    view->setContentsMargins(0, 0, 0, 0);
+    m_view = new QListWidget(pnView);
+    m_view->setObjectName(QStringLiteral("View"));
+    view->addWidget(m_view);
+    auto* layout = new QVBoxLayout(body());
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(lblFolders);
+    layout->addWidget(pnView, 1);
+}
+
+TTarvelWizardProcessFrame::~TTarvelWizardProcessFrame() = default;
+
+QString TTarvelWizardProcessFrame::LineText(const QString& caption, int current, int count)
+{
+    return caption + QStringLiteral(": ") + QString::number(current) + u'/' + QString::number(count);
+}
+
+void TTarvelWizardProcessFrame::CancelProcess()
+{
+    FCancel = true;
+    if (FConverter)
+        FConverter->Cancel();
+}
+
+void TTarvelWizardProcessFrame::Process()
+{
+    FCancel = Canceled();
+    if (!FConverter) {
+        FConverter = std::make_unique<engine::TTarvelConverter>(Properties());
+        FConverter->OnProgress = [this](engine::TTarvelConverter&, int, bool& cancel) { ConverterProgress(cancel); };
+        FConverter->OnFolderProgress = [this](engine::TTarvelConverter&, int item, bool& cancel) {
+            ConverterFolderProgress(item, cancel);
+        };
+        FConverter->OnOpenFile = [this](engine::TTarvelConverter&) { ConverterOpenFile(); };
+        FConverter->OnMapiError = [this](engine::TTarvelConverter&) { ConverterMapiError(); };
+    }
+    delete FWaitFrame;
+    FWaitFrame = new TOSTWaitFrame(pnView);
+    m_view->hide();
+    pnView->layout()->addWidget(FWaitFrame);
+    if (FCancel)
+        return;
+    struct Finish {
+        TTarvelWizardProcessFrame& page;
+        ~Finish() { page.finishLine(); }
+    } finish{*this};
+    (void)FConverter->Execute();
+}
+
+void TTarvelWizardProcessFrame::finishLine()
+{
+    if (QListWidgetItem* line = m_view->currentItem())
+        line->setText(LineText(m_caption, m_current, m_count));
+    m_current = 0;
+}
+
+void TTarvelWizardProcessFrame::ConverterProgress(bool& cancel)
+{
+    cancel = FCancel;
+    finishLine();
+    m_caption = FConverter->CurrentFolder();
+    m_count = FConverter->CurrentFolderMessageCount();
+    auto* line = new QListWidgetItem(LineText(m_caption, 0, m_count), m_view);
+    m_view->setCurrentItem(line);
+    m_view->scrollToItem(line);
+    QApplication::processEvents();
+    cancel = cancel || FCancel;
+}
+
+void TTarvelWizardProcessFrame::ConverterFolderProgress(int itemNumber, bool& cancel)
+{
+    cancel = FCancel;
+    QListWidgetItem* line = m_view->currentItem();
+    if (!line || FCancel)
+        return;
+    m_current = itemNumber;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // The text is set only with a repaint: storing the number costs nothing.
+    if (now - FLastTick > 300) {
+        line->setText(LineText(m_caption, itemNumber, m_count));
+        ++m_itemRepaints;
+        QApplication::processEvents();
+        FLastTick = now;
+        cancel = FCancel;
+    }
+}
+
+void TTarvelWizardProcessFrame::ConverterOpenFile()
+{
+    m_view->show();
+    delete FWaitFrame;
+    FWaitFrame = nullptr;
+}
+
+void TTarvelWizardProcessFrame::ConverterMapiError()
+{
+    TMAPINotInstalledGUIDialog dialog(nullptr);
+    dialog.exec();
+}
+
+}  // namespace app
