@@ -12,6 +12,7 @@
 #include "app/wizard/pages/destination_pst_frame.h"
 #include "app/wizard/pages/source_folders_frame.h"
 #include "app/wizard/pages/source_ost_frame.h"
+#include "engine/converter/converter_manager.h"
 #include "engine/converter/tarvel_converter.h"
 #include "engine/converter/tests/store_comparison.h"
 #include "engine/writer/tests/writer_fakes.h"
@@ -409,9 +410,9 @@ TEST(WizardPages, AnErrorOfTheConverterEndsThePageWithCloseAndTheOptionsPutBack)
 {
     testing_support::TempDir dir;
     const fs::path pst = dir / "failing.pst";
-    auto& factory = engine::TTarvelConverter::DefaultWriterFactory();
-    const auto saved = factory;
-    factory = [](const QString&) -> std::unique_ptr<engine::IPSTWriter> { throw std::runtime_error("disk full"); };
+    const engine::TConverterClass saved = engine::ConverterClass();
+    engine::RegisterTarvelConverter(
+        [](const QString&) -> std::unique_ptr<engine::IPSTWriter> { throw std::runtime_error("disk full"); }, {});
     Wizard w(dir);
     ASSERT_NE(w.prepare(testing_support::realOstFiles().at(0), pst), nullptr);
     w.answerModals(false);
@@ -419,7 +420,7 @@ TEST(WizardPages, AnErrorOfTheConverterEndsThePageWithCloseAndTheOptionsPutBack)
     auto* process = w.page<TTarvelWizardProcessFrame>();
     ASSERT_NE(process, nullptr);
     EXPECT_TRUE(waitFor([&] { return process->Ran() && !w.modals.isEmpty(); }));
-    factory = saved;
+    engine::ConverterClass() = saved;
     ASSERT_EQ(w.modals.size(), 1);
     EXPECT_TRUE(w.modals.at(0).contains("disk full")) << w.modals.at(0).toStdString();
     EXPECT_FALSE(process->Busy());

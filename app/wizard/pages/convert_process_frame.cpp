@@ -2,11 +2,14 @@
 
 #include "app/dialogs/mapi_not_installed_dialog.h"
 #include "app/widgets/translation.h"
+#include "engine/converter/converter_manager.h"
 #include "engine/converter/tarvel_converter.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace app {
 
@@ -46,7 +49,11 @@ void TTarvelWizardProcessFrame::Process()
 {
     FCancel = Canceled();
     if (!FConverter) {
-        FConverter = std::make_unique<engine::TTarvelConverter>(Properties());
+        // The program's converter class, with the writers the program chose.
+        std::unique_ptr<engine::TCustomConverter> converter = engine::ConverterClass()(Properties());
+        if (!dynamic_cast<engine::TTarvelConverter*>(converter.get()))
+            throw std::logic_error("the program's converter is no Tarvel converter");
+        FConverter.reset(static_cast<engine::TTarvelConverter*>(converter.release()));
         FConverter->OnProgress = [this](engine::TTarvelConverter&, int, bool& cancel) { ConverterProgress(cancel); };
         FConverter->OnFolderProgress = [this](engine::TTarvelConverter&, int item, bool& cancel) {
             ConverterFolderProgress(item, cancel);
