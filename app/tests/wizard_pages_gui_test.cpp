@@ -212,7 +212,12 @@ std::map<QString, ost_test::ExportFolder> exportBelowTop(const fs::path& pst, co
     return below;
 }
 
-const QStringList kWriteTimes = {QStringLiteral("Creation time"), QStringLiteral("Modification time")};
+// What each store works out for itself: the times the writer stamps on each
+// item it makes, and the size of an item on disk, which follows the ids the
+// store's name-to-id map gave its named properties; a store that took other
+// folders first gave other ids.
+const QStringList kWriteTimes = {QStringLiteral("Creation time"), QStringLiteral("Modification time"),
+                                 QStringLiteral("Size")};
 
 // Everything the two exports differ in, item by item, leaving out `skipped`.
 QStringList differences(const std::map<QString, ost_test::ExportFolder>& wizard,
@@ -235,7 +240,6 @@ QStringList differences(const std::map<QString, ost_test::ExportFolder>& wizard,
         for (const auto& [n, item] : folder.items) {
             const ost_test::ExportItem& other = it->second.items.at(n);
             for (auto f = item.fields.begin(); f != item.fields.end(); ++f)
-                // The times the writer stamps on each item it makes.
                 if (!kWriteTimes.contains(f.key()) && other.fields.value(f.key()) != f.value())
                     out << QStringLiteral("%1: item %2: %3: \"%4\" != \"%5\"")
                                .arg(path).arg(n).arg(f.key(), other.fields.value(f.key()), f.value());

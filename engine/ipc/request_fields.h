@@ -6,7 +6,8 @@
 
 namespace engine::request {
 
-enum class FieldKind { Text, Boolean, DateTime };
+// Bytes: the RTF, which travels as the bytes read from the source.
+enum class FieldKind { Text, Bytes, Boolean, DateTime };
 
 struct FieldName {
     const char* field;  // the writer's field name
@@ -18,7 +19,7 @@ struct FieldName {
 };
 
 inline constexpr FieldName kMailFields[] = {
-    {"RTF", "fields:rtf", FieldKind::Text, true},
+    {"RTF", "fields:rtf", FieldKind::Bytes, true},
     {"read", "fields:read", FieldKind::Boolean, false},
     {"received", "fields:received", FieldKind::DateTime, false},
 };
@@ -27,7 +28,7 @@ inline constexpr FieldName kAppointmentFields[] = {
     {"subject", "fields:subject", FieldKind::Text, true},
     {"textbody", "fields:textbody", FieldKind::Text, true},
     {"htmlbody", "fields:htmlbody", FieldKind::Text, true},
-    {"rtfbody", "fields:rtfbody", FieldKind::Text, true},
+    {"rtfbody", "fields:rtfbody", FieldKind::Bytes, true},
     {"start", "fields:start", FieldKind::DateTime, true},
     {"end", "fields:end", FieldKind::DateTime, true},
     {"location", "fields:location", FieldKind::Text, true},

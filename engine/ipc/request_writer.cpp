@@ -43,6 +43,9 @@ void WriteFields(ipc::TStreamStorage& data, const QString& prefix, const TPSTFie
         case FieldKind::Text:
             data.WriteString(wire, value.toString());
             break;
+        case FieldKind::Bytes:
+            data.WriteStream(wire, value.toByteArray());
+            break;
         case FieldKind::Boolean:
             data.WriteBoolean(wire, value.toBool());
             break;

@@ -308,7 +308,7 @@ TEST(ServerRoadFailures, ARefusedDestinationEndsTheRunWithTheServersText)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(testing_support::runProgram({run.tarvel, source.string(), "/nonexistent/x.pst"}, &output), 4);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-    EXPECT_NE(output.find("cannot open /nonexistent/"), std::string::npos) << output;
+    EXPECT_NE(output.find("Cannot create file \"/nonexistent/x.pst\""), std::string::npos) << output;
     EXPECT_GT(ServerRoadRun::serverPid(), 0) << "the server should still run";
 }
 
