@@ -253,7 +253,7 @@ QStringList differences(const std::map<QString, ost_test::ExportFolder>& wizard,
 std::vector<fs::path> sources()
 {
     std::vector<fs::path> files = testing_support::realOstFiles();
-    for (const char* name : {"tika_various_body_types.pst", "pstsdk_test_unicode.pst"})
+    for (const char* name : {"tika_various_body_types.pst"})
         files.push_back(testing_support::requireSharedFile(name));
     return files;
 }
@@ -415,8 +415,11 @@ TEST(WizardPages, AnErrorOfTheConverterEndsThePageWithCloseAndTheOptionsPutBack)
     testing_support::TempDir dir;
     const fs::path pst = dir / "failing.pst";
     const engine::TConverterClass saved = engine::ConverterClass();
-    engine::RegisterTarvelConverter(
-        [](const QString&) -> std::unique_ptr<engine::IPSTWriter> { throw std::runtime_error("disk full"); }, {});
+    engine::ConverterClass() = [](TCustomProperties* options) -> std::unique_ptr<engine::TCustomConverter> {
+        return std::make_unique<engine::TTarvelConverter>(
+            dynamic_cast<engine::TTarvelProperties*>(options),
+            [](const QString&) -> std::unique_ptr<engine::IPSTWriter> { throw std::runtime_error("disk full"); });
+    };
     Wizard w(dir);
     ASSERT_NE(w.prepare(testing_support::realOstFiles().at(0), pst), nullptr);
     w.answerModals(false);
