@@ -1,15 +1,17 @@
 #include "app/cmdline/check_command_keys.h"
 #include "app/cmdline/command_line_run.h"
 #include "app/cmdline/converter_run.h"
+#include "app/keyhelp/cmd_help_dialog.h"
 #include "app/projectdata/scheme_loader.h"
 #include "engine/converter/tarvel_converter.h"
 #include "engine/options/tarvel_options_registration.h"
 #include "options/cmdline/archive_sources.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -26,12 +28,28 @@ std::unique_ptr<foundation::TxmlNode> loadScheme(QTextStream& err)
     }
 }
 
+// A display the windows can appear on; the offscreen and minimal platforms
+// have none a person could close a modal window on.
+bool displayAvailable()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal")))
+        return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
+    const bool display = displayAvailable();
+    std::unique_ptr<QCoreApplication> application =
+        display ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvel"));
+    if (display) {
+        app::SetKeyHelpPresenter(
+            [](TConverterCommandKeys& keys, const QString& page) { app::ShowCommandKeysHelp(&keys, page); });
+    }
 
     engine::RegisterTarvelProperties();
     InitArchiveFilter();

@@ -5,6 +5,7 @@
 #include "foundation/files/path_text.h"
 #include "options/cmdline/command_keys_text_help.h"
 #include "options/cmdline/command_text.h"
+#include "options/cmdline/converter_keys_help.h"
 
 #include <QFileInfo>
 
@@ -56,7 +57,18 @@ void handOverOST(TConverterCommandKeys& keys)
         tarvel->SetOSTFileName(ost);
 }
 
+TKeyHelpPresenter& keyHelpPresenter()
+{
+    static TKeyHelpPresenter presenter;
+    return presenter;
+}
+
 }  // namespace
+
+void SetKeyHelpPresenter(TKeyHelpPresenter presenter)
+{
+    keyHelpPresenter() = std::move(presenter);
+}
 
 void SetConverterFactory(TConverterFactory factory)
 {
@@ -206,6 +218,12 @@ TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys
     TCommandLineResult result = ExecuteCommandLine(args, keys, factory, err, false);
     if (!result.handled && result.exitCode > 1) {
         result.handled = true;
+        if (keys && keyHelpPresenter()) {
+            err.flush();
+            keyHelpPresenter()(*keys, CommandLineErrorPage(StatusMessage(result.exitCode),
+                                                           joinCommandArguments(args.mid(1))));
+            return result;
+        }
         err << "Error: " << StatusMessage(result.exitCode) << '\n';
         // The error page in front of the key help.
         if (keys) {

@@ -12,8 +12,8 @@
 //   8  successes and at least one error
 //   9  successes, no error and at least one warning
 //   10 no success logged
-// There is no display on this road: what would be a message box goes to the
-// error stream as text.
+// What would be a message box goes to the error stream as text; the key help
+// of statuses 2, 3 and 7 goes to the key help window when one is installed.
 //
 // The key table knows no key for the OST: the first source is the OST to
 // convert, and one OST is converted per run. Without a destination the PST
@@ -70,6 +70,12 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
 // run is then handled.
 TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
                                   QTextStream& err);
+
+// Shows the key help window for keys with pageHtml (already encoded) in
+// front. The program installs one when a display exists; without one the
+// failed run prints the key help as text.
+using TKeyHelpPresenter = std::function<void(TConverterCommandKeys& keys, const QString& pageHtml)>;
+void SetKeyHelpPresenter(TKeyHelpPresenter presenter);
 
 // How the program is called, one line.
 QString UsageText();

@@ -222,3 +222,46 @@ TEST(CommandLineRunLog, ALogFileThatCannotBeMadeEndsTheRunWithItsReason)
 }
 
 }  // namespace
+
+namespace {
+
+// With a display the key help goes to the window, only for the statuses
+// that show it.
+TEST_F(CommandLineRunTest, KeyHelpWindowTakesTheErrorPageWhenInstalled)
+{
+    struct Shown {
+        int calls = 0;
+        QString page;
+    };
+    const struct {
+        const char* name;
+        QStringList args;
+        int status;
+        bool window;
+    } cases[] = {
+        {"conversion", {"OST"}, 0, false},
+        {"no source", {"-fo"}, 3, true},
+        {"no key entries", {""}, 2, true},
+        {"unknown key", {"-h"}, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        SetKeyHelpPresenter([&shown](TConverterCommandKeys&, const QString& page) {
+            ++shown.calls;
+            shown.page = page;
+        });
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("OST"), m_ost);
+        m_err.clear();
+        EXPECT_EQ(run(args).exitCode, c.status);
+        SetKeyHelpPresenter(nullptr);
+        EXPECT_EQ(shown.calls, c.window ? 1 : 0);
+        if (c.window) {
+            EXPECT_TRUE(shown.page.contains(StatusMessage(c.status)));
+            EXPECT_FALSE(m_err.contains(QStringLiteral("Command line:")));  // not printed as well
+        }
+    }
+}
+
+}  // namespace
