@@ -1,6 +1,8 @@
 #include "app/cmdline/check_command_keys.h"
 #include "app/cmdline/command_line_run.h"
 #include "app/cmdline/converter_run.h"
+#include "app/about/uni_about_dialog.h"
+#include "app/help/data_module_help.h"
 #include "app/keyhelp/cmd_help_dialog.h"
 #include "app/projectdata/scheme_loader.h"
 #include "engine/converter/tarvel_converter.h"
@@ -46,7 +48,11 @@ int main(int argc, char* argv[])
     std::unique_ptr<QCoreApplication> application =
         display ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
+    std::unique_ptr<app::TDataModuleHelp> help;
     if (display) {
+        app::RegisterUniAboutDialog();
+        help = std::make_unique<app::TDataModuleHelp>();
         app::SetKeyHelpPresenter(
             [](TConverterCommandKeys& keys, const QString& page) { app::ShowCommandKeysHelp(&keys, page); });
     }
@@ -63,6 +69,8 @@ int main(int argc, char* argv[])
         scheme = loadScheme(err);
         if (scheme)
             keys = app::CheckCommandKeys(*scheme, err);
+        if (keys && help)
+            keys->OnShowAbout = [&help] { help->ShowAbout(); };
     }
     // With its command keys built, a generic run names its convert type first.
     engine::TCustomConverter::LogConvertType = keys != nullptr;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QTcpServer>
 
 #include <memory>
@@ -41,6 +42,8 @@ private:
 
 // Threads of this process, from /proc/self/task.
 int ThreadCount();
+// Their names, sorted.
+QStringList ThreadNames();
 // Open socket descriptors of this process, from /proc/self/fd.
 int SocketCount();
 
