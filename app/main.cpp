@@ -4,12 +4,15 @@
 #include "app/about/uni_about_dialog.h"
 #include "app/help/data_module_help.h"
 #include "app/keyhelp/cmd_help_dialog.h"
+#include "app/statistics/analytics_client.h"
+#include "foundation/process/process_helpers.h"
 #include "app/projectdata/scheme_loader.h"
 #include "engine/converter/tarvel_converter.h"
 #include "engine/options/tarvel_options_registration.h"
 #include "options/cmdline/archive_sources.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTextStream>
 
 #include <exception>
@@ -52,11 +55,15 @@ int main(int argc, char* argv[])
     std::unique_ptr<app::TDataModuleHelp> help;
     if (display) {
         app::RegisterUniAboutDialog();
+        foundation::SetOpenURLMessageHandler(
+            [](const QString& text) { QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), text); });
         help = std::make_unique<app::TDataModuleHelp>();
         app::SetKeyHelpPresenter(
             [](TConverterCommandKeys& keys, const QString& page) { app::ShowCommandKeysHelp(&keys, page); });
     }
 
+    // The usage statistics exist, switched off, for the whole run.
+    app::AnalyticsClient().SetActive(false);
     engine::RegisterTarvelProperties();
     InitArchiveFilter();
     engine::RegisterTarvelConverter();

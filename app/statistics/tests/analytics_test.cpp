@@ -2,6 +2,7 @@
 // it may make.
 
 #include "app/statistics/analytics.h"
+#include "app/statistics/analytics_client.h"
 #include "app/statistics/statistics_endpoint.h"
 #include "app/statistics/tests/local_receiver.h"
 #include "foundation/xml/xml_ini_store.h"
@@ -46,6 +47,17 @@ TEST(StatisticsOff, QueuingWhileOffCreatesNothingAndSendsNothing)
     EXPECT_EQ(app_test::ThreadCount(), threads);
     EXPECT_EQ(app_test::SocketCount(), sockets);
     EXPECT_FALSE(receiver.waitForConnection(300));
+}
+
+TEST(StatisticsOff, TheProgramsClientIsOffAndStaysOff)
+{
+    const int threads = app_test::ThreadCount();
+    app::TAnalytics& client = app::AnalyticsClient();
+    client.sendPageview(QStringLiteral("SourceOST"), QStringLiteral("Source"));
+    client.SetActive(true);  // no endpoint is set anywhere in the program
+    EXPECT_FALSE(client.Active());
+    EXPECT_FALSE(client.HasWorker());
+    EXPECT_EQ(app_test::ThreadCount(), threads);
 }
 
 TEST(StatisticsOff, NoEndpointMeansItCannotBeSwitchedOn)
