@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QtMath>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
@@ -42,14 +43,17 @@ QString SaveScreenshot(QWidget& widget, const QString& name)
 {
     const QString folder = QStringLiteral(TARVEL_SCREENSHOT_DIR);
     QDir().mkpath(folder);
-    const QString path = folder + u'/' + name + QStringLiteral(".png");
+    // Screens scaled by QT_SCALE_FACTOR keep their own pictures.
+    const qreal ratio = widget.devicePixelRatioF();
+    const QString suffix = ratio == 1.0 ? QString() : QStringLiteral("@%1x").arg(ratio);
+    const QString path = folder + u'/' + name + suffix + QStringLiteral(".png");
     QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     // A shaped window shows nothing outside its shape.
     const QRegion shape = widget.mask();
     if (!shape.isEmpty()) {
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                if (!shape.contains(QPoint(x, y)))
+                if (!shape.contains(QPoint(qFloor(x / ratio), qFloor(y / ratio))))
                     image.setPixelColor(x, y, Qt::transparent);
             }
         }
