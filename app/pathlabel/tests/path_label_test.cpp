@@ -64,10 +64,12 @@ TEST(ToolButton, ThreeMadeInARowAndTheirColours)
 QList<int> bluePixelsPerStep(TKavPathLabel& label)
 {
     const QImage image = label.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();  // device pixels per layout pixel
     QList<int> counts;
     for (const TKavPathLabel::TSliceRects& r : label.sliceRects()) {
         int blue = 0;
-        for (int x = r.caption.left(); x <= r.arrow.right(); ++x) {
+        const int last = qRound((r.arrow.right() + 1) * ratio) - 1;
+        for (int x = qRound(r.caption.left() * ratio); x <= last; ++x) {
             for (int y = 0; y < image.height(); ++y) {
                 const QColor c = image.pixelColor(x, y);
                 if (c.blue() > 200 && c.red() < 150 && c.green() < 170)
