@@ -33,6 +33,11 @@ fs::path requireIn(const fs::path& dir, const std::string& name, const char* hin
 
 }  // namespace
 
+fs::path sourceDir()
+{
+    return fs::path(TARVEL_SOURCE_DIR);
+}
+
 fs::path sharedTestData()
 {
     return fromEnv("TARVEL_SHARED_TESTDATA", fs::path(TARVEL_SOURCE_DIR) / ".." / "shared" / "testdata");

@@ -13,6 +13,10 @@
 
 namespace testing_support {
 
+// The project's source tree: golden files beside the tests are found from
+// here, not from __FILE__, which a compiler cache may make relative.
+std::filesystem::path sourceDir();
+
 // Folder of the shared Outlook test files (PST, MSG, EML).
 std::filesystem::path sharedTestData();
 

@@ -2,9 +2,10 @@
 #include "foundation/xml/xml_parser.h"
 #include "foundation/xml/xml_writer.h"
 
+#include "testing/test_data.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 QByteArray golden(const char* name)
 {
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/") + QLatin1String(name));
+    QFile file(QString::fromStdString((testing_support::sourceDir() / "foundation/tests/data" / name).string()));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "missing golden file " << name;
         return {};

@@ -103,7 +103,7 @@ QString q(const std::filesystem::path& path)
 
 QByteArray golden(const char* name)
 {
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/") + QLatin1String(name));
+    QFile file(QString::fromStdString((testing_support::sourceDir() / "options/tests/data" / name).string()));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "missing golden file " << name;
     return file.readAll();
 }
