@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (warnings are errors, with
-# AddressSanitizer and UBSan) and runs all tests.
+# AddressSanitizer and UBSan) and runs all tests. Arguments go to ctest
+# (for example -L data, -LE scale, -R engine).
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/setup.sh
+./scripts/setup.sh --tests
 build="${TARVEL_CHECK_BUILD:-build/check}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_WERROR=ON -DTARVEL_SANITIZE=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_WERROR=ON -DTARVEL_SANITIZE=ON \
+  -DTARVEL_BUILD_TESTS=ON -DTARVEL_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"
+
+# Tests write only to temporary folders: anything new in the source tree after
+# the run is a test that wrote where it should not.
+untracked() { git status --porcelain --untracked-files=all 2>/dev/null | grep '^??' || true; }
+before="$(untracked)"
+status=0
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+left="$(comm -13 <(echo "$before") <(untracked))"
+if [ -n "$left" ]; then
+  echo "check: the test run left files in the source tree:" >&2
+  echo "$left" >&2
+  status=1
+fi
+exit "$status"

@@ -1,19 +1,37 @@
 # One library (or program) per folder. Sources are found by globbing so that a
 # new file needs no CMake edit: every .cpp outside a tests/ folder belongs to the
-# target; under tests/, files ending in _test.cpp are unit tests, files ending in
-# _data_test.cpp need the real Outlook files (label "data"), and the other .cpp
-# files there are shared test support linked into both test programs.
+# target; under tests/, files ending in _test.cpp are tests and the other .cpp
+# files there are shared test support linked into each of the folder's test
+# programs. The tests of a folder form up to three programs:
+#   <target>_unit_tests   *_test.cpp
+#   <target>_data_tests   *_data_test.cpp   need the real Outlook files (label "data")
+#   <target>_scale_tests  *_scale_test.cpp, *_scale_data_test.cpp: large stores,
+#                         label "scale" (and "data"), a timeout of their own
+# Each test suite is one CTest entry (<program>:<Suite>): a suite's fixture is
+# made once, the suites run side by side, and a failure's output names its case.
+#
+# Include roots: a target sees its own folder and the folders of what it links,
+# nothing else. Each target gets a folder in the build tree holding one link
+# named after its source folder (build/include/<target>/platform/pst ->
+# <source>/platform/pst), so "#include "platform/pst/..."" keeps its spelling
+# while an include of a folder the target does not link fails to build.
 
-function(_tarvel_collect dir out_sources out_unit out_data out_support)
+set(TARVEL_SCALE_TIMEOUT 1500 CACHE STRING "Seconds a scale test program may run")
+set(TARVEL_TEST_TIMEOUT 900 CACHE STRING "Seconds any other test program may run")
+
+function(_tarvel_collect dir out_sources out_unit out_data out_scale out_support)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
   set(sources)
   set(unit)
   set(data)
+  set(scale)
   set(support)
   foreach(f IN LISTS all)
     file(RELATIVE_PATH rel "${dir}" "${f}")
     if(rel MATCHES "(^|/)tests/")
-      if(f MATCHES "_data_test\\.cpp$")
+      if(f MATCHES "_scale(_data)?_test\\.cpp$")
+        list(APPEND scale "${f}")
+      elseif(f MATCHES "_data_test\\.cpp$")
         list(APPEND data "${f}")
       elseif(f MATCHES "_test\\.cpp$")
         list(APPEND unit "${f}")
@@ -27,62 +45,120 @@ function(_tarvel_collect dir out_sources out_unit out_data out_support)
   set(${out_sources} "${sources}" PARENT_SCOPE)
   set(${out_unit} "${unit}" PARENT_SCOPE)
   set(${out_data} "${data}" PARENT_SCOPE)
+  set(${out_scale} "${scale}" PARENT_SCOPE)
   set(${out_support} "${support}" PARENT_SCOPE)
 endfunction()
 
-function(_tarvel_tests target unit data support)
-  foreach(kind unit data)
+# The include root of <target>: a folder holding only a link to this source
+# folder under its own path.
+function(_tarvel_include_root target out)
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(root "${PROJECT_BINARY_DIR}/include/${target}")
+  get_filename_component(parent "${root}/${rel}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
+  if(NOT IS_SYMLINK "${root}/${rel}")
+    file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${rel}" SYMBOLIC)
+  endif()
+  set(${out} "${root}" PARENT_SCOPE)
+endfunction()
+
+# tarvel_add_test(<program> LABELS <labels...> [TIMEOUT <seconds>]): one CTest
+# entry per test suite of the program (<program>:<Suite>), listed once the
+# program is built. Each runs in an empty folder of the program's own in the
+# build tree, so that nothing a test writes by accident lands in the source tree.
+function(tarvel_add_test exe)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${TARVEL_TEST_TIMEOUT})
+  endif()
+  set(run_dir "${PROJECT_BINARY_DIR}/test-runs/${exe}")
+  file(MAKE_DIRECTORY "${run_dir}")
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake")
+  string(REPLACE ";" "," labels "${ARG_LABELS}")
+  add_custom_command(TARGET ${exe} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${exe}>" -D "NAME=${exe}" -D "OUTPUT=${suites}"
+            -D "LABELS=${labels}" -D "TIMEOUT=${ARG_TIMEOUT}" -D "RUN_DIR=${run_dir}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/TarvelTestSuites.cmake"
+    VERBATIM)
+  # Until the program is built, one entry says so.
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake")
+  file(WRITE "${include}"
+    "if(EXISTS [==[${suites}]==])\n"
+    "  include([==[${suites}]==])\n"
+    "else()\n"
+    "  add_test([==[${exe}_NOT_BUILT]==] [==[${exe}_NOT_BUILT]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+endfunction()
+
+function(_tarvel_tests target links unit data scale support)
+  if(NOT TARVEL_BUILD_TESTS)
+    return()
+  endif()
+  foreach(kind unit data scale)
     set(files "${${kind}}")
-    if(files)
-      set(exe ${target}_${kind}_tests)
-      add_executable(${exe} ${files} ${support})
-      target_link_libraries(${exe} PRIVATE ${target} tarvel_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-      gtest_discover_tests(${exe}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${kind} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(NOT files)
+      continue()
+    endif()
+    set(exe ${target}_${kind}_tests)
+    add_executable(${exe} ${files} ${support})
+    # A folder's tests see what the folder itself sees.
+    target_link_libraries(${exe} PRIVATE ${target} ${links} tarvel_testsupport
+      GTest::gtest GTest::gmock GTest::gtest_main)
+    if(kind STREQUAL "scale")
+      set(labels scale)
+      if(files MATCHES "_data_test\\.cpp")
+        list(APPEND labels data)
+      endif()
+      tarvel_add_test(${exe} LABELS ${labels} TIMEOUT ${TARVEL_SCALE_TIMEOUT})
+    else()
+      tarvel_add_test(${exe} LABELS ${kind})
     endif()
   endforeach()
 endfunction()
 
-# tarvel_library(<target> [PUBLIC deps...] [PRIVATE deps...])
+# tarvel_library(<target> [PUBLIC deps...] [PRIVATE deps...]): PUBLIC are the
+# libraries the target's headers include, PRIVATE the ones only its .cpp files do.
 function(tarvel_library target)
   cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
-  _tarvel_collect("${CMAKE_CURRENT_SOURCE_DIR}" sources unit data support)
+  _tarvel_collect("${CMAKE_CURRENT_SOURCE_DIR}" sources unit data scale support)
+  _tarvel_include_root(${target} root)
   if(sources)
     add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_include_directories(${target} PUBLIC "${root}")
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_include_directories(${target} INTERFACE "${root}")
     target_link_libraries(${target} INTERFACE ${ARG_PUBLIC})
   endif()
-  _tarvel_tests(${target} "${unit}" "${data}" "${support}")
+  _tarvel_tests(${target} "${ARG_PRIVATE}" "${unit}" "${data}" "${scale}" "${support}")
 endfunction()
 
 # tarvel_program(<target> [PRIVATE deps...]): a program whose code lives in a
 # library <target>_lib, so that its tests can reach everything but main().
-# The file holding main() must be called main.cpp.
+# The file holding main() must be called main.cpp. Nothing links a program's
+# library but the program and its tests, so its dependencies stay private.
 function(tarvel_program target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME" "PRIVATE" ${ARGN})
-  _tarvel_collect("${CMAKE_CURRENT_SOURCE_DIR}" sources unit data support)
+  _tarvel_collect("${CMAKE_CURRENT_SOURCE_DIR}" sources unit data scale support)
+  _tarvel_include_root(${target}_lib root)
   set(main "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")
   list(REMOVE_ITEM sources "${main}")
   if(sources)
     add_library(${target}_lib STATIC ${sources})
-    target_include_directories(${target}_lib PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(${target}_lib PUBLIC ${ARG_PRIVATE})
+    target_include_directories(${target}_lib PUBLIC "${root}")
+    target_link_libraries(${target}_lib PRIVATE ${ARG_PRIVATE})
   else()
     add_library(${target}_lib INTERFACE)
-    target_include_directories(${target}_lib INTERFACE "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(${target}_lib INTERFACE ${ARG_PRIVATE})
+    target_include_directories(${target}_lib INTERFACE "${root}")
   endif()
   add_executable(${target} "${main}")
-  target_link_libraries(${target} PRIVATE ${target}_lib)
+  target_link_libraries(${target} PRIVATE ${target}_lib ${ARG_PRIVATE})
   if(ARG_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()
   # Programs land in one folder so that tests and tools find each other.
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
-  _tarvel_tests(${target}_lib "${unit}" "${data}" "${support}")
+  _tarvel_tests(${target}_lib "${ARG_PRIVATE}" "${unit}" "${data}" "${scale}" "${support}")
 endfunction()

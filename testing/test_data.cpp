@@ -45,10 +45,12 @@ fs::path sharedTestData()
 
 fs::path ostTestData()
 {
+    // The same folder as scripts/setup.sh fetches into.
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     fs::path base = (cache && *cache) ? fs::path(cache) : fs::path(home ? home : "/root") / ".cache";
-    return fromEnv("TARVEL_OST_DIR", base / "tarvel" / "pst-extractor-1.12.0" / "package" / "example" / "testdata");
+    return fromEnv("TARVEL_TESTDATA_CACHE", base / "tarvel" / "pst-extractor-1.12.0") / "package" / "example" /
+           "testdata";
 }
 
 fs::path requireSharedFile(const std::string& name)

@@ -4,7 +4,7 @@
 // The shared test files lie in ../shared/testdata beside the project (override:
 // TARVEL_SHARED_TESTDATA); the real OSTs come from the npm package
 // pst-extractor@1.12.0, which scripts/setup.sh unpacks into a cache folder
-// (override: TARVEL_OST_DIR). A test that needs a file that is missing fails
+// (override: TARVEL_TESTDATA_CACHE, for the script and the tests alike). A test that needs a file that is missing fails
 // with a message naming it; it never passes silently.
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "app/projectdata/scheme_condition.h"
 
 #include "options/custom_properties.h"
+#include "testing/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Sub.Missing=high", false}, Case{"Nothing.Level=high", false},
                       Case{"Missing=", true}, Case{"Missing=x", false},
                       // blanks belong to the words
-                      Case{"Mode = fast", false}));
+                      Case{"Mode = fast", false}),
+                         testing_support::namedBy([](const Case& c) { return c.condition; }));
 
 // The program's options objects find their nested groups themselves.
 TEST(SchemeConditionOptions, NestedGroupsOfAnOptionsObject)

@@ -19,8 +19,10 @@ void TPSTDetailItem::AddRef()
 
 void TPSTDetailItem::Release(int delta)
 {
-    FRefCount.fetch_add(delta);
-    if (FRefCount.load() <= 0 && FOwner && !FOwner->Cached())
+    // The count this call left: a second load could see another thread's
+    // release too, and both would free the item.
+    const int left = FRefCount.fetch_add(delta) + delta;
+    if (left <= 0 && FOwner && !FOwner->Cached())
         Free();
 }
 

@@ -1,5 +1,6 @@
 #include "engine/body/rtf_html_extract.h"
 #include "engine/tests/qstring_print.h"
+#include "testing/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         Snippet{"cyrillic font", "{\\*\\htmltag0}\\htmlrtf{\\f1\\htmlrtf0 \\'cf\\'f0", "&#1055;&#1088;"},
         Snippet{"turkish font", "{\\*\\htmltag0}\\htmlrtf{\\f2\\htmlrtf0 \\'fd", "&#305;"},
         Snippet{"double-byte font", "{\\*\\htmltag0}\\htmlrtf{\\f3\\htmlrtf0 \\'93\\'fa", "&#26085;"},
-        Snippet{"back to base", "{\\*\\htmltag0}\\htmlrtf{\\f1\\htmlrtf0 \\htmlrtf \\htmlrtf0 \\'e9", "&#233;"}));
+        Snippet{"back to base", "{\\*\\htmltag0}\\htmlrtf{\\f1\\htmlrtf0 \\htmlrtf \\htmlrtf0 \\'e9", "&#233;"}),
+                         testing_support::namedBy([](const Snippet& c) { return c.what; }));
 
 TEST(ExtractHtmlFromRtf, WithoutHtmlTagGivesOnlyTheStyleBlock)
 {

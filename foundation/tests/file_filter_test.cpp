@@ -1,5 +1,6 @@
 #include "foundation/enumeration/file_filter.h"
 #include "foundation/enumeration/regex_file_filter.h"
+#include "testing/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, FileFilterCase,
                                            ExtCase{"pst", "noext", false}, ExtCase{";pst;;.OST", "/x/b.ost", true},
                                            ExtCase{"pst;ost", "b.pst.bak", false},
                                            // the dot of a folder name is no extension
-                                           ExtCase{"pst", "/mail.pst/file", false}));
+                                           ExtCase{"pst", "/mail.pst/file", false}),
+                         testing_support::namedBy([](const ExtCase& c) { return std::string(c.ext) + " " + c.file; }));
 
 TEST(FileFilter, CustomFilterHasTheLastWord)
 {
@@ -83,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"(x).txt", "", "(x).txt", true}, MaskCase{"x[1].txt", "", "x1.txt", false},
                       MaskCase{"x[1].txt", "", "x[1].txt", true}, MaskCase{"^a$|b.txt", "", "^a$|b.txt", true},
                       MaskCase{"^a$|b.txt", "", "b.txt", false}, MaskCase{"{2}.txt", "", "{2}.txt", true},
-                      MaskCase{"a\\b.txt", "", "a\\b.txt", true}));
+                      MaskCase{"a\\b.txt", "", "a\\b.txt", true}),
+                         testing_support::namedBy([](const MaskCase& c) { return std::string(c.include) + " " + c.exclude + " " + c.name; }));
 
 TEST(RegExFileFilter, EveryMaskCompiles)
 {

@@ -2,6 +2,7 @@
 #include "foundation/containers/hash_keys.h"
 #include "foundation/containers/object_hashes.h"
 #include "foundation/containers/value_hashes.h"
+#include "testing/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Table, AnsiKeys, ::testing::Values(
     KeyPair{"\xE4\x9A\x80", "\xE4\x8A\x80", false},
     KeyPair{"\xD1\x8F", "\xD0\xAF", false},       // я Я: outside the table
     KeyPair{"\xFF", "\xFF", true},                // not UTF-8: bytes compared as they are
-    KeyPair{"\xE9", "\xC9", false}));
+    KeyPair{"\xE9", "\xC9", false}),
+                         testing_support::namedBy([](const KeyPair& c) { return std::string(c.a) + " " + c.b; }));
 
 // UTF-16 keys: simple case folding.
 class WideKeys : public ::testing::TestWithParam<KeyPair> {};
@@ -80,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WideKeys, ::testing::Values(
     KeyPair{"\xC4\xB0", "i", false},              // İ stays itself
     KeyPair{"\xC4\xB0", "\xC4\xB0", true},
     KeyPair{"stra\xC3\x9F" "e", "STRASSE", false},  // no full folding
-    KeyPair{"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", false}));  // surrogate pairs not folded
+    KeyPair{"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", false}),
+                         testing_support::namedBy([](const KeyPair& c) { return std::string(c.a) + " " + c.b; }));  // surrogate pairs not folded
 
 TEST(StringObjectHash, WideOverloadsMeetTheSameEntry)
 {

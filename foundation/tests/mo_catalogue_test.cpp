@@ -1,6 +1,7 @@
 #include "foundation/language/mo_catalogue.h"
 
 #include "foundation/tests/gettext_catalogue_fixture.h"
+#include "testing/case_names.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ TEST_P(MoByteOrder, ReadsTranslationsPluralsAndContexts)
     EXPECT_FALSE(c.lookup(QStringLiteral("Missing")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, MoByteOrder, ::testing::Values("little", "big"));
+INSTANTIATE_TEST_SUITE_P(Both, MoByteOrder, ::testing::Values("little", "big"),
+                         testing_support::namedBy([](const char* order) { return order; }));
 
 TEST(MoCatalogue, DecodesTheDeclaredCharset)
 {

@@ -1,4 +1,5 @@
 #include "foundation/files/path_text.h"
+#include "testing/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(AddTrailingDelimiter, PathRule, ::testing::Values(
     PathCase{"Add", AddTrailingDelimiter, "C:\\a", "C:\\a\\"},
     PathCase{"Add", AddTrailingDelimiter, "a/b\\c", "a/b\\c/"},      // any "/" wins
     PathCase{"Add", AddTrailingDelimiter, "x\\", "x\\"},
-    PathCase{"Add", AddTrailingDelimiter, "Desktop\\Main", "Desktop\\Main\\"}));
+    PathCase{"Add", AddTrailingDelimiter, "Desktop\\Main", "Desktop\\Main\\"}),
+                         testing_support::namedBy([](const PathCase& c) { return std::string(c.function) + " " + c.input; }));
 
 INSTANTIATE_TEST_SUITE_P(RemoveTrailingDelimiter, PathRule, ::testing::Values(
     PathCase{"Remove", RemoveTrailingDelimiter, "C:\\", "C:\\"},
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(RemoveTrailingDelimiter, PathRule, ::testing::Values(
     PathCase{"Remove", RemoveTrailingDelimiter, "a\\\\", "a\\"},
     PathCase{"Remove", RemoveTrailingDelimiter, "/tmp/a//", "/tmp/a/"},
     PathCase{"Remove", RemoveTrailingDelimiter, "/tmp/a", "/tmp/a"},
-    PathCase{"Remove", RemoveTrailingDelimiter, "1:\\", "1:"}));     // not a drive
+    PathCase{"Remove", RemoveTrailingDelimiter, "1:\\", "1:"}),
+                         testing_support::namedBy([](const PathCase& c) { return std::string(c.function) + " " + c.input; }));     // not a drive
 
 INSTANTIATE_TEST_SUITE_P(Parts, PathRule, ::testing::Values(
     PathCase{"PathPart", ExtractFilePathPart, "/a/b.txt", "/a/"},
@@ -69,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Parts, PathRule, ::testing::Values(
     PathCase{"Ext", ExtractFileExt, "x.", "."},
     PathCase{"ExtLower", ExtractFileExtLower, "/a/B.PST", "pst"},
     PathCase{"ExtLower", ExtractFileExtLower, "a.ÄB", "Äb"},          // ASCII letters only
-    PathCase{"ExtLower", ExtractFileExtLower, "noext", ""}));
+    PathCase{"ExtLower", ExtractFileExtLower, "noext", ""}),
+                         testing_support::namedBy([](const PathCase& c) { return std::string(c.function) + " " + c.input; }));
 
 INSTANTIATE_TEST_SUITE_P(NormalizePath, PathRule, ::testing::Values(
     PathCase{"Normalize", NormalizePath, "C:\\a\\b\\..\\c", "C:\\a\\c"},
@@ -82,10 +86,12 @@ INSTANTIATE_TEST_SUITE_P(NormalizePath, PathRule, ::testing::Values(
     PathCase{"Normalize", NormalizePath, "/a/b/..", "/a"},
     PathCase{"Normalize", NormalizePath, "/../x", "/x"},
     PathCase{"Normalize", NormalizePath, "/..", "/"},
-    PathCase{"Normalize", NormalizePath, "/a/b", "/a/b"}));
+    PathCase{"Normalize", NormalizePath, "/a/b", "/a/b"}),
+                         testing_support::namedBy([](const PathCase& c) { return std::string(c.function) + " " + c.input; }));
 
 INSTANTIATE_TEST_SUITE_P(AddLongPathPrefix, PathRule, ::testing::Values(
-    PathCase{"Prefix", AddLongPathPrefix, "/short", "/short"}));
+    PathCase{"Prefix", AddLongPathPrefix, "/short", "/short"}),
+                         testing_support::namedBy([](const PathCase& c) { return std::string(c.function) + " " + c.input; }));
 
 TEST(AddLongPathPrefix, OnlyLongDrivePathsGetThePrefix)
 {

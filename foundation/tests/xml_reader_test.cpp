@@ -1,6 +1,7 @@
 #include "foundation/tests/xml_test_support.h"
 #include "foundation/xml/xml_parser.h"
 #include "foundation/xml/xml_writer.h"
+#include "testing/case_names.h"
 
 #include <QBuffer>
 
@@ -58,7 +59,8 @@ TEST_P(XmlReader, BuildsTheTree)
     EXPECT_EQ(picture(*parse(c.input)), c.tree) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, XmlReader, ::testing::ValuesIn(kReadCases));
+INSTANTIATE_TEST_SUITE_P(Forms, XmlReader, ::testing::ValuesIn(kReadCases),
+                         testing_support::namedBy([](const ReadCase& c) { return c.what; }));
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "foundation/template/template.h"
+#include "testing/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Patterns, TemplateParse, ::testing::Values(
     ParseCase{"C:\\out\\<DATE>_<time:hhnn>.pst", "<>:", {{"DATE", ""}, {"time", "hhnn"}},
               "C:\\out\\_.pst", "C:\\out\\{DATE}_{time}.pst"},
     // Only the first divider splits: the format keeps the rest.
-    ParseCase{"[d:hh:nn]", "[]:", {{"d", "hh:nn"}}, "", "{d}"}));
+    ParseCase{"[d:hh:nn]", "[]:", {{"d", "hh:nn"}}, "", "{d}"}),
+                         testing_support::namedBy([](const ParseCase& c) { return c.pattern; }));
 
 struct FormatCase {
     const char* format;
@@ -86,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, MacroFormatString, ::testing::Values(
     FormatCase{"()", "x(yz", "yz"},
     FormatCase{"()", "xyz", ""},
     FormatCase{"()", "a((b(c)d", "bc"},
-    FormatCase{"_", "a_b_c", "bc"}));
+    FormatCase{"_", "a_b_c", "bc"}),
+                         testing_support::namedBy([](const FormatCase& c) { return std::string(c.format) + " " + c.input; }));
 
 TEST(MacroFormatInteger, PadsToWidthWithoutCutting)
 {

@@ -3,14 +3,13 @@
 
 #include "platform/pst/ltp/property_tag.h"
 #include "tools/pstfill/synthetic_mail.h"
+#include "tools/pstfill/tests/fill_store_check.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <regex>
 #include <sstream>
 
 using testing_support::builtProgram;
@@ -28,18 +27,6 @@ std::string readText(const fs::path& file)
     return s.str();
 }
 
-// readpst's per-folder summary: "<name>" - N items done, M items skipped.
-std::map<std::string, int> readpstCounts(const std::string& output)
-{
-    std::map<std::string, int> counts;
-    const std::regex line("\"([^\"]*)\" - ([0-9]+) items done, ([0-9]+) items skipped");
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
-        counts[(*it)[1].str()] = std::stoi((*it)[2].str());
-        EXPECT_EQ((*it)[3].str(), "0") << (*it)[0].str();
-    }
-    return counts;
-}
-
 std::string narrow(const std::u16string& s)
 {
     return std::string(s.begin(), s.end());
@@ -47,56 +34,11 @@ std::string narrow(const std::u16string& s)
 
 }  // namespace
 
-struct FillCase {
-    int messages;
-    int folders;
-    int attachmentBytes;
-};
-
-class PstfillStore : public testing::TestWithParam<FillCase> {};
-
-TEST_P(PstfillStore, PassesTheCheckersWithEveryMessageInItsFolder)
-{
-    const FillCase c = GetParam();
-    TempDir dir;
-    const fs::path file = dir / "fill.pst";
-    std::string output;
-    ASSERT_EQ(runProgram({builtProgram("pstfill").string(), file.string(), "--messages", std::to_string(c.messages),
-                          "--folders", std::to_string(c.folders), "--attachment-bytes",
-                          std::to_string(c.attachmentBytes), "--seed", "5"},
-                         &output),
-              0)
-        << output;
-
-    EXPECT_EQ(runProgram({builtProgram("pstcheck").string(), "--strict", file.string()}, &output), 0) << output;
-    EXPECT_EQ(runProgram({"pffinfo", file.string()}, &output), 0) << output;
-    const fs::path readpstDir = dir / "readpst";
-    fs::create_directories(readpstDir);
-    ASSERT_EQ(runProgram({"readpst", "-o", readpstDir.string(), "-te", file.string()}, &output), 0) << output;
-    EXPECT_EQ(output.find("rror"), std::string::npos) << output;
-
-    // Messages go to the folders in turn.
-    const std::map<std::string, int> counts = readpstCounts(output);
-    for (int f = 0; f < c.folders; ++f) {
-        const std::string name = "Folder " + std::to_string(f + 1);
-        const int expected = c.messages / c.folders + (f < c.messages % c.folders ? 1 : 0);
-        auto it = counts.find(name);
-        if (expected == 0)
-            continue;  // readpst leaves empty folders out of its summary
-        ASSERT_NE(it, counts.end()) << name << "\n" << output;
-        EXPECT_EQ(it->second, expected) << name;
-    }
-}
-
-// 100,000 messages in one folder are in the benchmark (bench/pst_write_bench.cpp).
+// 10,000 messages are in pstfill_scale_test.cpp, 100,000 in one folder in the
+// benchmark (bench/pst_write_bench.cpp).
 INSTANTIATE_TEST_SUITE_P(Shapes, PstfillStore,
-                         testing::Values(FillCase{10, 3, 100}, FillCase{0, 2, 0}, FillCase{10000, 1, 0},
-                                         FillCase{1200, 4, 20480}),
-                         [](const testing::TestParamInfo<FillCase>& info) {
-                             return std::to_string(info.param.messages) + "Messages" +
-                                    std::to_string(info.param.folders) + "Folders" +
-                                    std::to_string(info.param.attachmentBytes) + "AttachmentBytes";
-                         });
+                         testing::Values(FillCase{10, 3, 100}, FillCase{0, 2, 0}, FillCase{1200, 4, 20480}),
+                         fillCaseName);
 
 TEST(Pstfill, MessagesReadBackWithTheValuesWritten)
 {
