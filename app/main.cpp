@@ -1,92 +1,137 @@
-#include "app/cmdline/check_command_keys.h"
+// The program's start-up, step by step: the units' registrations, the
+// product id, the help module, the application, its title, the project data
+// module (folders, scheme and its check, desktop settings, bus and timers),
+// the command-line run, and, when the command line leaves the run to the
+// wizard, the main window and its event loop.
+
+#include "app/about/uni_about_dialog.h"
 #include "app/cmdline/command_line_run.h"
 #include "app/cmdline/converter_run.h"
-#include "app/about/uni_about_dialog.h"
+#include "app/dialogs/message_dialog.h"
+#include "app/dialogs/task_controller_dialogs.h"
 #include "app/help/data_module_help.h"
 #include "app/keyhelp/cmd_help_dialog.h"
-#include "app/statistics/analytics_client.h"
+#include "app/projectdata/project_data.h"
+#include "app/startup/help_module.h"
+#include "app/startup/product.h"
+#include "app/startup/program_application.h"
+#include "app/startup/program_units.h"
+#include "app/startup/web_links.h"
+#include "app/wizard/main_wizard_form.h"
 #include "foundation/process/process_helpers.h"
-#include "app/projectdata/scheme_loader.h"
-#include "engine/converter/tarvel_converter.h"
-#include "engine/options/tarvel_options_registration.h"
-#include "options/cmdline/archive_sources.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QCoreApplication>
+#include <QStyleFactory>
 #include <QTextStream>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 
-namespace {
-
-// The scheme beside the program (XML/TarvelConverter.xml), else the one
-// built into it; null, reported on err, when it cannot be loaded.
-std::unique_ptr<foundation::TxmlNode> loadScheme(QTextStream& err)
-{
-    try {
-        return app::SchemeLoader().load(QCoreApplication::applicationDirPath() +
-                                        QStringLiteral("/XML/TarvelConverter.xml"));
-    } catch (const std::exception& e) {
-        err << "tarvel: " << QString::fromUtf8(e.what()) << '\n';
-        return nullptr;
-    }
-}
-
-// A display the windows can appear on; the offscreen and minimal platforms
-// have none a person could close a modal window on.
-bool displayAvailable()
-{
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if (platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal")))
-        return false;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-}  // namespace
-
 int main(int argc, char* argv[])
 {
-    const bool display = displayAvailable();
-    std::unique_ptr<QCoreApplication> application =
-        display ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tarvel"));
+    // 1. The units register their classes, dialogs and the scheme check. A
+    //    failed wizard check is shown and keeps the main window from opening.
+    bool wizardCheckFailed = false;
+    app::RegisterProgramUnits([&wizardCheckFailed](const QString& message) {
+        app::ShowMessageDialog(message, engine::TMsgDlgType::mtError);
+        wizardCheckFailed = true;
+    });
+
+    // 2. The product id names the settings folder and the scheme.
+    QCoreApplication::setOrganizationName(QStringLiteral("Fennick"));
+    QCoreApplication::setApplicationName(app::ProductId());
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
-    std::unique_ptr<app::TDataModuleHelp> help;
+
+    // Made in step 4; declared first so that it outlives the menus and
+    // windows made after it.
+    std::unique_ptr<QCoreApplication> application;
+
+    // 3. The help module. Its menus are widgets, so with a display it is
+    //    made as soon as the application exists (4); without one the text
+    //    module answers the "about" key.
+    std::unique_ptr<app::IHelpModule> helpModule;
+    app::TDataModuleHelp* helpMenus = nullptr;  // the module with a display
+
+    // 4. The application: with a window system the windows' one, else a
+    //    plain one (the command line reports as text then).
+    const bool display = app::DisplayAvailable();
     if (display) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        application = std::make_unique<app::TProgramApplication>(argc, argv);
+        app::InitAppResources();
+        // 5. The title (window captions); a task-bar button is the window
+        //    system's matter here.
+        QGuiApplication::setApplicationDisplayName(app::ApplicationTitleDefault());
+        // The picture about box replaces the plain one the units registered.
         app::RegisterUniAboutDialog();
-        foundation::SetOpenURLMessageHandler(
-            [](const QString& text) { QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), text); });
-        help = std::make_unique<app::TDataModuleHelp>();
-        app::SetKeyHelpPresenter(
-            [](TConverterCommandKeys& keys, const QString& page) { app::ShowCommandKeysHelp(&keys, page); });
+        auto menus = std::make_unique<app::TDataModuleHelp>();
+        helpMenus = menus.get();
+        helpModule = std::move(menus);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+        helpModule = std::make_unique<app::TStartupHelpModule>();
+    }
+    app::IHelpModule& help = *helpModule;
+    const QStringList args = QCoreApplication::arguments();
+    QTextStream err(stderr);
+
+    // Messages of the bus and of links that cannot be opened go where the
+    // user sees them (on the error stream without a display).
+    app::TProjectData::setMessageShower(
+        [](const QString& message, int type) { app::ShowMessageDialog(message, engine::TMsgDlgType(type)); });
+    foundation::SetOpenURLMessageHandler(
+        [](const QString& text) { app::ShowMessageDialog(text, engine::TMsgDlgType::mtError); });
+
+    // 6. The project data module.
+    std::unique_ptr<app::TProjectData> projectData;
+    try {
+        projectData = app::TProjectData::Create();
+    } catch (const std::exception& e) {
+        app::ReportException(QString::fromUtf8(e.what()));
+        return 4;
     }
 
-    // The usage statistics exist, switched off, for the whole run.
-    app::AnalyticsClient().SetActive(false);
-    engine::RegisterTarvelProperties();
-    InitArchiveFilter();
-    engine::RegisterTarvelConverter();
-    QTextStream err(stderr);
-    const QStringList args = QCoreApplication::arguments();
-    std::unique_ptr<foundation::TxmlNode> scheme;
-    std::unique_ptr<TConverterCommandKeys> keys;
-    // No parameters: nothing to load, the wizard's road.
-    if (args.size() > 1) {
-        scheme = loadScheme(err);
-        if (scheme)
-            keys = app::CheckCommandKeys(*scheme, err);
-        if (keys && help)
-            keys->OnShowAbout = [&help] { help->ShowAbout(); };
+    // 7. The command-line run; "-init" writes the registration first.
+    if (app::IsInitCommand(args)) {
+        try {
+            projectData->UpdateRegistry();
+        } catch (const std::exception& e) {
+            app::ReportException(QString::fromUtf8(e.what()));
+        }
     }
-    // With its command keys built, a generic run names its convert type first.
-    engine::TCustomConverter::LogConvertType = keys != nullptr;
-    app::SetConverterFactory(app::EngineConverterFactory(scheme.get()));
-    const app::TCommandLineResult result = app::RunCommandLine(args, keys.get(), app::ConverterFactory(), err);
-    if (!result.handled) {
-        // The wizard would start here; this build has none.
+    TConverterCommandKeys* keys = nullptr;
+    if (args.size() > 1)
+        keys = projectData->CheckCommandKeys(err, [&help] { help.ShowAbout(); });
+    std::unique_ptr<app::TQtTaskControllerDialogs> dialogs;
+    if (display)
+        dialogs = std::make_unique<app::TQtTaskControllerDialogs>();
+    const app::TConverterFactory factory = app::EngineConverterFactory(projectData->SchemeXML(), dialogs.get());
+    // With a display the key help of a failed command line is a window.
+    app::TKeyHelpPresenter keyHelp;
+    if (display)
+        keyHelp = [](TConverterCommandKeys& commandKeys, const QString& page) {
+            app::ShowCommandKeysHelp(&commandKeys, page);
+        };
+    const app::TCommandLineResult result = app::RunCommandLine(args, keys, factory, err, keyHelp);
+    if (result.handled)
+        return result.exitCode;
+
+    // Without a window system there is no wizard: how to call the program.
+    if (!display) {
         err << app::UsageText();
         err.flush();
+        return result.exitCode;
     }
-    return result.exitCode;
+    // A scheme whose wizard failed its check opens no window.
+    if (wizardCheckFailed)
+        return result.exitCode != 0 ? result.exitCode : 1;
+
+    // 8. The main window; closing it saves the options and ends with 0.
+    const app::TWebLinks links = app::TWebLinks::Load(projectData->DesktopIni().get());
+    app::SetProgramWebLinks(links);
+    helpMenus->SetLinks(links);
+    app::TVoTarvelWizardForm wizard(*projectData, help, links);
+    return QCoreApplication::exec();
 }

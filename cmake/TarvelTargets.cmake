@@ -7,6 +7,11 @@
 #   <target>_data_tests   *_data_test.cpp   need the real Outlook files (label "data")
 #   <target>_scale_tests  *_scale_test.cpp, *_scale_data_test.cpp: large stores,
 #                         label "scale" (and "data"), a timeout of their own
+#   <target>_gui_tests    *_gui_test.cpp with gui_test_main.cpp: windows driven as a
+#                         person would, run on the offscreen platform at scale 1
+#                         and 1.5 (label "gui") and under xvfb-run on xcb (label
+#                         "xvfb"); each run saves its window pictures in
+#                         window-states/<run>/ of the folder's build tree
 # Each test suite is one CTest entry (<program>:<Suite>): a suite's fixture is
 # made once, the suites run side by side, and a failure's output names its case.
 #
@@ -26,10 +31,13 @@ function(_tarvel_collect dir out_sources out_unit out_data out_scale out_support
   set(data)
   set(scale)
   set(support)
+  set(gui)
   foreach(f IN LISTS all)
     file(RELATIVE_PATH rel "${dir}" "${f}")
     if(rel MATCHES "(^|/)tests/")
-      if(f MATCHES "_scale(_data)?_test\\.cpp$")
+      if(f MATCHES "(_gui_test|/gui_test_main)\\.cpp$")
+        list(APPEND gui "${f}")
+      elseif(f MATCHES "_scale(_data)?_test\\.cpp$")
         list(APPEND scale "${f}")
       elseif(f MATCHES "_data_test\\.cpp$")
         list(APPEND data "${f}")
@@ -47,6 +55,33 @@ function(_tarvel_collect dir out_sources out_unit out_data out_scale out_support
   set(${out_data} "${data}" PARENT_SCOPE)
   set(${out_scale} "${scale}" PARENT_SCOPE)
   set(${out_support} "${support}" PARENT_SCOPE)
+  set(_tarvel_gui_files "${gui}" PARENT_SCOPE)
+endfunction()
+
+# The window tests: one program, run once per platform and scale.
+function(_tarvel_gui_tests target links gui support)
+  if(NOT TARVEL_BUILD_TESTS OR NOT gui)
+    return()
+  endif()
+  set(exe ${target}_gui_tests)
+  add_executable(${exe} ${gui} ${support})
+  target_link_libraries(${exe} PRIVATE ${target} ${links} tarvel_testsupport Qt6::Test GTest::gtest GTest::gmock)
+  set(shots "${CMAKE_CURRENT_BINARY_DIR}/window-states")
+  set(run_dir "${PROJECT_BINARY_DIR}/test-runs/${exe}")
+  file(MAKE_DIRECTORY "${run_dir}")
+  add_test(NAME ${exe}.offscreen COMMAND ${exe} WORKING_DIRECTORY "${run_dir}")
+  set_tests_properties(${exe}.offscreen PROPERTIES LABELS gui TIMEOUT ${TARVEL_TEST_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEL_SHOTS=${shots}/offscreen-1")
+  add_test(NAME ${exe}.offscreen-scale-1.5 COMMAND ${exe} WORKING_DIRECTORY "${run_dir}")
+  set_tests_properties(${exe}.offscreen-scale-1.5 PROPERTIES LABELS gui TIMEOUT ${TARVEL_TEST_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1.5;TARVEL_SHOTS=${shots}/offscreen-1.5")
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_test(NAME ${exe}.xvfb COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${exe}>
+      WORKING_DIRECTORY "${run_dir}")
+    set_tests_properties(${exe}.xvfb PROPERTIES LABELS xvfb TIMEOUT ${TARVEL_TEST_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;TARVEL_SHOTS=${shots}/xvfb-1")
+  endif()
 endfunction()
 
 # The include root of <target>: a folder holding only a link to this source
@@ -161,4 +196,5 @@ function(tarvel_program target)
   # Programs land in one folder so that tests and tools find each other.
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
   _tarvel_tests(${target}_lib "${ARG_PRIVATE}" "${unit}" "${data}" "${scale}" "${support}")
+  _tarvel_gui_tests(${target}_lib "${ARG_PRIVATE}" "${_tarvel_gui_files}" "${support}")
 endfunction()

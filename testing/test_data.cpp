@@ -146,4 +146,22 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ec);
 }
 
+std::string readerFailures(const std::filesystem::path& file, bool strict)
+{
+    using testing_support::runProgram;
+    std::string failures;
+    std::string output;
+    std::vector<std::string> pstcheck{testing_support::builtProgram("pstcheck").string(), file.string()};
+    if (strict)
+        pstcheck.insert(pstcheck.begin() + 1, "--strict");
+    if (runProgram(pstcheck, &output) != 0)
+        failures += "pstcheck:\n" + output + "\n";
+    if (runProgram({"pffinfo", file.string()}, &output) != 0)
+        failures += "pffinfo:\n" + output + "\n";
+    const testing_support::TempDir out;
+    if (runProgram({"readpst", "-q", "-o", out.path().string(), "-te", file.string()}, &output) != 0)
+        failures += "readpst:\n" + output + "\n";
+    return failures;
+}
+
 }  // namespace testing_support

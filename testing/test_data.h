@@ -41,6 +41,11 @@ std::filesystem::path builtProgram(const std::string& name);
 // (stdout and stderr together) when given.
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
 
+// The outputs of pstcheck, pffinfo and readpst that failed on the file,
+// each with its output; empty when all three accept it. `strict`: also
+// pstcheck's rules for the files this project writes (not for Outlook's).
+std::string readerFailures(const std::filesystem::path& file, bool strict = true);
+
 // A fresh empty folder under the system's temporary folder, removed when the
 // object goes out of scope.
 class TempDir {

@@ -1,6 +1,6 @@
 #include "app/about/uni_about_dialog.h"
 
-#include "app/about/about_box.h"
+#include "app/widgets/window_helpers.h"
 #include "app/dialogs/close_button.h"
 #include "app/ui_text.h"
 #include "foundation/process/process_helpers.h"
@@ -47,7 +47,7 @@ TRegInfo TRegInfo::Create(const TWebLinks& links)
     TRegInfo info;
     info.FVersion = VersionText(QCoreApplication::applicationVersion());
     info.FCaption = QGuiApplication::applicationDisplayName();
-    info.FWebSite = links.WebSiteShown.isEmpty() ? links.WebSite : links.WebSiteShown;
+    info.FWebSite = links.webSiteShown.isEmpty() ? links.webSite : links.webSiteShown;
     return info;
 }
 
@@ -155,7 +155,7 @@ void TUniAboutDlg::placeTexts()
     add(m_info.FVersion, grey, true)->setObjectName(QStringLiteral("lbVersion"));
     endLine();
 
-    if (!m_info.FWebSite.isEmpty() && !m_links.WebSite.isEmpty()) {
+    if (!m_info.FWebSite.isEmpty() && !m_links.webSite.isEmpty()) {
         add(uiText("Web site:"), grey, false);
         QLabel* site = add(m_info.FWebSite, QColor(0, 0, 255), true);
         site->setObjectName(QStringLiteral("lbWebSite"));
@@ -165,7 +165,7 @@ void TUniAboutDlg::placeTexts()
         site->adjustSize();
         site->setCursor(Qt::PointingHandCursor);
         site->installEventFilter(this);
-        site->setProperty("link", m_links.WebSite);
+        site->setProperty("link", m_links.webSite);
         endLine();
     }
     for (QLabel* label : m_texts)
@@ -175,7 +175,7 @@ void TUniAboutDlg::placeTexts()
 void TUniAboutDlg::LayoutControls()
 {
     const double k = GetScale();
-    if (!m_links.Contact.isEmpty()) {
+    if (!m_links.contact.isEmpty()) {
         TButtonSettings contact;
         contact.Caption = uiText("Contact Us");
         contact.Color = Qt::white;
@@ -183,7 +183,7 @@ void TUniAboutDlg::LayoutControls()
         contact.Down = QColor(245, 124, 0);
         contact.Font = QColor(41, 98, 255);
         contact.FontSize = 12;
-        contact.OnClick = [this] { openLink(m_links.Contact); };
+        contact.OnClick = [this] { openLink(m_links.contact); };
         if (QPushButton* button = AddButton(QStringLiteral("Rectangle 2.4"), contact)) {
             // The normal state carries a blue outline; hot and pressed do not.
             button->setStyleSheet(ButtonStyleSheet(contact, k) +
@@ -217,9 +217,20 @@ void TUniAboutDlg::openLink(const QString& url)
         foundation::OpenURL(url);
 }
 
+namespace {
+
+// The registered about-box class: the picture dialog is made per run by
+// TUniAboutDlg::Execute, so this form is only its handle.
+class TUniAboutForm final : public TBaseAboutForm {
+public:
+    void Execute(std::function<void()> onContactEmail) override { TUniAboutDlg::Execute(onContactEmail); }
+};
+
+}  // namespace
+
 void RegisterUniAboutDialog()
 {
-    RegisterAboutBoxClass([](const std::function<void()>& onContactEmail) { return TUniAboutDlg::Execute(onContactEmail); });
+    AboutFormClass() = [] { return std::make_unique<TUniAboutForm>(); };
 }
 
 }  // namespace app

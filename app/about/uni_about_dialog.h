@@ -4,7 +4,7 @@
 // site, a "Contact Us" button and a round close button.
 
 #include "app/dialogs/svg_message_dialog.h"
-#include "app/help/web_links.h"
+#include "app/startup/web_links.h"
 
 #include <QList>
 

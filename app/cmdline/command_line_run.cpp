@@ -2,11 +2,11 @@
 
 #include "app/app_error.h"
 #include "engine/options/tarvel_properties.h"
-#include "foundation/files/path_text.h"
 #include "options/cmdline/command_keys_text_help.h"
 #include "options/cmdline/command_text.h"
 #include "options/cmdline/converter_keys_help.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <exception>
@@ -14,12 +14,6 @@
 namespace app {
 
 namespace {
-
-TConverterFactory& factorySlot()
-{
-    static TConverterFactory factory;
-    return factory;
-}
 
 QString logKindText(TLogInfo info)
 {
@@ -48,41 +42,27 @@ void handOverOST(TConverterCommandKeys& keys)
     const QString ost = list.GetPath(0);
     QString destination = options.Destination();
     if (destination.isEmpty() || destination.endsWith(u'/') || QFileInfo(destination).isDir()) {
-        const QString folder = destination.isEmpty() ? foundation::ExtractFilePathPart(ost) : destination;
-        destination = foundation::AddTrailingDelimiter(folder) +
-                      foundation::ChangeFileExt(foundation::ExtractFileNamePart(ost), QStringLiteral(".pst"));
+        // "\" is a character of a Linux file name, not a folder delimiter.
+        const QFileInfo source(ost);
+        const QString folder = destination.isEmpty() ? source.path() : destination;
+        const QString base = source.suffix().isEmpty() ? source.fileName() : source.completeBaseName();
+        destination = QDir(folder).filePath(base + QStringLiteral(".pst"));
         options.SetDestination(destination);
     }
     if (auto* tarvel = qobject_cast<engine::TTarvelProperties*>(&options))
         tarvel->SetOSTFileName(ost);
 }
 
-TKeyHelpPresenter& keyHelpPresenter()
-{
-    static TKeyHelpPresenter presenter;
-    return presenter;
-}
-
 }  // namespace
 
-void SetKeyHelpPresenter(TKeyHelpPresenter presenter)
+bool IsInitCommand(const QStringList& args)
 {
-    keyHelpPresenter() = std::move(presenter);
-}
-
-void SetConverterFactory(TConverterFactory factory)
-{
-    factorySlot() = std::move(factory);
-}
-
-const TConverterFactory& ConverterFactory()
-{
-    return factorySlot();
+    return args.size() == 2 && args.at(1).mid(1).compare(u"init", Qt::CaseInsensitive) == 0;
 }
 
 QString UsageText()
 {
-    return QStringLiteral("Usage: tarvel [-fo|-rename] [log LOGFILE] SOURCE.ost [DESTINATION.pst]\n");
+    return QStringLiteral("Usage: tarvel SOURCE.ost [DESTINATION.pst] [log LOGFILE] [optionfile FILE]\n");
 }
 
 QString StatusMessage(int status)
@@ -118,10 +98,8 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
                                       QTextStream& err, bool quiet)
 {
     TCommandLineResult result;
-    // "init" after any one prefix character writes the registration, which
-    // needs the scheme's converters; this program's scheme has none, so only
-    // the wizard follows.
-    if (args.size() == 2 && args.at(1).mid(1).compare(u"init", Qt::CaseInsensitive) == 0)
+    // The registration ran at start-up (IsInitCommand); the wizard follows.
+    if (IsInitCommand(args))
         return result;
     if (args.size() <= 1) {
         result.exitCode = 1;
@@ -213,14 +191,14 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
 }
 
 TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
-                                  QTextStream& err)
+                                  QTextStream& err, const TKeyHelpPresenter& keyHelp)
 {
     TCommandLineResult result = ExecuteCommandLine(args, keys, factory, err, false);
     if (!result.handled && result.exitCode > 1) {
         result.handled = true;
-        if (keys && keyHelpPresenter()) {
+        if (keys && keyHelp) {
             err.flush();
-            keyHelpPresenter()(*keys, CommandLineErrorPage(StatusMessage(result.exitCode),
+            keyHelp(*keys, CommandLineErrorPage(StatusMessage(result.exitCode),
                                                            joinCommandArguments(args.mid(1))));
             return result;
         }

@@ -45,10 +45,9 @@ public:
 using TConverterFactory =
     std::function<std::unique_ptr<IConversion>(TCustomProperties& options, TForceFileOperation force)>;
 
-// The converter that command-line runs create; empty until a converter
-// registers itself.
-void SetConverterFactory(TConverterFactory factory);
-const TConverterFactory& ConverterFactory();
+// The single parameter "init" after any one prefix character ("-init",
+// "/init"): the run writes the registration and leaves the rest to the wizard.
+bool IsInitCommand(const QStringList& args);
 
 struct TCommandLineResult {
     bool handled = false;
@@ -65,17 +64,15 @@ int ExitCodeFromLog(const TCustomProperties& options);
 TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
                                       QTextStream& err, bool quiet);
 
-// As ExecuteCommandLine, and a failure that ends the run unhandled (status
-// above 1) is reported on err with the command line and the key help; the
-// run is then handled.
-TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
-                                  QTextStream& err);
-
 // Shows the key help window for keys with pageHtml (already encoded) in
-// front. The program installs one when a display exists; without one the
-// failed run prints the key help as text.
+// front. The program passes one when a display exists.
 using TKeyHelpPresenter = std::function<void(TConverterCommandKeys& keys, const QString& pageHtml)>;
-void SetKeyHelpPresenter(TKeyHelpPresenter presenter);
+
+// As ExecuteCommandLine, and a failure that ends the run unhandled (status
+// above 1) is reported with the command line and the key help: in keyHelp's
+// window when one is given, else as text on err; the run is then handled.
+TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
+                                  QTextStream& err, const TKeyHelpPresenter& keyHelp = {});
 
 // How the program is called, one line.
 QString UsageText();

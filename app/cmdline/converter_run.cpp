@@ -12,14 +12,16 @@ namespace app {
 namespace {
 
 // With a log file the run answers from its policy and writes messages to
-// the log; without one it is the asking controller, and as there is no
-// display here, what it would ask is logged and answered with cancel.
+// the log; without one it is the asking controller, which asks through the
+// dialogs (without a display there are none: what it would ask is logged
+// and answered with cancel).
 std::unique_ptr<engine::TCustomTaskController> makeController(engine::TCustomConverter& converter,
-                                                               TForceFileOperation force)
+                                                               TForceFileOperation force,
+                                                               engine::ITaskControllerDialogs* dialogs)
 {
     std::unique_ptr<engine::TCustomTaskController> controller;
     if (converter.Properties()->GetLogFileName().isEmpty())
-        controller = std::make_unique<engine::TGUITaskController>(&converter, nullptr);
+        controller = std::make_unique<engine::TGUITaskController>(&converter, dialogs);
     else
         controller = std::make_unique<engine::TCustomTaskController>(&converter);
     controller->SetForce(force);
@@ -28,8 +30,9 @@ std::unique_ptr<engine::TCustomTaskController> makeController(engine::TCustomCon
 
 class EngineConversion final : public IConversion {
 public:
-    EngineConversion(std::unique_ptr<engine::TCustomConverter> converter, TForceFileOperation force)
-        : m_converter(std::move(converter)), m_controller(makeController(*m_converter, force))
+    EngineConversion(std::unique_ptr<engine::TCustomConverter> converter, TForceFileOperation force,
+                     engine::ITaskControllerDialogs* dialogs)
+        : m_converter(std::move(converter)), m_controller(makeController(*m_converter, force, dialogs))
     {
         m_converter->setController(m_controller.get());
         if (auto* tarvel = dynamic_cast<engine::TTarvelConverter*>(m_converter.get()); tarvel && isatty(2)) {
@@ -61,15 +64,15 @@ private:
 
 }  // namespace
 
-TConverterFactory EngineConverterFactory(const foundation::TxmlNode* scheme)
+TConverterFactory EngineConverterFactory(const foundation::TxmlNode* scheme, engine::ITaskControllerDialogs* dialogs)
 {
-    return [scheme](TCustomProperties& options, TForceFileOperation force) -> std::unique_ptr<IConversion> {
+    return [scheme, dialogs](TCustomProperties& options, TForceFileOperation force) -> std::unique_ptr<IConversion> {
         const engine::TConverterClass& make = engine::ConverterClass();
         if (!make)
             return nullptr;
         std::unique_ptr<engine::TCustomConverter> converter = make(&options);
         converter->Progress().Load(QString::fromUtf8(options.GetConvertTypeCmd()), scheme);
-        return std::make_unique<EngineConversion>(std::move(converter), force);
+        return std::make_unique<EngineConversion>(std::move(converter), force, dialogs);
     };
 }
 

@@ -5,6 +5,7 @@
 // one line when the error stream is a terminal.
 
 #include "app/cmdline/command_line_run.h"
+#include "engine/converter/gui_task_controller.h"
 
 namespace foundation {
 class TxmlNode;
@@ -14,8 +15,10 @@ namespace app {
 
 // A factory for ExecuteCommandLine over engine::ConverterClass(); each
 // converter takes its progress caption and style for the options' convert
-// type from the scheme (none: the defaults). The scheme must outlive the
-// factory.
-TConverterFactory EngineConverterFactory(const foundation::TxmlNode* scheme = nullptr);
+// type from the scheme (none: the defaults). The asking task controller puts
+// its questions through dialogs (none: no display, the questions answer
+// cancel). The scheme and the dialogs must outlive the factory.
+TConverterFactory EngineConverterFactory(const foundation::TxmlNode* scheme = nullptr,
+                                         engine::ITaskControllerDialogs* dialogs = nullptr);
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #include "app/help/data_module_help.h"
 
-#include "app/about/about_box.h"
+#include "app/widgets/window_helpers.h"
 #include "foundation/bus/bus_interfaces.h"
 #include "foundation/files/path_text.h"
 #include "foundation/process/process_helpers.h"
@@ -56,9 +56,9 @@ TDataModuleHelp::TDataModuleHelp(TSetup setup, QObject* parent)
     m_miVideoTutorial = addItem(menu, QStringLiteral("miVideoTutorial"));
     m_miVideoTutorial->setVisible(false);
     m_miWriteUs = addItem(menu, QStringLiteral("miWriteUs"));
-    connect(m_miWriteUs, &QAction::triggered, this, [this] { OpenLink(m_setup.links.Contact); });
+    connect(m_miWriteUs, &QAction::triggered, this, [this] { OpenLink(m_setup.links.contact); });
     m_miWebSite = addItem(menu, QStringLiteral("miWebSite"));
-    connect(m_miWebSite, &QAction::triggered, this, [this] { OpenLink(m_setup.links.WebSite); });
+    connect(m_miWebSite, &QAction::triggered, this, [this] { OpenLink(m_setup.links.webSite); });
     m_miFaceBook = addItem(menu, QStringLiteral("miFaceBook"));
     m_miFaceBook->setVisible(false);
     menu.addSeparator();
@@ -73,10 +73,16 @@ TDataModuleHelp::TDataModuleHelp(TSetup setup, QObject* parent)
                           QFileInfo::exists(helpFile(QStringLiteral(".pdf")));
     m_miHelp->setVisible(haveHelp);
     m_miHelp->setEnabled(haveHelp);
-    // Pages without an address are not offered.
-    m_miWriteUs->setVisible(!m_setup.links.Contact.isEmpty());
-    m_miWebSite->setVisible(!m_setup.links.WebSite.isEmpty());
+    SetLinks(m_setup.links);
     Retranslate();
+}
+
+void TDataModuleHelp::SetLinks(TWebLinks links)
+{
+    m_setup.links = std::move(links);
+    // Pages without an address are not offered.
+    m_miWriteUs->setVisible(!m_setup.links.contact.isEmpty());
+    m_miWebSite->setVisible(!m_setup.links.webSite.isEmpty());
 }
 
 TDataModuleHelp::~TDataModuleHelp()
@@ -186,9 +192,15 @@ void TDataModuleHelp::SetLanguage(const QString& code)
         bus->Publish(QStringLiteral("language.change"));
 }
 
+QList<QAction*> TDataModuleHelp::LanguageItems() const
+{
+    return m_miLang->menuAction()->isVisible() ? m_miLang->actions() : QList<QAction*>();
+}
+
 void TDataModuleHelp::ShowAbout()
 {
-    ExecuteAboutBox();
+    if (AboutFormClass())
+        AboutFormClass()()->Execute(nullptr);
     if (QWidget* window = QApplication::activeWindow())
         window->raise();
 }

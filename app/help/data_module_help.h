@@ -4,7 +4,8 @@
 // whole run; switching the language here is announced on the program-wide
 // message bus as "language.change".
 
-#include "app/help/web_links.h"
+#include "app/startup/web_links.h"
+#include "app/startup/help_module.h"
 #include "foundation/language/gettext_instance.h"
 #include "foundation/language/language_list.h"
 
@@ -28,7 +29,7 @@ struct TDataModuleHelpSetup {
     foundation::TGnuGettextInstance* gettext = nullptr;
 };
 
-class TDataModuleHelp : public QObject {
+class TDataModuleHelp : public QObject, public IHelpModule {
     Q_OBJECT
 public:
     using TSetup = TDataModuleHelpSetup;
@@ -46,17 +47,22 @@ public:
     QAction* miWebSite() const { return m_miWebSite; }
     QAction* miAbout() const { return m_miAbout; }
 
+    // The items of the Language submenu; empty while it is hidden.
+    QList<QAction*> LanguageItems() const override;
     // Rebuilds the Language submenu from the installed catalogues.
-    void FillLangMenu();
+    void FillLangMenu() override;
     // Switches the interface language; publishes "language.change" once
     // when it changed.
     void SetLanguage(const QString& code);
+    // The maker's pages the menu offers (those with an address).
+    void SetLinks(TWebLinks links);
     // Runs the registered about box.
-    virtual void ShowAbout();
+    void ShowAbout() override;
     // The web page with its fall-backs (desktop handler, browser, message).
     void OpenLink(const QString& url);
     // Sets the menu texts in the current language.
     void Retranslate();
+    void Translate() override { Retranslate(); }
 
 private:
     void miHelpClick();

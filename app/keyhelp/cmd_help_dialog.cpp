@@ -1,9 +1,13 @@
 #include "app/keyhelp/cmd_help_dialog.h"
 
+#include "app/dialogs/form_placement.h"
+#include "app/projectdata/project_data.h"
 #include "app/ui_text.h"
+#include "app/wizard/main_wizard_form.h"
 #include "foundation/process/process_helpers.h"
 #include "options/cmdline/converter_keys_help.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -45,7 +49,7 @@ QVariant TKeyHelpView::loadResource(int type, const QUrl& name)
     return QVariant();
 }
 
-TCmdHelpDialog::TCmdHelpDialog(QWidget* parent) : QDialog(parent)
+TCmdHelpDialog::TCmdHelpDialog(QWidget* parent) : TCommonDialog(parent)
 {
     setObjectName(QStringLiteral("CmdHelpDialog"));
     setWindowTitle(uiText("Command line parameters"));
@@ -119,7 +123,7 @@ void TCmdHelpDialog::showEvent(QShowEvent* event)
             minimum += control->width() + 2;
     }
     setMinimumWidth(minimum);
-    QDialog::showEvent(event);
+    TCommonDialog::showEvent(event);
     layoutPanel();
 }
 
@@ -127,7 +131,7 @@ bool TCmdHelpDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panel && event->type() == QEvent::Resize)
         layoutPanel();
-    return QDialog::eventFilter(watched, event);
+    return TCommonDialog::eventFilter(watched, event);
 }
 
 void TCmdHelpDialog::layoutPanel()
@@ -150,13 +154,43 @@ void TCmdHelpDialog::linkClicked(const QUrl& url)
         foundation::OpenURL(url.toString());
 }
 
+namespace {
+
+// The program's main window, when one is open.
+const QWidget* mainWindow()
+{
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<const TMainWizardForm*>(window) && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+}  // namespace
+
 void ShowCommandKeysHelp(TCommandKeys* keys, const QString& pageText)
 {
     if (!keys)
         return;
     TCmdHelpDialog dialog;
     dialog.SetPage(*keys, pageText);
+    // Its placement lives in the desktop settings under "Desktop"; it is
+    // restored only over a main window, 50 pixels inside it by default.
+    TProjectData* data = TProjectData::ProjectData();
+    foundation::IXMLIni* desktop = data ? data->DesktopIni().get() : nullptr;
+    const QString path = QStringLiteral("Desktop");
+    if (desktop) {
+        if (const QWidget* main = mainWindow()) {
+            const QRect defaultRect(main->geometry().topLeft() + QPoint(50, 50), dialog.size());
+            LoadFormPlacement(dialog, defaultRect, *desktop, path, false);
+            dialog.KeepPlacement();
+        }
+    }
     dialog.exec();
+    if (desktop) {
+        SaveFormPlacement(dialog, *desktop, path);
+        bool written = false;
+        (void)desktop->Flush(written);
+    }
 }
 
 }  // namespace app

@@ -5,9 +5,9 @@
 // pictures are the expand and collapse glyphs, drawn in memory. A link opens
 // only when it is clicked, and only a web link.
 
+#include "app/dialogs/common_dialog.h"
 #include "options/cmdline/command_keys.h"
 
-#include <QDialog>
 #include <QImage>
 #include <QTextBrowser>
 
@@ -27,7 +27,7 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
 };
 
-class TCmdHelpDialog : public QDialog {
+class TCmdHelpDialog : public TCommonDialog {
     Q_OBJECT
 public:
     // Names under which the page refers to the glyphs.

@@ -7,6 +7,7 @@
 #include "foundation/files/special_folders.h"
 #include "platform/system/special_folders.h"
 #include "foundation/xml/xml_ini_store.h"
+#include "app/cmdline/check_command_keys.h"
 #include "options/properties_class.h"
 
 #include <QDir>
@@ -54,10 +55,14 @@ std::unique_ptr<TProjectData> TProjectData::CreateSlave()
 }
 
 TProjectData::TProjectData(TProjectDataSetup setup, QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)), m_resolveShortcut(foundation::ResolveShortcut)
+    : QObject(parent),
+      m_setup(std::move(setup)),
+      m_resolveShortcut(foundation::ResolveShortcut)
 {
     if (m_setup.slave)
         return;
+    // Created off; nothing in this program switches it on.
+    AnalyticsClient().SetActive(false);
     if (m_setup.programFile.isEmpty())
         m_setup.programFile = sys::executablePath();
     if (m_setup.appDataFolder.isEmpty())
@@ -144,7 +149,7 @@ void TProjectData::Init()
         if (m_desktopIni->OpenKey(QStringLiteral("Desktop"), false, found) && found)
             ignore(m_desktopIni->ReadString(QStringLiteral("DefaultFolder"), QString(), m_defaultFolder));
         if (m_desktopIni->OpenKey(QStringLiteral("Options"), false, found) && found)
-            loadGlobalOptions(*m_desktopIni);
+            m_globalOptions.Load(*m_desktopIni);
     }
 
     if (foundation::IMessageBusEx* bus = foundation::programMessageBus()) {
@@ -211,10 +216,25 @@ void TProjectData::SaveGlobalOptions()
         return;
     bool opened = false;
     if (m_desktopIni->OpenKey(QStringLiteral("options"), true, opened) && opened) {
-        saveGlobalOptions(*m_desktopIni);
+        m_globalOptions.Save(*m_desktopIni);
         bool written = false;
         ignore(m_desktopIni->Flush(written));
     }
+}
+
+TConverterCommandKeys* TProjectData::CheckCommandKeys(QTextStream& err, std::function<void()> onShowAbout)
+{
+    if (m_commandKeys || !m_schemeXML)
+        return m_commandKeys.get();
+    m_commandKeys = app::CheckCommandKeys(*m_schemeXML, err);
+    if (!m_commandKeys)
+        return nullptr;
+    m_commandKeys->DesktopIni = m_desktopIni;
+    m_commandKeys->OnShowAbout = std::move(onShowAbout);
+    m_commandKeys->GetProperties()->OnGetConvertType = [this](TCustomProperties& sender, QString& value) {
+        PropertyGetConvertType(&sender, value);
+    };
+    return m_commandKeys.get();
 }
 
 QStringList TProjectData::filterExtensions(bool primaryOnly) const

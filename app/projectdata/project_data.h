@@ -5,15 +5,19 @@
 // files the program takes.
 
 #include "app/projectdata/scheme_loader.h"
+#include "app/statistics/analytics_client.h"
 #include "foundation/bus/message_bus.h"
 #include "foundation/filelist/file_list.h"
 #include "foundation/timers/timers.h"
 #include "foundation/xml/xml_ini.h"
 #include "foundation/xml/xml_node.h"
+#include "options/cmdline/converter_command_keys.h"
+#include "options/converter_options.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 
 #include <functional>
 #include <memory>
@@ -123,6 +127,20 @@ public:
     QString registryFileName() const;
     // Writes the program-wide options under "options" and flushes.
     void SaveGlobalOptions();
+    // The program-wide options, read from "Options" at start.
+    TConverterOptions& GlobalOptions() { return m_globalOptions; }
+
+    // The command keys of the scheme's "cmd" element, made on the first
+    // call: they load a "wizard" run's options from the desktop settings,
+    // the "about" value runs onShowAbout, and the options take their convert
+    // type through PropertyGetConvertType. Null without a "cmd" element or
+    // when making them failed (reported on err). Their presence marks a
+    // command-line run.
+    TConverterCommandKeys* CheckCommandKeys(QTextStream& err, std::function<void()> onShowAbout = {});
+    TConverterCommandKeys* CommandKeys() const { return m_commandKeys.get(); }
+
+    // The program-wide statistics client, switched off by the module.
+    TAnalytics& UsageStatistics() const { return AnalyticsClient(); }
 
     virtual QString IncludeName(const QString& name) const { return name; }
     virtual QString DefaultSkinName() const { return QStringLiteral("Windows10 Office Light"); }
@@ -136,9 +154,6 @@ public:
 
 protected:
     virtual void Init();
-    // Hooks for the program-wide options object, which lives with the options.
-    virtual void loadGlobalOptions(foundation::IXMLIni& /*settings*/) {}
-    virtual void saveGlobalOptions(foundation::IXMLIni& /*settings*/) {}
 
 private:
     void withdraw();
@@ -160,6 +175,8 @@ private:
     QString m_defaultFolder;
     bool m_firstRun = false;
     std::function<QString(const QString&)> m_resolveShortcut;
+    TConverterOptions m_globalOptions;
+    std::unique_ptr<TConverterCommandKeys> m_commandKeys;
 };
 
 }  // namespace app

@@ -54,7 +54,7 @@ protected:
     }
 
     // Runs the command line (program path added) with a converter that logs counts.
-    TCommandLineResult run(const QStringList& args, LogCounts counts = {1, 0, 0})
+    TCommandLineResult run(const QStringList& args, LogCounts counts = {1, 0, 0}, const TKeyHelpPresenter& keyHelp = {})
     {
         TConverterFactory factory = [this, counts](TCustomProperties& options, TForceFileOperation force) {
             m_force = force;
@@ -63,7 +63,7 @@ protected:
         };
         TConverterCommandKeys keys(&m_options);
         QTextStream err(&m_err);
-        return RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err);
+        return RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err, keyHelp);
     }
 
     testing_support::TempDir m_dir;
@@ -136,6 +136,7 @@ TEST_F(CommandLineRunTest, FailuresAreReportedWithTheirText)
     // The key help follows the error.
     EXPECT_TRUE(m_err.contains(QStringLiteral("-rename"))) << m_err.toStdString();
     EXPECT_TRUE(m_err.contains(QStringLiteral("Force rename existed files"))) << m_err.toStdString();
+    EXPECT_TRUE(m_err.contains(QStringLiteral("an existing PST is added to, not renamed"))) << m_err.toStdString();
 }
 
 TEST_F(CommandLineRunTest, MissingCommandKeysOrConverterAreStatusFiveAndFour)
@@ -227,7 +228,7 @@ namespace {
 
 // With a display the key help goes to the window, only for the statuses
 // that show it.
-TEST_F(CommandLineRunTest, KeyHelpWindowTakesTheErrorPageWhenInstalled)
+TEST_F(CommandLineRunTest, KeyHelpWindowTakesTheErrorPageWhenGiven)
 {
     struct Shown {
         int calls = 0;
@@ -247,15 +248,14 @@ TEST_F(CommandLineRunTest, KeyHelpWindowTakesTheErrorPageWhenInstalled)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Shown shown;
-        SetKeyHelpPresenter([&shown](TConverterCommandKeys&, const QString& page) {
+        const TKeyHelpPresenter keyHelp = [&shown](TConverterCommandKeys&, const QString& page) {
             ++shown.calls;
             shown.page = page;
-        });
+        };
         QStringList args = c.args;
         args.replaceInStrings(QStringLiteral("OST"), m_ost);
         m_err.clear();
-        EXPECT_EQ(run(args).exitCode, c.status);
-        SetKeyHelpPresenter(nullptr);
+        EXPECT_EQ(run(args, {1, 0, 0}, keyHelp).exitCode, c.status);
         EXPECT_EQ(shown.calls, c.window ? 1 : 0);
         if (c.window) {
             EXPECT_TRUE(shown.page.contains(StatusMessage(c.status)));

@@ -1,52 +1,62 @@
 #include "app/tests/gui_test_support.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QImage>
-#include <QtMath>
-#include <QRegion>
-#include <QTimer>
-#include <QWidget>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QImage>
+#include <QRegion>
+#include <QTimer>
+#include <QtMath>
 
 namespace app_test {
 
+double scaleFactor()
+{
+    bool ok = false;
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return ok && scale > 0 ? scale : 1.0;
+}
+
 namespace {
 
-class GuiEnvironment : public ::testing::Environment {
+// The non-window test programs of the folder get a plain application, for
+// sockets and the program's folder; the window tests make their own first.
+class CoreApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         if (QCoreApplication::instance())
             return;
-        // setenv: QApplication reads the platform from the environment.
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "tarvel_tests";
         static char* argv[] = {name, nullptr};
-        m_application = new QApplication(argc, argv);
+        new QCoreApplication(argc, argv);  // lives to the end of the process
     }
-
-private:
-    QApplication* m_application = nullptr;  // lives to the end of the process
 };
 
 [[maybe_unused]] const ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+    ::testing::AddGlobalTestEnvironment(new CoreApplicationEnvironment);
+
+QString shotFolder()
+{
+    QString folder = qEnvironmentVariable("TARVEL_SHOTS");
+    if (folder.isEmpty())
+        folder = QDir::currentPath() + QStringLiteral("/window-states");
+    QDir().mkpath(folder);
+    return folder;
+}
 
 }  // namespace
 
 QString SaveScreenshot(QWidget& widget, const QString& name)
 {
-    const QString folder = QStringLiteral(TARVEL_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    // Screens scaled by QT_SCALE_FACTOR keep their own pictures.
+    QApplication::processEvents();
     const qreal ratio = widget.devicePixelRatioF();
     const QString suffix = ratio == 1.0 ? QString() : QStringLiteral("@%1x").arg(ratio);
-    const QString path = folder + u'/' + name + suffix + QStringLiteral(".png");
+    const QString path = shotFolder() + u'/' + name + suffix + QStringLiteral(".png");
     QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     // A shaped window shows nothing outside its shape.
     const QRegion shape = widget.mask();
@@ -64,16 +74,52 @@ QString SaveScreenshot(QWidget& widget, const QString& name)
 
 void WhenModal(std::function<void()> action)
 {
+    whenModal([action = std::move(action)](QWidget&) { action(); });
+}
+
+QSize saveShot(QWidget& widget, const QString& name)
+{
+    const QString folder = shotFolder();
+    QApplication::processEvents();
+    const QPixmap picture = widget.grab();
+    picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return picture.size();
+}
+
+void whenModal(std::function<void(QWidget& modal)> answer)
+{
     auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (!QApplication::activeModalWidget())
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, started, answer = std::move(answer)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(*modal);
             return;
-        timer->stop();
-        timer->deleteLater();
-        action();
+        }
+        if (started->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal window came up";
+        }
     });
     timer->start();
+}
+
+std::unique_ptr<app::TProjectData> createProjectData(const testing_support::TempDir& dir)
+{
+    app::TProjectDataSetup setup;
+    setup.programFile = QString::fromStdString((dir / "prog" / "tarvel").string());
+    setup.appDataFolder = QString::fromStdString((dir / "config").string());
+    return app::TProjectData::Create(std::move(setup));
+}
+
+QString desktopFile(const testing_support::TempDir& dir)
+{
+    return QString::fromStdString((dir / "config" / "Fennick" / "TarvelConverter" / "desktop.xml").string());
 }
 
 }  // namespace app_test

@@ -1,20 +1,43 @@
 #pragma once
-// What the window tests share: a QApplication for the whole test program
-// (offscreen unless a platform is chosen) and screenshots in the build
-// folder, for people to look at.
+// Helpers of the window tests: the pictures of window states, the scale the
+// run uses, answering a modal window that a call is about to open, and a
+// fresh settings folder for the program's project data module.
+
+#include "app/projectdata/project_data.h"
+#include "testing/test_data.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <functional>
-
-class QWidget;
+#include <memory>
 
 namespace app_test {
 
-// Saves widget as <build>/screenshots/<name>.png and returns the path.
+// QT_SCALE_FACTOR of the run, 1 when unset.
+double scaleFactor();
+
+// Saves the widget's picture as <name>.png in the run's picture folder
+// (TARVEL_SHOTS, else "window-states" in the working folder), for people to
+// look at; returns the picture's size in device pixels.
+QSize saveShot(QWidget& widget, const QString& name);
+
+// As saveShot, for windows that may be shaped: what lies outside the
+// window's shape is left transparent. The picture of a screen scaled by
+// QT_SCALE_FACTOR gets an "@<scale>x" name. Returns the file's path.
 QString SaveScreenshot(QWidget& widget, const QString& name);
 
 // Runs action from the event loop as soon as a modal window is up.
 void WhenModal(std::function<void()> action);
+
+// Once the next modal window is up, runs answer on it (which must close
+// it); returns at once. A window that does not come within 5 s fails the
+// test and the modal window found later is rejected.
+void whenModal(std::function<void(QWidget& modal)> answer);
+
+// A project data module over the program's embedded scheme, with its
+// settings under dir/config and the program in dir/prog.
+std::unique_ptr<app::TProjectData> createProjectData(const testing_support::TempDir& dir);
+QString desktopFile(const testing_support::TempDir& dir);
 
 }  // namespace app_test

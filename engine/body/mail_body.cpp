@@ -43,6 +43,7 @@ TMailBody BuildMailBody(const RawMailBody& raw, const QString& transportHeaders,
     hints.fallbackCodePage = fallback;
     body.HTML = DecodeHtmlBody(withoutTrailingZeros(raw.html), hints);
 
+    body.RTFBytes = rtf;
     body.RTF = decodeCodePage(rtf, fallback);
     if (!body.RTF.isEmpty() && body.HTML.isEmpty()) {
         if (body.RTF.contains(QLatin1String("\\fromhtml")))

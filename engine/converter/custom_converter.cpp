@@ -27,9 +27,8 @@ int intProperty(const TCustomProperties& options, const char* name)
 
 }  // namespace
 
-bool TCustomConverter::LogConvertType = false;
-
-TCustomConverter::TCustomConverter(TCustomProperties* Properties) : FProperties(Properties)
+TCustomConverter::TCustomConverter(TCustomProperties* Properties, bool LogConvertType)
+    : FProperties(Properties), FLogConvertType(LogConvertType)
 {
     if (!FProperties)
         return;
@@ -280,7 +279,7 @@ bool TCustomConverter::Execute()
     const TCustomTaskClass taskClass = GetTask();
     if (!taskClass)
         return false;
-    if (LogConvertType)
+    if (FLogConvertType)
         FProperties->AddLog(TLogInfo::liMessage, QStringLiteral("Properties"),
                             Translated("Convert to: ") + QString::fromUtf8(FProperties->GetConvertTypeCmd()));
 

@@ -31,8 +31,9 @@ public:
     using TConverterCompleteEvent = std::function<void(TCustomConverter& Sender, const QString& FileName)>;
     using TNotifiers = std::vector<std::unique_ptr<TConverterNotify>>;
 
-    // Properties must outlive the converter.
-    explicit TCustomConverter(TCustomProperties* Properties);
+    // Properties must outlive the converter. With LogConvertType a run logs
+    // the convert type it converts to first (a command-line run does).
+    explicit TCustomConverter(TCustomProperties* Properties, bool LogConvertType = false);
     virtual ~TCustomConverter();
     TCustomConverter(const TCustomConverter&) = delete;
     TCustomConverter& operator=(const TCustomConverter&) = delete;
@@ -69,10 +70,6 @@ public:
     TConverterCompleteEvent OnComplete;
     int StartIdx = 0;
 
-    // When set, a run logs the convert type it converts to first (the
-    // program sets it once its command keys exist).
-    static bool LogConvertType;
-
 protected:
     TCustomConverter* FOwner = nullptr;
     TProgressProperties FProgress;
@@ -89,6 +86,7 @@ private:
                      TConvertResult result);
     void endCombine(TCustomTask& task, TConvertResult& last);
 
+    bool FLogConvertType;
     bool FInstalledLogForwarder = false;
     TCustomProperties::TLogEvent FPreviousOnLog;
 };

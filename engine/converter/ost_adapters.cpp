@@ -82,7 +82,7 @@ TMailParts BuildMailParts(TPSTMailItem& mail)
     eml.htmlBody = body.HTML;
     parts.lines = buildEml(eml);
 
-    parts.fields.Add(QStringLiteral("RTF"), body.RTF);
+    parts.fields.Add(QStringLiteral("RTF"), body.RTFBytes);
     const QDateTime received = mail.Date(TMailDate::mdDelivery);
     if (received.isValid())
         parts.fields.Add(QStringLiteral("received"), received);

@@ -6,7 +6,9 @@
 #include "engine/options/tarvel_properties.h"
 #include "engine/ost/contact_item.h"
 #include "engine/ost/mail_item.h"
+#include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
+#include "foundation/files/file_system.h"
 #include "platform/rdo/ole_error.h"
 
 #include <stdexcept>
@@ -27,6 +29,14 @@ QString containerClassOf(const TPSTFolder& folder)
     if (dynamic_cast<const TPSTAppointmentFolder*>(&folder))
         return kCalendarFolderClass;
     return kMailFolderClass;
+}
+
+// A failed write leaves the store unable to take more: the run ends there,
+// where a bad item is only skipped.
+bool isStoreWriteError(const std::exception& e)
+{
+    const auto* ole = dynamic_cast<const EOleSysError*>(&e);
+    return ole && ole->ErrorCode() == rdo::MAPI_E_DISK_ERROR;
 }
 
 // Empties the folder's cached items however the folder's conversion ends.
@@ -108,7 +118,17 @@ bool TTarvelConverter::openOST()
     }
     if (!ost->bodyDecoder())
         body::installMailBodyDecoder(*ost);
+    // What the file lost (cut short) is missing from the result too.
+    if (!ost->warning().isEmpty())
+        properties.AddLog(TLogInfo::liWarning, properties.OSTFileName(), ost->warning());
     return true;
+}
+
+void TTarvelConverter::logRunError(const QString& fileName, const QString& message)
+{
+    // The converter logs its own failures; the caller of Execute reports the
+    // exception without logging it again.
+    Properties().AddLog(TLogInfo::liError, fileName, message);
 }
 
 bool TTarvelConverter::Execute()
@@ -125,9 +145,16 @@ bool TTarvelConverter::Execute()
 
     if (!FWriterFactory)
         throw std::logic_error("no PST writer is registered (RegisterTarvelConverter)");
+    const QString destination = properties.Destination();
+    // Appending a store to itself reads folders while they grow.
+    if (foundation::IsSameFile(properties.OSTFileName(), destination)) {
+        const QString message = QStringLiteral("The source and the destination are the same file");
+        logRunError(destination, message);
+        throw std::runtime_error(message.toStdString());
+    }
     std::unique_ptr<IPSTWriter> writer;
     try {
-        writer = FWriterFactory(properties.Destination());
+        writer = FWriterFactory(destination);
     } catch (const EOleSysError& e) {
         const std::uint32_t code = e.ErrorCode();
         if ((code == rdo::MAPI_E_NOT_FOUND || code == rdo::E_FILE_NOT_FOUND) && OnMapiError) {
@@ -136,9 +163,19 @@ bool TTarvelConverter::Execute()
         }
         if (code == rdo::CO_E_WRONGOSFORAPP)
             return ConvertByServer();
+        logRunError(destination, QString::fromStdString(e.what()));
         throw;
     }
-    return convertInProcess(*writer);
+    if (writer->PasswordProtected())
+        properties.AddLog(TLogInfo::liWarning, destination,
+                          QStringLiteral("The file is password-protected: Outlook asks for its password as before"));
+    try {
+        return convertInProcess(*writer);
+    } catch (const std::exception& e) {
+        if (isStoreWriteError(e))
+            logRunError(destination, QString::fromStdString(e.what()));
+        throw;
+    }
 }
 
 bool TTarvelConverter::convertInProcess(IPSTWriter& writer)
@@ -218,7 +255,7 @@ void TTarvelConverter::ConvertTree()
     CountFolders(root);
     // Items kept in the top of the store itself, outside every folder, go to
     // the top of the PST; the walk of the folders would leave them behind.
-    if (root.ItemCount() > 0) {
+    if (root.ItemCount() > 0 || !root.messagesError().isEmpty()) {
         FCurrentFolder = root.Name();
         if (!ConvertFolder(root, QString(), FImport->GetRoot(), false))
             return;
@@ -244,6 +281,11 @@ void TTarvelConverter::ConvertSelected(TPSTFolder& folder, const QString& path)
 bool TTarvelConverter::ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent, const QString& parentPath)
 {
     const int count = folder.FolderCount();
+    if (!folder.subFoldersError().isEmpty()) {
+        ++FItemErrors;
+        Properties().AddLog(TLogInfo::liError, parentPath.isEmpty() ? folder.Name() : parentPath,
+                            folder.subFoldersError());
+    }
     for (int i = 0; i < count; ++i) {
         TPSTFolder* sub = folder.GetFolder(i);
         if (!sub)
@@ -300,6 +342,13 @@ std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, c
     }
 
     TTarvelProperties& properties = Properties();
+    // Only what is in the file is reported as converted.
+    FImport->Commit();
+    if (!folder.messagesError().isEmpty()) {
+        ++FItemErrors;
+        properties.AddLog(TLogInfo::liError, FCurrentFolder, folder.messagesError());
+        return pstFolder;
+    }
     const int failed = FItemErrors - errorsBefore;
     if (failed == 0) {
         ++FConvertedCount;
@@ -338,6 +387,8 @@ void TTarvelConverter::convertItem(TPSTFolder& folder, int index, const rdo::Fol
         else if (auto* contact = dynamic_cast<TPSTContactItem*>(item))
             FTask->ConvertContact(*contact, pstFolder);
     } catch (const std::exception& e) {
+        if (isStoreWriteError(e))
+            throw;
         fail(QString::fromStdString(e.what()));
     }
 }

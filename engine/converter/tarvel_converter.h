@@ -59,6 +59,8 @@ public:
 
 private:
     bool openOST();
+    // Logs an error that ends the run; the caller throws it.
+    void logRunError(const QString& fileName, const QString& message);
     bool convertInProcess(IPSTWriter& writer);
     bool ConvertByServer();
     void ConvertTree();

@@ -43,7 +43,7 @@ int TTarvelTask::ConvertAppointment(TPSTMeetingItem& meeting, const rdo::Folder&
     TPSTFields fields;
     fields.Add(QStringLiteral("textbody"), body.Text);
     fields.Add(QStringLiteral("htmlbody"), body.HTML);
-    fields.Add(QStringLiteral("rtfbody"), body.RTF);
+    fields.Add(QStringLiteral("rtfbody"), body.RTFBytes);
     fields.Add(QStringLiteral("subject"), meeting.Subject());
     fields.Add(QStringLiteral("start"), meeting.AppoitmentStart());
     fields.Add(QStringLiteral("end"), meeting.AppoitmentEnd());

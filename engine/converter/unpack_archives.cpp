@@ -3,6 +3,7 @@
 #include "foundation/files/path_text.h"
 #include "foundation/language/gettext_instance.h"
 #include "options/cmdline/archive_sources.h"
+#include "platform/system/archive_files.h"
 
 #include <QFileInfo>
 
@@ -22,6 +23,8 @@ bool UnpackArchives(foundation::TFileList& list, ITaskController* controller, co
             continue;
         try {
             TUnpackFiles(list, path, defFilter).Extract();
+        } catch (const sys::ArchiveWriteError&) {
+            throw;  // a sound archive on a full disk: the run cannot go on
         } catch (const std::exception&) {
             if (reportCorrupted) {
                 TConvertResult answer = TConvertResult::crSkip;

@@ -1,6 +1,8 @@
 #include "engine/ost/entry_readers.h"
 
+#include "engine/body/code_page.h"
 #include "engine/ost/pff_handles.h"
+#include "engine/ost/property_tags.h"
 
 #include <QTimeZone>
 
@@ -26,10 +28,75 @@ PffItemPtr cloneItem(libpff_item_t* item)
     return PffItemPtr(clone);
 }
 
+namespace {
+
+constexpr std::uint32_t kString8Type = 0x001E;
+// PidTagInternetCodepage US-ASCII says the body is 7-bit text; it names no
+// code page for 8-bit strings.
+constexpr std::uint32_t kUsAsciiCodePage = 20127;
+
+struct RecordSetDeleter {
+    void operator()(libpff_record_set_t* set) const {
+        if (set)
+            libpff_record_set_free(&set, nullptr);
+    }
+};
+
+struct RecordEntryDeleter {
+    void operator()(libpff_record_entry_t* entry) const {
+        if (entry)
+            libpff_record_entry_free(&entry, nullptr);
+    }
+};
+
+// The entry as an 8-bit string in the code page its item declares; nullopt
+// when it is no 8-bit string or the item declares no code page.
+std::optional<QString> readDeclaredString8(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    ErrorSlot error;
+    libpff_record_set_t* rawSet = nullptr;
+    if (libpff_item_get_record_set_by_index(item, set, &rawSet, error.out()) != 1)
+        return std::nullopt;
+    std::unique_ptr<libpff_record_set_t, RecordSetDeleter> recordSet(rawSet);
+    libpff_record_entry_t* rawEntry = nullptr;
+    if (libpff_record_set_get_entry_by_type(recordSet.get(), entryType, kString8Type, &rawEntry, 0, error.out()) != 1)
+        return std::nullopt;
+    std::unique_ptr<libpff_record_entry_t, RecordEntryDeleter> entry(rawEntry);
+    const int codePage = declaredCodePage(item);
+    if (codePage == 0)
+        return std::nullopt;
+    size_t size = 0;
+    if (libpff_record_entry_get_data_size(entry.get(), &size, error.out()) != 1 || size > kMaxStringEntry)
+        return std::nullopt;
+    QByteArray bytes(static_cast<qsizetype>(size), '\0');
+    if (size > 0
+        && libpff_record_entry_get_data(entry.get(), reinterpret_cast<uint8_t*>(bytes.data()), size, error.out()) != 1)
+        return std::nullopt;
+    const qsizetype end = bytes.indexOf('\0');
+    if (end >= 0)
+        bytes.truncate(end);
+    return body::decodeCodePage(bytes, codePage);
+}
+
+}  // namespace
+
+int declaredCodePage(libpff_item_t* item)
+{
+    for (const std::uint32_t tag : {PidTagMessageCodepage, PidTagInternetCodepage}) {
+        const auto codePage = readEntry32(item, 0, tag);
+        if (codePage && *codePage != 1200 && *codePage != 1201 && *codePage != kUsAsciiCodePage
+            && body::isKnownCodePage(static_cast<int>(*codePage)))
+            return static_cast<int>(*codePage);
+    }
+    return 0;
+}
+
 std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType)
 {
     if (!item)
         return std::nullopt;
+    if (auto text = readDeclaredString8(item, set, entryType))
+        return text;
     ErrorSlot error;
     size_t size = 0;
     if (libpff_item_get_entry_value_utf16_string_size(item, set, entryType, &size, 0, error.out()) != 1
@@ -44,6 +111,13 @@ std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()));
 }
 
+bool entryUnreadable(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    ErrorSlot error;
+    size_t size = 0;
+    return item && libpff_item_get_entry_value_utf16_string_size(item, set, entryType, &size, 0, error.out()) == -1;
+}
+
 QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType)
 {
     return tryReadEntryUTF16(item, set, entryType).value_or(QString());
@@ -53,6 +127,8 @@ QString ReadEntryUTF8(libpff_item_t* item, int set, std::uint32_t entryType)
 {
     if (!item)
         return {};
+    if (auto text = readDeclaredString8(item, set, entryType))
+        return *text;
     ErrorSlot error;
     size_t size = 0;
     if (libpff_item_get_entry_value_utf8_string_size(item, set, entryType, &size, 0, error.out()) != 1

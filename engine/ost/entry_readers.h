@@ -18,8 +18,18 @@ namespace engine {
 // Longest string value read, in UTF-16 units or bytes.
 inline constexpr std::size_t kMaxStringEntry = 1 << 20;
 
+// The code page an item declares for its 8-bit strings (PidTagMessageCodepage,
+// else PidTagInternetCodepage); 0 when it declares none that decodes 8-bit text.
+int declaredCodePage(libpff_item_t* item);
+
+// The string readers decode an 8-bit string (an ANSI file's) in the code page
+// its item declares; where it declares none, libpff decodes it in the file's
+// code page (TPSTFile sets that to the one the store declares).
 // nullopt when the entry is missing or cannot be read; a present empty value is "".
 std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType);
+// Whether the entry is there but its value cannot be read (damage), as
+// opposed to missing.
+bool entryUnreadable(libpff_item_t* item, int set, std::uint32_t entryType);
 QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType);
 QString ReadEntryUTF8(libpff_item_t* item, int set, std::uint32_t entryType);
 QByteArray readEntryBinary(libpff_item_t* item, int set, std::uint32_t entryType);

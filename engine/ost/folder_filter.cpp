@@ -10,13 +10,24 @@ namespace engine {
 
 namespace {
 
-int subFolderCount(libpff_item_t* folder)
+// A count the library gives for a folder; 0 when it cannot.
+int countOf(libpff_item_t* folder, int (*get)(libpff_item_t*, int*, libpff_error_t**))
 {
     ErrorSlot error;
     int count = 0;
-    if (!folder || libpff_folder_get_number_of_sub_folders(folder, &count, error.out()) != 1 || count < 0)
+    if (!folder || get(folder, &count, error.out()) != 1 || count < 0)
         return 0;
     return count;
+}
+
+int subFolderCount(libpff_item_t* folder)
+{
+    return countOf(folder, libpff_folder_get_number_of_sub_folders);
+}
+
+int messageCount(libpff_item_t* folder)
+{
+    return countOf(folder, libpff_folder_get_number_of_sub_messages);
 }
 
 bool acceptedItemType(std::uint8_t type)
@@ -54,6 +65,20 @@ std::optional<SubFolderKind> acceptFolder(const FolderFacts& facts)
     return SubFolderKind::Mail;
 }
 
+FolderFacts readFolderFacts(libpff_item_t* folder)
+{
+    ErrorSlot error;
+    FolderFacts facts;
+    std::uint8_t type = 0;
+    if (libpff_folder_get_type(folder, &type, error.out()) == 1)
+        facts.itemType = type;
+    facts.containerClass = ReadEntryUTF8(folder, 0, PidTagContainerClass);
+    facts.name = tryReadEntryUTF16(folder, 0, PidTagDisplayName);
+    if (facts.name && facts.name->startsWith(QLatin1String("IPM")))
+        facts.subFolderCount = subFolderCount(folder);
+    return facts;
+}
+
 std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error)
 {
     std::vector<SubFolder> result;
@@ -81,18 +106,19 @@ std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error)
                 libpff_error_free(&readError);
             continue;
         }
-        ErrorSlot error;
         PffItemPtr sub(raw);
-        FolderFacts facts;
-        std::uint8_t type = 0;
-        if (libpff_folder_get_type(sub.get(), &type, error.out()) == 1)
-            facts.itemType = type;
-        facts.containerClass = ReadEntryUTF8(sub.get(), 0, PidTagContainerClass);
-        facts.name = tryReadEntryUTF16(sub.get(), 0, PidTagDisplayName);
-        if (facts.name && facts.name->startsWith(QLatin1String("IPM")))
-            facts.subFolderCount = subFolderCount(sub.get());
+        FolderFacts facts = readFolderFacts(sub.get());
+        QString fallbackName;
+        if (!facts.name && entryUnreadable(sub.get(), 0, PidTagDisplayName) && (subFolderCount(sub.get()) > 0 || messageCount(sub.get()) > 0)) {
+            // A damaged name must not take the folder's readable content with it.
+            fallbackName = QStringLiteral("Unnamed folder %1").arg(i + 1);
+            facts.name = fallbackName;
+            *error = QStringLiteral("The name of sub folder %1 cannot be read; what it holds goes to \"%2\"")
+                         .arg(i + 1)
+                         .arg(fallbackName);
+        }
         if (const auto kind = acceptFolder(facts))
-            result.push_back({std::move(sub), *kind});
+            result.push_back({std::move(sub), *kind, fallbackName});
     }
     return result;
 }

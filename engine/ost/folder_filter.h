@@ -25,14 +25,19 @@ struct FolderFacts {
 
 // The kind of folder to create, or nullopt to leave it out.
 std::optional<SubFolderKind> acceptFolder(const FolderFacts& facts);
+// What acceptFolder looks at, read from a folder item.
+FolderFacts readFolderFacts(libpff_item_t* folder);
 
 struct SubFolder {
     PffItemPtr item;
     SubFolderKind kind;
+    QString fallbackName;  // set when its own name cannot be read
 };
 
 // The accepted sub folders of a folder item, in the library's order. Why sub
-// folders could not be read, if any, goes to *error.
+// folders could not be read, if any, goes to *error. A folder whose name is
+// unreadable but that holds something is kept under a stand-in name (and
+// that is said in *error too).
 std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error);
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 // (TPSTFile::setBodyDecoder); without it a mail's Body() gives the plain text
 // and the raw HTML and RTF as UTF-8.
 
+#include <QByteArray>
 #include <QString>
 
 namespace engine {
@@ -17,7 +18,11 @@ class TPSTMailItem;
 struct TMailBody {
     QString Text;
     QString HTML;
-    QString RTF;
+    QString RTF;  // decoded in the message's code page, for rendering
+    // The RTF as the store holds it (decompressed): what the writer stores.
+    // Its 8-bit text is in the code page the RTF itself names, which a
+    // decode and a re-encode would not give back.
+    QByteArray RTFBytes;
 };
 
 class IMailBodyDecoder {

@@ -192,7 +192,8 @@ const TMailBody& TPSTMailItem::Body()
         FBody = std::make_unique<TMailBody>();
         FBody->Text = QString::fromUtf8(plainTextBodyBytes());
         FBody->HTML = QString::fromUtf8(htmlBodyBytes());
-        FBody->RTF = QString::fromUtf8(rtfBodyBytes());
+        FBody->RTFBytes = rtfBodyBytes();
+        FBody->RTF = QString::fromUtf8(FBody->RTFBytes);
     }
     return *FBody;
 }

@@ -39,6 +39,7 @@ inline constexpr PropertyId PidTagSenderEmailAddress = 0x0C1F;
 inline constexpr PropertyId PidTagMessageDeliveryTime = 0x0E06;
 inline constexpr PropertyId PidTagInternetCodepage = 0x3FDE;
 inline constexpr PropertyId PidTagMessageCodepage = 0x3FFD;
+inline constexpr PropertyId PidTagCodePageId = 0x66C3;
 inline constexpr PropertyId PidTagSenderSmtpAddress = 0x5D01;
 inline constexpr PropertyId PidTagSentRepresentingSmtpAddress = 0x5D02;
 inline constexpr PropertyId PidTagOriginalSenderSmtpAddress = 0x5D09;  // "received by" on some writers

@@ -1,6 +1,8 @@
 #include "engine/ost/pst_file.h"
 
+#include "engine/ost/entry_readers.h"
 #include "engine/ost/message_store.h"
+#include "engine/ost/property_tags.h"
 #include "engine/ost/pff_error_text.h"
 #include "engine/ost/pst_folder.h"
 
@@ -16,6 +18,42 @@ namespace {
 
 constexpr uint8_t kContentTypeOst = LIBPFF_FILE_CONTENT_TYPE_OST;
 constexpr uint8_t kFileType32Bit = LIBPFF_FILE_TYPE_32BIT;
+
+// How deep the search for a mail that declares a code page goes: the default
+// folders lie two levels below the root.
+constexpr int kCodePageSearchDepth = 4;
+
+// The code page the first mail of the tree declares (its first mail per
+// folder, depth first); 0 when none does.
+int firstDeclaredCodePage(libpff_item_t* folder, int depth)
+{
+    ErrorSlot error;
+    int messages = 0;
+    if (libpff_folder_get_number_of_sub_messages(folder, &messages, error.out()) == 1 && messages > 0) {
+        libpff_item_t* message = nullptr;
+        if (libpff_folder_get_sub_message(folder, 0, &message, error.out()) == 1) {
+            PffItemPtr owned(message);
+            if (const int codePage = declaredCodePage(owned.get()))
+                return codePage;
+        } else {
+            PffItemDeleter{}(message);
+        }
+    }
+    int folders = 0;
+    if (depth >= kCodePageSearchDepth || libpff_folder_get_number_of_sub_folders(folder, &folders, error.out()) != 1)
+        return 0;
+    for (int i = 0; i < folders; ++i) {
+        libpff_item_t* sub = nullptr;
+        if (libpff_folder_get_sub_folder(folder, i, &sub, error.out()) != 1) {
+            PffItemDeleter{}(sub);
+            continue;
+        }
+        PffItemPtr owned(sub);
+        if (const int codePage = firstDeclaredCodePage(owned.get(), depth + 1))
+            return codePage;
+    }
+    return 0;
+}
 
 void expand(TPSTFolder& folder)
 {
@@ -71,13 +109,36 @@ void TPSTFile::open()
     }
     uint8_t contentType = 0;
     FIsOST = libpff_file_get_content_type(FFile, &contentType, error.out()) == 1 && contentType == kContentTypeOst;
-    FRoot = GetStore()->Root();
-    checkLength();
     uint8_t fileType = 0;
     FIsUnicode = libpff_file_get_type(FFile, &fileType, error.out()) == 1 && fileType > kFileType32Bit;
-    // 8-bit strings of an ANSI file would be read in the system's ANSI code
-    // page. Here that is UTF-8, which libpff cannot decode 8-bit strings with,
-    // so ANSI files keep the library's default (Windows-1252).
+    // 8-bit strings of an ANSI file are in the code page of the machine that
+    // wrote it; Linux has no such system code page, so the file's own
+    // declaration decides, before the first name is read. Without one (or
+    // with one libpff cannot decode) the library's Windows-1252 stays.
+    if (!FIsUnicode)
+        if (const int codePage = storeCodePage(); codePage > 0)
+            setCodepage(codePage);
+    FRoot = GetStore()->Root();
+    checkLength();
+}
+
+int TPSTFile::storeCodePage()
+{
+    // The store's own declaration, else that of the first mail found: items
+    // that declare one are read in theirs, and this one serves the names of
+    // folders and of items that declare none.
+    if (TPSTMessageStore* store = GetStore())
+        for (const std::uint32_t tag : {PidTagMessageCodepage, PidTagCodePageId})
+            if (const auto codePage = readEntry32(store->item(), 0, tag); codePage && *codePage > 0)
+                return static_cast<int>(*codePage);
+    ErrorSlot error;
+    libpff_item_t* root = nullptr;
+    if (libpff_file_get_root_folder(FFile, &root, error.out()) != 1) {
+        PffItemDeleter{}(root);
+        return 0;
+    }
+    PffItemPtr owned(root);
+    return firstDeclaredCodePage(owned.get(), 0);
 }
 
 void TPSTFile::checkLength()

@@ -60,6 +60,8 @@ public:
 
 private:
     void open();
+    // The 8-bit code page an ANSI file declares; 0 when it declares none.
+    int storeCodePage();
     void checkLength();
 
     libpff_file_t* FFile = nullptr;

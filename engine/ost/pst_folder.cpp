@@ -48,7 +48,10 @@ void TPSTFolder::LoadFolders()
     if (FFolders)
         return;
     FFolders.emplace();
-    for (auto& sub : loadSubFolders(fitem.get(), &m_lastError)) {
+    std::vector<SubFolder> subs = loadSubFolders(fitem.get(), &m_subFoldersError);
+    if (!m_subFoldersError.isEmpty())
+        m_lastError = m_subFoldersError;
+    for (auto& sub : subs) {
         std::unique_ptr<TPSTFolder> folder;
         switch (sub.kind) {
         case SubFolderKind::Contact:
@@ -61,6 +64,7 @@ void TPSTFolder::LoadFolders()
             folder = std::make_unique<TPSTMailFolder>(FStore, this, std::move(sub.item));
             break;
         }
+        folder->m_fallbackName = sub.fallbackName;
         FFolders->push_back(std::move(folder));
     }
 }
@@ -85,15 +89,19 @@ int TPSTFolder::ItemCount()
         // Counted on a clone so that the folder's own item does not keep the
         // library's cache of the message list.
         PffItemPtr clone = cloneItem(fitem.get());
-        if (!clone)
+        if (!clone) {
+            m_messagesError = QStringLiteral("The messages of folder \"%1\" cannot be read").arg(Name());
+            m_lastError = m_messagesError;
             return 0;
+        }
         int count = 0;
         libpff_error_t* countError = nullptr;
         if (libpff_folder_get_number_of_sub_messages(clone.get(), &count, &countError) != 1 || count < 0) {
             count = 0;
-            m_lastError = QStringLiteral("The messages of folder \"%1\" cannot be counted").arg(Name());
+            m_messagesError = QStringLiteral("The messages of folder \"%1\" cannot be counted").arg(Name());
             if (const QString why = libraryErrorText(countError); !why.isEmpty())
-                m_lastError += QLatin1String(": ") + why;
+                m_messagesError += QLatin1String(": ") + why;
+            m_lastError = m_messagesError;
         }
         if (countError)
             libpff_error_free(&countError);
@@ -171,7 +179,8 @@ void TPSTFolder::ClearItems(bool reInit)
 
 QString TPSTFolder::Name() const
 {
-    return trimmedName(ReadEntryUTF16(fitem.get(), 0, PidTagDisplayName));
+    const QString name = trimmedName(ReadEntryUTF16(fitem.get(), 0, PidTagDisplayName));
+    return name.isEmpty() ? m_fallbackName : name;
 }
 
 QString TPSTFolder::Path() const

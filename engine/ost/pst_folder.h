@@ -45,6 +45,11 @@ public:
     // counted, a message GetItem could not read (it gave null), sub folders
     // that could not be read. Empty while everything was read.
     const QString& lastError() const { return m_lastError; }
+    // Why the sub folders (LoadFolders) or the message list (ItemCount) could
+    // not be read, or not all of them; empty when they were. What could be
+    // read is still there.
+    const QString& subFoldersError() const { return m_subFoldersError; }
+    const QString& messagesError() const { return m_messagesError; }
     void PrepareItems();
     // Frees the message objects nobody holds; when all are gone also the slot
     // list, and with reInit the folder's library item is renewed from a clone.
@@ -76,6 +81,9 @@ private:
     TPSTFolder* FParent;
     int FCount = -1;
     QString m_lastError;
+    QString m_subFoldersError;
+    QString m_messagesError;
+    QString m_fallbackName;  // the name when its own cannot be read
 };
 
 class TPSTMailFolder : public TPSTFolder {

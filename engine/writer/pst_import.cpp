@@ -5,6 +5,7 @@
 #include "platform/pst/ltp/property_tag.h"
 #include "platform/rdo/address_entry.h"
 #include "platform/rdo/ole_error.h"
+#include "platform/rdo/store_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,15 +29,19 @@ std::u16string u16(const QString& s)
     return s.toStdU16String();
 }
 
-QByteArray rtfBytes(const QString& rtf)
+// The RTF field: the bytes as read from the source, stored as they are. A
+// road that hands text instead gets it back as Latin-1, or as UTF-8 where
+// it holds more than Latin-1 can.
+QByteArray rtfBytes(const QVariant& rtf)
 {
-    // RTF is 8-bit text; anything beyond Latin-1 was decoded from it wrongly
-    // and is kept as UTF-8 rather than lost.
-    for (QChar c : rtf) {
+    if (rtf.typeId() == QMetaType::QByteArray)
+        return rtf.toByteArray();
+    const QString text = rtf.toString();
+    for (QChar c : text) {
         if (c.unicode() > 0xFF)
-            return rtf.toUtf8();
+            return text.toUtf8();
     }
-    return rtf.toLatin1();
+    return text.toLatin1();
 }
 
 // Reads to the end. A failed read raises, also on a device without a size
@@ -102,9 +107,8 @@ rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, c
     addRecipients(item, recipients.FTo, 1);
     addRecipients(item, recipients.FCC, 2);
     addRecipients(item, recipients.FBCC, 3);
-    const QString rtf = fields.Get(QStringLiteral("RTF")).toString();
-    if (!rtf.isEmpty())
-        item.setRtfBody(rtfBytes(rtf));
+    if (const QByteArray rtf = rtfBytes(fields.Get(QStringLiteral("RTF"))); !rtf.isEmpty())
+        item.setRtfBody(rtf);
     QVariant value;
     if (fields.Exists(QStringLiteral("read"), value))
         item.setRead(value.toBool());
@@ -205,14 +209,15 @@ TPSTImport::TPSTImport(const QString& path) : FPSTFileName(path)
         try {
             rdo::PstStore fresh(temporary);
             fresh.close();
+        } catch (const EOleSysError& e) {
+            QFile::remove(temporary);
+            // The user knows the file by the name they gave, not by ours.
+            throw EOleSysError(QString::fromStdString(e.what()).replace(temporary, path), e.ErrorCode());
         } catch (...) {
             QFile::remove(temporary);
             throw;
         }
-        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-            QFile::remove(temporary);
-            throw EOleSysError(QStringLiteral("Cannot create file \"%1\"").arg(path), rdo::E_FAIL);
-        }
+        rdo::placeNewFile(temporary, path);
     }
     FStore = FSession->logonPstStore(path);
 }
@@ -296,8 +301,9 @@ void TPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fie
         item.setBody(v.toString());
     if (Fields.Exists(QStringLiteral("htmlbody"), v) && !v.toString().isEmpty())
         item.setHtmlBody(v.toString());
-    if (Fields.Exists(QStringLiteral("rtfbody"), v) && !v.toString().isEmpty())
-        item.setRtfBody(rtfBytes(v.toString()));
+    if (Fields.Exists(QStringLiteral("rtfbody"), v))
+        if (const QByteArray rtf = rtfBytes(v); !rtf.isEmpty())
+            item.setRtfBody(rtf);
     auto& p = item.draft().properties;
     if (Fields.Exists(QStringLiteral("start"), v) && v.toDateTime().isValid()) {
         const auto t = PropertyValue::time(rdo::fileTimeOf(v.toDateTime()));
@@ -316,6 +322,16 @@ void TPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fie
     addRecipients(item, Recipients.FBCC, 3);
     addAttachments(item, Attaches);
     FStore->save(folder, item.draft());
+}
+
+void TPSTImport::Commit()
+{
+    FStore->commit();
+}
+
+bool TPSTImport::PasswordProtected()
+{
+    return FStore->passwordProtected();
 }
 
 void TPSTImport::Close()

@@ -84,6 +84,11 @@ public:
     virtual void AddContact(const rdo::Folder* Folder, const QString& Contact) = 0;
     virtual void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients,
                                 IPSTAttaches* Attaches) = 0;
+    // Makes what was added durable; the converter calls it before it reports
+    // a folder as converted. Throws like Close.
+    virtual void Commit() {}
+    // Whether Outlook asks for a password to open the destination.
+    virtual bool PasswordProtected() { return false; }
     virtual void Close() = 0;
 };
 
@@ -106,7 +111,8 @@ public:
     rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
     rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
 
-    // Lines: the mail's RFC 822 text; Fields: "RTF" (the RTF body), "read"
+    // Lines: the mail's RFC 822 text; Fields: "RTF" (the RTF body, best as
+    // the QByteArray read from the source: it is stored as it is), "read"
     // (Boolean), "received" (date-time) when known.
     void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
                  const TPSTFields& Fields, IPSTAttaches* Attaches) override;
@@ -119,6 +125,8 @@ public:
                         IPSTAttaches* Attaches) override;
 
     // Commits everything written; throws EOleSysError when that fails.
+    void Commit() override;
+    bool PasswordProtected() override;
     void Close() override;
 
     QString FPSTFileName;

@@ -34,4 +34,8 @@ QByteArray ReadFileHead(const QString& fileName, qint64 maxBytes);
 // folder). Empty for anything that is not a link.
 QString ResolveShortcut(const QString& fileName);
 
+// Whether both names lead to one existing file (same device and inode), also
+// through links and different spellings of the path.
+bool IsSameFile(const QString& a, const QString& b);
+
 }  // namespace foundation

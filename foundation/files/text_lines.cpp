@@ -7,14 +7,17 @@
 
 namespace foundation {
 
-QStringList LoadTextLines(const QString& fileName)
+QStringList LoadTextLines(const QString& fileName, qint64 maxBytes)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(fileName, file.errorString());
-    const QByteArray bytes = file.readAll();
+    // Read one byte past the limit, so that an endless device stops there.
+    const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(fileName, file.errorString());
+    if (maxBytes >= 0 && bytes.size() > maxBytes)
+        throw EFOpenError(fileName, QStringLiteral("it holds more than %1 bytes").arg(maxBytes));
     const auto encoding = QStringConverter::encodingForData(bytes);
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
     const QString text = decoder(bytes);

@@ -9,7 +9,8 @@
 
 namespace foundation {
 
-// Throws EFOpenError when the file cannot be read.
-QStringList LoadTextLines(const QString& fileName);
+// Throws EFOpenError when the file cannot be read, or when it holds more
+// than maxBytes bytes (negative: no limit).
+QStringList LoadTextLines(const QString& fileName, qint64 maxBytes = -1);
 
 }  // namespace foundation

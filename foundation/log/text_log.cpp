@@ -9,7 +9,12 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace foundation {
 
@@ -79,6 +84,7 @@ void TxLogFile::SetFilename(const QString& fileName)
     m_fileName = fileName;
     m_summary.fill(0);
     m_console.reset();
+    m_replacePending = false;
     const bool toStdErr = fileName.compare(QLatin1String("stderr"), Qt::CaseInsensitive) == 0;
     if (toStdErr || fileName.compare(QLatin1String("stdout"), Qt::CaseInsensitive) == 0) {
         m_console = std::make_unique<QFile>();
@@ -95,18 +101,30 @@ void TxLogFile::SetFilename(const QString& fileName)
         m_reportError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
         return;
     }
-    if (m_mode == TLogMode::lmOverwrite) {
-        // Empty the old log and prove the place can be written, leaving no
-        // file behind while nothing has been logged.
-        QFile::remove(fileName);
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly)) {
-            m_reportError(EFCreateError(fileName, file.errorString()).message());
-            return;
-        }
-        file.close();
-        QFile::remove(fileName);
+    // The name may be anything the user typed: only a regular file or a new
+    // name is a log. Nothing is deleted here; in lmOverwrite mode the old
+    // content goes when the first line is written, so a run that logs
+    // nothing leaves the file as it was.
+    struct stat st {};
+    const QByteArray encoded = QFile::encodeName(fileName);
+    // A link counts as there even when it leads nowhere: creating its
+    // target would be writing where the user did not say.
+    const bool existed = ::lstat(encoded.constData(), &st) == 0;
+    if (existed && (::stat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        m_reportError(QStringLiteral("Cannot write the log to \"%1\": it is not a regular file").arg(fileName));
+        m_fileName.clear();
+        return;
     }
+    // Prove the place can be written, leaving no new file behind.
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        m_reportError(EFCreateError(fileName, QString::fromLocal8Bit(std::strerror(errno))).message());
+        return;
+    }
+    ::close(fd);
+    if (!existed)
+        QFile::remove(fileName);
+    m_replacePending = m_mode == TLogMode::lmOverwrite;
 }
 
 void TxLogFile::Add(TLogInfo info, const QString& fileName, const QString& msg)
@@ -147,8 +165,11 @@ void TxLogFile::writeLine(const QByteArray& line)
     if (m_fileName.isEmpty())
         return;
     QFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    const QIODevice::OpenMode mode = m_replacePending ? QIODevice::WriteOnly | QIODevice::Truncate
+                                                      : QIODevice::WriteOnly | QIODevice::Append;
+    if (!file.open(mode))
         return;  // the line is lost; the counters already hold it
+    m_replacePending = false;
     file.write(line);
 }
 

@@ -45,7 +45,8 @@ public:
     using ErrorReporter = std::function<void(const QString& message)>;
 
     TxLogFile();
-    // As the default, then SetFilename (an existing file is emptied).
+    // As the default, then SetFilename (an existing file is replaced by the
+    // first line written).
     explicit TxLogFile(const QString& fileName);
     ~TxLogFile();
     TxLogFile(const TxLogFile&) = delete;
@@ -53,8 +54,10 @@ public:
 
     const QString& Filename() const { return m_fileName; }
     // Restarts the counters. "stderr" and "stdout" (any letter case) write to
-    // the console; another name gets its folder created and, in lmOverwrite
-    // mode, the old file removed. Set Mode first: it only acts here.
+    // the console; another name gets its folder created and must be a
+    // regular file or a new name (anything else is reported and not written).
+    // Nothing is deleted: in lmOverwrite mode the old content is replaced by
+    // the first line written. Set Mode first: it only acts here.
     void SetFilename(const QString& fileName);
     TLogVerbosity Verbosity() const { return m_verbosity; }
     void SetVerbosity(TLogVerbosity verbosity) { m_verbosity = verbosity; }
@@ -86,6 +89,7 @@ private:
     TLogVerbosity m_verbosity = TLogVerbosity::lvError;
     std::array<int, 5> m_summary{};
     TLogMode m_mode = TLogMode::lmOverwrite;
+    bool m_replacePending = false;  // the next line replaces the old content
     ErrorReporter m_reportError;
 };
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <latch>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -138,7 +140,7 @@ TEST(TextLog, SuccessForTheSameFileIsCountedOnce)
     EXPECT_EQ(log.Successes(), 3) << "other kinds between do not matter";
 }
 
-TEST(TextLog, OverwriteRemovesTheOldLogAndAppendKeepsIt)
+TEST(TextLog, OverwriteReplacesTheOldLogAtTheFirstLineAndAppendKeepsIt)
 {
     TempDir dir;
     const QString fileName = q(dir / "run.log");
@@ -156,8 +158,45 @@ TEST(TextLog, OverwriteRemovesTheOldLogAndAppendKeepsIt)
         ASSERT_EQ(written.size(), 2);
         EXPECT_EQ(written[0], QStringLiteral("old line"));
     }
-    TxLogFile overwrite(fileName);
-    EXPECT_FALSE(QFile::exists(fileName)) << "no entry, no file";
+    {
+        TxLogFile overwrite(fileName);
+        EXPECT_EQ(lines(readAll(fileName)).size(), 2) << "a run that logs nothing leaves the file as it was";
+        overwrite.Add(TLogInfo::liError, QStringLiteral("f"), QStringLiteral("first"));
+        overwrite.Add(TLogInfo::liError, QStringLiteral("f"), QStringLiteral("second"));
+        const QStringList written = lines(readAll(fileName));
+        ASSERT_EQ(written.size(), 2);
+        EXPECT_TRUE(written[0].endsWith(QStringLiteral("\"first\"")));
+    }
+    const QString fresh = q(dir / "new.log");
+    TxLogFile unused(fresh);
+    EXPECT_FALSE(QFile::exists(fresh)) << "a new name gets no file while nothing is logged";
+}
+
+// A name the user gives may lead anywhere; only a regular file is a log, and
+// whatever else is there is left alone (never deleted, never written).
+TEST(TextLog, RefusesNamesThatAreNoRegularFile)
+{
+    TempDir dir;
+    const QString fifo = q(dir / "pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = q(dir / "folder");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString link = q(dir / "link");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    for (const QString& name : {fifo, folder, link}) {
+        SCOPED_TRACE(name.toStdString());
+        QStringList reported;
+        TxLogFile log;
+        log.SetErrorReporter([&](const QString& message) { reported << message; });
+        log.SetFilename(name);
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("not a regular file"))) << reported[0].toStdString();
+        log.Add(TLogInfo::liError, QStringLiteral("f"), QStringLiteral("nowhere"));  // must not block on the pipe
+        EXPECT_EQ(log.Errors(), 1);
+        EXPECT_TRUE(QFileInfo(name).exists() || QFileInfo(name).isSymLink());
+    }
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST(TextLog, ConsoleNamesWriteToTheStandardHandles)

@@ -80,8 +80,12 @@ void AddConverterKeys(TCommandKeys& keys)
     keys.Add("ProcessedFiles.ErrorFolder", "merror", "Move problem files to this folder", sources);
     keys.Add("KeepFolderStructure", "-kfs", "Keep folder structure", destination);
     keys.Add("KeepFolderLevel", "-kfl", "Keep folder level", destination);
-    keys.Add("ForceOverwrite", "-fo", "Force overwrite existed files", destination);
-    keys.Add("ForceRename", "-rename", "Force rename existed files", destination);
+    // An existing PST destination is always added to; these two only answer
+    // for files a conversion would replace, which this program's road has none of.
+    keys.Add("ForceOverwrite", "-fo", "Force overwrite existed files (an existing PST is added to, not overwritten)",
+             destination);
+    keys.Add("ForceRename", "-rename", "Force rename existed files (an existing PST is added to, not renamed)",
+             destination);
     keys.Add("LimitCount", "limit", "Limit converted files to count", sources);
     keys.Add("CombineFiles", "-combine", "Combine all files into one document (pdf, tiff)", destination);
     keys.Add("CopyDateStamps", "-ds", "Copy original date stamps to converted documents", destination);

@@ -2,6 +2,7 @@
 // files, option files, log keys, and the errors of each.
 
 #include "options/cmdline/converter_command_keys.h"
+#include "options/cmdline/option_file.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -146,6 +149,44 @@ TEST_F(ConverterKeys, OptionFileAddsKeysThatTheCommandLineLacks)
     TCustomProperties missing;
     TConverterCommandKeys third(&missing);
     EXPECT_THROW(third.ProcessCommandLine(argv({"D/a.ost", "optionfile", "D/none.txt"})), std::runtime_error);
+}
+
+// An option file named by mistake (a pipe, a folder, some large file) is
+// refused before it is read: it must neither block the run nor fill memory.
+TEST_F(ConverterKeys, OptionFileThatIsNoTextFileIsRefused)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(path("folder")));
+    write(QStringLiteral("large.bin"), QByteArray(5 << 20, 'k'));
+    for (const char* name : {"pipe", "folder", "large.bin"}) {
+        SCOPED_TRACE(name);
+        TCustomProperties options;
+        TConverterCommandKeys keys(&options);
+        try {
+            keys.ProcessCommandLine(argv({"D/a.ost", "optionfile", "D/" + QString::fromLatin1(name)}));
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(path(QString::fromLatin1(name)))) << e.what();
+        }
+    }
+}
+
+// Keys of a long option file are merged once each, the first one winning,
+// whatever the letter case.
+TEST_F(ConverterKeys, LongOptionFileKeepsTheFirstOfEachKey)
+{
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += "unknown" + QByteArray::number(i % 5000) + "=" + QByteArray::number(i) + "\n";
+    text += "KEEPFOLDERLEVEL=3\nKeepFolderLevel=4\n";
+    write(QStringLiteral("long.txt"), text);
+    QStringList entries{QStringLiteral("optionfile=") + path("long.txt"), QStringLiteral("Unknown7=cmd")};
+    MergeOptionFile(path("long.txt"), entries);
+    ASSERT_EQ(entries.size(), 5001);
+    EXPECT_EQ(entries.front(), QStringLiteral("Unknown7=cmd"));
+    EXPECT_EQ(entries.filter(QStringLiteral("unknown7=")).size(), 0) << "the command line's key wins";
+    EXPECT_EQ(entries.at(1), QStringLiteral("unknown0=0"));
+    EXPECT_EQ(entries.back(), QStringLiteral("KEEPFOLDERLEVEL=3"));
 }
 
 TEST_F(ConverterKeys, KeysHandledInCode)

@@ -28,5 +28,8 @@ inline constexpr std::uint32_t E_FILE_NOT_FOUND = 0x80070002;  // HRESULT_FROM_W
 inline constexpr std::uint32_t E_FAIL = 0x80004005;
 inline constexpr std::uint32_t MAPI_E_CORRUPT_DATA = 0x8004011B;
 inline constexpr std::uint32_t MAPI_E_INVALID_PARAMETER = 0x80070057;
+// The store could not be written (disk full, I/O error, locked by another
+// writer): nothing more can be saved into it in this run.
+inline constexpr std::uint32_t MAPI_E_DISK_ERROR = 0x80040116;
 
 }  // namespace rdo

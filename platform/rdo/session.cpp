@@ -7,6 +7,7 @@
 #include "platform/rdo/address_entry.h"
 #include "platform/rdo/ole_error.h"
 #include "platform/rdo/rfc822_import.h"
+#include "platform/rdo/store_file.h"
 
 #include <QFileInfo>
 
@@ -37,7 +38,8 @@ EOleSysError storeError(const pst::Error& e)
 {
     const std::uint32_t code = (e.kind() == pst::Error::Kind::Corrupt || e.kind() == pst::Error::Kind::Unsupported)
                                    ? MAPI_E_CORRUPT_DATA
-                                   : E_FAIL;
+                               : e.kind() == pst::Error::Kind::Io ? MAPI_E_DISK_ERROR
+                                                                  : E_FAIL;
     return EOleSysError(QString::fromStdString(e.what()), code);
 }
 
@@ -73,9 +75,13 @@ PstStore::PstStore(const QString& path)
 {
     try {
         const std::filesystem::path file = path.toStdString();
-        m_store = std::filesystem::exists(file)
-                      ? pst::messaging::Store::open(file)
-                      : pst::messaging::Store::create(file, u16(QFileInfo(path).completeBaseName()));
+        if (std::filesystem::exists(file)) {
+            m_lock = std::make_unique<StoreLock>(path);
+            m_store = pst::messaging::Store::open(file);
+        } else {
+            m_store = pst::messaging::Store::create(file, u16(QFileInfo(path).completeBaseName()));
+            m_lock = std::make_unique<StoreLock>(path);
+        }
     } catch (const pst::Error& e) {
         throw storeError(e);
     }
@@ -88,6 +94,15 @@ PstStore::~PstStore()
             m_store->commit();
     } catch (...) {
         // The file stays as the last commit left it.
+    }
+}
+
+bool PstStore::passwordProtected() const
+{
+    try {
+        return m_store->passwordProtected();
+    } catch (const pst::Error& e) {
+        throw storeError(e);
     }
 }
 
@@ -151,7 +166,7 @@ void PstStore::maybeCommit()
     }
 }
 
-void PstStore::close()
+void PstStore::commit()
 {
     try {
         m_store->commit();

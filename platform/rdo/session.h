@@ -24,6 +24,8 @@ class Store;
 
 namespace rdo {
 
+class StoreLock;
+
 struct Folder {
     pst::ndb::NodeId nid;
     friend bool operator==(const Folder&, const Folder&) = default;
@@ -35,8 +37,10 @@ enum class DefaultFolder { Inbox = 6, Calendar = 9, Contacts = 10 };
 class PstStore {
 public:
     // Opens the Unicode PST at path, creating a new empty store there when
-    // no file exists. Throws EOleSysError: MAPI_E_NOT_FOUND for a file that
-    // is no PST this store writes, E_FAIL when it cannot be written.
+    // no file exists, and holds an exclusive lock on it until destroyed.
+    // Throws EOleSysError: MAPI_E_CORRUPT_DATA for a file that is no PST
+    // this store writes, E_FAIL when it cannot be opened or another writer
+    // holds it, MAPI_E_DISK_ERROR when it cannot be written.
     explicit PstStore(const QString& path);
     ~PstStore();  // commits what was saved; failures there are lost, so call close()
     PstStore(const PstStore&) = delete;
@@ -53,12 +57,18 @@ public:
 
     // Writes the message into the folder.
     void save(const Folder& folder, const pst::messaging::MessageDraft& message);
-    // Commits everything saved; throws EOleSysError when the file cannot be written.
-    void close();
+    // Commits everything saved; throws EOleSysError (MAPI_E_DISK_ERROR) when
+    // the file cannot be written. After a failed write nothing more is
+    // written: every later call throws that error again.
+    void commit();
+    void close() { commit(); }
+    // Whether the store asks Outlook for a password when opened.
+    bool passwordProtected() const;
 
 private:
     void maybeCommit();
 
+    std::unique_ptr<StoreLock> m_lock;  // outlives m_store, which writes at its end
     std::unique_ptr<pst::messaging::Store> m_store;
     int m_uncommitted = 0;
 };

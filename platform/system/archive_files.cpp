@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
+#include <cstring>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -31,6 +34,22 @@ QString libraryText(archive* a)
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
 }
 
+// Errors of the disk that lose data, as opposed to the warnings of
+// write_disk about times or owners it could not restore.
+bool isWriteFailure(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EIO || error == EFBIG || error == EROFS;
+}
+
+// libarchive's text ("Write failed") and the system's reason for it.
+QString writeErrorText(archive* a)
+{
+    QString text = libraryText(a);
+    if (const int error = archive_errno(a); error > 0)
+        text += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return text;
+}
+
 [[noreturn]] void fail(const QString& archiveName, const QString& what)
 {
     throw ArchiveError(QStringLiteral("Archive ") + archiveName + QStringLiteral(": ") + what);
@@ -39,6 +58,12 @@ QString libraryText(archive* a)
 [[noreturn]] void failEntry(const QString& archiveName, const QString& entry, const QString& why)
 {
     fail(archiveName, QStringLiteral("entry \"") + entry + QStringLiteral("\" ") + why);
+}
+
+[[noreturn]] void failWrite(const QString& archiveName, const QString& entry, archive* disk)
+{
+    throw ArchiveWriteError(QStringLiteral("Archive ") + archiveName + QStringLiteral(": entry \"") + entry +
+                            QStringLiteral("\" ") + writeErrorText(disk));
 }
 
 QString entryName(archive_entry* entry)
@@ -172,21 +197,27 @@ QStringList extractArchive(const QString& archiveName, const QString& folder)
         archive_entry_copy_pathname(entry, (prefix + local).constData());
         if (const char* link = archive_entry_hardlink(entry))
             archive_entry_copy_hardlink(entry, (prefix + QByteArray(link)).constData());
-        if (archive_write_header(disk.get(), entry) < ARCHIVE_WARN)
+        if (archive_write_header(disk.get(), entry) < ARCHIVE_WARN) {
+            if (isWriteFailure(archive_errno(disk.get())))
+                failWrite(archiveName, name, disk.get());
             failEntry(archiveName, name, libraryText(disk.get()));
+        }
         // The size of a bare compressed stream is unknown: read to the end.
         const void* buffer = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         int status;
         while ((status = archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK) {
-            if (archive_write_data_block(disk.get(), buffer, size, offset) < ARCHIVE_WARN)
-                failEntry(archiveName, name, libraryText(disk.get()));
+            // A failed write(2) is only a warning to libarchive; here it
+            // would leave a cut copy to be converted as if whole.
+            if (archive_write_data_block(disk.get(), buffer, size, offset) != ARCHIVE_OK)
+                failWrite(archiveName, name, disk.get());
         }
         if (status != ARCHIVE_EOF)
             failEntry(archiveName, name, libraryText(a));
-        if (archive_write_finish_entry(disk.get()) < ARCHIVE_WARN)
-            failEntry(archiveName, name, libraryText(disk.get()));
+        const int finished = archive_write_finish_entry(disk.get());
+        if (finished < ARCHIVE_WARN || (finished == ARCHIVE_WARN && isWriteFailure(archive_errno(disk.get()))))
+            failWrite(archiveName, name, disk.get());
         if (archive_entry_filetype(entry) == AE_IFREG)
             written.append(root + u'/' + name);
     });

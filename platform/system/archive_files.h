@@ -21,14 +21,22 @@ public:
     explicit ArchiveError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// The archive was sound but what it holds could not be written (a full
+// disk): not a reason to skip the archive as damaged.
+class ArchiveWriteError : public ArchiveError {
+public:
+    using ArchiveError::ArchiveError;
+};
+
 // The names of the entries in archive order. Throws ArchiveError when the
 // archive cannot be read.
 QStringList listArchive(const QString& archive);
 
 // Extracts every entry into folder, which must exist. Returns the paths of
 // the regular files written. Throws ArchiveError for a damaged archive or a
-// refused entry; what was written before stays in folder for the caller to
-// remove.
+// refused entry, ArchiveWriteError (with the system's reason) when a file
+// cannot be written; what was written before stays in folder for the caller
+// to remove.
 QStringList extractArchive(const QString& archive, const QString& folder);
 
 // One file of a zip: where it is read from, and the relative name it is

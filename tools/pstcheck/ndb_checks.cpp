@@ -8,6 +8,7 @@
 #include "platform/pst/ndb/page_trailer.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <memory>
 #include <set>
@@ -121,6 +122,11 @@ void checkHeader(CheckContext& ctx)
         (h.root.fileEof - h.root.amapLast) > kSectionSize)
         ctx.report("ibAMapLast " + hex(h.root.amapLast) + " is not the last AMap before ibFileEof " +
                    hex(h.root.fileEof));
+    // Bytes past ibFileEof are outside every map. A writer that died leaves
+    // them with the maps marked invalid, for the next one to map; with valid
+    // maps they are a repair that left them out.
+    if (h.root.amapValid != 0 && ctx.db().file().size() > h.root.fileEof)
+        ctx.report("the file holds " + hex(ctx.db().file().size()) + " bytes, ibFileEof is " + hex(h.root.fileEof));
 }
 
 void checkBTrees(CheckContext& ctx, const Scan& scan)
@@ -240,6 +246,7 @@ void checkAllocation(CheckContext& ctx, const Scan& scan)
     std::vector<Range> used = scan.used;
     std::vector<Bytes> bitmaps;
     std::size_t bitsAt = db.format() == Format::Unicode ? 0 : 4;  // ANSI AMaps open with dwPadding
+    std::uint64_t pmapFreePages = 0;
     auto mapPage = [&](std::uint64_t offset, PageType type, const char* name) -> Bytes {
         used.push_back({offset, kPageSize, std::string(name) + at(offset)});
         Bytes page = db.file().readBytes(offset, kPageSize);
@@ -254,8 +261,11 @@ void checkAllocation(CheckContext& ctx, const Scan& scan)
         Bytes amap = mapPage(base, PageType::AMap, "AMap");
         bitmaps.emplace_back(amap.begin() + static_cast<std::ptrdiff_t>(bitsAt),
                              amap.begin() + static_cast<std::ptrdiff_t>(bitsAt + kAMapBytes));
-        if (sectionHasPMap(s))
-            mapPage(base + kPMapOffsetInSection, PageType::PMap, "PMap");
+        if (sectionHasPMap(s)) {
+            Bytes pmap = mapPage(base + kPMapOffsetInSection, PageType::PMap, "PMap");
+            for (std::size_t i = bitsAt; i < bitsAt + kAMapBytes; ++i)
+                pmapFreePages += 8 - std::popcount(std::to_integer<unsigned>(pmap[i]));
+        }
         if (sectionHasFMap(s)) {
             Bytes fmap = mapPage(base + kFMapOffsetInSection, PageType::FMap, "FMap");
             (void)fmap;  // contents checked below, once every AMap is read
@@ -285,6 +295,11 @@ void checkAllocation(CheckContext& ctx, const Scan& scan)
                 ++freeSlots;
     if (freeSlots * kBlockAlign != h.root.amapFree)
         ctx.report("cbAMapFree is " + hex(h.root.amapFree) + ", the AMaps have " + hex(freeSlots * kBlockAlign) +
+                   " bytes free");
+    // Outlook keeps the deprecated PMaps' count exact in the files it writes
+    // today; older writers left it behind (testdata: enron_slinger_r).
+    if (ctx.strict() && pmapFreePages * kPageSize != h.root.pmapFree)
+        ctx.report("cbPMapFree is " + hex(h.root.pmapFree) + ", the PMaps have " + hex(pmapFreePages * kPageSize) +
                    " bytes free");
     for (const Range& r : used) {
         if (r.offset < kFirstAMapOffset || r.offset + r.size > eof)

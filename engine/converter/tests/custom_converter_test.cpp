@@ -70,8 +70,8 @@ private:
 
 class FakeConverter final : public TCustomConverter {
 public:
-    FakeConverter(TCustomProperties* properties, Recorder& recorder)
-        : TCustomConverter(properties), m_recorder(recorder)
+    FakeConverter(TCustomProperties* properties, Recorder& recorder, bool logConvertType = false)
+        : TCustomConverter(properties, logConvertType), m_recorder(recorder)
     {
     }
     TCustomTaskClass GetTask() const override
@@ -124,6 +124,20 @@ TEST(CustomConverter, LimitCountStopsTheRunOnce)
     EXPECT_EQ(run.converter.ConvertedCount(), 2);
     EXPECT_EQ(run.logOf(TLogInfo::liSuccess),
               QStringList({"2|a.src|operation completed successfully", "2|b.src|operation completed successfully"}));
+}
+
+TEST(CustomConverter, OnlyACommandLineConverterLogsItsConvertTypeFirst)
+{
+    for (const bool commandLine : {false, true}) {
+        SourceRun run({"a"});
+        FakeConverter converter(&run.options, run.recorder, commandLine);
+        converter.Execute();
+        const QStringList messages = run.logOf(TLogInfo::liMessage).filter(QStringLiteral("Convert to: "));
+        EXPECT_EQ(messages.size(), commandLine ? 1 : 0) << commandLine;
+        if (commandLine) {
+            EXPECT_EQ(run.log.value(0).section(u'|', 0, 0), QString::number(int(TLogInfo::liMessage)));
+        }
+    }
 }
 
 TEST(CustomConverter, FailedSourcesAreLoggedAndTheRunGoesOn)

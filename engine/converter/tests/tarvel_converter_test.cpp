@@ -4,6 +4,8 @@
 #include "engine/converter/tests/recording_writer.h"
 #include "engine/options/folder_path.h"
 #include "engine/options/tarvel_properties.h"
+#include "engine/ost/mail_item.h"
+#include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
 #include "platform/rdo/ole_error.h"
 #include "testing/test_data.h"
@@ -12,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace engine;
 using converter_test::RecordingWriter;
@@ -97,6 +101,42 @@ TEST(TarvelConverter, MailCarriesSenderRecipientsAndReceivedState)
 }
 
 
+void collectRtf(TPSTFolder& folder, QList<QByteArray>& into)
+{
+    for (int i = 0; i < folder.ItemCount(); ++i)
+        if (auto* mail = dynamic_cast<TPSTMailItem*>(folder.GetItem(i)))
+            if (QByteArray rtf = mail->rtfBodyBytes(); !rtf.isEmpty())
+                into.append(rtf);
+    for (int i = 0; i < folder.FolderCount(); ++i)
+        collectRtf(*folder.GetFolder(i), into);
+}
+
+// The RTF body reaches the writer as the bytes the source holds: this file's
+// RTF carries raw 8-bit font names, which a decode in the message's code page
+// and an encode to Latin-1 or UTF-8 would not give back.
+TEST(TarvelConverter, RtfReachesTheWriterAsTheBytesRead)
+{
+    ConvertRun run("tika_various_body_types.pst");
+    ASSERT_TRUE(run.converter->Execute());
+    TPSTFile source(QString::fromStdString(testing_support::requireSharedFile("tika_various_body_types.pst").string()));
+    ASSERT_NE(source.Root(), nullptr);
+    QList<QByteArray> sourceRtf;
+    collectRtf(*source.Root(), sourceRtf);
+    ASSERT_TRUE(std::any_of(sourceRtf.begin(), sourceRtf.end(), [](const QByteArray& rtf) {
+        return std::any_of(rtf.begin(), rtf.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    }));
+    int handed = 0;
+    for (const converter_test::RecordedMail& mail : run.log->mails) {
+        const QVariant rtf = mail.fields.Get("RTF");
+        if (rtf.isNull() || rtf.toByteArray().isEmpty())
+            continue;
+        ++handed;
+        EXPECT_EQ(rtf.typeId(), QMetaType::QByteArray);
+        EXPECT_TRUE(sourceRtf.contains(rtf.toByteArray())) << rtf.toByteArray().left(200).toStdString();
+    }
+    EXPECT_EQ(handed, sourceRtf.size());
+}
+
 // A mail kept in the top of the store, outside every folder, is written to
 // the top of the PST rather than left behind.
 TEST(TarvelConverter, ItemsInTheTopOfTheStoreAreKept)
@@ -137,6 +177,26 @@ TEST(TarvelConverter, FailingItemDoesNotStopTheRun)
     EXPECT_EQ(run.options.LogInfoCount(TLogInfo::liError), 1);
     EXPECT_EQ(run.logLines.filter("cannot save").size(), 1) << run.logLines.join('\n').toStdString();
     EXPECT_EQ(run.options.LogInfoCount(TLogInfo::liWarning), 1);  // the folder with the failed item
+}
+
+// A store that cannot be written takes no more items: the run ends with the
+// write error, and no folder is reported converted past it.
+TEST(TarvelConverter, FailedStoreWriteEndsTheRun)
+{
+    ConvertRun run("tika_various_body_types.pst");
+    run.log->beforeMail = [](int n) {
+        if (n == 2)
+            throw EOleSysError(QStringLiteral("cannot write: No space left on device"), rdo::MAPI_E_DISK_ERROR);
+    };
+    EXPECT_THROW(run.converter->Execute(), EOleSysError);
+    EXPECT_EQ(run.log->mails.size(), 1u);
+    EXPECT_EQ(run.logLines.filter(QStringLiteral("No space left on device")).size(), 1)
+        << run.logLines.join('\n').toStdString();
+    // Only the empty folders before it were reported, and nothing after it.
+    for (const QString& line : run.logLines.filter(QStringLiteral("items converted")))
+        EXPECT_TRUE(line.endsWith(QStringLiteral(": 0 items converted"))) << line.toStdString();
+    EXPECT_TRUE(run.logLines.last().contains(QStringLiteral("No space left on device")))
+        << run.logLines.join('\n').toStdString();
 }
 
 struct CancelCase {

@@ -28,7 +28,7 @@ struct AttachmentSpec {
 struct MailCase {
     const char* name;  // also the folder the mail is written into
     EmlContent eml;
-    QString rtf;
+    QByteArray rtf;  // handed over as the bytes read
     QList<TPSTRecipient> to, cc, bcc;
     QList<AttachmentSpec> attachments;
     QDateTime received;  // invalid: no "received" field
@@ -47,7 +47,12 @@ std::vector<MailCase> mailCases()
                      {}, {bob}, {}, {}, {}, {}});
     cases.push_back({"both", {"Ann", "ann@example.com", "Both", kDate, "text part", "<p>html part</p>"},
                      {}, {bob}, {}, {}, {}, {}});
-    cases.push_back({"rtf only", {"Ann", "ann@example.com", "Rtf", kDate, {}, {}}, kRtf, {bob}, {}, {}, {}, {}});
+    cases.push_back({"rtf only", {"Ann", "ann@example.com", "Rtf", kDate, {}, {}}, kRtf.toLatin1(), {bob}, {}, {}, {}, {}});
+    // 8-bit RTF text (Shift-JIS, and bytes that Windows-1252 and Latin-1 read
+    // differently) is stored as it came, never decoded and encoded again.
+    cases.push_back({"rtf with 8-bit bytes", {"Ann", "ann@example.com", "Rtf 8-bit", kDate, {}, {}},
+                     QByteArray("{\\rtf1\\ansi\\ansicpg932 \x93\xFA\x96\x7B\x8C\xEA \x80\x9F\xFF\\par}"), {bob},
+                     {}, {}, {}, {}});
     cases.push_back({"non-ascii",
                      {QString::fromUtf8("Jürgen Müller"), "jm@example.de", QString::fromUtf8("Grüße aus Köln – 東京 ✓"), kDate,
                       QString::fromUtf8("Tschüß, Zoë"), {}},
@@ -165,7 +170,7 @@ TEST_P(MailRoundTrip, ReadsBackFieldByField)
     if (c.rtf.isEmpty())
         EXPECT_FALSE(m.rtfBody());
     else
-        EXPECT_EQ(m.rtfBody(), c.rtf.toLatin1());
+        EXPECT_EQ(m.rtfBody(), c.rtf);
 
     // To, then Cc, then Bcc, each in its order.
     QList<TPSTRecipient> expected = c.to + c.cc + c.bcc;

@@ -105,9 +105,6 @@ private:
     std::filesystem::path m_file;
 };
 
-// The outputs of pstcheck, pffinfo and readpst that failed on the file,
-// each with its output; empty when all three accept it. `strict`: also
-// pstcheck's rules for the files this project writes (not for Outlook's).
-std::string readerFailures(const std::filesystem::path& file, bool strict = true);
+using testing_support::readerFailures;
 
 }  // namespace writer_test

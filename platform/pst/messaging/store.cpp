@@ -121,6 +121,13 @@ std::u16string Store::displayName() const
     return name ? name->asString() : std::u16string();
 }
 
+bool Store::passwordProtected() const
+{
+    const ndb::NodeContent node = readNode(NID_MESSAGE_STORE);
+    auto crc = ltp::PropertyContext(node).find(ltp::PidTagPstPassword);
+    return crc && crc->type() == ltp::PidTagPstPassword.type && crc->asInteger32() != 0;
+}
+
 Store::FolderState& Store::folderState(NodeId folder)
 {
     auto it = m_folders.find(folder.value);

@@ -42,6 +42,8 @@ public:
     // "Top of Outlook data file": the folder under which user folders live.
     ndb::NodeId ipmSubtree() const { return m_ipmSubtree; }
     std::u16string displayName() const;
+    // Whether Outlook asks for a password to open the store (a CRC of it is set).
+    bool passwordProtected() const;
 
     std::vector<ndb::NodeId> childFolders(ndb::NodeId folder) const;
     std::u16string folderName(ndb::NodeId folder) const;

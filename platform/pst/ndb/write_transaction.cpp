@@ -56,6 +56,12 @@ std::unique_ptr<WriteTransaction> WriteTransaction::open(File& file)
         }
     }
     if (!valid) {
+        // A transaction that died appended past ibFileEof. That space is
+        // free; mapping it, instead of leaving it after the end, makes the
+        // repaired file's ibFileEof its size again.
+        const std::uint64_t size = file.size();
+        if (size > tx->m_header.root.fileEof)
+            sections = std::max(sections, (size - kFirstAMapOffset + kSectionSize - 1) / kSectionSize);
         tx->m_map = AllocationMap(sections);
         tx->rebuildMaps();
     }
@@ -153,13 +159,8 @@ BlockId WriteTransaction::writeDataTree(const std::vector<Bytes>& blocks)
         return {};
     if (blocks.size() == 1)
         return writeBlock(blocks.front(), false);
-    for (std::size_t i = 0; i + 1 < blocks.size(); ++i)
-        if (blocks[i].size() != kMaxBlockData)
-            throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
-                                 " holds " + hex(blocks[i].size()) + " bytes; all but the last must be full");
+    // The shape was checked by checkContent.
     std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
-    if (blocks.size() > perX * perX || blocks.size() * kMaxBlockData > 0xFFFFFFFFull)
-        throw Error::invalid("node data of " + std::to_string(blocks.size()) + " blocks is larger than a data tree holds");
     std::vector<DataTreeBlock> xblocks;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i % perX == 0)
@@ -183,9 +184,6 @@ BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeCon
     if (subnodes.empty())
         return {};  // never an SLBLOCK without entries
     std::size_t perSl = SubnodeBlock::maxEntries(Format::Unicode, 0);
-    std::size_t perSi = SubnodeBlock::maxEntries(Format::Unicode, 1);
-    if (subnodes.size() > perSl * perSi)
-        throw Error::invalid(std::to_string(subnodes.size()) + " subnodes are more than a subnode tree holds");
     std::vector<SubnodeBlock> leaves;
     for (const auto& [nid, content] : subnodes) {
         if (leaves.empty() || leaves.back().entries.size() == perSl)
@@ -247,10 +245,55 @@ void WriteTransaction::noteNodeId(NodeId nid)
     high = std::max(high, nid.index());
 }
 
+// A write that failed part way leaves blocks on disk and space in the maps
+// that no B-tree entry accounts for; committing after it would make that
+// leak durable. So the first failure ends the transaction: every later
+// change and commit throws it again, and the file stays at its last commit.
+template <typename Change>
+void WriteTransaction::change(Change&& apply)
+{
+    if (m_failure)
+        throw Error::io("the store was not changed after a failed write (" + *m_failure + ")");
+    try {
+        apply();
+    } catch (const std::exception& e) {
+        m_failure = e.what();
+        throw;
+    }
+}
+
 void WriteTransaction::putNode(NodeId nid, NodeId parent, const NodeContent& content)
 {
     if (nid.value == 0)
         throw Error::invalid("node id 0 is not a node");
+    // Content the format cannot hold is refused before anything is written,
+    // so it leaves the transaction usable.
+    checkContent(content);
+    change([&] { putNodeUnchecked(nid, parent, content); });
+}
+
+void WriteTransaction::checkContent(const NodeContent& content)
+{
+    const std::vector<Bytes>& blocks = content.blocks;
+    for (const Bytes& block : blocks)
+        if (block.size() > G.maxBlockData())
+            throw Error::invalid("block of " + hex(block.size()) + " bytes is larger than a block holds");
+    for (std::size_t i = 0; blocks.size() > 1 && i + 1 < blocks.size(); ++i)
+        if (blocks[i].size() != kMaxBlockData)
+            throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
+                                 " holds " + hex(blocks[i].size()) + " bytes; all but the last must be full");
+    const std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
+    if (blocks.size() > perX * perX || blocks.size() * kMaxBlockData > 0xFFFFFFFFull)
+        throw Error::invalid("node data of " + std::to_string(blocks.size()) + " blocks is larger than a data tree holds");
+    if (content.subnodes.size() >
+        SubnodeBlock::maxEntries(Format::Unicode, 0) * SubnodeBlock::maxEntries(Format::Unicode, 1))
+        throw Error::invalid(std::to_string(content.subnodes.size()) + " subnodes are more than a subnode tree holds");
+    for (const auto& [nid, sub] : content.subnodes)
+        checkContent(sub);
+}
+
+void WriteTransaction::putNodeUnchecked(NodeId nid, NodeId parent, const NodeContent& content)
+{
     beginWriting();
     NbtEntry entry{nid, writeDataTree(content.blocks), writeSubnodeTree(content.subnodes), parent};
     if (auto old = m_nodes.find(nid.value); old != m_nodes.end()) {
@@ -268,12 +311,14 @@ void WriteTransaction::removeNode(NodeId nid)
     auto it = m_nodes.find(nid.value);
     if (it == m_nodes.end())
         throw Error::notFound("NBT: node " + hex(nid.value) + " is not in the file");
-    beginWriting();
-    release(it->second.data);
-    release(it->second.sub);
-    m_nodes.erase(it);
-    m_nbtWriter.touch(nid.value);
-    m_changed = true;
+    change([&] {
+        beginWriting();
+        release(it->second.data);
+        release(it->second.sub);
+        m_nodes.erase(it);
+        m_nbtWriter.touch(nid.value);
+        m_changed = true;
+    });
 }
 
 std::optional<NbtEntry> WriteTransaction::findNode(NodeId nid) const
@@ -368,8 +413,12 @@ void WriteTransaction::extendToEof()
         m_file.write(eof - kBlockAlign, Bytes(kBlockAlign));
 }
 
-void WriteTransaction::switchHeader()
+void WriteTransaction::switchHeader(bool allMapsWritten)
 {
+    // The PMaps this store writes have every bit set: once all of them were
+    // (a new or repaired file), none is free; new sections add none.
+    if (allMapsWritten)
+        m_header.root.pmapFree = 0;
     m_header.root.fileEof = m_map.fileEof();
     m_header.root.amapLast = m_map.lastAMapOffset();
     m_header.root.amapFree = m_map.freeBytes();
@@ -391,15 +440,21 @@ void WriteTransaction::switchHeader()
 // file as it was, with maps the next opener rebuilds. After 5 it is the new file.
 void WriteTransaction::commit()
 {
+    change([this] { commitUnchecked(); });
+}
+
+void WriteTransaction::commitUnchecked()
+{
     if (!m_writing && !m_changed && !m_repaired)
         return;
+    const bool allMaps = m_repaired;
     beginWriting();                    // 1
     if (m_changed || m_repaired)
         writeTrees();                  // 2
     writeMaps();                       // 3
     extendToEof();
     m_file.flush();                    // 4
-    switchHeader();                    // 5
+    switchHeader(allMaps);             // 5
     m_file.flush();
     m_map.releaseFreed();
     m_writing = false;

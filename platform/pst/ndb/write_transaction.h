@@ -10,7 +10,8 @@
 //
 // After commit() the object may be used for the next transaction. If a call
 // throws, the file stays as the last commit left it (the maps marked invalid
-// if writing had begun); drop the object and open the file again.
+// if writing had begun); every later putNode, removeNode and commit throws
+// too: drop the object and open the file again.
 
 #include "platform/pst/ndb/allocation_map.h"
 #include "platform/pst/ndb/btree_page.h"
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace pst::ndb {
 
@@ -69,6 +71,11 @@ public:
 
 private:
     WriteTransaction(File& file, Header header);
+    template <typename Change>
+    void change(Change&& apply);
+    void putNodeUnchecked(NodeId nid, NodeId parent, const NodeContent& content);
+    static void checkContent(const NodeContent& content);
+    void commitUnchecked();
     void loadTrees();
     void rebuildMaps();
     void beginWriting();
@@ -81,7 +88,7 @@ private:
     void writeTrees();
     void writeMaps();
     void extendToEof();
-    void switchHeader();
+    void switchHeader(bool allMapsWritten);
     ContentReader contentReader() const;
 
     File& m_file;
@@ -95,6 +102,7 @@ private:
     bool m_writing = false;   // fAMapValid is cleared on disk
     bool m_changed = false;   // B-trees differ from the committed ones
     bool m_repaired = false;  // maps rebuilt and not yet written
+    std::optional<std::string> m_failure;  // the write that ended this transaction
 };
 
 }  // namespace pst::ndb

@@ -165,3 +165,41 @@ TEST(CrashDuringCommit, KilledWriterLeavesAFileThatOpens)
 }
 
 }  // namespace
+
+namespace {
+
+// A disk that is full for one write and then has room again: the transaction
+// the failure hit must not be committed, however the calls after it go, or
+// the blocks it wrote stay allocated with nothing pointing at them.
+TEST(FailedWrite, EndsTheTransactionAndLeavesTheLastCommit)
+{
+    const Bytes before = initialStore();
+    const Snapshot old = snapshot(MemoryFile(before));
+    for (std::size_t failAt : {std::size_t{1}, std::size_t{3}, std::size_t{8}}) {
+        SCOPED_TRACE("write " + std::to_string(failAt) + " fails once");
+        MemoryFile disk(before);
+        ndb_test::FailingFile failing(disk, failAt, 1);
+        auto tx = WriteTransaction::open(failing);
+        bool failed = false;
+        for (std::uint32_t i = 0; i < 6 && !failed; ++i) {
+            try {
+                tx->putNode(NodeId::make(NodeType::NormalMessage, 0x20000 + i), NodeId{0x122}, contentOfSize(20000, i));
+            } catch (const Error& e) {
+                failed = true;
+                EXPECT_EQ(e.kind(), Error::Kind::Io);
+            }
+        }
+        ASSERT_TRUE(failed);
+        EXPECT_THROW(tx->putNode(kC, NodeId{0x122}, contentOfSize(100, 9)), Error);
+        EXPECT_THROW(tx->removeNode(kB), Error);
+        EXPECT_THROW(tx->commit(), Error);
+        tx.reset();
+        EXPECT_TRUE(sameNodes(snapshot(disk), old));
+        auto repair = WriteTransaction::open(disk);
+        repair->commit();
+        repair.reset();
+        EXPECT_EQ(ndb_test::pstcheckFindings(disk.data()), "");
+    }
+}
+
+}  // namespace

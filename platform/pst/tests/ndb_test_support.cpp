@@ -21,7 +21,8 @@ pst::ndb::NodeContent contentOfSize(std::size_t size, std::uint32_t seed)
 
 void FailingFile::write(std::uint64_t offset, pst::ByteSpan data)
 {
-    if (m_writes++ >= m_failAt)
+    const std::size_t index = m_writes++;
+    if (index >= m_failAt && index - m_failAt < m_failures)
         throw pst::Error::io("injected write failure");
     m_inner.write(offset, data);
 }

@@ -1,10 +1,14 @@
 #include "platform/system/archive_files.h"
 
 #include "testing/archive_fixture.h"
+#include "testing/file_size_limit.h"
 #include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +122,34 @@ TEST(ExtractArchive, BareGzipGivesOneFileNamedAfterTheArchive)
     sys::extractArchive(qpath(archive), qpath(dir / "out"));
     EXPECT_EQ(tree(dir / "out"), std::vector<std::string>{"mailbox.ost"});
     EXPECT_EQ(readFileBytes(dir / "out" / "mailbox.ost"), std::string(5000, 'm'));
+}
+
+// A disk that fills while unpacking: write(2) fails part way (here by a file
+// size limit, which fails it with EFBIG just as ENOSPC would).
+TEST(ExtractArchive, FailedWriteFailsWithTheSystemsReason)
+{
+    for (ArchiveFixtureFormat format : {ArchiveFixtureFormat::Zip, ArchiveFixtureFormat::TarGz,
+                                        ArchiveFixtureFormat::GzipOnly}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        testing_support::TempDir dir;
+        const fs::path archive = dir / "big.ost.gz";
+        std::string data(400000, 'x');
+        for (std::size_t i = 0; i < data.size(); i += 7)
+            data[i] = static_cast<char>('a' + i % 23);
+        writeArchiveFixture(archive, format, {{"big.ost", data}});
+        fs::create_directories(dir / "out");
+        QString error;
+        {
+            testing_support::FileSizeLimit limit(64 * 1024);
+            try {
+                sys::extractArchive(qpath(archive), qpath(dir / "out"));
+            } catch (const sys::ArchiveWriteError& e) {
+                error = QString::fromUtf8(e.what());
+            }
+        }
+        EXPECT_TRUE(error.contains(qpath(archive))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << error.toStdString();
+    }
 }
 
 TEST(ExtractArchive, DamagedArchivesFailNamingTheArchive)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 TEST(PstcheckOnOutlookFiles, FindsNothing)
 {
     auto files = testing_support::sharedPstFiles();
@@ -34,4 +36,20 @@ TEST(PstcheckOnOutlookFiles, StrictFindsNothingInFilesOfCurrentOutlook)
         for (const std::string& finding : pstcheck::checkFile(path, {.strict = true}))
             ADD_FAILURE() << finding;
     }
+}
+
+// Bytes past ibFileEof while the maps claim to be valid: a repair that left
+// out what a dead writer had appended.
+TEST(PstcheckOnDamagedFiles, FindsBytesPastTheEndOfValidMaps)
+{
+    const auto original = testing_support::requireSharedFile("aranetic_four_nesting_levels.pst");
+    ASSERT_FALSE(original.empty());
+    testing_support::TempDir dir;
+    const auto path = dir / "longer.pst";
+    std::filesystem::copy_file(original, path);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) + 512);
+    bool found = false;
+    for (const std::string& finding : pstcheck::checkFile(path))
+        found = found || finding.find("ibFileEof is") != std::string::npos;
+    EXPECT_TRUE(found);
 }

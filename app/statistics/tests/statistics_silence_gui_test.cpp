@@ -7,6 +7,7 @@
 #include "app/statistics/analytics.h"
 #include "app/statistics/tests/local_receiver.h"
 #include "app/tests/gui_test_support.h"
+#include "app/widgets/window_helpers.h"
 #include "engine/options/tarvel_properties.h"
 #include "options/cmdline/converter_command_keys.h"
 
@@ -47,6 +48,7 @@ TEST(StatisticsOff, UsingTheWindowsSendsNothing)
     engine::TTarvelProperties options;
     TConverterCommandKeys keys(&options);
     app::TDataModuleHelp help;
+    const app::TAboutFormClass saved = app::AboutFormClass();
     app::RegisterUniAboutDialog();
     for (int round = 0; round < 2; ++round) {
         for (const char* page : {"SourceOST", "SourceFolders", "DestinationPST", "ConvertProcess"})
@@ -63,6 +65,7 @@ TEST(StatisticsOff, UsingTheWindowsSendsNothing)
     EXPECT_EQ(app_test::SocketCount(), sockets);
     EXPECT_FALSE(receiver.waitForConnection(300));
     EXPECT_EQ(receiver.connections(), 0);
+    app::AboutFormClass() = saved;
 }
 
 }  // namespace

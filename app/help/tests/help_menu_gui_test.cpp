@@ -1,7 +1,7 @@
 // The Help menu as the user opens it: the help document, the languages of
 // the installed catalogues, the maker's pages and About.
 
-#include "app/about/about_box.h"
+#include "app/widgets/window_helpers.h"
 #include "app/help/data_module_help.h"
 #include "app/tests/gui_test_support.h"
 #include "foundation/bus/message_bus.h"
@@ -121,8 +121,8 @@ TEST(HelpMenu, MakersPagesShowOnlyWhenConfigured)
     EXPECT_TRUE(bare.miAbout()->isVisible());
 
     TDataModuleHelp::TSetup setup{folderOf(program)};
-    setup.links.WebSite = QStringLiteral("https://www.example.org/TarvelConverter");
-    setup.links.Contact = QStringLiteral("https://www.example.org/contact");
+    setup.links.webSite = QStringLiteral("https://www.example.org/TarvelConverter");
+    setup.links.contact = QStringLiteral("https://www.example.org/contact");
     TDataModuleHelp help(setup);
     ASSERT_TRUE(help.miWriteUs()->isVisible());
     ASSERT_TRUE(help.miWebSite()->isVisible());
@@ -132,7 +132,7 @@ TEST(HelpMenu, MakersPagesShowOnlyWhenConfigured)
     EXPECT_EQ(opener.opened(2).size(), 2);
     QStringList opened = opener.opened(2);
     opened.sort();
-    QStringList expected{setup.links.Contact, setup.links.WebSite};
+    QStringList expected{setup.links.contact, setup.links.webSite};
     expected.sort();
     EXPECT_EQ(opened, expected);
 }
@@ -227,17 +227,23 @@ TEST_F(LanguageMenuFixture, OneCatalogueGivesItsItemAndOneLanguageChange)
 TEST(HelpMenu, AboutRunsTheRegisteredAboutBox)
 {
     int runs = 0;
-    app::RegisterAboutBoxClass([&](const std::function<void()>& onContact) {
-        EXPECT_FALSE(onContact);  // the help menu passes no contact handler
-        ++runs;
-        return 0;
-    });
+    struct CountingAboutForm final : app::TBaseAboutForm {
+        explicit CountingAboutForm(int& runs) : runs(runs) {}
+        void Execute(std::function<void()> onContact) override
+        {
+            EXPECT_FALSE(onContact);  // the help menu passes no contact handler
+            ++runs;
+        }
+        int& runs;
+    };
+    const app::TAboutFormClass saved = app::AboutFormClass();
+    app::AboutFormClass() = [&runs] { return std::make_unique<CountingAboutForm>(runs); };
     testing_support::TempDir program;
     TDataModuleHelp help({folderOf(program)});
     EXPECT_EQ(TDataModuleHelp::DataModuleHelp(), &help);
     help.miAbout()->trigger();
     EXPECT_EQ(runs, 1);
-    app::RegisterAboutBoxClass(nullptr);
+    app::AboutFormClass() = saved;
 }
 
 }  // namespace

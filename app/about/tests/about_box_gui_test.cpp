@@ -1,6 +1,6 @@
 // The about box as it opens from the Help menu.
 
-#include "app/about/about_box.h"
+#include "app/widgets/window_helpers.h"
 #include "app/about/uni_about_dialog.h"
 #include "app/dialogs/close_button.h"
 #include "app/tests/gui_test_support.h"
@@ -32,9 +32,9 @@ TRegInfo sampleInfo()
 TWebLinks sampleLinks()
 {
     TWebLinks links;
-    links.WebSite = QStringLiteral("https://www.example.org/TarvelConverter");
-    links.WebSiteShown = QStringLiteral("www.example.org");
-    links.Contact = QStringLiteral("https://www.example.org/contact");
+    links.webSite = QStringLiteral("https://www.example.org/TarvelConverter");
+    links.webSiteShown = QStringLiteral("www.example.org");
+    links.contact = QStringLiteral("https://www.example.org/contact");
     return links;
 }
 
@@ -121,6 +121,7 @@ TEST(AboutBox, LinksOpenOnlyWhenSetAndWhereTheyPoint)
 
 TEST(AboutBox, EscapeAndTheCrossCloseWithoutTheContactHandler)
 {
+    const app::TAboutFormClass saved = app::AboutFormClass();
     app::RegisterUniAboutDialog();
     for (const bool byCross : {false, true}) {
         SCOPED_TRACE(byCross ? "cross" : "Escape");
@@ -146,8 +147,10 @@ TEST(AboutBox, EscapeAndTheCrossCloseWithoutTheContactHandler)
         shown = true;
         QApplication::activeModalWidget()->close();
     });
-    EXPECT_TRUE(app::ExecuteAboutBox());
+    ASSERT_TRUE(app::AboutFormClass());
+    app::AboutFormClass()()->Execute(nullptr);
     EXPECT_TRUE(shown);
+    app::AboutFormClass() = saved;
 }
 
 TEST(CloseButton, ColoursOfItsStates)

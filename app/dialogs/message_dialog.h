@@ -1,0 +1,23 @@
+#pragma once
+// The plain message dialog of the pages and the start-up: a modal message
+// with one OK button. Without a display (no window system) the text goes
+// to the error stream instead.
+
+#include "engine/converter/task_controller.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace app {
+
+// True when the program runs with a window system.
+bool HasDisplay();
+
+// The text is translated, and every "/n" in it becomes a line break.
+void ShowMessageDialog(const QString& text, engine::TMsgDlgType type, QWidget* parent = nullptr);
+
+// The text as ShowMessageDialog shows it.
+QString MessageDialogText(const QString& text);
+
+}  // namespace app

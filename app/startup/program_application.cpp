@@ -1,0 +1,45 @@
+#include "app/startup/program_application.h"
+
+#include "app/dialogs/message_dialog.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace app {
+
+TProgramApplication::TProgramApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    OnException = ReportException;
+}
+
+bool TProgramApplication::notify(QObject* receiver, QEvent* event)
+{
+    QString message;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown error");
+    }
+    // Shown outside the handler: the report runs an event loop of its own.
+    static bool reporting = false;
+    if (reporting) {
+        std::fprintf(stderr, "tarvel: %s\n", qPrintable(message));
+        return false;
+    }
+    reporting = true;
+    if (OnException)
+        OnException(message);
+    reporting = false;
+    return false;
+}
+
+void ReportException(const QString& message)
+{
+    std::fprintf(stderr, "tarvel: %s\n", qPrintable(message));
+    std::fflush(stderr);
+    ShowMessageDialog(message, engine::TMsgDlgType::mtError);
+}
+
+}  // namespace app

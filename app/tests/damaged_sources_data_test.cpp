@@ -1,0 +1,155 @@
+// Damaged sources and destinations, as ../shared/testdata/damaged/README.md
+// lists them: each conversion must say what it lost, end with the status
+// that says so, and leave a PST every reader accepts.
+
+#include "app/tests/store_folders.h"
+#include "testing/test_data.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testing_support::builtProgram;
+using testing_support::runProgram;
+
+namespace {
+
+fs::path damagedFile(const std::string& name)
+{
+    return testing_support::requireSharedFile("damaged/" + name);
+}
+
+// The damage of the README's recipe: one byte of the real OST's Inbox.
+fs::path inboxListDamaged(const fs::path& folder)
+{
+    const fs::path original = testing_support::requireOstFile("pstextractortest@outlook.com.ost");
+    const fs::path copy = folder / "inbox_list_unreadable.ost";
+    fs::copy_file(original, copy);
+    std::fstream file(copy, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekg(0x16D7BC);
+    EXPECT_EQ(file.get(), 0xBE) << "the OST is not the one the recipe was made for";
+    file.seekp(0x16D7BC);
+    file.put(static_cast<char>(0x41));
+    return copy;
+}
+
+// A copy of an Outlook PST without its last page, which holds nothing: all
+// is read, and the run still says that the file is cut short.
+fs::path cutInItsFreeTail(const fs::path& folder)
+{
+    const fs::path original = testing_support::requireSharedFile("aranetic_four_nesting_levels.pst");
+    const fs::path copy = folder / "cut_in_free_space.pst";
+    fs::copy_file(original, copy);
+    fs::resize_file(copy, fs::file_size(copy) - 512);
+    return copy;
+}
+
+struct Case {
+    const char* label;
+    std::function<fs::path(const fs::path& folder)> source;
+    int status;
+    const char* logged;        // a line of the run's output holds this
+    const char* failedFolder;  // the folder an error names, and that must not be claimed converted
+};
+
+fs::path damaged(const char* name, const fs::path&)
+{
+    return damagedFile(name);
+}
+
+// Lines of "tarvel: done: FOLDER: N items converted".
+QStringList claimedFolders(const QString& output)
+{
+    QStringList folders;
+    for (const QString& line : output.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("tarvel: done: ")) && line.endsWith(QStringLiteral(" items converted")))
+            folders << line.mid(14).section(QStringLiteral(": "), 0, -2);
+    }
+    return folders;
+}
+
+}  // namespace
+
+TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
+{
+    using namespace std::placeholders;
+    const Case cases[] = {
+        {"folder name unreadable", std::bind(damaged, "contacts_folder_unreadable.pst", _1), 8,
+         "error: Personal Folders: The name of sub folder 6 cannot be read; what it holds goes to \"Unnamed folder 6\"",
+         ""},
+        {"sub folders of the top unreadable", std::bind(damaged, "root_subfolders_unreadable.pst", _1), 10,
+         "The sub folders cannot be read", ""},
+        {"cut short, a folder's list lost", std::bind(damaged, "truncated_at_0x21348d.pst", _1), 8,
+         "The file is damaged: it holds 2176141 of the 2302976 bytes its header gives", "Deleted Items"},
+        {"cut short in free space", cutInItsFreeTail, 9, "The file is damaged", ""},
+        {"message list of the Inbox unreadable", inboxListDamaged, 8, "The messages of folder \"Inbox\" cannot be counted",
+         "Inbox"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing_support::TempDir dir;
+        const fs::path source = c.source(dir.path());
+        ASSERT_FALSE(source.empty());
+        const fs::path destination = dir / "out.pst";
+        std::string output;
+        const int status = runProgram({builtProgram("tarvel").string(), source.string(), destination.string()}, &output);
+        const QString text = QString::fromStdString(output);
+        EXPECT_EQ(status, c.status) << output;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << output;
+        if (*c.failedFolder) {
+            EXPECT_TRUE(text.contains(QStringLiteral("error: %1").arg(QString::fromUtf8(c.failedFolder)))) << output;
+            EXPECT_FALSE(claimedFolders(text).contains(QString::fromUtf8(c.failedFolder))) << output;
+        }
+        if (text.contains(QStringLiteral("The file is damaged"))) {
+            const QString named = QStringLiteral("warning: %1: The file is damaged").arg(QString::fromStdString(source.string()));
+            EXPECT_TRUE(text.contains(named)) << "the warning names the file\n" << output;
+        }
+        ASSERT_TRUE(fs::exists(destination)) << output;
+        EXPECT_EQ(testing_support::readerFailures(destination), "");
+        const QMap<QString, int> written = app_test::folderItemCounts(destination);
+        for (const QString& folder : claimedFolders(text))
+            EXPECT_TRUE(std::any_of(written.keyBegin(), written.keyEnd(),
+                                    [&](const QString& path) { return path.endsWith(folder); }))
+                << folder.toStdString() << " is claimed converted but missing";
+        if (*c.failedFolder) {
+            const QString failed = QString::fromUtf8(c.failedFolder);
+            EXPECT_TRUE(std::any_of(written.keyBegin(), written.keyEnd(),
+                                    [&](const QString& path) { return path.endsWith(failed); }))
+                << "the folder that could not be read is still created";
+        }
+    }
+}
+
+// A PST whose maps were left invalid by a disk that filled during an
+// append: the next run adds to it, rebuilds the maps, and leaves the
+// header's end of file at the file's size and every free count exact.
+TEST(DamagedSources, DestinationWithInvalidMapsIsRepairedExactly)
+{
+    const fs::path damaged = damagedFile("maps_invalid_after_disk_full.pst");
+    const fs::path source = testing_support::requireSharedFile("aranetic_unsent_email.pst");
+    ASSERT_FALSE(damaged.empty() || source.empty());
+    testing_support::TempDir dir;
+    const fs::path destination = dir / "appended.pst";
+    fs::copy_file(damaged, destination);
+    const QMap<QString, int> before = app_test::folderItemCounts(destination);
+    std::string output;
+    ASSERT_EQ(runProgram({builtProgram("tarvel").string(), source.string(), destination.string()}, &output), 0) << output;
+    // Strict findings about the items Outlook 2003 wrote are no concern here;
+    // every finding about the maps and the header is.
+    runProgram({builtProgram("pstcheck").string(), "--strict", destination.string()}, &output);
+    for (const char* field : {"ibFileEof", "cbAMapFree", "cbPMapFree", "AMap", "PMap", "FMap"})
+        EXPECT_EQ(output.find(field), std::string::npos) << output;
+    EXPECT_EQ(testing_support::readerFailures(destination, false), "");
+    const QMap<QString, int> after = app_test::folderItemCounts(destination);
+    for (auto it = before.begin(); it != before.end(); ++it)
+        EXPECT_GE(after.value(it.key()), it.value()) << it.key().toStdString();
+}

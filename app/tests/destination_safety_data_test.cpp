@@ -1,0 +1,195 @@
+// What the program does to the files the user names: it refuses to append a
+// store to itself, to write a PST another run is writing, to log into
+// anything but a regular file; a disk that fills ends the run with the
+// system's reason and leaves a PST that opens and holds what it claims.
+
+#include "app/tests/store_folders.h"
+#include "testing/file_helpers.h"
+#include "testing/file_size_limit.h"
+#include "testing/test_data.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testing_support::builtProgram;
+using testing_support::runProgram;
+
+namespace {
+
+std::string tarvel()
+{
+    return builtProgram("tarvel").string();
+}
+
+// "tarvel: done: FOLDER: N items converted" lines: folder and count.
+std::vector<std::pair<QString, int>> claims(const std::string& output)
+{
+    static const QRegularExpression line(QStringLiteral("^tarvel: done: (.*): (\\d+) items converted$"),
+                                         QRegularExpression::MultilineOption);
+    std::vector<std::pair<QString, int>> found;
+    for (auto it = line.globalMatch(QString::fromStdString(output)); it.hasNext();) {
+        const auto m = it.next();
+        found.emplace_back(m.captured(1), m.captured(2).toInt());
+    }
+    return found;
+}
+
+// Every folder the run reported converted holds at least that many items.
+void expectClaimsHeld(const fs::path& pst, const std::string& output, const QMap<QString, int>& before = {})
+{
+    const QMap<QString, int> written = app_test::folderItemCounts(pst);
+    for (const auto& [folder, count] : claims(output)) {
+        int best = -1;
+        for (auto it = written.begin(); it != written.end(); ++it)
+            if (it.key() == folder || it.key().endsWith(QLatin1Char('\\') + folder))
+                best = std::max(best, it.value() - before.value(it.key()));
+        EXPECT_GE(best, count) << folder.toStdString() << " claimed " << count << "\n" << output;
+    }
+}
+
+}  // namespace
+
+TEST(DestinationSafety, SourceAndDestinationTheSameFileIsRefused)
+{
+    const fs::path original = testing_support::requireSharedFile("aranetic_four_nesting_levels.pst");
+    ASSERT_FALSE(original.empty());
+    testing_support::TempDir dir;
+    const fs::path store = dir / "store.pst";
+    fs::copy_file(original, store);
+    fs::create_symlink(store, dir / "link.pst");
+    fs::create_hard_link(store, dir / "hard.pst");
+    const std::string before = testing_support::readFileBytes(store);
+    // Without a destination it is the source's name with ".pst" in the current
+    // folder: the source itself when run in its folder.
+    std::string output;
+    EXPECT_EQ(runProgram({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" store.pst", "sh", dir.path().string(), tarvel()},
+                         &output),
+              4)
+        << output;
+    EXPECT_NE(output.find("The source and the destination are the same file"), std::string::npos) << output;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {store.string(), store.string()},
+             {store.string(), (dir / "link.pst").string()},
+             {(dir / "hard.pst").string(), store.string()},
+             {store.string(), (dir / "." / "store.pst").string()}}) {
+        SCOPED_TRACE(args.back());
+        std::vector<std::string> argv{tarvel()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        EXPECT_EQ(runProgram(argv, &output), 4) << output;
+        EXPECT_NE(output.find("The source and the destination are the same file"), std::string::npos) << output;
+        EXPECT_EQ(testing_support::readFileBytes(store), before);
+    }
+}
+
+TEST(DestinationSafety, SecondWriterOfAPstIsRefused)
+{
+    const fs::path original = testing_support::requireSharedFile("aranetic_four_nesting_levels.pst");
+    const fs::path source = testing_support::requireSharedFile("aranetic_unsent_email.pst");
+    ASSERT_FALSE(original.empty() || source.empty());
+    testing_support::TempDir dir;
+    const fs::path store = dir / "store.pst";
+    fs::copy_file(original, store);
+    const std::string before = testing_support::readFileBytes(store);
+    {
+        const int held = ::open(store.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        std::string output;
+        EXPECT_EQ(runProgram({tarvel(), source.string(), store.string()}, &output), 4) << output;
+        EXPECT_NE(output.find("is being written by another program"), std::string::npos) << output;
+        ::close(held);
+    }
+    EXPECT_EQ(testing_support::readFileBytes(store), before);
+    std::string output;
+    EXPECT_EQ(runProgram({tarvel(), source.string(), store.string()}, &output), 0) << "free again\n" << output;
+}
+
+// A disk that fills while the PST is written, simulated by a file size
+// limit (write(2) then fails with EFBIG as it would with ENOSPC).
+TEST(DestinationSafety, DiskFullEndsTheRunAndLeavesWhatWasClaimed)
+{
+    const fs::path source = testing_support::requireOstFile("pstextractortest@outlook.com.ost");
+    const fs::path outlook = testing_support::requireSharedFile("aranetic_four_nesting_levels.pst");
+    ASSERT_FALSE(source.empty() || outlook.empty());
+    const std::string reason = std::strerror(EFBIG);
+    struct Case {
+        const char* label;
+        bool append;
+        rlim_t room;  // bytes the destination may grow to
+    };
+    for (const Case& c : {Case{"new PST, no room for the empty store", false, 100 * 1024},
+                          Case{"new PST, full part way", false, 1024 * 1024},
+                          Case{"appended Outlook PST, full part way", true, 1024 * 1024}}) {
+        SCOPED_TRACE(c.label);
+        testing_support::TempDir dir;
+        const fs::path destination = dir / "out.pst";
+        QMap<QString, int> before;
+        if (c.append) {
+            fs::copy_file(outlook, destination);
+            before = app_test::folderItemCounts(destination);
+        }
+        std::string output;
+        int status = 0;
+        {
+            testing_support::FileSizeLimit limit(c.room);
+            status = runProgram({tarvel(), source.string(), destination.string()}, &output);
+        }
+        EXPECT_EQ(status, 4) << output;
+        EXPECT_NE(output.find(reason), std::string::npos) << output;
+        EXPECT_NE(output.find(destination.string()), std::string::npos) << "the user's name\n" << output;
+        EXPECT_EQ(output.find(".tmp"), std::string::npos) << "not the writer's own\n" << output;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path(), destination) << "left behind";
+        if (!fs::exists(destination)) {
+            EXPECT_FALSE(c.append);
+            continue;
+        }
+        EXPECT_EQ(testing_support::readerFailures(destination, !c.append), "");
+        expectClaimsHeld(destination, output, before);
+        const QMap<QString, int> after = app_test::folderItemCounts(destination);
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_GE(after.value(it.key()), it.value()) << it.key().toStdString();
+        // The next run with room repairs what the failed one left.
+        const fs::path small = testing_support::requireSharedFile("aranetic_unsent_email.pst");
+        EXPECT_EQ(runProgram({tarvel(), small.string(), destination.string()}, &output), 0) << output;
+        EXPECT_EQ(testing_support::readerFailures(destination), "");
+    }
+}
+
+TEST(DestinationSafety, SmallerMatters)
+{
+    const fs::path original = testing_support::requireSharedFile("aranetic_unsent_email.pst");
+    const fs::path passworded = testing_support::requireSharedFile("javalibpst_passworded.pst");
+    ASSERT_FALSE(original.empty() || passworded.empty());
+    testing_support::TempDir dir;
+
+    std::string output;
+    // Appending to a password-protected PST is said.
+    const fs::path locked = dir / "passworded.pst";
+    fs::copy_file(passworded, locked);
+    EXPECT_EQ(runProgram({tarvel(), original.string(), locked.string()}, &output), 9) << output;
+    EXPECT_NE(output.find("password"), std::string::npos) << output;
+
+    // A log name that is no regular file is refused and left alone.
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(runProgram({tarvel(), original.string(), (dir / "x.pst").string(), "log", fifo.string()}, &output), 4)
+        << output;
+    EXPECT_NE(output.find("not a regular file"), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_FALSE(fs::exists(dir / "x.pst"));
+}

@@ -1,0 +1,97 @@
+// The program as started from a shell with a fresh home folder: without a
+// display it never opens a window, and a killed program writes no settings.
+
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+
+namespace {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "program_start_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QProcessEnvironment freshHome(const testing_support::TempDir& home, bool display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home.path().string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    if (display)
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+ProgramRun run(const QStringList& args, const QProcessEnvironment& env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QString::fromStdString(testing_support::builtProgram("tarvel").string()), args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(ProgramStart, WithoutADisplayTheProgramAnswersInText)
+{
+    ensureApplication();
+    testing_support::TempDir home;
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* out;  // on standard output
+        const char* err;  // on standard error
+    };
+    const Case cases[] = {
+        {{}, 1, "", "Usage: tarvel"},
+        {{"-init"}, 0, "", "Usage: tarvel"},
+        {{"-about"}, 3, "Pellory Tarvel", "No source or destination"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = run(c.args, freshHome(home, false));
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+    }
+}
+
+TEST(ProgramStart, AProgramEndedByASignalWritesNoSettings)
+{
+    ensureApplication();
+    testing_support::TempDir home;
+    QProcess process;
+    process.setProcessEnvironment(freshHome(home, true));
+    process.start(QString::fromStdString(testing_support::builtProgram("tarvel").string()), QStringList());
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // The window is up once the settings folder exists.
+    const QString folder = QString::fromStdString((home / "config" / "Fennick" / "TarvelConverter").string());
+    for (int i = 0; i < 300 && !QFile::exists(folder); ++i)
+        process.waitForFinished(100);
+    process.waitForFinished(1500);
+    ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_FALSE(QFile::exists(folder + "/desktop.xml"));
+}

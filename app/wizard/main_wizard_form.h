@@ -1,0 +1,111 @@
+#pragma once
+// The program's main window: the wizard over the options object saved in
+// the user's desktop settings. Closing it (Cancel, the title bar, or Start
+// on a finished conversion) saves the options under "Desktop\Properties"
+// and ends the program with status 0. The branded form adds the interface
+// language and the tool bar (About, Video guides, Contact).
+
+#include "app/pathlabel/kav_path_label.h"
+#include "app/projectdata/project_data.h"
+#include "app/startup/help_module.h"
+#include "app/startup/web_links.h"
+#include "app/widgets/window_helpers.h"
+#include "app/wizard/custom_wizard.h"
+#include "foundation/bus/bus_interfaces.h"
+
+#include <QMenu>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+namespace app {
+
+class TMainWizardForm : public TCustomWizard {
+    Q_OBJECT
+public:
+    // data must outlive the window. The most derived class runs FormCreate
+    // at the end of its construction.
+    explicit TMainWizardForm(TProjectData& data, QWidget* parent = nullptr);
+    ~TMainWizardForm() override;
+
+    TCustomProperties* Prop() const { return FProp.get(); }
+    const foundation::TxmlNode* Root() const { return FRoot; }
+    TProjectData& Data() const { return FData; }
+
+    void bnFinishClick() override;
+    void bnCancelClick() override;
+
+    // What ends the program once the window is closed and the options are
+    // saved; the application's event loop ends with status 0 unless set.
+    std::function<void()> OnEndProcess;
+
+protected:
+    // Settings folder, options object from the settings, Build, and the
+    // deferred Execute (run once the event loop has started).
+    void FormCreate();
+    void showEvent(QShowEvent* event) override;
+    // Every way of closing the window ends here (the title bar's close and
+    // Escape included).
+    void reject() override;
+
+private:
+    // Saves the options under "Desktop\Properties" and flushes the file
+    // (the one place the window writes settings), then ends the program.
+    void finishWindow();
+
+    TProjectData& FData;
+    const foundation::TxmlNode* FRoot = nullptr;
+    std::unique_ptr<TCustomProperties> FProp;
+    bool FClosed = false;
+};
+
+class TVoCustomWizardForm : public TMainWizardForm {
+    Q_OBJECT
+public:
+    TVoCustomWizardForm(TProjectData& data, IHelpModule& help, TWebLinks links, QWidget* parent = nullptr);
+    ~TVoCustomWizardForm() override;
+
+    QWidget* PathLabelHost() const { return FPathLabelHost; }
+    TKavPathLabel* PathLabel() const { return FPathLabel; }
+    QPushButton* AboutButton() const { return FAboutButton; }
+    QPushButton* VideoButton() const { return FVideoButton; }
+    QPushButton* ContactButton() const { return FContactButton; }
+    QMenu* AboutMenu() const { return pmAbout; }
+    const QString& Language() const { return FLanguage; }
+
+    // Subscriber of "language.change".
+    void LanguageChanged(foundation::IMessageBusEx* sender, const QString& subject, const QVariant& data);
+
+protected:
+    // The path label follows the step; a page view is counted while the
+    // statistics are on.
+    void PageChanged() override;
+
+private:
+    QPushButton* makeToolButton(int& x, const QString& caption, const QString& image, std::function<void()> onClick);
+    void miAboutClick();
+
+    IHelpModule& FHelp;
+    TWebLinks FLinks;
+    QString FLanguage;
+    QWidget* pnToolbar = nullptr;
+    QWidget* pnToolBtns = nullptr;
+    QWidget* FPathLabelHost = nullptr;
+    TKavPathLabel* FPathLabel = nullptr;
+    QMenu* pmAbout = nullptr;
+    QMenu* miLanguages = nullptr;
+    QPushButton* FAboutButton = nullptr;
+    QPushButton* FVideoButton = nullptr;
+    QPushButton* FContactButton = nullptr;
+    TNamedImageList ilToolBtn;
+};
+
+// The main window of this program.
+class TVoTarvelWizardForm final : public TVoCustomWizardForm {
+    Q_OBJECT
+public:
+    TVoTarvelWizardForm(TProjectData& data, IHelpModule& help, TWebLinks links, QWidget* parent = nullptr);
+};
+
+}  // namespace app
