@@ -4,6 +4,7 @@
 // its place in the desktop settings.
 
 #include "app/about/uni_about_dialog.h"
+#include "app/dialogs/form_placement.h"
 #include "app/help/data_module_help.h"
 #include "app/keyhelp/cmd_help_dialog.h"
 #include "app/pathlabel/kav_tool_button.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScreen>
 #include <QTest>
 
 using namespace app;
@@ -121,27 +123,30 @@ TEST(KeyHelpPlacement, SavedWhenClosedAndRestoredOverTheMainWindow)
     // Client-area corners: the window system adds its frame around both.
     const QPoint mainCorner = window.form.geometry().topLeft();
 
-    // First 50 pixels inside the main window; moved by the user, then closed.
-    QPoint first;
-    QPoint moved;
+    // First 50 pixels inside the main window (kept on the screen, which a
+    // scaled offscreen screen is too small for); then moved and made smaller
+    // by the user, and closed.
+    QRect first;
+    QRect moved;
     app_test::WhenModal([&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        first = dialog->geometry().topLeft();
-        dialog->move(dialog->pos() + QPoint(40, 20));
+        first = dialog->geometry();
+        const QRect area = dialog->screen()->availableGeometry();
+        dialog->setGeometry(QRect(area.topLeft() + QPoint(30, 20), QSize(320, 220)));
         QApplication::processEvents();
-        moved = dialog->geometry().topLeft();
+        moved = dialog->geometry();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     ShowCommandKeysHelp(&keys, QString());
-    EXPECT_EQ(first, mainCorner + QPoint(50, 50));
+    EXPECT_EQ(first, ClampToScreens(QRect(mainCorner + QPoint(50, 50), first.size()), AvailableScreenAreas()));
     QFile desktop(app_test::desktopFile(dir));
     ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
     EXPECT_TRUE(desktop.readAll().contains("CmdHelpDialog"));
 
-    QPoint second;
+    QRect second;
     app_test::WhenModal([&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        second = dialog->geometry().topLeft();
+        second = dialog->geometry();
         SaveScreenshot(*dialog, QStringLiteral("key-help-over-the-wizard"));
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
