@@ -4,10 +4,13 @@
 // the command-line run, and, when the command line leaves the run to the
 // wizard, the main window and its event loop.
 
+#include "app/about/uni_about_dialog.h"
 #include "app/cmdline/command_line_run.h"
 #include "app/cmdline/converter_run.h"
 #include "app/dialogs/message_dialog.h"
 #include "app/dialogs/task_controller_dialogs.h"
+#include "app/help/data_module_help.h"
+#include "app/keyhelp/cmd_help_dialog.h"
 #include "app/projectdata/project_data.h"
 #include "app/startup/help_module.h"
 #include "app/startup/product.h"
@@ -41,13 +44,19 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(app::ProductId());
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
 
-    // 3. The help module, before the application.
-    app::TStartupHelpModule help;
+    // Made in step 4; declared first so that it outlives the menus and
+    // windows made after it.
+    std::unique_ptr<QCoreApplication> application;
+
+    // 3. The help module. Its menus are widgets, so with a display it is
+    //    made as soon as the application exists (4); without one the text
+    //    module answers the "about" key.
+    std::unique_ptr<app::IHelpModule> helpModule;
+    app::TDataModuleHelp* helpMenus = nullptr;  // the module with a display
 
     // 4. The application: with a window system the windows' one, else a
     //    plain one (the command line reports as text then).
     const bool display = app::DisplayAvailable();
-    std::unique_ptr<QCoreApplication> application;
     if (display) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         application = std::make_unique<app::TProgramApplication>(argc, argv);
@@ -55,9 +64,16 @@ int main(int argc, char* argv[])
         // 5. The title (window captions); a task-bar button is the window
         //    system's matter here.
         QGuiApplication::setApplicationDisplayName(app::ApplicationTitleDefault());
+        // The picture about box replaces the plain one the units registered.
+        app::RegisterUniAboutDialog();
+        auto menus = std::make_unique<app::TDataModuleHelp>();
+        helpMenus = menus.get();
+        helpModule = std::move(menus);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
+        helpModule = std::make_unique<app::TStartupHelpModule>();
     }
+    app::IHelpModule& help = *helpModule;
     const QStringList args = QCoreApplication::arguments();
     QTextStream err(stderr);
 
@@ -92,7 +108,13 @@ int main(int argc, char* argv[])
     if (display)
         dialogs = std::make_unique<app::TQtTaskControllerDialogs>();
     const app::TConverterFactory factory = app::EngineConverterFactory(projectData->SchemeXML(), dialogs.get());
-    const app::TCommandLineResult result = app::RunCommandLine(args, keys, factory, err);
+    // With a display the key help of a failed command line is a window.
+    app::TKeyHelpPresenter keyHelp;
+    if (display)
+        keyHelp = [](TConverterCommandKeys& commandKeys, const QString& page) {
+            app::ShowCommandKeysHelp(&commandKeys, page);
+        };
+    const app::TCommandLineResult result = app::RunCommandLine(args, keys, factory, err, keyHelp);
     if (result.handled)
         return result.exitCode;
 
@@ -108,6 +130,8 @@ int main(int argc, char* argv[])
 
     // 8. The main window; closing it saves the options and ends with 0.
     const app::TWebLinks links = app::TWebLinks::Load(projectData->DesktopIni().get());
+    app::SetProgramWebLinks(links);
+    helpMenus->SetLinks(links);
     app::TVoTarvelWizardForm wizard(*projectData, help, links);
     return QCoreApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include "engine/options/tarvel_properties.h"
 #include "options/cmdline/command_keys_text_help.h"
 #include "options/cmdline/command_text.h"
+#include "options/cmdline/converter_keys_help.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -190,11 +191,17 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
 }
 
 TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
-                                  QTextStream& err)
+                                  QTextStream& err, const TKeyHelpPresenter& keyHelp)
 {
     TCommandLineResult result = ExecuteCommandLine(args, keys, factory, err, false);
     if (!result.handled && result.exitCode > 1) {
         result.handled = true;
+        if (keys && keyHelp) {
+            err.flush();
+            keyHelp(*keys, CommandLineErrorPage(StatusMessage(result.exitCode),
+                                                           joinCommandArguments(args.mid(1))));
+            return result;
+        }
         err << "Error: " << StatusMessage(result.exitCode) << '\n';
         // The error page in front of the key help.
         if (keys) {

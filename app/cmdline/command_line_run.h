@@ -12,8 +12,8 @@
 //   8  successes and at least one error
 //   9  successes, no error and at least one warning
 //   10 no success logged
-// There is no display on this road: what would be a message box goes to the
-// error stream as text.
+// What would be a message box goes to the error stream as text; the key help
+// of statuses 2, 3 and 7 goes to the key help window when one is installed.
 //
 // The key table knows no key for the OST: the first source is the OST to
 // convert, and one OST is converted per run. Without a destination the PST
@@ -64,11 +64,15 @@ int ExitCodeFromLog(const TCustomProperties& options);
 TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
                                       QTextStream& err, bool quiet);
 
+// Shows the key help window for keys with pageHtml (already encoded) in
+// front. The program passes one when a display exists.
+using TKeyHelpPresenter = std::function<void(TConverterCommandKeys& keys, const QString& pageHtml)>;
+
 // As ExecuteCommandLine, and a failure that ends the run unhandled (status
-// above 1) is reported on err with the command line and the key help; the
-// run is then handled.
+// above 1) is reported with the command line and the key help: in keyHelp's
+// window when one is given, else as text on err; the run is then handled.
 TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
-                                  QTextStream& err);
+                                  QTextStream& err, const TKeyHelpPresenter& keyHelp = {});
 
 // How the program is called, one line.
 QString UsageText();

@@ -23,6 +23,8 @@ void TCommonDialog::FormCreate()
 void TCommonDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (!FCentre)
+        return;
     const QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
     const QRect area = owner && owner != this ? owner->frameGeometry()
                                               : (screen() ? screen()->availableGeometry() : QRect());

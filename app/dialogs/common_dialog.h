@@ -11,10 +11,16 @@ class TCommonDialog : public QDialog {
 public:
     explicit TCommonDialog(QWidget* parent = nullptr);
 
+    // A dialog whose placement was restored keeps it when it shows.
+    void KeepPlacement() { FCentre = false; }
+
 protected:
     // Translates the texts; call once the dialog's controls exist.
     void FormCreate();
     void showEvent(QShowEvent* event) override;
+
+private:
+    bool FCentre = true;
 };
 
 }  // namespace app

@@ -38,13 +38,6 @@ TProjectData::MessageShower& messageShowerHook()
 
 const QString kMessageShow = QStringLiteral("message.show");
 
-// Until the statistics client is part of the program: always off.
-class TSwitchedOffStatistics final : public IUsageStatistics {
-public:
-    bool Enabled() const override { return false; }
-    void SendPageView(const QString&, const QString&) override {}
-};
-
 // A status the module cannot act on: the store keeps working, the value is lost.
 void ignore(const foundation::IniStatus&) {}
 
@@ -64,11 +57,12 @@ std::unique_ptr<TProjectData> TProjectData::CreateSlave()
 TProjectData::TProjectData(TProjectDataSetup setup, QObject* parent)
     : QObject(parent),
       m_setup(std::move(setup)),
-      m_resolveShortcut(foundation::ResolveShortcut),
-      m_statistics(std::make_unique<TSwitchedOffStatistics>())
+      m_resolveShortcut(foundation::ResolveShortcut)
 {
     if (m_setup.slave)
         return;
+    // Created off; nothing in this program switches it on.
+    AnalyticsClient().SetActive(false);
     if (m_setup.programFile.isEmpty())
         m_setup.programFile = sys::executablePath();
     if (m_setup.appDataFolder.isEmpty())

@@ -5,6 +5,7 @@
 // files the program takes.
 
 #include "app/projectdata/scheme_loader.h"
+#include "app/statistics/analytics_client.h"
 #include "foundation/bus/message_bus.h"
 #include "foundation/filelist/file_list.h"
 #include "foundation/timers/timers.h"
@@ -37,15 +38,6 @@ struct TProjectDataSetup {
 };
 
 // The payload of "message.show" publications.
-// The usage-statistics client: page views and events of the wizard. This
-// program creates it switched off.
-class IUsageStatistics {
-public:
-    virtual ~IUsageStatistics() = default;
-    virtual bool Enabled() const = 0;
-    virtual void SendPageView(const QString& page, const QString& caption) = 0;
-};
-
 struct TShowMessage {
     QString FMsg;
     int FMsgType = 0;  // the dialog type of the message dialog
@@ -147,8 +139,8 @@ public:
     TConverterCommandKeys* CheckCommandKeys(QTextStream& err, std::function<void()> onShowAbout = {});
     TConverterCommandKeys* CommandKeys() const { return m_commandKeys.get(); }
 
-    // Never null; switched off.
-    IUsageStatistics& UsageStatistics() const { return *m_statistics; }
+    // The program-wide statistics client, switched off by the module.
+    TAnalytics& UsageStatistics() const { return AnalyticsClient(); }
 
     virtual QString IncludeName(const QString& name) const { return name; }
     virtual QString DefaultSkinName() const { return QStringLiteral("Windows10 Office Light"); }
@@ -185,7 +177,6 @@ private:
     std::function<QString(const QString&)> m_resolveShortcut;
     TConverterOptions m_globalOptions;
     std::unique_ptr<TConverterCommandKeys> m_commandKeys;
-    std::unique_ptr<IUsageStatistics> m_statistics;
 };
 
 }  // namespace app

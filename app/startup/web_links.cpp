@@ -5,6 +5,26 @@
 
 namespace app {
 
+namespace {
+
+TWebLinks& programLinks()
+{
+    static TWebLinks links;
+    return links;
+}
+
+}  // namespace
+
+const TWebLinks& ProgramWebLinks()
+{
+    return programLinks();
+}
+
+void SetProgramWebLinks(TWebLinks links)
+{
+    programLinks() = std::move(links);
+}
+
 TWebLinks TWebLinks::Load(foundation::IXMLIni* settings)
 {
     TWebLinks links;
@@ -13,6 +33,8 @@ TWebLinks TWebLinks::Load(foundation::IXMLIni* settings)
         return links;
     (void)settings->ReadString(QStringLiteral("VideoGuides"), QString(), links.videoGuides);
     (void)settings->ReadString(QStringLiteral("Contact"), QString(), links.contact);
+    (void)settings->ReadString(QStringLiteral("WebSite"), QString(), links.webSite);
+    (void)settings->ReadString(QStringLiteral("WebSiteShown"), QString(), links.webSiteShown);
     (void)settings->ReadString(QStringLiteral("Statistics"), QString(), links.statistics);
     return links;
 }

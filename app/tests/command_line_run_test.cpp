@@ -54,7 +54,7 @@ protected:
     }
 
     // Runs the command line (program path added) with a converter that logs counts.
-    TCommandLineResult run(const QStringList& args, LogCounts counts = {1, 0, 0})
+    TCommandLineResult run(const QStringList& args, LogCounts counts = {1, 0, 0}, const TKeyHelpPresenter& keyHelp = {})
     {
         TConverterFactory factory = [this, counts](TCustomProperties& options, TForceFileOperation force) {
             m_force = force;
@@ -63,7 +63,7 @@ protected:
         };
         TConverterCommandKeys keys(&m_options);
         QTextStream err(&m_err);
-        return RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err);
+        return RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err, keyHelp);
     }
 
     testing_support::TempDir m_dir;
@@ -220,6 +220,48 @@ TEST(CommandLineRunLog, ALogFileThatCannotBeMadeEndsTheRunWithItsReason)
     EXPECT_EQ(result.exitCode, 4);
     EXPECT_TRUE(result.errorText.contains(QStringLiteral("Cannot create folder"))) << result.errorText.toStdString();
     EXPECT_TRUE(errText.contains(QStringLiteral("Cannot create folder"))) << errText.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// With a display the key help goes to the window, only for the statuses
+// that show it.
+TEST_F(CommandLineRunTest, KeyHelpWindowTakesTheErrorPageWhenGiven)
+{
+    struct Shown {
+        int calls = 0;
+        QString page;
+    };
+    const struct {
+        const char* name;
+        QStringList args;
+        int status;
+        bool window;
+    } cases[] = {
+        {"conversion", {"OST"}, 0, false},
+        {"no source", {"-fo"}, 3, true},
+        {"no key entries", {""}, 2, true},
+        {"unknown key", {"-h"}, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        const TKeyHelpPresenter keyHelp = [&shown](TConverterCommandKeys&, const QString& page) {
+            ++shown.calls;
+            shown.page = page;
+        };
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("OST"), m_ost);
+        m_err.clear();
+        EXPECT_EQ(run(args, {1, 0, 0}, keyHelp).exitCode, c.status);
+        EXPECT_EQ(shown.calls, c.window ? 1 : 0);
+        if (c.window) {
+            EXPECT_TRUE(shown.page.contains(StatusMessage(c.status)));
+            EXPECT_FALSE(m_err.contains(QStringLiteral("Command line:")));  // not printed as well
+        }
+    }
 }
 
 }  // namespace

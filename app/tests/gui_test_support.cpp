@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QImage>
+#include <QRegion>
 #include <QTimer>
+#include <QtMath>
 
 namespace app_test {
 
@@ -17,12 +20,66 @@ double scaleFactor()
     return ok && scale > 0 ? scale : 1.0;
 }
 
-QSize saveShot(QWidget& widget, const QString& name)
+namespace {
+
+// The non-window test programs of the folder get a plain application, for
+// sockets and the program's folder; the window tests make their own first.
+class CoreApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (QCoreApplication::instance())
+            return;
+        static int argc = 1;
+        static char name[] = "tarvel_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);  // lives to the end of the process
+    }
+};
+
+[[maybe_unused]] const ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new CoreApplicationEnvironment);
+
+QString shotFolder()
 {
     QString folder = qEnvironmentVariable("TARVEL_SHOTS");
     if (folder.isEmpty())
         folder = QDir::currentPath() + QStringLiteral("/window-states");
     QDir().mkpath(folder);
+    return folder;
+}
+
+}  // namespace
+
+QString SaveScreenshot(QWidget& widget, const QString& name)
+{
+    QApplication::processEvents();
+    const qreal ratio = widget.devicePixelRatioF();
+    const QString suffix = ratio == 1.0 ? QString() : QStringLiteral("@%1x").arg(ratio);
+    const QString path = shotFolder() + u'/' + name + suffix + QStringLiteral(".png");
+    QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // A shaped window shows nothing outside its shape.
+    const QRegion shape = widget.mask();
+    if (!shape.isEmpty()) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (!shape.contains(QPoint(qFloor(x / ratio), qFloor(y / ratio))))
+                    image.setPixelColor(x, y, Qt::transparent);
+            }
+        }
+    }
+    image.save(path);
+    return path;
+}
+
+void WhenModal(std::function<void()> action)
+{
+    whenModal([action = std::move(action)](QWidget&) { action(); });
+}
+
+QSize saveShot(QWidget& widget, const QString& name)
+{
+    const QString folder = shotFolder();
     QApplication::processEvents();
     const QPixmap picture = widget.grab();
     picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));

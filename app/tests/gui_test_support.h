@@ -22,6 +22,14 @@ double scaleFactor();
 // look at; returns the picture's size in device pixels.
 QSize saveShot(QWidget& widget, const QString& name);
 
+// As saveShot, for windows that may be shaped: what lies outside the
+// window's shape is left transparent. The picture of a screen scaled by
+// QT_SCALE_FACTOR gets an "@<scale>x" name. Returns the file's path.
+QString SaveScreenshot(QWidget& widget, const QString& name);
+
+// Runs action from the event loop as soon as a modal window is up.
+void WhenModal(std::function<void()> action);
+
 // Once the next modal window is up, runs answer on it (which must close
 // it); returns at once. A window that does not come within 5 s fails the
 // test and the modal window found later is rejected.

@@ -181,9 +181,9 @@ TEST(MainWindow, WebButtonsShowOnlyWithTheirPagesSet)
     };
     const Case cases[] = {
         {{}, false, false, 2 + 126 + 20 + 8},
-        {{"https://example.org/", "", ""}, true, false, 2 + 2 * 126 + 20 + 8},
-        {{"", "https://example.org/contact", ""}, false, true, 2 + 2 * 126 + 20 + 8},
-        {{"https://example.org/", "https://example.org/contact", ""}, true, true, 2 + 3 * 126 + 20 + 8},
+        {{"https://example.org/", "", "", "", ""}, true, false, 2 + 2 * 126 + 20 + 8},
+        {{"", "https://example.org/contact", "", "", ""}, false, true, 2 + 2 * 126 + 20 + 8},
+        {{"https://example.org/", "https://example.org/contact", "", "", ""}, true, true, 2 + 3 * 126 + 20 + 8},
     };
     for (const Case& c : cases) {
         Window window(dir, c.links);

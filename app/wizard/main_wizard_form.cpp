@@ -1,6 +1,8 @@
 #include "app/wizard/main_wizard_form.h"
 
+#include "app/pathlabel/kav_tool_button.h"
 #include "app/startup/product.h"
+#include "app/statistics/analytics_client.h"
 #include "app/widgets/translation.h"
 #include "app/wizard/interface_language.h"
 #include "foundation/process/process_helpers.h"
@@ -12,6 +14,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace app {
 
@@ -134,7 +138,15 @@ TVoCustomWizardForm::TVoCustomWizardForm(TProjectData& data, IHelpModule& help, 
     face.setColor(QPalette::Window, palette().color(QPalette::Button));
     pnToolbar->setPalette(face);
     FPathLabelHost = new QWidget(pnToolbar);
-    FPathLabelHost->setObjectName(QStringLiteral("PathLabel"));
+    FPathLabelHost->setObjectName(QStringLiteral("pnPathLabel"));
+    FPathLabel = new TKavPathLabel(FPathLabelHost);
+    FPathLabel->AddSlice(QStringLiteral("ADDFILE"), QStringLiteral("Add files"));
+    FPathLabel->AddSlice(QStringLiteral("CUSTOMIZE"), QStringLiteral("Customize"));
+    FPathLabel->AddSlice(QStringLiteral("PROCESS"), QStringLiteral("Process"));
+    FPathLabel->AddSlice(QStringLiteral("GETFILES"), QStringLiteral("Get files"));
+    auto* pathLayout = new QHBoxLayout(FPathLabelHost);
+    pathLayout->setContentsMargins(0, 0, 0, 0);
+    pathLayout->addWidget(FPathLabel);
     pnToolBtns = new QWidget(pnToolbar);
     pnToolBtns->setObjectName(QStringLiteral("pnToolBtns"));
     auto* bar = new QHBoxLayout;
@@ -171,26 +183,26 @@ TVoCustomWizardForm::TVoCustomWizardForm(TProjectData& data, IHelpModule& help, 
     CreateMenuItem(pmAbout, QStringLiteral("About"), [this] { miAboutClick(); }, {}, QStringLiteral("miAboutShow"));
 
     int x = 2;
-    FAboutButton = makeToolButton(x, QStringLiteral("About"), QStringLiteral("about"));
-    FAboutButton->setObjectName(QStringLiteral("btnAbout"));
-    FAboutButton->resize(FAboutButton->width() + 20, FAboutButton->height());
-    x += 20;
     const QList<QAction*> languages = FHelp.LanguageItems();
-    if (languages.isEmpty()) {
-        connect(FAboutButton, &QToolButton::clicked, this, [this] { miAboutClick(); });
-    } else {
+    FAboutButton = makeToolButton(x, QStringLiteral("About"), QStringLiteral("about"),
+                                  languages.isEmpty() ? std::function<void()>([this] { miAboutClick(); }) : nullptr);
+    FAboutButton->setObjectName(QStringLiteral("btnAbout"));
+    const int wider = 20 * logicalDpiX() / 96;
+    FAboutButton->resize(FAboutButton->width() + wider, FAboutButton->height());
+    x += wider;
+    if (!languages.isEmpty()) {
+        // A drop-down button without a split part.
         miLanguages->addActions(languages);
         FAboutButton->setMenu(pmAbout);
-        FAboutButton->setPopupMode(QToolButton::InstantPopup);
     }
-    FVideoButton = makeToolButton(x, QStringLiteral("Video guides"), QStringLiteral("video"));
-    FVideoButton->setObjectName(QStringLiteral("btnVideoGuides"));
     const QString videoPage = FLinks.VideoGuidesPage(ProductId());
-    connect(FVideoButton, &QToolButton::clicked, this, [videoPage] { foundation::OpenURL(videoPage); });
-    FContactButton = makeToolButton(x, QStringLiteral("Contact"), QStringLiteral("contact"));
-    FContactButton->setObjectName(QStringLiteral("btnContact"));
+    FVideoButton = makeToolButton(x, QStringLiteral("Video guides"), QStringLiteral("video"),
+                                  [videoPage] { foundation::OpenURL(videoPage); });
+    FVideoButton->setObjectName(QStringLiteral("btnVideoGuides"));
     const QString contactPage = FLinks.contact;
-    connect(FContactButton, &QToolButton::clicked, this, [contactPage] { foundation::OpenURL(contactPage); });
+    FContactButton = makeToolButton(x, QStringLiteral("Contact"), QStringLiteral("contact"),
+                                    [contactPage] { foundation::OpenURL(contactPage); });
+    FContactButton->setObjectName(QStringLiteral("btnContact"));
     // A page that is not set is not offered.
     if (videoPage.isEmpty()) {
         FVideoButton->hide();
@@ -212,21 +224,30 @@ TVoCustomWizardForm::~TVoCustomWizardForm()
         bus->Unsubscribe(static_cast<const void*>(this));
 }
 
-QToolButton* TVoCustomWizardForm::makeToolButton(int& x, const QString& caption, const QString& image)
+QPushButton* TVoCustomWizardForm::makeToolButton(int& x, const QString& caption, const QString& image,
+                                                 std::function<void()> onClick)
 {
-    auto* button = new QToolButton(pnToolBtns);
-    button->setText(caption);
-    button->setIcon(ilToolBtn.icon(IndexOfName(ilToolBtn, image)));
-    // The caption and its picture fit the button's 120 pixels.
-    button->setIconSize(QSize(28, 28));
-    QFont captionFont = button->font();
-    captionFont.setPixelSize(12);
-    button->setFont(captionFont);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
-    button->setGeometry(x, 53 / 2 - 20, 120, 40);
-    x += 126;
-    return button;
+    return TKavToolButton::Make(x, pnToolBtns, caption, ilToolBtn.icon(IndexOfName(ilToolBtn, image)),
+                                std::move(onClick));
+}
+
+void TVoCustomWizardForm::PageChanged()
+{
+    TMainWizardForm::PageChanged();
+    TCommonWizardFrame* frame = CurrentFrame();
+    if (!frame)
+        return;
+    // The steps of the path follow the pages in their order, the last step
+    // standing for any page after it.
+    int step = 0;
+    for (int i = 0; i < PageBox()->Count() && PageBox()->Page(i) != frame->WizardNode(); ++i)
+        if (!PageBox()->IsHeading(i))
+            ++step;
+    FPathLabel->setSelected(std::min(step, FPathLabel->SliceCount() - 1));
+    TAnalytics& statistics = AnalyticsClient();
+    if (statistics.Active())
+        statistics.sendPageview(frame->FrameClass(),
+                                frame->WizardNode() ? frame->WizardNode()->GetValues(QStringLiteral("caption")) : QString());
 }
 
 void TVoCustomWizardForm::miAboutClick()

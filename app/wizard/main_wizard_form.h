@@ -5,6 +5,7 @@
 // and ends the program with status 0. The branded form adds the interface
 // language and the tool bar (About, Video guides, Contact).
 
+#include "app/pathlabel/kav_path_label.h"
 #include "app/projectdata/project_data.h"
 #include "app/startup/help_module.h"
 #include "app/startup/web_links.h"
@@ -13,7 +14,7 @@
 #include "foundation/bus/bus_interfaces.h"
 
 #include <QMenu>
-#include <QToolButton>
+#include <QPushButton>
 
 #include <functional>
 #include <memory>
@@ -66,17 +67,23 @@ public:
     ~TVoCustomWizardForm() override;
 
     QWidget* PathLabelHost() const { return FPathLabelHost; }
-    QToolButton* AboutButton() const { return FAboutButton; }
-    QToolButton* VideoButton() const { return FVideoButton; }
-    QToolButton* ContactButton() const { return FContactButton; }
+    TKavPathLabel* PathLabel() const { return FPathLabel; }
+    QPushButton* AboutButton() const { return FAboutButton; }
+    QPushButton* VideoButton() const { return FVideoButton; }
+    QPushButton* ContactButton() const { return FContactButton; }
     QMenu* AboutMenu() const { return pmAbout; }
     const QString& Language() const { return FLanguage; }
 
     // Subscriber of "language.change".
     void LanguageChanged(foundation::IMessageBusEx* sender, const QString& subject, const QVariant& data);
 
+protected:
+    // The path label follows the step; a page view is counted while the
+    // statistics are on.
+    void PageChanged() override;
+
 private:
-    QToolButton* makeToolButton(int& x, const QString& caption, const QString& image);
+    QPushButton* makeToolButton(int& x, const QString& caption, const QString& image, std::function<void()> onClick);
     void miAboutClick();
 
     IHelpModule& FHelp;
@@ -85,11 +92,12 @@ private:
     QWidget* pnToolbar = nullptr;
     QWidget* pnToolBtns = nullptr;
     QWidget* FPathLabelHost = nullptr;
+    TKavPathLabel* FPathLabel = nullptr;
     QMenu* pmAbout = nullptr;
     QMenu* miLanguages = nullptr;
-    QToolButton* FAboutButton = nullptr;
-    QToolButton* FVideoButton = nullptr;
-    QToolButton* FContactButton = nullptr;
+    QPushButton* FAboutButton = nullptr;
+    QPushButton* FVideoButton = nullptr;
+    QPushButton* FContactButton = nullptr;
     TNamedImageList ilToolBtn;
 };
 

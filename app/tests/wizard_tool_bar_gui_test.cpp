@@ -1,0 +1,163 @@
+// The wizard's tool bar with the program's help module: the step path
+// follows the pages, the tool buttons run the about box, page views reach
+// the statistics client only while it is on, and the key help window keeps
+// its place in the desktop settings.
+
+#include "app/about/uni_about_dialog.h"
+#include "app/dialogs/form_placement.h"
+#include "app/help/data_module_help.h"
+#include "app/keyhelp/cmd_help_dialog.h"
+#include "app/pathlabel/kav_tool_button.h"
+#include "app/statistics/analytics_client.h"
+#include "app/statistics/tests/local_receiver.h"
+#include "app/tests/gui_test_support.h"
+#include "app/wizard/main_wizard_form.h"
+#include "engine/options/tarvel_properties.h"
+#include "options/cmdline/converter_command_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QTest>
+
+using namespace app;
+using app_test::SaveScreenshot;
+
+namespace {
+
+struct Window {
+    explicit Window(const testing_support::TempDir& dir)
+        : help(TDataModuleHelp::TSetup{QString::fromStdString((dir / "prog").string())}),
+          data(app_test::createProjectData(dir)), form(*data, help, {})
+    {
+        form.OnEndProcess = [] {};
+        // The window executes once the event loop runs.
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    QString stepName() const { return form.CurrentFrame() ? form.CurrentFrame()->FrameClass() : QString(); }
+    void next() { QTest::mouseClick(form.button(TWizardButton::wbNext), Qt::LeftButton); }
+
+    TDataModuleHelp help;
+    std::unique_ptr<TProjectData> data;
+    TVoTarvelWizardForm form;
+};
+
+TEST(WizardToolBar, PathFollowsThePagesAndAboutOpensTheAboutBox)
+{
+    testing_support::TempDir dir;
+    Window window(dir);
+    TKavPathLabel* path = window.form.PathLabel();
+    ASSERT_NE(path, nullptr);
+    ASSERT_EQ(path->SliceCount(), 4);
+    const QStringList captions{"Add files", "Customize", "Process", "Get files"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(path->GetSlice(i)->Caption, captions.at(i));
+    EXPECT_EQ(path->parentWidget(), window.form.PathLabelHost());
+
+    // Each Next moves the blue step on; the last step stays selected.
+    const int expected[] = {0, 1, 2};
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(window.stepName().toStdString());
+        EXPECT_EQ(path->selected(), expected[step]);
+        SaveScreenshot(window.form, QStringLiteral("wizard-tool-bar-step-%1").arg(step + 1));
+        window.next();
+    }
+
+    // The three buttons are the tool bar's own; with English alone About
+    // opens the about box at once.
+    for (QPushButton* button : {window.form.AboutButton(), window.form.VideoButton(), window.form.ContactButton()})
+        EXPECT_NE(qobject_cast<TKavToolButton*>(button), nullptr) << button->objectName().toStdString();
+    EXPECT_EQ(window.form.AboutButton()->menu(), nullptr);
+    const TAboutFormClass saved = AboutFormClass();
+    RegisterUniAboutDialog();
+    bool shown = false;
+    app_test::WhenModal([&shown] {
+        QWidget* about = QApplication::activeModalWidget();
+        shown = qobject_cast<TUniAboutDlg*>(about) != nullptr;
+        SaveScreenshot(*about, QStringLiteral("wizard-about-box"));
+        QTest::keyClick(about, Qt::Key_Escape);
+    });
+    QTest::mouseClick(window.form.AboutButton(), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    AboutFormClass() = saved;
+}
+
+TEST(WizardStatistics, APageEntrySendsAPageViewOnlyWhileTheClientIsOn)
+{
+    testing_support::TempDir dir;
+    Window window(dir);
+    app_test::LocalReceiver receiver;
+    TAnalytics& client = AnalyticsClient();
+    TStatisticsSettings settings;
+    settings.Endpoint = receiver.url();
+    client.SetSettings(settings);
+    ASSERT_FALSE(client.Active());
+
+    window.next();
+    EXPECT_FALSE(receiver.waitForConnection(300)) << "a page view while off";
+
+    client.SetActive(true);
+    ASSERT_TRUE(client.Active());
+    window.next();
+    const QString entered = window.stepName();
+    ASSERT_TRUE(receiver.waitForConnection(10000));
+    app_test::ReceivedRequest request;
+    ASSERT_TRUE(receiver.readRequest(request, 10000));
+    receiver.answer();
+    EXPECT_TRUE(request.body.contains("t=pageview")) << request.body.toStdString();
+    EXPECT_TRUE(request.body.contains("dp=" + entered.toUtf8())) << request.body.toStdString();
+    client.SetActive(false);
+    client.SetSettings({});
+    EXPECT_EQ(receiver.connections(), 1);
+}
+
+TEST(KeyHelpPlacement, SavedWhenClosedAndRestoredOverTheMainWindow)
+{
+    testing_support::TempDir dir;
+    Window window(dir);
+    engine::TTarvelProperties options;
+    TConverterCommandKeys keys(&options);
+    // Client-area corners: the window system adds its frame around both.
+    const QPoint mainCorner = window.form.geometry().topLeft();
+
+    // First 50 pixels inside the main window; then moved and made smaller by
+    // the user, and closed.
+    QRect first;
+    QRect moved;
+    app_test::WhenModal([&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        first = dialog->geometry();
+        const QRect area = dialog->screen()->availableGeometry();
+        dialog->setGeometry(QRect(area.topLeft() + QPoint(30, 20), QSize(320, 220)));
+        QApplication::processEvents();
+        moved = dialog->geometry();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ShowCommandKeysHelp(&keys, QString());
+    // Where that place does not fit (the scaled offscreen screen), the
+    // window system has the last word on where the kept-on-screen window
+    // lands; keeping it on screen is FormPlacement's own test.
+    const QRect defaultPlace(mainCorner + QPoint(50, 50), first.size());
+    if (AvailableScreenAreas().front().contains(defaultPlace)) {
+        EXPECT_EQ(first, defaultPlace);
+    }
+    QFile desktop(app_test::desktopFile(dir));
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(desktop.readAll().contains("CmdHelpDialog"));
+
+    QRect second;
+    app_test::WhenModal([&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        second = dialog->geometry();
+        SaveScreenshot(*dialog, QStringLiteral("key-help-over-the-wizard"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ShowCommandKeysHelp(&keys, QString());
+    EXPECT_EQ(second, moved);
+    EXPECT_NE(moved, first);
+}
+
+}  // namespace
