@@ -38,7 +38,9 @@ struct Window {
         QApplication::processEvents();
     }
     QString stepName() const { return form.CurrentFrame() ? form.CurrentFrame()->FrameClass() : QString(); }
-    void next() { QTest::mouseClick(form.button(TWizardButton::wbNext), Qt::LeftButton); }
+    // The next step, as Next goes there once its page allows it: these tests
+    // follow the steps, not the pages' own checks.
+    void next() { form.GoToPage(form.NextPage()); }
 
     TDataModuleHelp help;
     std::unique_ptr<TProjectData> data;
