@@ -240,13 +240,7 @@ void TCustomWizard::BuildFrameList()
         while (FPageBox->IsHeading(first) && first + 1 < FPageBox->Count())
             ++first;
         if (const TxmlNode* page = FPageBox->Page(first)) {
-            TCommonWizardFrame* frame = nullptr;
-            for (TCommonWizardFrame* existing : FFrames)
-                if (existing->WizardNode() == page)
-                    frame = existing;
-            if (!frame)
-                frame = CreatePageFrame(*page);
-            if (frame)
+            if (TCommonWizardFrame* frame = FrameFor(*page))
                 pg->setCurrentWidget(frame);
         }
     }
@@ -362,12 +356,7 @@ bool TCustomWizard::CanChangePage(int, int newIndex)
     const TxmlNode* page = FPageBox->Page(newIndex);
     if (!page)
         return false;
-    TCommonWizardFrame* target = nullptr;
-    for (TCommonWizardFrame* frame : FFrames)
-        if (frame->WizardNode() == page)
-            target = frame;
-    if (!target)
-        target = CreatePageFrame(*page);
+    TCommonWizardFrame* target = FrameFor(*page);
     return target && target->CanEnter();
 }
 
@@ -379,17 +368,19 @@ void TCustomWizard::setActiveFrame(TCommonWizardFrame* frame)
     pgChange();
 }
 
+TCommonWizardFrame* TCustomWizard::FrameFor(const TxmlNode& page)
+{
+    for (TCommonWizardFrame* frame : FFrames)
+        if (frame->WizardNode() == &page)
+            return frame;
+    return CreatePageFrame(page);
+}
+
 void TCustomWizard::GoToPage(const TxmlNode* page)
 {
     if (!page)
         return;
-    TCommonWizardFrame* target = nullptr;
-    for (TCommonWizardFrame* frame : FFrames)
-        if (frame->WizardNode() == page)
-            target = frame;
-    if (!target)
-        target = CreatePageFrame(*page);
-    setActiveFrame(target);
+    setActiveFrame(FrameFor(*page));
     BuildFrameList();
 }
 

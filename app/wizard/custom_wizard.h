@@ -78,6 +78,9 @@ public:
     QPushButton* button(TWizardButton which) const;
     // Goes to the page of that scheme node, creating its frame when needed.
     void GoToPage(const foundation::TxmlNode* page);
+    // The frame of that scheme node, created when it has none yet (null when
+    // no frame class is registered for it).
+    TCommonWizardFrame* FrameFor(const foundation::TxmlNode& page);
     // Saves the active page when the wizard executes.
     void SavePage();
     // The step panel's width for the screen's density.
