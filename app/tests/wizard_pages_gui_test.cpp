@@ -14,6 +14,7 @@
 #include "app/wizard/pages/source_ost_frame.h"
 #include "engine/converter/converter_manager.h"
 #include "engine/converter/tarvel_converter.h"
+#include "engine/options/folder_path.h"
 #include "engine/converter/tests/store_comparison.h"
 #include "engine/writer/tests/writer_fakes.h"
 #include "options/cmdline/command_line_generator.h"
@@ -224,6 +225,11 @@ QStringList differences(const std::map<QString, ost_test::ExportFolder>& wizard,
                         const std::map<QString, ost_test::ExportFolder>& command, const QString& skipped)
 {
     QStringList out;
+    // A folder in a place of its own (one level down, say) holds items the
+    // command line put elsewhere.
+    for (const auto& [path, folder] : wizard)
+        if (!command.count(path) && !folder.items.empty())
+            out << path + QStringLiteral(": not written by the command line");
     for (const auto& [path, folder] : command) {
         if (path == skipped)
             continue;
@@ -253,7 +259,7 @@ QStringList differences(const std::map<QString, ost_test::ExportFolder>& wizard,
 std::vector<fs::path> sources()
 {
     std::vector<fs::path> files = testing_support::realOstFiles();
-    for (const char* name : {"tika_various_body_types.pst"})
+    for (const char* name : {"tika_various_body_types.pst", "aranetic_flags_jane_doe.pst", "tghanem_user1_test_lab.pst"})
         files.push_back(testing_support::requireSharedFile(name));
     return files;
 }
@@ -457,6 +463,62 @@ TEST(WizardPages, ASourceThatIsNoOSTShowsItsErrorLineAndCannotStart)
     saveShot(w.form, "wizard-folders-error");
     w.chooseDestination(qpath(dir / "out.pst"));
     EXPECT_FALSE(w.button(TWizardButton::wbStart)->isEnabled()) << "nothing to convert";
+}
+
+namespace {
+
+QTreeWidgetItem* lineNamed(QTreeWidget& tree, const QString& path)
+{
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        if (linePath(**it) == path)
+            return *it;
+    return nullptr;
+}
+
+}  // namespace
+
+// The store's top line stands for the PST's own top, as on the command
+// line: a store with a name (most PST files have one) must not put every
+// chosen folder one level down, inside a folder called after the store.
+// Each box is the folder's own choice: unticking a parent keeps its
+// children, unticking a child keeps its parent.
+TEST(WizardPages, ChosenFoldersKeepTheirPlaceBelowTheStoreEachBoxItsOwnChoice)
+{
+    testing_support::TempDir dir;
+    Wizard w(dir);
+    TTarvelSourceFoldersWizardFrame* folders =
+        w.chooseSource(qpath(testing_support::requireSharedFile("tghanem_user1_test_lab.pst")));
+    ASSERT_NE(folders, nullptr);
+    ASSERT_TRUE(w.waitForTree(*folders));
+    QTreeWidget& tree = *folders->Tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* top = tree.topLevelItem(0);
+    ASSERT_FALSE(top->text(0).isEmpty());
+    ASSERT_NE(top->text(0), "Outlook") << "the file's store has a name";
+    for (const char* path : {"Deleted Items", "FolderWithTwoSubFolders/SubFolder1"}) {
+        QTreeWidgetItem* line = lineNamed(tree, path);
+        ASSERT_NE(line, nullptr) << path;
+        untick(tree, *line);
+        EXPECT_EQ(line->checkState(0), Qt::Unchecked) << path;
+    }
+    EXPECT_EQ(lineNamed(tree, "Deleted Items/Contacts")->checkState(0), Qt::Checked);
+    EXPECT_EQ(lineNamed(tree, "FolderWithTwoSubFolders")->checkState(0), Qt::Checked);
+    EXPECT_EQ(top->checkState(0), Qt::Checked);
+    saveShot(w.form, "wizard-folders-own-choice");
+
+    w.click(TWizardButton::wbNext);  // leaving forward saves the choice
+    const foundation::TFileList& list = w.options().List();
+    QStringList paths;
+    for (int i = 0; i < list.Count(); ++i) {
+        auto* path = static_cast<engine::TFolderPath*>(list.GetInfo(i, engine::kFolderPathInfo));
+        EXPECT_NE(list.GetInfo(i, engine::kPSTFolderInfo), nullptr) << i;
+        paths << (path ? path->Path : QStringLiteral("(none)"));
+    }
+    EXPECT_EQ(paths.join(u'|').toStdString(),
+              "\\|\\Deleted Items\\Contacts\\|\\Inbox\\|\\Outbox\\|\\Sent Items\\|\\Junk E-mail\\|"
+              "\\FolderWithSingleMessage\\|\\FolderWithSingleUnreadMessage\\|\\FolderWithTwoSubFolders\\|"
+              "\\FolderWithTwoSubFolders\\SubFolder2\\|\\FolderWithMessagesWithAttachments\\|"
+              "\\FolderWithSampleMessages\\");
 }
 
 TEST(WizardPages, LeavingTheFoldersPageWhileTheFileOpensCancelsTheOpen)
