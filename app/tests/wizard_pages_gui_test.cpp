@@ -27,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -703,4 +704,84 @@ TEST(WizardPages, TheCommandLinePageGivesALineThatReadsBackToTheSameChoices)
     std::string printed;
     ASSERT_EQ(testing_support::runProgram({script.string()}, &printed), 0) << printed;
     EXPECT_EQ(QString::fromStdString(printed).split(u'\n', Qt::SkipEmptyParts), args.mid(1));
+}
+
+// The command-line page as a person reaches it with Next, on a scheme that
+// lists it: the line names the OST first, every argument quoted as a POSIX
+// shell reads it; "Copy to clipboard" copies the selection only; "Create
+// bat file" writes a script whose line reads back to the same choices.
+TEST(WizardPages, TheCommandLinePageShowsCopiesAndSavesTheLineOfTheChoices)
+{
+    testing_support::TempDir dir;
+    QFile embedded(":/resources/TARVELCONVERTERXML");
+    ASSERT_TRUE(embedded.open(QIODevice::ReadOnly));
+    const QString shown = QString::fromUtf8(embedded.readAll())
+                              .replace("<!-- <page class=\"Cmd\" caption=\"Command line\"/> -->",
+                                       "<page class=\"Cmd\" caption=\"Command line\"/>");
+    ASSERT_TRUE(shown.contains("<page class=\"Cmd\""));
+    fs::create_directories(dir / "prog" / "XML");
+    testing_support::writeFileBytes(dir / "prog" / "XML" / "TarvelConverter.xml", shown.toStdString());
+
+    const fs::path ost = dir / "it's a \"mail\" file $HOME.ost";
+    fs::create_symlink(testing_support::requireSharedFile("tika_various_body_types.pst"), ost);
+    const fs::path pst = dir / "out `date` \\ here.pst";
+    Wizard w(dir);
+    ASSERT_NE(w.prepare(ost, pst), nullptr);
+    // An option with a value of its own on the line.
+    const QString done = qpath(dir / "done's \"here\"");
+    fs::create_directories(dir / "done's \"here\"");
+    w.options().ProcessedFiles()->setProperty("SuccessFolder", done);
+    w.click(TWizardButton::wbNext);
+    auto* cmd = w.page<TWizardCmdFrame>();
+    ASSERT_NE(cmd, nullptr) << "Next from the destination shows the command line";
+    const QString line = cmd->mmoCmd()->toPlainText();
+    saveShot(w.form, "wizard-cmd");
+
+    const QStringList args = splitCommandText(line);
+    ASSERT_GE(args.size(), 3) << line.toStdString();
+    EXPECT_EQ(args.mid(0, 3), QStringList({QCoreApplication::applicationFilePath(), qpath(ost), qpath(pst)}))
+        << line.toStdString();
+    EXPECT_TRUE(args.contains(done)) << line.toStdString();
+    // The shell itself reads the same words.
+    const fs::path echo = dir / "echo.sh";
+    testing_support::writeFileBytes(echo, "set -- " + line.toStdString() + "\nfor a; do printf '%s\\n' \"$a\"; done\n");
+    std::string printed;
+    ASSERT_EQ(testing_support::runProgram({"/bin/sh", echo.string()}, &printed), 0) << printed;
+    EXPECT_EQ(QString::fromStdString(printed).split(u'\n', Qt::SkipEmptyParts), args);
+
+    // Nothing selected: nothing copied. Everything selected: the line.
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText("before");
+    QTest::mouseClick(cmd->findChild<QPushButton*>("bnCopy"), Qt::LeftButton);
+    EXPECT_EQ(clipboard->text(), "before");
+    cmd->mmoCmd()->setFocus();
+    QTest::keySequence(cmd->mmoCmd(), QKeySequence::SelectAll);
+    QTest::mouseClick(cmd->findChild<QPushButton*>("bnCopy"), Qt::LeftButton);
+    EXPECT_EQ(clipboard->text(), line);
+
+    // A name without an extension gets ".sh"; the script's line, parsed back
+    // by the program's own keys, gives the same choices.
+    TFileNameDialog saved = FileNameDialog();
+    QString title;
+    FileNameDialog() = [&](QWidget*, const QString& caption, const QString&, const QString&, bool) {
+        title = caption;
+        return qpath(dir / "convert");
+    };
+    QTest::mouseClick(cmd->findChild<QPushButton*>("bnSave"), Qt::LeftButton);
+    FileNameDialog() = saved;
+    EXPECT_EQ(title, "Save bat file as");
+    const fs::path script = dir / "convert.sh";
+    ASSERT_TRUE(fs::exists(script));
+    EXPECT_TRUE((fs::status(script).permissions() & fs::perms::owner_exec) != fs::perms::none);
+    const QString text = QString::fromStdString(testing_support::readFileBytes(script));
+    ASSERT_TRUE(text.startsWith("#!/bin/sh\n")) << text.toStdString();
+    const QStringList again = splitCommandText(text.mid(10).trimmed());
+    EXPECT_EQ(again, args);
+    TXMLCommandKeys keys(w.form.SchemeRoot()->FindNode("cmd"), w.form.SchemeRoot()->FindNode("converters"),
+                         w.form.SchemeRoot()->FindNode("filter"));
+    ASSERT_TRUE(keys.ProcessCommandLine(again));
+    EXPECT_EQ(keys.GetProperties()->Destination(), qpath(pst));
+    ASSERT_EQ(keys.GetList().Count(), 1);
+    EXPECT_EQ(keys.GetList().GetPath(0), qpath(ost));
+    EXPECT_EQ(keys.GetProperties()->ProcessedFiles()->property("SuccessFolder").toString(), done);
 }
