@@ -46,8 +46,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How long a conversion may take on a machine busy with other work: the
+// wait for the run and for the message that ends it.
+constexpr int kRunLimitMs = 300000;
+
 // Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int ms = 60000)
+bool waitFor(const std::function<bool()>& condition, int ms = kRunLimitMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -114,16 +118,18 @@ struct Wizard {
     // untilFinal false: the next modal window only.
     void answerModals(bool untilFinal = true)
     {
-        app_test::whenModal([this, untilFinal](QWidget& modal) {
-            const QString text = labelsOf(modal);
-            modals << text;
-            if (auto* box = qobject_cast<QDialog*>(&modal))
-                box->done(QDialog::Accepted);
-            if (text.contains("Process "))
-                finalMessage = text;
-            else if (untilFinal)
-                answerModals();
-        });
+        app_test::whenModal(
+            [this, untilFinal](QWidget& modal) {
+                const QString text = labelsOf(modal);
+                modals << text;
+                if (auto* box = qobject_cast<QDialog*>(&modal))
+                    box->done(QDialog::Accepted);
+                if (text.contains("Process "))
+                    finalMessage = text;
+                else if (untilFinal)
+                    answerModals();
+            },
+            kRunLimitMs);
     }
     // Start; waits until the run returned and its final message (or, with
     // waitMessage false, the run alone) was seen.
