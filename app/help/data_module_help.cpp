@@ -121,7 +121,10 @@ void TDataModuleHelp::miHelpClick()
     for (const QString& extension : {QStringLiteral(".pdf"), QStringLiteral(".chm")}) {
         const QString file = helpFile(extension);
         if (QFileInfo::exists(file)) {
-            foundation::ShellOpen(file);
+            if (m_setup.openDocument)
+                m_setup.openDocument(file);
+            else
+                foundation::ShellOpen(file);
             return;
         }
     }
