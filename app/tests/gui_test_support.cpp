@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QPixmap>
 #include <QImage>
 #include <QRegion>
@@ -107,6 +109,21 @@ void whenModal(std::function<void(QWidget& modal)> answer)
         }
     });
     timer->start();
+}
+
+void WriteCatalogue(const QString& localeFolder, const QString& code)
+{
+    const QString folder = localeFolder + u'/' + code + QStringLiteral("/LC_MESSAGES");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile po(folder + QStringLiteral("/default.po"));
+    ASSERT_TRUE(po.open(QIODevice::WriteOnly));
+    po.write("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+             "msgid \"About\"\nmsgstr \"Info\"\n");
+    po.close();
+    QProcess msgfmt;
+    msgfmt.start(QStringLiteral("msgfmt"), {QStringLiteral("-o"), folder + QStringLiteral("/default.mo"), po.fileName()});
+    ASSERT_TRUE(msgfmt.waitForFinished(10000)) << "msgfmt did not run";
+    ASSERT_EQ(msgfmt.exitCode(), 0) << msgfmt.readAllStandardError().toStdString();
 }
 
 std::unique_ptr<app::TProjectData> createProjectData(const testing_support::TempDir& dir)

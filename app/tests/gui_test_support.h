@@ -37,6 +37,10 @@ void whenModal(std::function<void(QWidget& modal)> answer);
 
 // A project data module over the program's embedded scheme, with its
 // settings under dir/config and the program in dir/prog.
+// A catalogue of the "default" domain for the language code under
+// localeFolder, built by msgfmt; it translates "About" as "Info".
+void WriteCatalogue(const QString& localeFolder, const QString& code);
+
 std::unique_ptr<app::TProjectData> createProjectData(const testing_support::TempDir& dir);
 QString desktopFile(const testing_support::TempDir& dir);
 
