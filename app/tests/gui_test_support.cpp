@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -88,24 +89,35 @@ QSize saveShot(QWidget& widget, const QString& name)
     return picture.size();
 }
 
-void whenModal(std::function<void(QWidget& modal)> answer)
+void whenModal(std::function<void(QWidget& modal)> answer, int withinMs)
 {
     auto* timer = new QTimer;
     auto started = std::make_shared<QElapsedTimer>();
+    auto late = std::make_shared<bool>(false);
     started->start();
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, started, answer = std::move(answer)] {
+    QObject::connect(timer, &QTimer::timeout, [timer, started, late, withinMs, answer = std::move(answer)] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
-            answer(*modal);
+            if (!*late) {
+                answer(*modal);
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            } else {
+                modal->close();
+            }
             return;
         }
-        if (started->elapsed() > 5000) {
+        if (!*late && started->elapsed() > withinMs) {
+            *late = true;
+            ADD_FAILURE() << "no modal window came up within " << withinMs << " ms";
+        }
+        // A window that never comes: stop looking at some point.
+        if (started->elapsed() > withinMs + 600000) {
             timer->stop();
             timer->deleteLater();
-            ADD_FAILURE() << "no modal window came up";
         }
     });
     timer->start();

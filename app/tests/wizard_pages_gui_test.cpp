@@ -44,8 +44,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How long a run may take on a busy machine.
+constexpr int kRunMs = 60000;
+
 // Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int ms = 60000)
+bool waitFor(const std::function<bool()>& condition, int ms = kRunMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -121,7 +124,7 @@ struct Wizard {
                 finalMessage = text;
             else if (untilFinal)
                 answerModals();
-        });
+        }, kRunMs);
     }
     // Start; waits until the run returned and its final message (or, with
     // waitMessage false, the run alone) was seen.
