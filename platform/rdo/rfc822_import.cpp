@@ -1,5 +1,6 @@
 #include "platform/rdo/rfc822_import.h"
 
+#include "platform/pst/messaging/file_time.h"
 #include "platform/rdo/address_entry.h"
 #include "platform/rdo/ole_error.h"
 
@@ -22,7 +23,6 @@ namespace {
 using pst::ltp::PropertyValue;
 namespace ltp = pst::ltp;
 
-constexpr std::uint64_t kFileTimeUnixEpoch = 116444736000000000ull;
 constexpr std::int32_t kCodePageUtf8 = 65001;
 
 void ensureGmime()
@@ -164,8 +164,7 @@ void importRfc822(const QByteArray& eml, pst::messaging::MessageDraft& draft)
     }
     setAddress(draft, g_mime_message_get_from(message.get()));
     if (GDateTime* date = g_mime_message_get_date(message.get())) {
-        const std::uint64_t fileTime =
-            kFileTimeUnixEpoch + static_cast<std::uint64_t>(g_date_time_to_unix(date)) * 10000000ull;
+        const std::uint64_t fileTime = pst::messaging::fileTimeOfUnixMs(g_date_time_to_unix(date) * 1000);
         p.set(ltp::PidTagClientSubmitTime, PropertyValue::time(fileTime));
         if (!p.find(ltp::PidTagMessageDeliveryTime.id))
             p.set(ltp::PidTagMessageDeliveryTime, PropertyValue::time(fileTime));

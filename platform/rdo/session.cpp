@@ -6,6 +6,7 @@
 #include "platform/pst/messaging/store.h"
 #include "platform/rdo/address_entry.h"
 #include "platform/rdo/carry_over.h"
+#include "platform/rdo/file_time.h"
 #include "platform/rdo/ole_error.h"
 #include "platform/rdo/rfc822_import.h"
 #include "platform/rdo/store_file.h"
@@ -107,15 +108,6 @@ DefaultFolderInfo defaultFolderInfo(DefaultFolder kind)
         break;
     }
     return {u"Inbox", u"IPF.Note"};
-}
-
-// FILETIME of a date-time (an invalid one gives 0).
-std::uint64_t fileTimeOf(const QDateTime& time)
-{
-    if (!time.isValid())
-        return 0;
-    constexpr std::uint64_t kEpochOffset = 116444736000000000ull;
-    return kEpochOffset + static_cast<std::uint64_t>(time.toMSecsSinceEpoch()) * 10000ull;
 }
 
 }  // namespace
