@@ -113,12 +113,9 @@ TPSTDetailItem* TPSTFolder::GetItem(int index)
     FolderLocker locker(*this);
     if (!FItems)
         FItems.emplace(static_cast<std::size_t>(ItemCount()));
-    if (FItems->empty())
-        throw EPSTError("Error init items");
-    if (index < 0)
-        throw std::out_of_range("Item index out of range: " + std::to_string(index));
-    if (index >= static_cast<int>(FItems->size()))
-        return nullptr;
+    if (index < 0 || index >= static_cast<int>(FItems->size()))
+        throw std::out_of_range("Item index " + std::to_string(index) + " is out of range: the folder holds " +
+                                std::to_string(FItems->size()) + " items");
     auto& slot = (*FItems)[index];
     if (!slot) {
         libpff_item_t* message = nullptr;
