@@ -171,11 +171,6 @@ Folder PstStore::defaultFolder(DefaultFolder kind)
     return addFolder(rootFolder(), name, QString::fromStdU16String(info.containerClass));
 }
 
-QString PstStore::folderName(const Folder& folder) const
-{
-    return QString::fromStdU16String(m_store->folderName(pst::ndb::NodeId(folder.nid)));
-}
-
 std::optional<Folder> PstStore::findFolder(const Folder& parent, const QString& name) const
 {
     try {
