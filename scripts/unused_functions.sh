@@ -6,7 +6,8 @@
 # KIND is "tests" when the function's name occurs in a test file (it is likely
 # reached only from tests) and "none" when it occurs nowhere else. Virtual
 # functions of classes no program makes count as unused too. Names the
-# framework needs (Qt meta-object code, destructors) are left out.
+# framework needs (Qt meta-object code, destructors, assignments) are left out;
+# an operator counts as "none" because tests use it by its sign, not its name.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TARVEL_UNUSED_BUILD:-$here/build/unused}"
@@ -30,7 +31,7 @@ import os, re, sys
 here, live_file, defined_file = sys.argv[1:]
 live = set(open(live_file).read().splitlines())
 own = re.compile(r'^(engine|foundation|rdo|pst|sys|ipc|app|halvex|body|pstdiff|pstcheck|pstfill|ostlist|pstdump|[TEI][A-Z])')
-framework = re.compile(r'(std::|qt_|staticMetaObject|metaObject|typeinfo|vtable|guard variable|thunk|~)')
+framework = re.compile(r'(std::|qt_|staticMetaObject|metaObject|typeinfo|vtable|guard variable|thunk|~|operator=$)')
 unused = {}
 for line in open(defined_file):
     obj, sym = line.rstrip('\n').split('\t', 1)
