@@ -3,6 +3,7 @@
 #include "platform/pst/error.h"
 #include "platform/rdo/carry_over_rules.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -86,7 +87,7 @@ bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(
 void standAddress(PropertyBag& bag, const SourceProperties& source, const AddressGroup& group)
 {
     if (!findProperty(source, group.addressType) && !findProperty(source, group.emailAddress)
-        && !findProperty(source, group.entryId))
+        && !(group.entryId && findProperty(source, group.entryId)))
         return;
     const bool rewritten = sameText(sourceText(source, group.addressType), "EX")
                         && sameText(writtenText(bag, group.addressType), "SMTP")
@@ -96,17 +97,37 @@ void standAddress(PropertyBag& bag, const SourceProperties& source, const Addres
         return;
     for (const std::uint16_t id :
          {group.name, group.addressType, group.emailAddress, group.entryId, group.searchKey, group.smtpAddress}) {
-        const SourceProperty* p = findProperty(source, id);
+        const SourceProperty* p = id ? findProperty(source, id) : nullptr;
         // A written name where the source has none is kept: readers show it.
-        if (!p && id == group.name)
+        if (!id || (!p && id == group.name))
             continue;
         bag.remove(id);
-        // Set here, as a recipient's entry id is its address book's, not a
-        // store's, and the general list leaves entry ids out.
         if (p)
             if (std::optional<PropertyValue> value = storedValue(*p))
                 bag.set({id, PropertyType(p->type)}, std::move(*value));
     }
+}
+
+bool isEmptyText(const PropertyValue& v) { return v.type() == PropertyType::String && v.asString().empty(); }
+
+// An empty text the writer wrote where the source holds nothing (a field of
+// the contact text left blank, a body without text) says nothing.
+void dropEmptyTexts(PropertyBag& bag, const SourceProperties& source)
+{
+    std::vector<std::uint16_t> ids;
+    for (const auto& [tag, value] : bag.values())
+        if (isEmptyText(value) && !findProperty(source, tag.id))
+            ids.push_back(tag.id);
+    for (const std::uint16_t id : ids)
+        bag.remove(id);
+    std::vector<ltp::PropertyName> names;
+    for (const auto& [name, value] : bag.namedValues())
+        if (isEmptyText(value)
+            && std::none_of(source.begin(), source.end(),
+                            [&](const SourceProperty& p) { return p.name && nameOf(*p.name) == name; }))
+            names.push_back(name);
+    for (const ltp::PropertyName& name : names)
+        bag.removeNamed(name);
 }
 
 std::int32_t int32Of(const SourceProperties& properties, std::uint16_t id, std::int32_t fallback)
@@ -158,13 +179,7 @@ void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source,
         draft.properties.remove(kHtml);
         draft.properties.remove(kHtmlCodePage);
     }
-    // An empty text the writer wrote where the source holds nothing says nothing.
-    std::vector<std::uint16_t> empty;
-    for (const auto& [tag, value] : draft.properties.values())
-        if (value.type() == PropertyType::String && value.asString().empty() && !findProperty(source.properties, tag.id))
-            empty.push_back(tag.id);
-    for (const std::uint16_t id : empty)
-        draft.properties.remove(id);
+    dropEmptyTexts(draft.properties, source.properties);
     standAddress(draft.properties, source.properties, kSenderAddress);
     standAddress(draft.properties, source.properties, kSentRepresentingAddress);
     // A message class is ASCII: one held as 8-bit text stands as well.

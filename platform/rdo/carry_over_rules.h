@@ -125,7 +125,9 @@ struct AddressGroup {
 };
 inline constexpr AddressGroup kSenderAddress{0x0C1A, 0x0C1E, 0x0C1F, 0x0C19, 0x0C1D, 0x5D01};
 inline constexpr AddressGroup kSentRepresentingAddress{0x0042, 0x0064, 0x0065, 0x0041, 0x003B, 0x5D02};
-inline constexpr AddressGroup kRecipientAddress{0x3001, 0x3002, 0x3003, 0x0FFF, 0x300B, 0x39FE};
+// A recipient's entry id is left to the general rule (not copied): it may
+// wrap the source store's entry id of a contact. 0: no such property.
+inline constexpr AddressGroup kRecipientAddress{0x3001, 0x3002, 0x3003, 0, 0x300B, 0x39FE};
 
 // A named property of the Outlook property sets {data1-0000-0000-C000-000000000046}.
 struct NamedRule {

@@ -402,9 +402,6 @@ void Item::addEmbeddedMessage(Item&& message, const QString& displayName, const 
 
 void Item::setContactText(ContactText field, const QString& text)
 {
-    // The contact text names every field; an empty one holds nothing.
-    if (text.isEmpty())
-        return;
     for (const ContactProperty& p : kContactProperties) {
         if (p.field != field)
             continue;
