@@ -482,4 +482,26 @@ TEST(CarryOverFaults, TheStoreIsNamedAsTheDestination)
     EXPECT_EQ(PstReadback(file).storeDisplayName(), "Mailbox Copy");
 }
 
+TEST(CarryOverFaults, ANewStoreTakesTheSourceStoresNameAndAnOldOneKeepsItsOwn)
+{
+    testing_support::TempDir dir;
+    const auto file = dir / "Mailbox Copy.pst";
+    {
+        TPSTImport writer(QString::fromStdString(file.string()));
+        writer.NameNewStore(QStringLiteral("ann@example.com"));
+        writer.AddMail(writer.AddFolder(writer.GetRoot(), "Inbox", "IPF.Note"),
+                       buildEml({"A", "a@example.com", "one", kDate, "x", {}}), {}, {}, nullptr, nullptr);
+        writer.Close();
+    }
+    EXPECT_EQ(readerFailures(file), "");
+    EXPECT_EQ(PstReadback(file).storeDisplayName(), "ann@example.com");
+    {
+        TPSTImport writer(QString::fromStdString(file.string()));
+        writer.NameNewStore(QStringLiteral("bob@example.com"));
+        writer.Close();
+    }
+    EXPECT_EQ(PstReadback(file).storeDisplayName(), "ann@example.com");
+    EXPECT_EQ(PstReadback(file).messages({kTop, "Inbox"}).size(), 1u);
+}
+
 }  // namespace
