@@ -44,8 +44,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How long a run in these tests may take.
+constexpr int kLongestRunMs = 60000;
+
 // Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int ms = 60000)
+bool waitFor(const std::function<bool()>& condition, int ms = kLongestRunMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -112,6 +115,8 @@ struct Wizard {
     // untilFinal false: the next modal window only.
     void answerModals(bool untilFinal = true)
     {
+        // A modal window may come only when the run ends, which may take as
+        // long as start() allows (a real OST on a loaded machine takes more than 5 s).
         app_test::whenModal([this, untilFinal](QWidget& modal) {
             const QString text = labelsOf(modal);
             modals << text;
@@ -121,7 +126,7 @@ struct Wizard {
                 finalMessage = text;
             else if (untilFinal)
                 answerModals();
-        });
+        }, kLongestRunMs);
     }
     // Start; waits until the run returned and its final message (or, with
     // waitMessage false, the run alone) was seen.
