@@ -179,8 +179,10 @@ constexpr ContactField kContactFields[] = {
 TPSTImport::TPSTImport(const QString& path, int programBits) : FPSTFileName(path)
 {
     FSession = std::make_unique<rdo::Session>(programBits);
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
         WriteEmptyPST(path, TExistingFile::Refuse);
+        FNewStore = true;
+    }
     FStore = FSession->logonPstStore(path);
 }
 
@@ -279,6 +281,12 @@ void TPSTImport::Commit()
 bool TPSTImport::PasswordProtected()
 {
     return FStore->passwordProtected();
+}
+
+void TPSTImport::NameNewStore(const QString& Name)
+{
+    if (FNewStore && !Name.trimmed().isEmpty())
+        FStore->setDisplayName(Name);
 }
 
 void TPSTImport::Close()
