@@ -518,11 +518,11 @@ ndb::NodeContent TableContextBuilder::build()
     return out;
 }
 
-void TableContextBuilder::written(const ndb::WrittenBlocks& blocks)
+void TableContextBuilder::written(const ndb::WrittenBlocks& blocks, ndb::BlockReader read)
 {
     if (!m_heap)
         return;
-    m_heap->written(blocks.data);
+    m_heap->written(blocks.data, std::move(read));
     for (auto& [id, cell] : m_largeCells)
         if (auto it = blocks.subnodes.find(id); it != blocks.subnodes.end())
             cell.committed = it->second;

@@ -60,7 +60,9 @@ public:
 
     ndb::NodeContent build();
     // The blocks the last build was written in (what putNode returned).
-    void written(const ndb::WrittenBlocks& blocks);
+    // With `read`, heap pages those blocks hold leave memory and are read
+    // back through it when a cell of theirs is needed.
+    void written(const ndb::WrittenBlocks& blocks, ndb::BlockReader read = {});
 
 private:
     TableContextBuilder(std::vector<ColumnDescriptor> columns, SubnodeIdSource newSubnodeId, bool);

@@ -378,6 +378,14 @@ NodeContent WriteTransaction::readNode(NodeId nid) const
     return contentReader().read(entry->data, entry->sub);
 }
 
+Bytes WriteTransaction::readBlock(BlockId bid) const
+{
+    const std::optional<BbtEntry> entry = m_blocks.find(bid.key());
+    if (!entry)
+        throw Error::notFound("BBT: block " + hex(bid.value) + " is not in the file");
+    return contentReader().readBlock(*entry);
+}
+
 ContentReader WriteTransaction::contentReader() const
 {
     return ContentReader(m_file, Format::Unicode, m_header.crypt,

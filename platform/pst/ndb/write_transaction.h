@@ -58,6 +58,9 @@ public:
     std::vector<NbtEntry> listNodes() const;
     // The node as this transaction has it (committed or not).
     NodeContent readNode(NodeId nid) const;
+    // One data block as this transaction has it (decoded). Throws pst::Error
+    // (NotFound) when no block has that id.
+    Bytes readBlock(BlockId bid) const;
 
     // A NID above every one of this type in use (rgnid, MS-PST 2.2.2.6).
     NodeId newNodeId(NodeType type);
