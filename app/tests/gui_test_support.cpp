@@ -86,13 +86,13 @@ QSize saveShot(QWidget& widget, const QString& name)
     return picture.size();
 }
 
-void whenModal(std::function<void(QWidget& modal)> answer)
+void whenModal(std::function<void(QWidget& modal)> answer, int withinMs)
 {
     auto* timer = new QTimer;
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, started, answer = std::move(answer)] {
+    QObject::connect(timer, &QTimer::timeout, [timer, started, withinMs, answer = std::move(answer)] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible()) {
             timer->stop();
@@ -100,7 +100,7 @@ void whenModal(std::function<void(QWidget& modal)> answer)
             answer(*modal);
             return;
         }
-        if (started->elapsed() > 5000) {
+        if (started->elapsed() > withinMs) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "no modal window came up";

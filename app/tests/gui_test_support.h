@@ -31,9 +31,10 @@ QString SaveScreenshot(QWidget& widget, const QString& name);
 void WhenModal(std::function<void()> action);
 
 // Once the next modal window is up, runs answer on it (which must close
-// it); returns at once. A window that does not come within 5 s fails the
-// test and the modal window found later is rejected.
-void whenModal(std::function<void(QWidget& modal)> answer);
+// it); returns at once. A window that does not come within withinMs fails
+// the test, and one that comes later is left unanswered: give a window that
+// ends a long run (a conversion on a busy machine) the run's own limit.
+void whenModal(std::function<void(QWidget& modal)> answer, int withinMs = 5000);
 
 // A project data module over the program's embedded scheme, with its
 // settings under dir/config and the program in dir/prog.
