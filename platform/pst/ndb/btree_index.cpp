@@ -49,6 +49,12 @@ std::optional<Entry> BTreeIndex<Entry>::find(std::uint64_t key) const
 {
     if (auto it = m_changes.find(key); it != m_changes.end())
         return it->second;
+    return committed(key);
+}
+
+template <typename Entry>
+std::optional<Entry> BTreeIndex<Entry>::committed(std::uint64_t key) const
+{
     std::optional<Entry> found;
     m_writer.forEachLeaf(key, key + 1, [&](std::uint64_t, std::uint64_t, const BlockRef& ref) {
         const std::vector<Entry>& entries = leafEntries(ref);
@@ -64,14 +70,12 @@ template <typename Entry>
 void BTreeIndex<Entry>::put(const Entry& entry)
 {
     m_changes[keyOf(entry)] = entry;
-    m_writer.touch(keyOf(entry));
 }
 
 template <typename Entry>
 void BTreeIndex<Entry>::erase(std::uint64_t key)
 {
     m_changes[key] = std::nullopt;
-    m_writer.touch(key);
 }
 
 template <typename Entry>
@@ -105,6 +109,17 @@ BlockRef BTreeIndex<Entry>::write(const PageSink& writePage, const BTreeWriter::
     auto collectLeaf = [this](std::uint64_t low, std::uint64_t high, BTreePage& leaf) {
         collect(low, high, entriesOf(leaf, static_cast<const Entry*>(nullptr)));
     };
+    // A block reused by a node's new version gains a reference that the old
+    // version's release takes back: such changes leave the entry as it was
+    // and must not rewrite its leaf.
+    for (auto it = m_changes.begin(); it != m_changes.end();) {
+        if (committed(it->first) == it->second) {
+            it = m_changes.erase(it);
+        } else {
+            m_writer.touch(it->first);
+            ++it;
+        }
+    }
     BlockRef root = m_writer.write(collectLeaf, writePage, freePage);
     m_changes.clear();
     return root;

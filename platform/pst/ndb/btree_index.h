@@ -39,7 +39,7 @@ public:
     void forEach(Visit&& visit) const;
     std::size_t changes() const { return m_changes.size(); }
 
-    bool changed() const { return m_writer.changed(); }
+    bool changed() const { return !m_changes.empty() || m_writer.changed(); }
     // Writes the changed leaves and the index; the changes are then in the
     // committed pages. Returns the new root.
     BlockRef write(const PageSink& writePage, const BTreeWriter::FreePage& freePage);
@@ -53,6 +53,8 @@ private:
         std::vector<Entry> entries;
     };
     const std::vector<Entry>& leafEntries(const BlockRef& ref) const;
+    // The entry as the last write left it.
+    std::optional<Entry> committed(std::uint64_t key) const;
     // The committed entries with keys in [low, high), merged with the changes.
     void collect(std::uint64_t low, std::uint64_t high, std::vector<Entry>& out) const;
 
