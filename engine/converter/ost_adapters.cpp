@@ -96,11 +96,22 @@ QIODevice* TPSTAttach::Stream()
     try {
         return &FAttach.Content();
     } catch (const EPSTError& e) {
-        if (FWarnings)
-            FWarnings->append(QStringLiteral("the attachment \"%1\" cannot be read and is left out: %2")
-                                  .arg(FAttach.FileName(), QString::fromStdString(e.what())));
+        warn(QString::fromStdString(e.what()));
         return nullptr;
     }
+}
+
+bool TPSTAttach::LeaveOut(const QString& reason)
+{
+    warn(reason);
+    return true;
+}
+
+void TPSTAttach::warn(const QString& reason)
+{
+    if (FWarnings)
+        FWarnings->append(QStringLiteral("the attachment \"%1\" cannot be read and is left out: %2")
+                              .arg(FAttach.FileName(), reason));
 }
 
 std::shared_ptr<IPSTAttach::Embedded> TPSTAttach::EmbeddedMessage()
