@@ -8,11 +8,15 @@
 // in 40 folders) and one mail carrying a single 100 MiB attachment; with
 // --4g also a store of about 4 GB (80,000 such mails), whose time per GB is
 // compared with the 1 GB one's. The stores are made once and kept in
-// $TMPDIR/tarvel-bench (about 1.1 GB, 4.2 GB more with --4g).
+// $TMPDIR/tarvel-bench (about 1.1 GB, 4.2 GB more with --4g). Last, the
+// store's own speed writing a 100 MiB attachment it is given in pieces,
+// beside dd writing as many bytes.
 //
 // Run from a Release build (scripts/bench.sh). Arguments: --4g; a
 // --benchmark_filter that does not match "scale" skips the whole program.
 
+#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/messaging/store.h"
 #include "testing/test_data.h"
 
 #include <sys/resource.h>
@@ -21,6 +25,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -124,6 +129,60 @@ Figures measure(const fs::path& input)
     return f;
 }
 
+// 100 MiB of attachment data given to the store in 64 KiB pieces, as the
+// converter streams it: the store's side of an attachment alone, timed to
+// the durable commit, beside dd writing as many bytes (synced).
+struct WriteFigures {
+    double storeSeconds = 0;
+    double ddSeconds = 0;
+};
+
+class PatternData final : public pst::messaging::DataSource {
+public:
+    explicit PatternData(std::size_t size) : m_left(size) {}
+    std::optional<std::size_t> read(std::span<std::byte> buffer) override
+    {
+        const std::size_t n = std::min({buffer.size(), std::size_t(65536), m_left});
+        for (std::size_t i = 0; i < n; ++i)
+            buffer[i] = static_cast<std::byte>((m_left - i) * 131);
+        m_left -= n;
+        return n;
+    }
+
+private:
+    std::size_t m_left;
+};
+
+WriteFigures measureAttachmentWrite(std::size_t bytes)
+{
+    namespace ltp = pst::ltp;
+    WriteFigures f;
+    const fs::path file = scratch() / "scale-attachment-write.pst";
+    fs::remove(file);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        auto store = pst::messaging::Store::create(file, u"attachment write");
+        const auto folder = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
+        pst::messaging::MessageDraft mail;
+        mail.properties.set(ltp::PidTagMessageClass, ltp::PropertyValue::string(u"IPM.Note"));
+        mail.properties.set(ltp::PidTagSubject, ltp::PropertyValue::string(u"one large attachment"));
+        pst::messaging::AttachmentDraft a;
+        a.properties.set(ltp::PidTagAttachLongFilename, ltp::PropertyValue::string(u"large.bin"));
+        a.data = std::make_shared<PatternData>(bytes);
+        mail.attachments.push_back(std::move(a));
+        store->addMessage(folder, mail);
+        store->commit();
+    }
+    f.storeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::remove(file);
+    const fs::path copied = scratch() / "scale-dd.bin";
+    const ProcessRun dd = run({"dd", "if=/dev/zero", "of=" + copied.string(), "bs=1M",
+                               "count=" + std::to_string(bytes >> 20), "conv=fsync"});
+    f.ddSeconds = dd.status == 0 ? dd.seconds : 0;
+    fs::remove(copied);
+    return f;
+}
+
 void print(const char* name, const Figures& f)
 {
     auto failed = [](const ProcessRun& r) { return r.status != 0; };
@@ -176,6 +235,9 @@ int main(int argc, char** argv)
             status = 1;
         }
     }
+    const WriteFigures write = measureAttachmentWrite(std::size_t(100) << 20);
+    std::printf("store writing a 100 MiB attachment: %.0f MiB/s, dd %.0f MiB/s (store at %.0f%% of dd)\n",
+                100.0 / write.storeSeconds, 100.0 / write.ddSeconds, 100.0 * write.ddSeconds / write.storeSeconds);
     for (const auto& [shape, f] : results) {
         if (shape == &attachment) {
             const double mib = 100.0;

@@ -43,7 +43,7 @@ rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage)
     source.properties = readSourceProperties(item.item(), 0);
     const int codePage = messageCodePage(source.properties, fallbackCodePage);
     widenStrings(source.properties, codePage);
-    source.recipients = readSourceRecipients(item.item());
+    source.recipients = readSourceRecipients(item.recipientTable());
     for (rdo::SourceProperties& row : source.recipients)
         widenStrings(row, codePage);
     return source;
