@@ -86,7 +86,7 @@ QSize saveShot(QWidget& widget, const QString& name)
     return picture.size();
 }
 
-void whenModal(std::function<void(QWidget& modal)> answer)
+void whenModal(std::function<void(QWidget& modal)> answer, int waitMs)
 {
     auto* timer = new QTimer;
     auto started = std::make_shared<QElapsedTimer>();
@@ -100,7 +100,7 @@ void whenModal(std::function<void(QWidget& modal)> answer)
             answer(*modal);
             return;
         }
-        if (started->elapsed() > 5000) {
+        if (started->elapsed() > waitMs) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "no modal window came up";

@@ -31,9 +31,10 @@ QString SaveScreenshot(QWidget& widget, const QString& name);
 void WhenModal(std::function<void()> action);
 
 // Once the next modal window is up, runs answer on it (which must close
-// it); returns at once. A window that does not come within 5 s fails the
-// test and the modal window found later is rejected.
-void whenModal(std::function<void(QWidget& modal)> answer);
+// it); returns at once. A window that does not come within waitMs fails
+// the test and the modal window found later is rejected. (A window that
+// ends a whole run may take long to come on a loaded machine.)
+void whenModal(std::function<void(QWidget& modal)> answer, int waitMs = 5000);
 
 // A project data module over the program's embedded scheme, with its
 // settings under dir/config and the program in dir/prog.

@@ -121,7 +121,7 @@ struct Wizard {
                 finalMessage = text;
             else if (untilFinal)
                 answerModals();
-        });
+        }, untilFinal ? 60000 : 5000);
     }
     // Start; waits until the run returned and its final message (or, with
     // waitMessage false, the run alone) was seen.
