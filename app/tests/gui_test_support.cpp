@@ -92,7 +92,7 @@ void whenModal(std::function<void(QWidget& modal)> answer, int waitMs)
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, started, answer = std::move(answer)] {
+    QObject::connect(timer, &QTimer::timeout, [timer, started, waitMs, answer = std::move(answer)] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible()) {
             timer->stop();
