@@ -11,6 +11,7 @@
 #include <QCollator>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QIcon>
 
 #include <algorithm>
 
@@ -24,11 +25,20 @@ TDataModuleHelp*& current()
     return module;
 }
 
-QAction* addItem(QMenu& menu, const QString& name)
+QAction* addItem(QMenu& menu, const QString& name, const QString& icon = {})
 {
     auto* action = menu.addAction(QString());
     action->setObjectName(name);
+    if (!icon.isEmpty())
+        action->setIcon(QIcon(QStringLiteral(":/icons/") + icon));
     return action;
+}
+
+// The flag of a language code; none for a code without one.
+QIcon flagOf(const QString& code)
+{
+    const QString name = QStringLiteral(":/flags/") + code + QStringLiteral(".svg");
+    return QFileInfo::exists(name) ? QIcon(name) : QIcon();
 }
 
 }  // namespace
@@ -45,7 +55,7 @@ TDataModuleHelp::TDataModuleHelp(TSetup setup, QObject* parent)
 
     QMenu& menu = *m_pmHelp;
     menu.setObjectName(QStringLiteral("pmHelp"));
-    m_miHelp = addItem(menu, QStringLiteral("miHelp"));
+    m_miHelp = addItem(menu, QStringLiteral("miHelp"), QStringLiteral("help.svg"));
     m_miHelp->setShortcut(Qt::Key_F1);
     connect(m_miHelp, &QAction::triggered, this, &TDataModuleHelp::miHelpClick);
     m_miLang = menu.addMenu(QString());
@@ -53,18 +63,18 @@ TDataModuleHelp::TDataModuleHelp(TSetup setup, QObject* parent)
     m_miLang->menuAction()->setVisible(false);
     menu.addSeparator();
     menu.addSeparator();
-    m_miVideoTutorial = addItem(menu, QStringLiteral("miVideoTutorial"));
+    m_miVideoTutorial = addItem(menu, QStringLiteral("miVideoTutorial"), QStringLiteral("video.svg"));
     m_miVideoTutorial->setVisible(false);
-    m_miWriteUs = addItem(menu, QStringLiteral("miWriteUs"));
+    m_miWriteUs = addItem(menu, QStringLiteral("miWriteUs"), QStringLiteral("contact.svg"));
     connect(m_miWriteUs, &QAction::triggered, this, [this] { OpenLink(m_setup.links.contact); });
-    m_miWebSite = addItem(menu, QStringLiteral("miWebSite"));
+    m_miWebSite = addItem(menu, QStringLiteral("miWebSite"), QStringLiteral("website.svg"));
     connect(m_miWebSite, &QAction::triggered, this, [this] { OpenLink(m_setup.links.webSite); });
     m_miFaceBook = addItem(menu, QStringLiteral("miFaceBook"));
     m_miFaceBook->setVisible(false);
     menu.addSeparator();
-    m_miCmdParams = addItem(menu, QStringLiteral("miCmdParams"));
+    m_miCmdParams = addItem(menu, QStringLiteral("miCmdParams"), QStringLiteral("cmdparams.svg"));
     m_miCmdParams->setVisible(false);
-    m_miAbout = addItem(menu, QStringLiteral("miAbout"));
+    m_miAbout = addItem(menu, QStringLiteral("miAbout"), QStringLiteral("about.svg"));
     connect(m_miAbout, &QAction::triggered, this, &TDataModuleHelp::ShowAbout);
 
     // The help document is looked for as a CHM first, then a PDF; either
@@ -121,7 +131,10 @@ void TDataModuleHelp::miHelpClick()
     for (const QString& extension : {QStringLiteral(".pdf"), QStringLiteral(".chm")}) {
         const QString file = helpFile(extension);
         if (QFileInfo::exists(file)) {
-            foundation::ShellOpen(file);
+            if (m_setup.openDocument)
+                m_setup.openDocument(file);
+            else
+                foundation::ShellOpen(file);
             return;
         }
     }
@@ -161,6 +174,7 @@ void TDataModuleHelp::FillLangMenu()
         item->setObjectName(QStringLiteral("mi") + entry.code);
         item->setCheckable(true);
         item->setData(entry.index);
+        item->setIcon(flagOf(entry.code));
         m_langGroup->addAction(item);
         if (entry.code == currentCode) {
             item->setChecked(true);
@@ -179,6 +193,7 @@ void TDataModuleHelp::FillLangMenu()
     if (!checked && !m_miLang->actions().isEmpty())
         m_miLang->actions().first()->setChecked(true);
     m_miLang->menuAction()->setVisible(m_miLang->actions().size() > 1);
+    m_miLang->setIcon(flagOf(currentCode));
 }
 
 void TDataModuleHelp::SetLanguage(const QString& code)

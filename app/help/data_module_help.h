@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -27,6 +28,9 @@ struct TDataModuleHelpSetup {
     TWebLinks links = ProgramWebLinks();
     // The translation the interface uses; the program's when null.
     foundation::TGnuGettextInstance* gettext = nullptr;
+    // Opens a help document with the desktop's program for it;
+    // foundation::ShellOpen (xdg-open) when not set.
+    std::function<void(const QString& file)> openDocument = nullptr;
 };
 
 class TDataModuleHelp : public QObject, public IHelpModule {
@@ -41,6 +45,7 @@ public:
     static TDataModuleHelp* DataModuleHelp();
 
     QMenu* pmHelp() const { return m_pmHelp.get(); }
+    QMenu* HelpMenu() const override { return pmHelp(); }
     QAction* miHelp() const { return m_miHelp; }
     QMenu* miLang() const { return m_miLang; }
     QAction* miWriteUs() const { return m_miWriteUs; }

@@ -82,21 +82,35 @@ QFont TKavPathLabel::captionFont() const
 
 QList<TKavPathLabel::TSliceRects> TKavPathLabel::sliceRects() const
 {
+    return sliceRectsAt(width(), height(), nullptr);
+}
+
+int TKavPathLabel::PreferredWidth(int height) const
+{
+    int end = 0;
+    (void)sliceRectsAt(0, height, &end);
+    return end;
+}
+
+QList<TKavPathLabel::TSliceRects> TKavPathLabel::sliceRectsAt(int width, int height, int* end) const
+{
     QList<TSliceRects> rects;
     const QFontMetrics metrics(captionFont());
     int x = 24;
     for (const TKavPathSlice& slice : FSlices) {
         TSliceRects r;
         const int textWidth = metrics.horizontalAdvance(slice.Caption);
-        r.caption = QRect(x, 0, std::max(0, width() - 16 - x), height());
+        r.caption = QRect(x, 0, std::max(0, width - 16 - x), height);
         x += textWidth + 4;
-        const int pictureHeight = height() - 16;
+        const int pictureHeight = height - 16;
         r.icon = QRect(x, 8, widthAt(*slice.FSVG[0], pictureHeight), pictureHeight);
         x = r.icon.x() + r.icon.width() + 4;
         r.arrow = QRect(x, 8, widthAt(*FArrow[0], pictureHeight), pictureHeight);
         x = r.arrow.x() + r.arrow.width() + 16;
         rects.append(r);
     }
+    if (end)
+        *end = x;
     return rects;
 }
 

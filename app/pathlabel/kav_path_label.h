@@ -43,6 +43,9 @@ public:
         QRect arrow;
     };
     QList<TSliceRects> sliceRects() const;
+    // The width that shows every step whole at a height: where painting
+    // would go on after the last arrow.
+    int PreferredWidth(int height) const;
 
     static QColor captionColour(bool selected);
 
@@ -51,6 +54,8 @@ protected:
 
 private:
     int scaled(int value) const;
+    // The rectangles at a size, and where the next step would start.
+    QList<TSliceRects> sliceRectsAt(int width, int height, int* end) const;
     QFont captionFont() const;
 
     std::vector<TKavPathSlice> FSlices;

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class QMenu;
+
 namespace app {
 
 class IHelpModule {
@@ -19,6 +21,8 @@ public:
     virtual void FillLangMenu() = 0;
     virtual void ShowAbout() = 0;
     virtual void Translate() = 0;
+    // The Help menu the main window offers on its tool bar; none when null.
+    virtual QMenu* HelpMenu() const { return nullptr; }
 };
 
 // The help module of this build: English only, About through AboutText.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QPixmap>
 #include <QImage>
 #include <QRegion>
@@ -86,27 +89,53 @@ QSize saveShot(QWidget& widget, const QString& name)
     return picture.size();
 }
 
-void whenModal(std::function<void(QWidget& modal)> answer, int waitMs)
+void whenModal(std::function<void(QWidget& modal)> answer, int withinMs)
 {
     auto* timer = new QTimer;
     auto started = std::make_shared<QElapsedTimer>();
+    auto late = std::make_shared<bool>(false);
     started->start();
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, started, waitMs, answer = std::move(answer)] {
+    QObject::connect(timer, &QTimer::timeout, [timer, started, late, withinMs, answer = std::move(answer)] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
-            answer(*modal);
+            if (!*late) {
+                answer(*modal);
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            } else {
+                modal->close();
+            }
             return;
         }
-        if (started->elapsed() > waitMs) {
+        if (!*late && started->elapsed() > withinMs) {
+            *late = true;
+            ADD_FAILURE() << "no modal window came up within " << withinMs << " ms";
+        }
+        // A window that never comes: stop looking at some point.
+        if (started->elapsed() > withinMs + 600000) {
             timer->stop();
             timer->deleteLater();
-            ADD_FAILURE() << "no modal window came up";
         }
     });
     timer->start();
+}
+
+void WriteCatalogue(const QString& localeFolder, const QString& code)
+{
+    const QString folder = localeFolder + u'/' + code + QStringLiteral("/LC_MESSAGES");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile po(folder + QStringLiteral("/default.po"));
+    ASSERT_TRUE(po.open(QIODevice::WriteOnly));
+    po.write("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+             "msgid \"About\"\nmsgstr \"Info\"\n");
+    po.close();
+    QProcess msgfmt;
+    msgfmt.start(QStringLiteral("msgfmt"), {QStringLiteral("-o"), folder + QStringLiteral("/default.mo"), po.fileName()});
+    ASSERT_TRUE(msgfmt.waitForFinished(10000)) << "msgfmt did not run";
+    ASSERT_EQ(msgfmt.exitCode(), 0) << msgfmt.readAllStandardError().toStdString();
 }
 
 std::unique_ptr<app::TProjectData> createProjectData(const testing_support::TempDir& dir)

@@ -31,13 +31,18 @@ QString SaveScreenshot(QWidget& widget, const QString& name);
 void WhenModal(std::function<void()> action);
 
 // Once the next modal window is up, runs answer on it (which must close
-// it); returns at once. A window that does not come within waitMs fails
-// the test and the modal window found later is rejected. (A window that
-// ends a whole run may take long to come on a loaded machine.)
-void whenModal(std::function<void(QWidget& modal)> answer, int waitMs = 5000);
+// it); returns at once. A window that does not come within withinMs fails
+// the test, and the modal window found later is rejected, so that a late
+// window cannot hang the run: give a window that ends a long run (a
+// conversion on a busy machine) the run's own limit.
+void whenModal(std::function<void(QWidget& modal)> answer, int withinMs = 5000);
 
 // A project data module over the program's embedded scheme, with its
 // settings under dir/config and the program in dir/prog.
+// A catalogue of the "default" domain for the language code under
+// localeFolder, built by msgfmt; it translates "About" as "Info".
+void WriteCatalogue(const QString& localeFolder, const QString& code);
+
 std::unique_ptr<app::TProjectData> createProjectData(const testing_support::TempDir& dir);
 QString desktopFile(const testing_support::TempDir& dir);
 

@@ -173,29 +173,60 @@ TEST(MainWindow, ClosingSavesTheChoicesThatTheNextStartShows)
 TEST(MainWindow, WebButtonsShowOnlyWithTheirPagesSet)
 {
     testing_support::TempDir dir;
+    // With a web button or two beside About the buttons' captions would
+    // leave the step path too short on the 800-pixel window: then the
+    // buttons are squares with their pictures only (About 40 x 40 without
+    // its drop-down mark, 6 pixels apart).
     struct Case {
         TWebLinks links;
         bool video;
         bool contact;
+        bool compact;
         int toolsWidth;
+        int contactLeft;
     };
     const Case cases[] = {
-        {{}, false, false, 2 + 126 + 20 + 8},
-        {{"https://example.org/", "", "", "", ""}, true, false, 2 + 2 * 126 + 20 + 8},
-        {{"", "https://example.org/contact", "", "", ""}, false, true, 2 + 2 * 126 + 20 + 8},
-        {{"https://example.org/", "https://example.org/contact", "", "", ""}, true, true, 2 + 3 * 126 + 20 + 8},
+        {{}, false, false, false, 2 + 126 + 20 + 8, 0},
+        {{"https://example.org/", "", "", "", ""}, true, false, true, 2 + 2 * 46 + 8, 0},
+        {{"", "https://example.org/contact", "", "", ""}, false, true, true, 2 + 2 * 46 + 8, 48},
+        {{"https://example.org/", "https://example.org/contact", "", "", ""}, true, true, true, 2 + 3 * 46 + 8, 94},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.toolsWidth);
         Window window(dir, c.links);
         window.form.OnEndProcess = nullptr;
         EXPECT_EQ(window.form.VideoButton()->isVisible(), c.video);
         EXPECT_EQ(window.form.ContactButton()->isVisible(), c.contact);
-        EXPECT_EQ(window.form.findChild<QWidget*>("pnToolBtns")->width(), c.toolsWidth);
+        QWidget* tools = window.form.findChild<QWidget*>("pnToolBtns");
+        EXPECT_EQ(tools->width(), c.toolsWidth);
+        EXPECT_EQ(window.form.ToolButtonsCompact(), c.compact);
         if (c.contact) {
-            EXPECT_EQ(window.form.ContactButton()->x(), c.video ? 274 : 148);
+            EXPECT_EQ(window.form.ContactButton()->x(), c.contactLeft);
         }
+        for (QPushButton* button : {window.form.AboutButton(), window.form.VideoButton(), window.form.ContactButton()}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            if (button->isHidden())
+                continue;
+            EXPECT_EQ(button->text().isEmpty(), c.compact);
+            EXPECT_EQ(button->toolTip().isEmpty(), !c.compact);
+            EXPECT_EQ(button->height(), 40);
+            EXPECT_EQ(button->width(), c.compact ? 40 : button == window.form.AboutButton() ? 140 : 120);
+        }
+
+        // Every step of the path, "Get files" with its picture and arrow
+        // included, lies inside the label, and the label ends where the
+        // buttons start.
+        TKavPathLabel* path = window.form.PathLabel();
+        const QRect last = path->sliceRects().last().arrow;
+        EXPECT_LE(last.right(), path->width() - 1);
+        EXPECT_LE(path->PreferredWidth(path->height()), path->width());
+        const QRect pathArea(path->mapTo(&window.form, QPoint(0, 0)), path->size());
+        EXPECT_LE(pathArea.right(), tools->mapTo(&window.form, QPoint(0, 0)).x() - 1);
+        EXPECT_LE(pathArea.right(), window.form.width() - 1);
         if (c.video && c.contact)
             saveShot(window.form, "main-window-with-web-buttons");
+        if (c.video != c.contact)
+            saveShot(window.form, "main-window-with-one-web-button");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "app/wizard/pages/source_ost_frame.h"
 #include "engine/converter/converter_manager.h"
 #include "engine/converter/tarvel_converter.h"
+#include "engine/options/folder_path.h"
 #include "engine/converter/tests/store_comparison.h"
 #include "engine/writer/tests/writer_fakes.h"
 #include "options/cmdline/command_line_generator.h"
@@ -26,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,8 +46,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How long a conversion may take on a machine busy with other work: the
+// wait for the run and for the message that ends it.
+constexpr int kRunLimitMs = 300000;
+
 // Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int ms = 60000)
+bool waitFor(const std::function<bool()>& condition, int ms = kRunLimitMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -112,16 +118,18 @@ struct Wizard {
     // untilFinal false: the next modal window only.
     void answerModals(bool untilFinal = true)
     {
-        app_test::whenModal([this, untilFinal](QWidget& modal) {
-            const QString text = labelsOf(modal);
-            modals << text;
-            if (auto* box = qobject_cast<QDialog*>(&modal))
-                box->done(QDialog::Accepted);
-            if (text.contains("Process "))
-                finalMessage = text;
-            else if (untilFinal)
-                answerModals();
-        }, untilFinal ? 60000 : 5000);
+        app_test::whenModal(
+            [this, untilFinal](QWidget& modal) {
+                const QString text = labelsOf(modal);
+                modals << text;
+                if (auto* box = qobject_cast<QDialog*>(&modal))
+                    box->done(QDialog::Accepted);
+                if (text.contains("Process "))
+                    finalMessage = text;
+                else if (untilFinal)
+                    answerModals();
+            },
+            kRunLimitMs);
     }
     // Start; waits until the run returned and its final message (or, with
     // waitMessage false, the run alone) was seen.
@@ -224,6 +232,11 @@ QStringList differences(const std::map<QString, ost_test::ExportFolder>& wizard,
                         const std::map<QString, ost_test::ExportFolder>& command, const QString& skipped)
 {
     QStringList out;
+    // A folder in a place of its own (one level down, say) holds items the
+    // command line put elsewhere.
+    for (const auto& [path, folder] : wizard)
+        if (!command.count(path) && !folder.items.empty())
+            out << path + QStringLiteral(": not written by the command line");
     for (const auto& [path, folder] : command) {
         if (path == skipped)
             continue;
@@ -253,7 +266,7 @@ QStringList differences(const std::map<QString, ost_test::ExportFolder>& wizard,
 std::vector<fs::path> sources()
 {
     std::vector<fs::path> files = testing_support::realOstFiles();
-    for (const char* name : {"tika_various_body_types.pst"})
+    for (const char* name : {"tika_various_body_types.pst", "aranetic_flags_jane_doe.pst", "tghanem_user1_test_lab.pst"})
         files.push_back(testing_support::requireSharedFile(name));
     return files;
 }
@@ -459,6 +472,62 @@ TEST(WizardPages, ASourceThatIsNoOSTShowsItsErrorLineAndCannotStart)
     EXPECT_FALSE(w.button(TWizardButton::wbStart)->isEnabled()) << "nothing to convert";
 }
 
+namespace {
+
+QTreeWidgetItem* lineNamed(QTreeWidget& tree, const QString& path)
+{
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        if (linePath(**it) == path)
+            return *it;
+    return nullptr;
+}
+
+}  // namespace
+
+// The store's top line stands for the PST's own top, as on the command
+// line: a store with a name (most PST files have one) must not put every
+// chosen folder one level down, inside a folder called after the store.
+// Each box is the folder's own choice: unticking a parent keeps its
+// children, unticking a child keeps its parent.
+TEST(WizardPages, ChosenFoldersKeepTheirPlaceBelowTheStoreEachBoxItsOwnChoice)
+{
+    testing_support::TempDir dir;
+    Wizard w(dir);
+    TTarvelSourceFoldersWizardFrame* folders =
+        w.chooseSource(qpath(testing_support::requireSharedFile("tghanem_user1_test_lab.pst")));
+    ASSERT_NE(folders, nullptr);
+    ASSERT_TRUE(w.waitForTree(*folders));
+    QTreeWidget& tree = *folders->Tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* top = tree.topLevelItem(0);
+    ASSERT_FALSE(top->text(0).isEmpty());
+    ASSERT_NE(top->text(0), "Outlook") << "the file's store has a name";
+    for (const char* path : {"Deleted Items", "FolderWithTwoSubFolders/SubFolder1"}) {
+        QTreeWidgetItem* line = lineNamed(tree, path);
+        ASSERT_NE(line, nullptr) << path;
+        untick(tree, *line);
+        EXPECT_EQ(line->checkState(0), Qt::Unchecked) << path;
+    }
+    EXPECT_EQ(lineNamed(tree, "Deleted Items/Contacts")->checkState(0), Qt::Checked);
+    EXPECT_EQ(lineNamed(tree, "FolderWithTwoSubFolders")->checkState(0), Qt::Checked);
+    EXPECT_EQ(top->checkState(0), Qt::Checked);
+    saveShot(w.form, "wizard-folders-own-choice");
+
+    w.click(TWizardButton::wbNext);  // leaving forward saves the choice
+    const foundation::TFileList& list = w.options().List();
+    QStringList paths;
+    for (int i = 0; i < list.Count(); ++i) {
+        auto* path = static_cast<engine::TFolderPath*>(list.GetInfo(i, engine::kFolderPathInfo));
+        EXPECT_NE(list.GetInfo(i, engine::kPSTFolderInfo), nullptr) << i;
+        paths << (path ? path->Path : QStringLiteral("(none)"));
+    }
+    EXPECT_EQ(paths.join(u'|').toStdString(),
+              "\\|\\Deleted Items\\Contacts\\|\\Inbox\\|\\Outbox\\|\\Sent Items\\|\\Junk E-mail\\|"
+              "\\FolderWithSingleMessage\\|\\FolderWithSingleUnreadMessage\\|\\FolderWithTwoSubFolders\\|"
+              "\\FolderWithTwoSubFolders\\SubFolder2\\|\\FolderWithMessagesWithAttachments\\|"
+              "\\FolderWithSampleMessages\\");
+}
+
 TEST(WizardPages, LeavingTheFoldersPageWhileTheFileOpensCancelsTheOpen)
 {
     testing_support::TempDir dir;
@@ -641,4 +710,84 @@ TEST(WizardPages, TheCommandLinePageGivesALineThatReadsBackToTheSameChoices)
     std::string printed;
     ASSERT_EQ(testing_support::runProgram({script.string()}, &printed), 0) << printed;
     EXPECT_EQ(QString::fromStdString(printed).split(u'\n', Qt::SkipEmptyParts), args.mid(1));
+}
+
+// The command-line page as a person reaches it with Next, on a scheme that
+// lists it: the line names the OST first, every argument quoted as a POSIX
+// shell reads it; "Copy to clipboard" copies the selection only; "Create
+// bat file" writes a script whose line reads back to the same choices.
+TEST(WizardPages, TheCommandLinePageShowsCopiesAndSavesTheLineOfTheChoices)
+{
+    testing_support::TempDir dir;
+    QFile embedded(":/resources/TARVELCONVERTERXML");
+    ASSERT_TRUE(embedded.open(QIODevice::ReadOnly));
+    const QString shown = QString::fromUtf8(embedded.readAll())
+                              .replace("<!-- <page class=\"Cmd\" caption=\"Command line\"/> -->",
+                                       "<page class=\"Cmd\" caption=\"Command line\"/>");
+    ASSERT_TRUE(shown.contains("<page class=\"Cmd\""));
+    fs::create_directories(dir / "prog" / "XML");
+    testing_support::writeFileBytes(dir / "prog" / "XML" / "TarvelConverter.xml", shown.toStdString());
+
+    const fs::path ost = dir / "it's a \"mail\" file $HOME.ost";
+    fs::create_symlink(testing_support::requireSharedFile("tika_various_body_types.pst"), ost);
+    const fs::path pst = dir / "out `date` \\ here.pst";
+    Wizard w(dir);
+    ASSERT_NE(w.prepare(ost, pst), nullptr);
+    // An option with a value of its own on the line.
+    const QString done = qpath(dir / "done's \"here\"");
+    fs::create_directories(dir / "done's \"here\"");
+    w.options().ProcessedFiles()->setProperty("SuccessFolder", done);
+    w.click(TWizardButton::wbNext);
+    auto* cmd = w.page<TWizardCmdFrame>();
+    ASSERT_NE(cmd, nullptr) << "Next from the destination shows the command line";
+    const QString line = cmd->mmoCmd()->toPlainText();
+    saveShot(w.form, "wizard-cmd");
+
+    const QStringList args = splitCommandText(line);
+    ASSERT_GE(args.size(), 3) << line.toStdString();
+    EXPECT_EQ(args.mid(0, 3), QStringList({QCoreApplication::applicationFilePath(), qpath(ost), qpath(pst)}))
+        << line.toStdString();
+    EXPECT_TRUE(args.contains(done)) << line.toStdString();
+    // The shell itself reads the same words.
+    const fs::path echo = dir / "echo.sh";
+    testing_support::writeFileBytes(echo, "set -- " + line.toStdString() + "\nfor a; do printf '%s\\n' \"$a\"; done\n");
+    std::string printed;
+    ASSERT_EQ(testing_support::runProgram({"/bin/sh", echo.string()}, &printed), 0) << printed;
+    EXPECT_EQ(QString::fromStdString(printed).split(u'\n', Qt::SkipEmptyParts), args);
+
+    // Nothing selected: nothing copied. Everything selected: the line.
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText("before");
+    QTest::mouseClick(cmd->findChild<QPushButton*>("bnCopy"), Qt::LeftButton);
+    EXPECT_EQ(clipboard->text(), "before");
+    cmd->mmoCmd()->setFocus();
+    QTest::keySequence(cmd->mmoCmd(), QKeySequence::SelectAll);
+    QTest::mouseClick(cmd->findChild<QPushButton*>("bnCopy"), Qt::LeftButton);
+    EXPECT_EQ(clipboard->text(), line);
+
+    // A name without an extension gets ".sh"; the script's line, parsed back
+    // by the program's own keys, gives the same choices.
+    TFileNameDialog saved = FileNameDialog();
+    QString title;
+    FileNameDialog() = [&](QWidget*, const QString& caption, const QString&, const QString&, bool) {
+        title = caption;
+        return qpath(dir / "convert");
+    };
+    QTest::mouseClick(cmd->findChild<QPushButton*>("bnSave"), Qt::LeftButton);
+    FileNameDialog() = saved;
+    EXPECT_EQ(title, "Save bat file as");
+    const fs::path script = dir / "convert.sh";
+    ASSERT_TRUE(fs::exists(script));
+    EXPECT_TRUE((fs::status(script).permissions() & fs::perms::owner_exec) != fs::perms::none);
+    const QString text = QString::fromStdString(testing_support::readFileBytes(script));
+    ASSERT_TRUE(text.startsWith("#!/bin/sh\n")) << text.toStdString();
+    const QStringList again = splitCommandText(text.mid(10).trimmed());
+    EXPECT_EQ(again, args);
+    TXMLCommandKeys keys(w.form.SchemeRoot()->FindNode("cmd"), w.form.SchemeRoot()->FindNode("converters"),
+                         w.form.SchemeRoot()->FindNode("filter"));
+    ASSERT_TRUE(keys.ProcessCommandLine(again));
+    EXPECT_EQ(keys.GetProperties()->Destination(), qpath(pst));
+    ASSERT_EQ(keys.GetList().Count(), 1);
+    EXPECT_EQ(keys.GetList().GetPath(0), qpath(ost));
+    EXPECT_EQ(keys.GetProperties()->ProcessedFiles()->property("SuccessFolder").toString(), done);
 }

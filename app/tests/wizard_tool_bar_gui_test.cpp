@@ -12,12 +12,14 @@
 #include "app/statistics/tests/local_receiver.h"
 #include "app/tests/gui_test_support.h"
 #include "app/wizard/main_wizard_form.h"
+#include "foundation/bus/message_bus.h"
 #include "engine/options/tarvel_properties.h"
 #include "options/cmdline/converter_command_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QScreen>
 #include <QTest>
@@ -85,6 +87,144 @@ TEST(WizardToolBar, PathFollowsThePagesAndAboutOpensTheAboutBox)
     QTest::mouseClick(window.form.AboutButton(), Qt::LeftButton);
     EXPECT_TRUE(shown);
     AboutFormClass() = saved;
+}
+
+// The wizard with a help document and one more language beside the
+// program: the help module's menu is opened from the tool bar.
+struct HelpWindow {
+    explicit HelpWindow(const testing_support::TempDir& dir)
+        : program(QString::fromStdString((dir / "prog").string())), gettext(makeGettext(program)),
+          help(setup(program, gettext, opened)), data(app_test::createProjectData(dir)), form(*data, help, {})
+    {
+        form.OnEndProcess = [] {};
+        data->messageBus().Subscribe(QStringLiteral("language.change"),
+                                     foundation::TMessageBusClientEvent(
+                                         this, [this](foundation::IMessageBusEx*, const QString&, const QVariant& data) {
+                                             EXPECT_TRUE(data.isNull());
+                                             ++languageChanges;
+                                         }));
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    ~HelpWindow() { data->messageBus().Unsubscribe(static_cast<const void*>(this)); }
+
+    static std::unique_ptr<foundation::TGnuGettextInstance> makeGettext(const QString& program)
+    {
+        QDir().mkpath(program);
+        QFile pdf(program + QStringLiteral("/TarvelConverter.pdf"));
+        EXPECT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n");
+        app_test::WriteCatalogue(program + QStringLiteral("/locale"), QStringLiteral("de"));
+        auto gettext = std::make_unique<foundation::TGnuGettextInstance>(program + QStringLiteral("/locale"));
+        gettext->UseLanguage(QStringLiteral("en"));
+        return gettext;
+    }
+    static TDataModuleHelp::TSetup setup(const QString& program, std::unique_ptr<foundation::TGnuGettextInstance>& gettext,
+                                         QStringList& opened)
+    {
+        TDataModuleHelp::TSetup setup{program};
+        setup.gettext = gettext.get();
+        setup.links.contact = QStringLiteral("https://www.example.org/contact");
+        setup.links.webSite = QStringLiteral("https://www.example.org/TarvelConverter");
+        // The desktop is not asked: the test only notes what it would open.
+        setup.openDocument = [&opened](const QString& file) { opened << file; };
+        return setup;
+    }
+
+    // Right-click on the step path, as the user opens the menu (through the
+    // window, which makes the context-menu event of the click).
+    QMenu& openHelpMenu()
+    {
+        QMenu* menu = form.HelpMenu();
+        EXPECT_NE(menu, nullptr);
+        const QPoint at = form.PathLabel()->mapTo(&form, QPoint(30, 20));
+        QTest::mouseClick(form.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        return *menu;
+    }
+    static void click(QMenu& menu, QAction* item)
+    {
+        QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, menu.actionGeometry(item).center());
+    }
+
+    QString program;
+    QStringList opened;
+    std::unique_ptr<foundation::TGnuGettextInstance> gettext;
+    TDataModuleHelp help;
+    std::unique_ptr<TProjectData> data;
+    TVoTarvelWizardForm form;
+    int languageChanges = 0;
+};
+
+TEST(WizardHelpMenu, OpensFromTheToolBarWithItsItemsDocumentLanguagesAndAbout)
+{
+    testing_support::TempDir dir;
+    HelpWindow window(dir);
+    ASSERT_EQ(window.form.HelpMenu(), window.help.pmHelp());
+    QMenu& menu = window.openHelpMenu();
+    ASSERT_TRUE(menu.isVisible());
+
+    // Every item in its place; those without a page or a use stay hidden.
+    QStringList names;
+    QStringList shown;
+    for (QAction* item : menu.actions()) {
+        names << (item->isSeparator() ? QStringLiteral("-") : item->menu() ? item->menu()->objectName() : item->objectName());
+        if (item->isVisible() && !item->isSeparator())
+            shown << item->text();
+    }
+    EXPECT_EQ(names, (QStringList{"miHelp", "miLang", "-", "-", "miVideoTutorial", "miWriteUs", "miWebSite",
+                                  "miFaceBook", "-", "miCmdParams", "miAbout"}));
+    EXPECT_EQ(shown, (QStringList{"Help", "Language", "Contact Us", "Web Site", "About"}));
+    for (QAction* item : {window.help.miHelp(), window.help.miWriteUs(), window.help.miWebSite(), window.help.miAbout()})
+        EXPECT_FALSE(item->icon().isNull()) << item->objectName().toStdString();
+    EXPECT_FALSE(window.help.miLang()->icon().isNull()) << "the flag of the current language";
+    SaveScreenshot(menu, QStringLiteral("wizard-help-menu"));
+
+    // The help document goes to the desktop, from the menu and by F1.
+    HelpWindow::click(menu, window.help.miHelp());
+    const QStringList pdf{window.program + QStringLiteral("/TarvelConverter.pdf")};
+    EXPECT_EQ(window.opened, pdf);
+    EXPECT_FALSE(menu.isVisible());
+    window.form.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window.form);
+    QTest::keyClick(&window.form, Qt::Key_F1);
+    EXPECT_EQ(window.opened, pdf + pdf);
+
+    // Language, then German: one "language.change".
+    window.openHelpMenu();
+    QMenu& languages = *window.help.miLang();
+    HelpWindow::click(menu, languages.menuAction());
+    ASSERT_TRUE(QTest::qWaitFor([&languages] { return languages.isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&languages));
+    ASSERT_EQ(languages.actions().size(), 2);
+    EXPECT_EQ(languages.actions()[1]->text(), QStringLiteral("German / de"));
+    SaveScreenshot(languages, QStringLiteral("wizard-help-menu-languages"));
+    HelpWindow::click(languages, languages.actions()[1]);
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return window.languageChanges > 0; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(window.languageChanges, 1);
+    EXPECT_EQ(window.help.miAbout()->text(), QStringLiteral("Info"));
+    // The About button's Languages still lists both after the rebuild.
+    auto* aboutLanguages = window.form.AboutMenu()->findChild<QMenu*>(QStringLiteral("miLanguages"));
+    ASSERT_NE(aboutLanguages, nullptr);
+    EXPECT_EQ(aboutLanguages->actions().size(), 2);
+
+    // About opens the about box.
+    const TAboutFormClass saved = AboutFormClass();
+    RegisterUniAboutDialog();
+    bool aboutShown = false;
+    app_test::WhenModal([&aboutShown] {
+        QWidget* about = QApplication::activeModalWidget();
+        aboutShown = qobject_cast<TUniAboutDlg*>(about) != nullptr;
+        SaveScreenshot(*about, QStringLiteral("wizard-help-menu-about-box"));
+        QTest::keyClick(about, Qt::Key_Escape);
+    });
+    window.openHelpMenu();
+    HelpWindow::click(menu, window.help.miAbout());
+    EXPECT_TRUE(QTest::qWaitFor([&aboutShown] { return aboutShown; }, 5000));
+    AboutFormClass() = saved;
+    EXPECT_EQ(window.opened, pdf + pdf) << "nothing else went to the desktop";
 }
 
 TEST(WizardStatistics, APageEntrySendsAPageViewOnlyWhileTheClientIsOn)

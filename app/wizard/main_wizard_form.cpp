@@ -12,7 +12,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -154,7 +156,7 @@ TVoCustomWizardForm::TVoCustomWizardForm(TProjectData& data, IHelpModule& help, 
     bar->setSpacing(0);
     bar->addWidget(FPathLabelHost, 1);
     bar->addWidget(pnToolBtns);
-    auto* pnSpace = new QWidget(pnToolbar);
+    pnSpace = new QWidget(pnToolbar);
     pnSpace->setObjectName(QStringLiteral("pnSpace"));
     pnSpace->setFixedHeight(8);
     pnSpace->setAutoFillBackground(true);
@@ -187,14 +189,13 @@ TVoCustomWizardForm::TVoCustomWizardForm(TProjectData& data, IHelpModule& help, 
     FAboutButton = makeToolButton(x, QStringLiteral("About"), QStringLiteral("about"),
                                   languages.isEmpty() ? std::function<void()>([this] { miAboutClick(); }) : nullptr);
     FAboutButton->setObjectName(QStringLiteral("btnAbout"));
-    const int wider = 20 * logicalDpiX() / 96;
-    FAboutButton->resize(FAboutButton->width() + wider, FAboutButton->height());
-    x += wider;
     if (!languages.isEmpty()) {
         // A drop-down button without a split part.
-        miLanguages->addActions(languages);
+        fillLanguagesMenu();
         FAboutButton->setMenu(pmAbout);
     }
+    // The language items are rebuilt by every switch.
+    connect(pmAbout, &QMenu::aboutToShow, this, [this] { fillLanguagesMenu(); });
     const QString videoPage = FLinks.VideoGuidesPage(ProductId());
     FVideoButton = makeToolButton(x, QStringLiteral("Video guides"), QStringLiteral("video"),
                                   [videoPage] { foundation::OpenURL(videoPage); });
@@ -203,17 +204,25 @@ TVoCustomWizardForm::TVoCustomWizardForm(TProjectData& data, IHelpModule& help, 
     FContactButton = makeToolButton(x, QStringLiteral("Contact"), QStringLiteral("contact"),
                                     [contactPage] { foundation::OpenURL(contactPage); });
     FContactButton->setObjectName(QStringLiteral("btnContact"));
+    FTools = {{FAboutButton, QStringLiteral("About")},
+              {FVideoButton, QStringLiteral("Video guides")},
+              {FContactButton, QStringLiteral("Contact")}};
     // A page that is not set is not offered.
-    if (videoPage.isEmpty()) {
-        FVideoButton->hide();
-        FContactButton->move(FVideoButton->pos());
-        x -= 126;
+    FVideoButton->setVisible(!videoPage.isEmpty());
+    FContactButton->setVisible(!contactPage.isEmpty());
+    placeToolButtons();
+    pnToolbar->installEventFilter(this);
+
+    // The help module's menu is the tool bar's own; its shortcuts (F1 for
+    // the help document) work anywhere in the window.
+    if (QMenu* helpMenu = FHelp.HelpMenu()) {
+        pnToolbar->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pnToolbar, &QWidget::customContextMenuRequested, this,
+                [this, helpMenu](const QPoint& at) { helpMenu->popup(pnToolbar->mapToGlobal(at)); });
+        for (QAction* item : helpMenu->actions())
+            if (!item->shortcut().isEmpty())
+                addAction(item);
     }
-    if (contactPage.isEmpty()) {
-        FContactButton->hide();
-        x -= 126;
-    }
-    pnToolBtns->setFixedWidth(x + 8);
 
     FormCreate();
 }
@@ -229,6 +238,55 @@ QPushButton* TVoCustomWizardForm::makeToolButton(int& x, const QString& caption,
 {
     return TKavToolButton::Make(x, pnToolBtns, caption, ilToolBtn.icon(IndexOfName(ilToolBtn, image)),
                                 std::move(onClick));
+}
+
+void TVoCustomWizardForm::fillLanguagesMenu()
+{
+    // The items belong to the help module; clearing only takes them off.
+    miLanguages->clear();
+    miLanguages->addActions(FHelp.LanguageItems());
+}
+
+void TVoCustomWizardForm::placeToolButtons()
+{
+    const int dpi = logicalDpiX();
+    const auto scaled = [dpi](int value) { return value * dpi / 96; };
+    // About is wider: by its drop-down mark when it has one, and always
+    // with its caption.
+    const auto place = [&](bool compact, bool apply) {
+        int x = 2;
+        for (const auto& [button, caption] : FTools) {
+            if (button->isHidden())
+                continue;
+            QRect bounds = TKavToolButton::Geometry(x, dpi);
+            const bool about = button == FAboutButton;
+            if (compact)
+                bounds.setWidth(bounds.height() + (about && button->menu() ? scaled(20) : 0));
+            else if (about)
+                bounds.setWidth(bounds.width() + scaled(20));
+            if (apply)
+                button->setGeometry(bounds);
+            x = compact ? bounds.right() + 1 + scaled(6) : TKavToolButton::NextLeft(x, dpi) + (about ? scaled(20) : 0);
+        }
+        return x + 8;
+    };
+    const int fullWidth = place(false, false);
+    const int pathHeight = pnToolbar->height() - pnSpace->height();
+    FCompactTools = FPathLabel->PreferredWidth(pathHeight) > pnToolbar->width() - fullWidth;
+    const int iconSide = FCompactTools ? scaled(24) : style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, this);
+    for (const auto& [button, caption] : FTools) {
+        button->setText(FCompactTools ? QString() : Translate(caption));
+        button->setToolTip(FCompactTools ? Translate(caption) : QString());
+        button->setIconSize(QSize(iconSide, iconSide));
+    }
+    pnToolBtns->setFixedWidth(place(FCompactTools, true));
+}
+
+bool TVoCustomWizardForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pnToolbar && event->type() == QEvent::Resize)
+        placeToolButtons();
+    return TMainWizardForm::eventFilter(watched, event);
 }
 
 void TVoCustomWizardForm::PageChanged()
@@ -270,6 +328,8 @@ void TVoCustomWizardForm::LanguageChanged(foundation::IMessageBusEx* sender, con
         StoreLanguage(*desktop, foundation::DefaultInstance());
     FLanguage = foundation::DefaultInstance().GetCurrentLanguage().left(2);
     RetranslateAll();
+    placeToolButtons();
+    fillLanguagesMenu();
     setWindowTitle(ApplicationTitle());
     BuildFrameList();
 }

@@ -72,6 +72,13 @@ public:
     QPushButton* VideoButton() const { return FVideoButton; }
     QPushButton* ContactButton() const { return FContactButton; }
     QMenu* AboutMenu() const { return pmAbout; }
+    // The help module's menu, opened from the tool bar; null when the help
+    // module has none.
+    QMenu* HelpMenu() const { return FHelp.HelpMenu(); }
+    QWidget* ToolBar() const { return pnToolbar; }
+    // Whether the tool buttons show only their pictures (the step path
+    // needs their room).
+    bool ToolButtonsCompact() const { return FCompactTools; }
     const QString& Language() const { return FLanguage; }
 
     // Subscriber of "language.change".
@@ -81,8 +88,14 @@ protected:
     // The path label follows the step; a page view is counted while the
     // statistics are on.
     void PageChanged() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Places the shown tool buttons side by side, with their captions or,
+    // where the step path would be cut off, with their pictures only.
+    void placeToolButtons();
+    // Lists the help module's current language items under Languages.
+    void fillLanguagesMenu();
     QPushButton* makeToolButton(int& x, const QString& caption, const QString& image, std::function<void()> onClick);
     void miAboutClick();
 
@@ -91,6 +104,7 @@ private:
     QString FLanguage;
     QWidget* pnToolbar = nullptr;
     QWidget* pnToolBtns = nullptr;
+    QWidget* pnSpace = nullptr;
     QWidget* FPathLabelHost = nullptr;
     TKavPathLabel* FPathLabel = nullptr;
     QMenu* pmAbout = nullptr;
@@ -98,6 +112,9 @@ private:
     QPushButton* FAboutButton = nullptr;
     QPushButton* FVideoButton = nullptr;
     QPushButton* FContactButton = nullptr;
+    // The tool buttons in their order, with their untranslated captions.
+    QList<std::pair<QPushButton*, QString>> FTools;
+    bool FCompactTools = false;
     TNamedImageList ilToolBtn;
 };
 

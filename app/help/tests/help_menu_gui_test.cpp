@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,20 +32,6 @@ void writeFile(const QString& path, const QByteArray& data)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
-}
-
-// A catalogue of the "default" domain for language code, built by msgfmt.
-void writeCatalogue(const QString& localeFolder, const QString& code)
-{
-    const QString folder = localeFolder + u'/' + code + QStringLiteral("/LC_MESSAGES");
-    writeFile(folder + QStringLiteral("/default.po"),
-              "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-              "msgid \"About\"\nmsgstr \"Info\"\n");
-    QProcess msgfmt;
-    msgfmt.start(QStringLiteral("msgfmt"), {QStringLiteral("-o"), folder + QStringLiteral("/default.mo"),
-                                            folder + QStringLiteral("/default.po")});
-    ASSERT_TRUE(msgfmt.waitForFinished(10000)) << "msgfmt did not run";
-    ASSERT_EQ(msgfmt.exitCode(), 0) << msgfmt.readAllStandardError().toStdString();
 }
 
 // A stand-in for xdg-open that notes what it was asked to open.
@@ -182,7 +167,7 @@ TEST_F(LanguageMenuFixture, EnglishAloneHidesTheSubmenu)
 
 TEST_F(LanguageMenuFixture, OneCatalogueGivesItsItemAndOneLanguageChange)
 {
-    writeCatalogue(locale, QStringLiteral("de"));
+    app_test::WriteCatalogue(locale, QStringLiteral("de"));
     gettext.UseLanguage(QStringLiteral("en_US"));
     auto help = makeHelp();
     help->FillLangMenu();

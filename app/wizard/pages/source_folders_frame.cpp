@@ -155,9 +155,12 @@ void TTarvelSourceFoldersWizardFrame::Save()
         engine::TPSTFolder* folder = folderOf(line);
         if (!folder || line->checkState(0) != Qt::Checked)
             continue;
-        QString path;
-        for (const QTreeWidgetItem* up = line; up; up = up->parent())
-            path.prepend(folderOf(up)->Name() + QLatin1Char('\\'));
+        // The top line is the store itself, which the PST's own top takes in
+        // (as on the command line): its name is no folder level, or every
+        // chosen folder of a store with a name would land one level down.
+        QString path = QStringLiteral("\\");
+        for (const QTreeWidgetItem* up = line; up->parent(); up = up->parent())
+            path.insert(1, folderOf(up)->Name() + QLatin1Char('\\'));
         const int n = list.Add(folder->Name());
         list.SetInfo(n, engine::kPSTFolderInfo, folder);
         list.SetInfo(n, engine::kFolderPathInfo, engine::NewFolderPath(path));
