@@ -26,11 +26,6 @@ void TPSTImportServerForm::AddLog(const QString& command, const QString& descrip
     lstLog->scrollToItem(item);
 }
 
-int TPSTImportServerForm::LineCount() const
-{
-    return lstLog->count();
-}
-
 void TPSTImportServerForm::closeEvent(QCloseEvent* event)
 {
     emit Closed();

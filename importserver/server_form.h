@@ -13,7 +13,6 @@ public:
     explicit TPSTImportServerForm(QWidget* parent = nullptr);
     // Appends "command  description  result"; a failed request's result in red.
     void AddLog(const QString& command, const QString& description, const QString& result, bool failed);
-    int LineCount() const;
 
 signals:
     // The user closed the window: the server stops.

@@ -247,13 +247,13 @@ void TCustomProperties::CmdSetDestination(const QString& value, QString& cmdConv
             cmdConvertType = foundation::ExtractFileExt(value).mid(1);
         }
     } else {
-        FDestination = foundation::ExtractFilePathPart(FList.GetFile(0)) + value;
+        FDestination = foundation::FileSystemPathPart(FList.GetFile(0)) + value;
     }
     const bool denotesFolder =
         value.endsWith(u'/') || (!value.isEmpty() && QFileInfo(foundation::RemoveTrailingDelimiter(value)).isDir());
     if (FList.Count() == 1 && denotesFolder) {
         const QString source = FKeepFolderStructure ? FList.GetFile(0)
-                                                    : foundation::ExtractFileNamePart(FList.GetFile(0));
+                                                    : foundation::FileSystemNamePart(FList.GetFile(0));
         FDestination = foundation::AddTrailingDelimiter(value) + withDefaultExt(source);
     }
     // Relative names are taken from the current folder; there are no network
@@ -261,7 +261,7 @@ void TCustomProperties::CmdSetDestination(const QString& value, QString& cmdConv
     if (!FDestination.startsWith(u'/')) {
         QString name = FDestination;
         if (name.isEmpty() && FList.Count() == 1)
-            name = withDefaultExt(foundation::ExtractFileNamePart(FList.GetFile(0)));
+            name = withDefaultExt(foundation::FileSystemNamePart(FList.GetFile(0)));
         FDestination = foundation::NormalizePath(foundation::AddTrailingDelimiter(QDir::currentPath()) + name);
     }
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -192,4 +193,47 @@ TEST(DestinationSafety, SmallerMatters)
     EXPECT_NE(output.find("not a regular file"), std::string::npos) << output;
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_FALSE(fs::exists(dir / "x.pst"));
+}
+
+// On Linux "\" is an ordinary character of a file or folder name: a source
+// whose name holds one converts into a PST of the same name, in the folder the
+// destination rule gives, and nothing else appears beside it.
+TEST(DestinationSafety, BackslashIsACharacterOfAName)
+{
+    const fs::path original = testing_support::requireSharedFile("aranetic_unsent_email.pst");
+    ASSERT_FALSE(original.empty());
+    struct Case {
+        const char* runIn;  // below the case's folder
+        std::vector<std::string> args;
+        const char* expected;  // below the case's folder
+    };
+    const std::vector<Case> cases = {
+        {"we\\ird", {"c\\d.ost"}, "we\\ird/c\\d.pst"},
+        {"", {"we\\ird/c\\d.ost"}, "c\\d.pst"},
+        {"", {"we\\ird/c\\d.ost", "out"}, "out/c\\d.pst"},
+        {"we\\ird", {"c\\d.ost", "../out/"}, "out/c\\d.pst"},
+        {"", {"we\\ird/c\\d.ost", "o\\ut.pst"}, "o\\ut.pst"},
+        {"", {"we\\ird/"}, "c\\d.pst"},  // a folder source: into the current folder, as for any folder
+    };
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE("row " + std::to_string(row) + ": " + c.expected);
+        testing_support::TempDir dir;
+        fs::create_directories(dir / "we\\ird");
+        fs::create_directories(dir / "out");
+        fs::copy_file(original, dir / "we\\ird" / "c\\d.ost");
+        std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$1\" && shift 2 && exec \"$@\"", "sh",
+                                      (dir / c.runIn).string(), "-", tarvel()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string output;
+        EXPECT_EQ(runProgram(argv, &output), 0) << output;
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            if (!entry.is_directory())
+                files.push_back(fs::relative(entry.path(), dir.path()).string());
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> expected{c.expected, "we\\ird/c\\d.ost"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected) << output;
+    }
 }

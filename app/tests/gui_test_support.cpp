@@ -1,4 +1,5 @@
 #include "app/tests/gui_test_support.h"
+#include "testing/core_application.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,7 @@ namespace {
 // sockets and the program's folder; the window tests make their own first.
 class CoreApplicationEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance())
-            return;
-        static int argc = 1;
-        static char name[] = "tarvel_tests";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);  // lives to the end of the process
-    }
+    void SetUp() override { testing_support::ensureApplication(); }
 };
 
 [[maybe_unused]] const ::testing::Environment* const environment =

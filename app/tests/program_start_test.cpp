@@ -2,6 +2,7 @@
 // display it never opens a window, and a killed program writes no settings.
 
 #include "testing/test_data.h"
+#include "testing/core_application.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,7 @@
 
 namespace {
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "program_start_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
+using testing_support::ensureApplication;
 
 struct ProgramRun {
     int exitCode = -1;

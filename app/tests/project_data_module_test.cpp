@@ -3,6 +3,7 @@
 #include "app/app_error.h"
 #include "app/tests/scheme_test_support.h"
 #include "foundation/xml/xml_ini_store.h"
+#include "testing/core_application.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,7 @@ using app_test::writeText;
 
 namespace {
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "project_data_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
+using testing_support::ensureApplication;
 
 // A module whose include conditions and bracketed include names the scheme
 // can use.

@@ -1,5 +1,7 @@
 #include "engine/body/mail_body_reader.h"
 
+#include "engine/ost/pff_handles.h"
+
 namespace body {
 namespace {
 
@@ -9,46 +11,33 @@ constexpr std::uint32_t PidTagMessageCodepage = 0x3FFD;
 using SizeFunction = int (*)(libpff_item_t*, size_t*, libpff_error_t**);
 using BodyFunction = int (*)(libpff_item_t*, uint8_t*, size_t, libpff_error_t**);
 
-void freeError(libpff_error_t*& error)
-{
-    if (error)
-        libpff_error_free(&error);
-}
-
 QByteArray readBody(libpff_item_t* item, SizeFunction sizeOf, BodyFunction read)
 {
-    libpff_error_t* error = nullptr;
+    engine::ErrorSlot error;
     size_t size = 0;
-    if (sizeOf(item, &size, &error) != 1 || size == 0) {
-        freeError(error);
+    if (sizeOf(item, &size, error.out()) != 1 || size == 0)
         return {};
-    }
     QByteArray bytes(qsizetype(size), '\0');
-    if (read(item, reinterpret_cast<uint8_t*>(bytes.data()), size, &error) != 1) {
-        freeError(error);
+    if (read(item, reinterpret_cast<uint8_t*>(bytes.data()), size, error.out()) != 1)
         return {};
-    }
     return bytes;
 }
 
 int readCodePage(libpff_item_t* item, std::uint32_t entryType)
 {
-    libpff_error_t* error = nullptr;
+    engine::ErrorSlot error;
     libpff_record_set_t* recordSet = nullptr;
-    if (libpff_item_get_record_set_by_index(item, 0, &recordSet, &error) != 1) {
-        freeError(error);
+    if (libpff_item_get_record_set_by_index(item, 0, &recordSet, error.out()) != 1)
         return 0;
-    }
     int codePage = 0;
     libpff_record_entry_t* entry = nullptr;
     if (libpff_record_set_get_entry_by_type(recordSet, entryType, LIBPFF_VALUE_TYPE_INTEGER_32BIT_SIGNED, &entry, 0,
-                                            &error) == 1) {
+                                            error.out()) == 1) {
         uint32_t value = 0;
-        if (libpff_record_entry_get_data_as_32bit_integer(entry, &value, &error) == 1 && value < 0x10000)
+        if (libpff_record_entry_get_data_as_32bit_integer(entry, &value, error.out()) == 1 && value < 0x10000)
             codePage = int(value);
         libpff_record_entry_free(&entry, nullptr);
     }
-    freeError(error);
     libpff_record_set_free(&recordSet, nullptr);
     return codePage;
 }

@@ -4,8 +4,10 @@
 #include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace engine {
 
@@ -15,7 +17,27 @@ namespace {
 // may claim the free name between the look-up and the rename.
 constexpr int kMoveAttempts = 16;
 
+// QFile::moveToTrash takes a home trash it cannot establish for the current
+// folder and makes "files/" and "info/" there, so the home trash is made
+// first and nothing is trashed without it.
+bool moveToTrash(const QString& fileName)
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
+        return false;
+    const QString trash = dataHome + QStringLiteral("/Trash");
+    if (!QFileInfo(trash).isDir())
+        QDir().mkdir(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QFileInfo(trash).isDir() && QFile::moveToTrash(fileName);
+}
+
 }  // namespace
+
+void TConvertedFiles::Trash(const QString& fileName)
+{
+    if (QFileInfo(fileName).isFile() && !moveToTrash(fileName))
+        FProperties.AddLog(TLogInfo::liError, fileName, QStringLiteral("can not move the file to the trash"));
+}
 
 QString MoveToFolder(const QString& fileName, const QString& folder)
 {
@@ -74,8 +96,8 @@ void TConvertedFiles::DoSuccess(const QString& fileName)
     } else if (processed->FDeleteOriginals) {
         if (FDeleteFiles)
             FDeleteFiles->append(fileName);
-        else if (QFileInfo(fileName).isFile())
-            QFile::moveToTrash(fileName);
+        else
+            Trash(fileName);
     }
 }
 
@@ -91,8 +113,7 @@ void TConvertedFiles::Commit()
         FSuccessFiles->clear();
     } else if (FDeleteFiles) {
         for (const QString& name : *FDeleteFiles)
-            if (QFileInfo(name).isFile())
-                QFile::moveToTrash(name);
+            Trash(name);
         FDeleteFiles->clear();
     }
 }

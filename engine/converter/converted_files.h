@@ -27,6 +27,9 @@ public:
     void Commit();
 
 private:
+    // A source that cannot go to the trash stays where it is, with an error.
+    void Trash(const QString& fileName);
+
     TCustomProperties& FProperties;
     // Present only in delayed mode.
     std::optional<QStringList> FSuccessFiles;

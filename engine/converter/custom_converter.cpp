@@ -62,13 +62,6 @@ TCustomConverter::~TCustomConverter()
         FProperties->OnLog = FPreviousOnLog;
 }
 
-void TCustomConverter::SetOwner(TCustomConverter& AOwner)
-{
-    FOwner = &AOwner;
-    FController = AOwner.FController;
-    FCurrentNotifiers = AOwner.FCurrentNotifiers;
-}
-
 TCustomTaskClass TCustomConverter::GetTask() const
 {
     int index = TCustomProperties::ConvertTypeOrigin();

@@ -38,9 +38,6 @@ public:
     TCustomConverter(const TCustomConverter&) = delete;
     TCustomConverter& operator=(const TCustomConverter&) = delete;
 
-    // A child converter shares its owner's controller and observers; the
-    // owner must outlive it.
-    void SetOwner(TCustomConverter& AOwner);
 
     virtual QString GetDestination(int Index);
     virtual TConvertResult ConvertFile(TCustomTask& Task, int Index);
@@ -71,7 +68,6 @@ public:
     int StartIdx = 0;
 
 protected:
-    TCustomConverter* FOwner = nullptr;
     TProgressProperties FProgress;
     ITaskController* FController = nullptr;
     int FConvertedCount = 0;

@@ -56,12 +56,6 @@ TCustomTask::~TCustomTask()
     ClearCombineFiles();
 }
 
-void TCustomTask::SetOwner(const TCustomTask& Owner)
-{
-    SetController(Owner.Controller());
-    OnProgress = Owner.OnProgress;
-}
-
 bool TCustomTask::combining() const
 {
     return FProperties && FProperties->CombineFiles();

@@ -38,8 +38,6 @@ public:
     TCustomTask(const TCustomTask&) = delete;
     TCustomTask& operator=(const TCustomTask&) = delete;
 
-    // A child task takes its owner's controller and progress handler.
-    void SetOwner(const TCustomTask& Owner);
 
     virtual TConvertResult CheckDestination(QString& Dest, bool DeleteExisting);
     virtual QString GetSourcePath() const;

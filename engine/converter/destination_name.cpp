@@ -18,8 +18,7 @@ bool looksLikeFolder(const QString& name)
 {
     if (name.isEmpty())
         return false;
-    const QChar last = name.back();
-    return last == u'/' || last == u'\\' || last == u':' || QFileInfo(name).isDir();
+    return foundation::EndsWithPathDelimiter(name) || name.back() == u':' || QFileInfo(name).isDir();
 }
 
 // name without its extension + a counter from 0 + ext, the first that is free.
@@ -73,7 +72,7 @@ QString destinationOfMany(TCustomProperties& options, int index, const QString& 
         // Beside the source: its sub-folders below the base path are
         // already in the folder, and must not be repeated under it.
         folder = ExtractFilePathPart(fullPath);
-        name = ExtractFileNamePart(list.GetFile(index));
+        name = foundation::FileSystemNamePart(list.GetFile(index));
     } else {
         name = keptName(options, index);
     }
@@ -97,7 +96,7 @@ QString destinationOfOne(TCustomProperties& options, const QString& ext)
     if (looksLikeFolder(d)) {
         // The file name alone: the list's stored text may hold the folders
         // below its base path, which the destination folder does not get.
-        d = AddTrailingDelimiter(d) + ChangeFileExt(ExtractFileNamePart(list.GetFile(0)), ext);
+        d = AddTrailingDelimiter(d) + ChangeFileExt(foundation::FileSystemNamePart(list.GetFile(0)), ext);
         if (looksLikeFolder(d))
             d = uniqueBeside(d, ext);
     }
@@ -112,14 +111,14 @@ QString ApplyFolderLevel(const QString& path, int level, const QString& basePath
         QString folder = ExtractFilePathPart(path);
         int seen = 0;
         for (qsizetype i = 0; i < folder.size(); ++i) {
-            if (foundation::IsPathDelimiter(folder[i]) && ++seen == level) {
+            if (foundation::IsPathDelimiterOf(folder, folder[i]) && ++seen == level) {
                 folder.truncate(i + 1);
                 break;
             }
         }
         // The root takes the place a drive has in a Windows path: it is not
         // part of the kept name.
-        while (!folder.isEmpty() && foundation::IsPathDelimiter(folder.front()))
+        while (!folder.isEmpty() && foundation::IsPathDelimiterOf(folder, folder.front()))
             folder.remove(0, 1);
         return folder + ExtractFileNamePart(path);
     }

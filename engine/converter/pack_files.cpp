@@ -18,7 +18,7 @@ QString PackArchiveName(const QStringList& list, const TCustomProperties& proper
     const QString base = ExtractFilePathPart(first);
     const QString packName = properties.PackFileName();
     if (packName.isEmpty()) {
-        if (QFileInfo(first).isDir() || first.endsWith(u'/') || first.endsWith(u'\\'))
+        if (QFileInfo(first).isDir() || foundation::EndsWithPathDelimiter(first))
             return AddTrailingDelimiter(first) + QStringLiteral("archive.zip");
         return foundation::ChangeFileExt(first, QStringLiteral(".zip"));
     }

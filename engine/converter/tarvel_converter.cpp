@@ -253,7 +253,8 @@ void TTarvelConverter::ConvertSelected(TPSTFolder& folder, const QString& path)
     ConvertFolder(folder, path, FImport->GetRoot(), false);
 }
 
-bool TTarvelConverter::ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent, const QString& parentPath)
+TTarvelConverter::FolderWalk TTarvelConverter::ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent,
+                                                                 const QString& parentPath)
 {
     const int count = folder.FolderCount();
     if (!folder.subFoldersError().isEmpty()) {
@@ -270,12 +271,10 @@ bool TTarvelConverter::ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& 
         FCurrentFolder = parentPath.isEmpty() ? name : parentPath + QLatin1Char('\\') + name;
         const QString path = FCurrentFolder;
         std::optional<rdo::Folder> created = ConvertFolder(*sub, name, parent, true);
-        if (!created)
-            return true;
-        if (ConvertSubFolders(*sub, *created, path))
-            return true;
+        if (!created || ConvertSubFolders(*sub, *created, path) == FolderWalk::Stopped)
+            return FolderWalk::Stopped;
     }
-    return false;
+    return FolderWalk::GoOn;
 }
 
 int TTarvelConverter::percent() const

@@ -61,7 +61,10 @@ private:
     bool convertInProcess(IPSTWriter& writer);
     void ConvertTree();
     void ConvertSelected(TPSTFolder& folder, const QString& path);
-    bool ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent, const QString& parentPath);
+    // Whether the walk of the folders goes on after a sub tree: it stops for
+    // good once a folder's conversion was cancelled.
+    enum class FolderWalk { GoOn, Stopped };
+    FolderWalk ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent, const QString& parentPath);
     std::optional<rdo::Folder> ConvertFolder(TPSTFolder& folder, const QString& path, const rdo::Folder& parent,
                                              bool oneLevel);
     void convertItem(TPSTFolder& folder, int index, const rdo::Folder& pstFolder);

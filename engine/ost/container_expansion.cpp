@@ -1,6 +1,7 @@
 #include "engine/ost/container_expansion.h"
 
 #include "engine/ost/property_tags.h"
+#include "platform/rdo/mime_parts.h"
 
 // GLib names a struct member "signals", which Qt defines as a keyword macro.
 #pragma push_macro("signals")
@@ -13,7 +14,6 @@ extern "C" {
 
 #include <QStringDecoder>
 
-#include <mutex>
 
 namespace engine {
 
@@ -21,41 +21,9 @@ namespace {
 
 // ---- MIME ----------------------------------------------------------------
 
-void initGMime()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
-
-template <typename T>
-struct GObjectRef {
-    T* p = nullptr;
-    explicit GObjectRef(T* object) : p(object) {}
-    ~GObjectRef()
-    {
-        if (p)
-            g_object_unref(p);
-    }
-    GObjectRef(const GObjectRef&) = delete;
-    GObjectRef& operator=(const GObjectRef&) = delete;
-};
-
-QString takeGString(char* text)
-{
-    QString result = text ? QString::fromUtf8(text) : QString();
-    g_free(text);
-    return result;
-}
-
-QString decodeText(const QByteArray& bytes, const char* charset)
-{
-    if (charset && *charset) {
-        QStringDecoder decoder(charset);
-        if (decoder.isValid())
-            return decoder.decode(bytes);
-    }
-    return QString::fromUtf8(bytes);
-}
+using rdo::decodeText;
+using rdo::GObjectPtr;
+using rdo::takeGString;
 
 struct MimeWalk {
     ExpandedContainer out;
@@ -70,14 +38,7 @@ void collectPart(GMimeObject* parent, GMimeObject* object, gpointer data)
         return;
     ++walk->parts;
     GMimePart* part = GMIME_PART(object);
-    GMimeDataWrapper* content = g_mime_part_get_content(part);
-    if (!content)
-        return;
-    GObjectRef<GMimeStream> sink(g_mime_stream_mem_new());
-    if (g_mime_data_wrapper_write_to_stream(content, sink.p) < 0)
-        return;
-    GByteArray* raw = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(sink.p));
-    const QByteArray bytes(reinterpret_cast<const char*>(raw->data), static_cast<qsizetype>(raw->len));
+    const QByteArray bytes = rdo::partContent(part);
     if (bytes.isEmpty())
         return;
     const char* fileName = g_mime_part_get_filename(part);
@@ -146,17 +107,17 @@ std::optional<ExpandedContainer> expandMime(const QByteArray& data)
 {
     if (data.isEmpty() || data.size() > kMaxContainerSize)
         return std::nullopt;
-    initGMime();
-    GObjectRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data.constData(), static_cast<size_t>(data.size())));
-    GObjectRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
-    GObjectRef<GMimeObject> entity(g_mime_parser_construct_part(parser.p, nullptr));
-    if (!entity.p)
+    rdo::ensureGMime();
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data.constData(), static_cast<size_t>(data.size())));
+    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GObjectPtr<GMimeObject> entity(g_mime_parser_construct_part(parser.get(), nullptr));
+    if (!entity)
         return std::nullopt;
     MimeWalk walk;
-    if (GMIME_IS_MULTIPART(entity.p))
-        g_mime_multipart_foreach(GMIME_MULTIPART(entity.p), collectPart, &walk);
+    if (GMIME_IS_MULTIPART(entity.get()))
+        g_mime_multipart_foreach(GMIME_MULTIPART(entity.get()), collectPart, &walk);
     else
-        collectPart(nullptr, entity.p, &walk);
+        collectPart(nullptr, entity.get(), &walk);
     return std::move(walk.out);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/body/code_page.h"
 #include "engine/ost/pff_handles.h"
 #include "engine/ost/property_tags.h"
+#include "platform/rdo/file_time.h"
 
 #include <QTimeZone>
 
@@ -180,42 +181,17 @@ std::optional<std::uint64_t> readEntryFiletime(libpff_item_t* item, int set, std
     return value;
 }
 
-namespace {
-
-// 100-ns ticks from 1601-01-01 to 1970-01-01.
-constexpr std::uint64_t kFiletimeUnixEpoch = 116444736000000000ULL;
-constexpr std::uint64_t kTicksPerMs = 10000;
-
-std::optional<qint64> filetimeToUnixMs(std::uint64_t filetime)
-{
-    if (filetime == 0)
-        return std::nullopt;
-    const qint64 ms = (static_cast<qint64>(filetime / kTicksPerMs)) - static_cast<qint64>(kFiletimeUnixEpoch / kTicksPerMs);
-    // Outlook writes 0x7FFFFFFF... style "never" values; keep to years 1601..9999.
-    constexpr qint64 kMaxMs = 253402300799999LL;
-    if (ms > kMaxMs)
-        return std::nullopt;
-    return ms;
-}
-
-}  // namespace
-
 QDateTime filetimeToLocal(std::uint64_t filetime)
 {
-    const auto ms = filetimeToUnixMs(filetime);
-    if (!ms)
-        return {};
+    const QDateTime utc = rdo::utcOfFileTime(filetime);
     // The zone rules of that date apply (summer time as then, not as now).
-    return QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc()).toLocalTime();
+    return utc.isValid() ? utc.toLocalTime() : QDateTime();
 }
 
 QDateTime filetimeAsLocalWallTime(std::uint64_t filetime)
 {
-    const auto ms = filetimeToUnixMs(filetime);
-    if (!ms)
-        return {};
-    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc());
-    return QDateTime(utc.date(), utc.time());
+    const QDateTime utc = rdo::utcOfFileTime(filetime);
+    return utc.isValid() ? QDateTime(utc.date(), utc.time()) : QDateTime();
 }
 
 QDateTime ReadEntryDate(libpff_item_t* item, int set, std::uint32_t entryType)

@@ -85,25 +85,20 @@ std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error)
     if (!folder)
         return result;
     int count = 0;
-    libpff_error_t* countError = nullptr;
-    if (libpff_folder_get_number_of_sub_folders(folder, &count, &countError) != 1 || count < 0) {
+    ErrorSlot libraryError;
+    if (libpff_folder_get_number_of_sub_folders(folder, &count, libraryError.out()) != 1 || count < 0) {
         *error = QStringLiteral("The sub folders cannot be read");
-        if (const QString why = libraryErrorText(countError); !why.isEmpty())
+        if (const QString why = libraryErrorText(libraryError.get()); !why.isEmpty())
             *error += QLatin1String(": ") + why;
-        if (countError)
-            libpff_error_free(&countError);
         return result;
     }
     for (int i = 0; i < count; ++i) {
         libpff_item_t* raw = nullptr;
-        libpff_error_t* readError = nullptr;
-        if (libpff_folder_get_sub_folder(folder, i, &raw, &readError) != 1) {
+        if (libpff_folder_get_sub_folder(folder, i, &raw, libraryError.out()) != 1) {
             PffItemDeleter{}(raw);
             *error = QStringLiteral("Sub folder %1 cannot be read").arg(i + 1);
-            if (const QString why = libraryErrorText(readError); !why.isEmpty())
+            if (const QString why = libraryErrorText(libraryError.get()); !why.isEmpty())
                 *error += QLatin1String(": ") + why;
-            if (readError)
-                libpff_error_free(&readError);
             continue;
         }
         PffItemPtr sub(raw);

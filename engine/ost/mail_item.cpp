@@ -160,16 +160,6 @@ void TPSTMailItem::ResolveFields()
     Date(TMailDate::mdClientSubmit);
 }
 
-std::optional<std::uint32_t> TPSTMailItem::internetCodepage() const
-{
-    return readEntry32(item(), 0, PidTagInternetCodepage);
-}
-
-std::optional<std::uint32_t> TPSTMailItem::messageCodepage() const
-{
-    return readEntry32(item(), 0, PidTagMessageCodepage);
-}
-
 TMailBody& TPSTMailItem::ensureBodyRecord()
 {
     if (!FBody)

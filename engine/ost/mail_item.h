@@ -51,9 +51,6 @@ public:
     QByteArray plainTextBodyBytes() const { return readMessageBody(item(), BodyKind::PlainText); }
     QByteArray htmlBodyBytes() const { return readMessageBody(item(), BodyKind::Html); }
     QByteArray rtfBodyBytes() const { return readMessageBody(item(), BodyKind::Rtf); }
-    // PidTagInternetCodepage and PidTagMessageCodepage; nullopt when missing.
-    std::optional<std::uint32_t> internetCodepage() const;
-    std::optional<std::uint32_t> messageCodepage() const;
 
 private:
     std::unique_ptr<TMailBody> FBody;

@@ -89,19 +89,16 @@ void TPSTFile::open()
         FFile = nullptr;
         return;
     }
-    libpff_error_t* openError = nullptr;
     errno = 0;
     const QByteArray path = QFile::encodeName(FFileName);
-    if (libpff_file_open(FFile, path.constData(), LIBPFF_OPEN_READ, &openError) != 1) {
+    if (libpff_file_open(FFile, path.constData(), LIBPFF_OPEN_READ, error.out()) != 1) {
         const int systemError = errno;
         QString text = systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError)) : QString();
         if (text.isEmpty()) {
             text = QStringLiteral("Not a readable Outlook data file");
-            if (const QString why = libraryErrorText(openError); !why.isEmpty())
+            if (const QString why = libraryErrorText(error.get()); !why.isEmpty())
                 text += QLatin1String(" (") + why + QLatin1Char(')');
         }
-        if (openError)
-            libpff_error_free(&openError);
         libpff_file_free(&FFile, nullptr);
         FFile = nullptr;
         FRoot = std::make_unique<TPSTErrorRootFolder>(FFileName, text);

@@ -95,16 +95,14 @@ int TPSTFolder::ItemCount()
             return 0;
         }
         int count = 0;
-        libpff_error_t* countError = nullptr;
-        if (libpff_folder_get_number_of_sub_messages(clone.get(), &count, &countError) != 1 || count < 0) {
+        ErrorSlot countError;
+        if (libpff_folder_get_number_of_sub_messages(clone.get(), &count, countError.out()) != 1 || count < 0) {
             count = 0;
             m_messagesError = QStringLiteral("The messages of folder \"%1\" cannot be counted").arg(Name());
-            if (const QString why = libraryErrorText(countError); !why.isEmpty())
+            if (const QString why = libraryErrorText(countError.get()); !why.isEmpty())
                 m_messagesError += QLatin1String(": ") + why;
             m_lastError = m_messagesError;
         }
-        if (countError)
-            libpff_error_free(&countError);
         FCount = count;
     }
     return FCount;
@@ -115,23 +113,18 @@ TPSTDetailItem* TPSTFolder::GetItem(int index)
     FolderLocker locker(*this);
     if (!FItems)
         FItems.emplace(static_cast<std::size_t>(ItemCount()));
-    if (FItems->empty())
-        throw EPSTError("Error init items");
-    if (index < 0)
-        throw std::out_of_range("Item index out of range: " + std::to_string(index));
-    if (index >= static_cast<int>(FItems->size()))
-        return nullptr;
+    if (index < 0 || index >= static_cast<int>(FItems->size()))
+        throw std::out_of_range("Item index " + std::to_string(index) + " is out of range: the folder holds " +
+                                std::to_string(FItems->size()) + " items");
     auto& slot = (*FItems)[index];
     if (!slot) {
         libpff_item_t* message = nullptr;
-        libpff_error_t* readError = nullptr;
-        if (libpff_folder_get_sub_message(fitem.get(), index, &message, &readError) != 1) {
+        ErrorSlot readError;
+        if (libpff_folder_get_sub_message(fitem.get(), index, &message, readError.out()) != 1) {
             PffItemDeleter{}(message);
             m_lastError = QStringLiteral("Message %1 of folder \"%2\" cannot be read").arg(index + 1).arg(Name());
-            if (const QString why = libraryErrorText(readError); !why.isEmpty())
+            if (const QString why = libraryErrorText(readError.get()); !why.isEmpty())
                 m_lastError += QLatin1String(": ") + why;
-            if (readError)
-                libpff_error_free(&readError);
             return nullptr;
         }
         slot = createItem(PffItemPtr(message), index);

@@ -36,9 +36,9 @@ public:
     TPSTFolder* Folder(int index) const { return GetFolder(index); }
 
     int ItemCount();
-    // The message at that index, created on first access; null past the end or
-    // when the library cannot read it. Throws EPSTError "Error init items" when
-    // the folder has no messages, std::out_of_range for a negative index.
+    // The message at that index, created on first access; null when the
+    // library cannot read it (lastError says why). An index outside
+    // [0, ItemCount()) is the caller's fault: std::out_of_range.
     TPSTDetailItem* GetItem(int index);
     TPSTDetailItem* Item(int index) { return GetItem(index); }
     // The last read failure of this folder: messages that could not be

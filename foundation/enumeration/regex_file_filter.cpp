@@ -1,5 +1,7 @@
 #include "foundation/enumeration/regex_file_filter.h"
 
+#include "foundation/strings/string_parser.h"
+
 #include <QStringList>
 
 namespace foundation {
@@ -30,8 +32,7 @@ std::optional<QRegularExpression> TRegExFileFilter::maskExpression(const QString
     if (trimmed.isEmpty() || trimmed == QLatin1String("*") || trimmed == QLatin1String("*.*"))
         return std::nullopt;
     QStringList alternatives;
-    static const QRegularExpression separators(QStringLiteral("[;,]"));
-    for (QString part : mask.split(separators)) {
+    for (QString part : ParseByChars(mask, u";,")) {
         part = part.trimmed();
         if (part.isEmpty())
             continue;

@@ -18,13 +18,18 @@ bool hasDrive(const QString& path)
     return path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == QLatin1Char(':');
 }
 
+// A text that holds a "/" is a path of this system, where "\" is an ordinary
+// character of a name; only Windows-style text (no "/") is delimited by "\".
+bool backslashDelimits(const QString& path)
+{
+    return !path.contains(QLatin1Char('/'));
+}
+
 qsizetype lastDelimiter(const QString& path)
 {
-    for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        if (IsPathDelimiter(path[i]))
-            return i;
-    }
-    return -1;
+    if (!backslashDelimits(path))
+        return path.lastIndexOf(QLatin1Char('/'));
+    return path.lastIndexOf(QLatin1Char('\\'));
 }
 
 QString parentOf(const QString& text)
@@ -34,14 +39,19 @@ QString parentOf(const QString& text)
 
 }  // namespace
 
-bool IsPathDelimiter(QChar c)
+bool IsPathDelimiterOf(const QString& path, QChar c)
 {
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+    return c == QLatin1Char('/') || (c == QLatin1Char('\\') && backslashDelimits(path));
+}
+
+bool EndsWithPathDelimiter(const QString& path)
+{
+    return !path.isEmpty() && IsPathDelimiterOf(path, path.back());
 }
 
 QString AddTrailingDelimiter(const QString& path)
 {
-    if (path.isEmpty() || IsPathDelimiter(path.back()))
+    if (path.isEmpty() || EndsWithPathDelimiter(path))
         return path;
     if (path.contains(QLatin1Char('/')))
         return path + QLatin1Char('/');
@@ -52,7 +62,7 @@ QString AddTrailingDelimiter(const QString& path)
 
 QString RemoveTrailingDelimiter(const QString& path)
 {
-    if (path.size() <= 1 || !IsPathDelimiter(path.back()))
+    if (path.size() <= 1 || !EndsWithPathDelimiter(path))
         return path;
     if (path.size() == 3 && hasDrive(path))
         return path;
@@ -67,6 +77,16 @@ QString ExtractFilePathPart(const QString& path)
 QString ExtractFileNamePart(const QString& path)
 {
     return path.mid(lastDelimiter(path) + 1);
+}
+
+QString FileSystemPathPart(const QString& path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString FileSystemNamePart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 QString ExtractFileExt(const QString& fileName)
@@ -137,7 +157,7 @@ QString NormalizePath(const QString& path)
     QString text = given;
     const QString dropped = given.left(given.size() - 3);
 
-    for (qsizetype p; (p = text.indexOf(QLatin1String("..\\"))) >= 0;) {
+    for (qsizetype p; backslashDelimits(text) && (p = text.indexOf(QLatin1String("..\\"))) >= 0;) {
         text = parentOf(text.left(p)) + text.mid(p + 3);
         // A ".." that climbed above a drive root ("C:\..\") leaves nothing.
         if (text == dropped)
@@ -146,14 +166,14 @@ QString NormalizePath(const QString& path)
     for (qsizetype p; (p = text.indexOf(QLatin1String("../"))) >= 0;)
         text = parentOf(text.left(p)) + text.mid(p + 3);
 
-    if (text.endsWith(QLatin1String("\\..")) || text.endsWith(QLatin1String("/.."))) {
+    if ((backslashDelimits(text) && text.endsWith(QLatin1String("\\.."))) || text.endsWith(QLatin1String("/.."))) {
         const QString before = text.left(text.size() - 3);
         text = (before.isEmpty() && text.front() == QLatin1Char('/')) ? QStringLiteral("/") : parentOf(before);
     }
     if (text.size() == 2 && hasDrive(text))
         text += QLatin1Char('\\');
 
-    return IsPathDelimiter(given.back()) ? AddTrailingDelimiter(text) : RemoveTrailingDelimiter(text);
+    return EndsWithPathDelimiter(given) ? AddTrailingDelimiter(text) : RemoveTrailingDelimiter(text);
 }
 
 QString AddLongPathPrefix(const QString& path)

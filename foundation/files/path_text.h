@@ -1,18 +1,22 @@
 #pragma once
 // Text operations on paths and file names. They touch no file system.
 //
-// A delimiter is "/" or "\": paths of this system are POSIX paths, but the
-// same helpers also serve Windows-style text (settings key paths such as
-// "Desktop\Main", folder paths inside a mail store, names that came from a
-// Windows machine). Drive letters ("C:") are only recognised in such text;
-// they do not exist on Linux.
+// Paths of this system are POSIX paths: "/" delimits them and "\" is an
+// ordinary character of a file or folder name ("/mail/a\b.ost" is the file
+// "a\b.ost"). The same helpers also serve Windows-style text (settings key
+// paths such as "Desktop\Main", folder paths inside a mail store, names that
+// came from a Windows machine): a text without any "/" is delimited by "\".
+// Drive letters ("C:") are only recognised in such text; they do not exist
+// on Linux.
 
 #include <QString>
 #include <QStringList>
 
 namespace foundation {
 
-bool IsPathDelimiter(QChar c);
+// Whether `c` delimits `path`: "/" always, "\" only in Windows-style text.
+bool IsPathDelimiterOf(const QString& path, QChar c);
+bool EndsWithPathDelimiter(const QString& path);
 
 // Adds a delimiter unless the text is empty or already ends in one: "/" when
 // the text holds a "/" anywhere or has no delimiter at all (a POSIX name),
@@ -30,6 +34,11 @@ QString RemoveTrailingDelimiter(const QString& path);
 QString ExtractFilePathPart(const QString& path);
 // The text after the last delimiter; the whole text when there is none.
 QString ExtractFileNamePart(const QString& path);
+
+// The same parts of a name of this file system, where only "/" delimits: a
+// relative "a\b.ost" is one file, not "b.ost" in a folder "a".
+QString FileSystemPathPart(const QString& path);
+QString FileSystemNamePart(const QString& path);
 
 // The extension of the name part with its dot ("a/b.tar.gz" -> ".gz"), empty
 // when the name part has no dot.

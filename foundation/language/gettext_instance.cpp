@@ -47,13 +47,18 @@ QStringList TGnuGettextInstance::GetListOfLanguages(const QString& domain) const
     return codes;
 }
 
-const MoCatalogue* TGnuGettextInstance::catalogue(const QString& code, const QString& domain) const
+void TGnuGettextInstance::bindtextdomainToFile(const QString& domain, const QString& file)
 {
-    const QString key = code + QLatin1Char('/') + domain;
+    const QMutexLocker lock(&m_mutex);
+    m_boundFiles.insert(domain, file);
+    m_catalogues.remove(QLatin1Char('=') + domain);
+}
+
+const MoCatalogue* TGnuGettextInstance::load(const QString& key, const QString& file) const
+{
     auto found = m_catalogues.constFind(key);
     if (found == m_catalogues.constEnd()) {
         auto loaded = std::make_shared<MoCatalogue>();
-        const QString file = m_localeFolder + code + QLatin1String("/LC_MESSAGES/") + domain + QLatin1String(".mo");
         // A missing or damaged catalogue leaves the texts untranslated.
         std::shared_ptr<const MoCatalogue> kept;
         if (loaded->loadFile(file))
@@ -63,11 +68,22 @@ const MoCatalogue* TGnuGettextInstance::catalogue(const QString& code, const QSt
     return found.value().get();
 }
 
+const MoCatalogue* TGnuGettextInstance::catalogue(const QString& code, const QString& domain) const
+{
+    return load(code + QLatin1Char('/') + domain,
+                m_localeFolder + code + QLatin1String("/LC_MESSAGES/") + domain + QLatin1String(".mo"));
+}
+
 QString TGnuGettextInstance::dgettext(const QString& domain, const QString& msgid) const
 {
     if (msgid.isEmpty())
         return msgid;
     const QMutexLocker lock(&m_mutex);
+    if (auto bound = m_boundFiles.constFind(domain); bound != m_boundFiles.constEnd()) {
+        const MoCatalogue* c = load(QLatin1Char('=') + domain, bound.value());
+        auto text = c ? c->lookup(msgid) : std::nullopt;
+        return text ? *text : msgid;
+    }
     if (m_language.isEmpty() || domain.contains(QLatin1Char('/')))
         return msgid;
     QStringList codes{m_language};

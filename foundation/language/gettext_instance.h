@@ -27,6 +27,11 @@ public:
     void UseLanguage(const QString& code);
     QString GetCurrentLanguage() const;
 
+    // Binds domain to one catalogue file, used whatever the current language
+    // (a catalogue of language names, for instance); an unreadable file
+    // leaves the domain's texts untranslated.
+    void bindtextdomainToFile(const QString& domain, const QString& file);
+
     // Codes of the languages that have a catalogue of domain, sorted.
     QStringList GetListOfLanguages(const QString& domain) const;
 
@@ -38,12 +43,15 @@ public:
 
 private:
     const MoCatalogue* catalogue(const QString& code, const QString& domain) const;
+    const MoCatalogue* load(const QString& key, const QString& file) const;
 
     QString m_localeFolder;
     mutable QMutex m_mutex;
     QString m_language;
     // "code/domain" -> catalogue, or null when there is none.
     mutable QHash<QString, std::shared_ptr<const MoCatalogue>> m_catalogues;
+    // domain -> its one catalogue file.
+    QHash<QString, QString> m_boundFiles;
 };
 
 // The program's instance over the folder "locale" beside the program.

@@ -72,6 +72,25 @@ TEST_F(LanguageListTest, NamesAreTranslatedInTheLanguagesDomain)
     EXPECT_EQ(list.getCode(QStringLiteral("Deutsch")), QStringLiteral("de"));
 }
 
+TEST_F(LanguageListTest, ADomainBoundToAFileUsesItWhateverTheLanguage)
+{
+    install("de", "langcode", {{"de", "per-language"}});
+    writeCatalogue(dir / "languagecodes.mo", {{"de", "German"}});
+    TGnuGettextInstance gettext(folder());
+    const QString domain = QStringLiteral("langcode");
+    gettext.bindtextdomainToFile(domain, folder() + "/languagecodes.mo");
+    for (const char* language : {"", "de", "fr"}) {
+        SCOPED_TRACE(language);
+        gettext.UseLanguage(QString::fromUtf8(language));
+        EXPECT_EQ(gettext.dgettext(domain, QStringLiteral("de")), QStringLiteral("German"));
+        EXPECT_EQ(gettext.dgettext(domain, QStringLiteral("fr")), QStringLiteral("fr"));
+    }
+    // Bound again to a file that is not there: untranslated, not the old
+    // file's texts, not the language folder's.
+    gettext.bindtextdomainToFile(domain, folder() + "/missing.mo");
+    EXPECT_EQ(gettext.dgettext(domain, QStringLiteral("de")), QStringLiteral("de"));
+}
+
 TEST_F(LanguageListTest, LanguageCodesCannotNameOtherFolders)
 {
     // A catalogue outside the locale folder, which a code such as "../x"

@@ -75,6 +75,38 @@ INSTANTIATE_TEST_SUITE_P(Parts, PathRule, ::testing::Values(
     PathCase{"ExtLower", ExtractFileExtLower, "noext", ""}),
                          testing_support::namedBy([](const PathCase& c) { return std::string(c.function) + " " + c.input; }));
 
+// On this system "\\" is a character of a name wherever the text is a path
+// (holds a "/"); only Windows-style text is split at it.
+INSTANTIATE_TEST_SUITE_P(BackslashInNames, PathRule, ::testing::Values(
+    PathCase{"NamePart", ExtractFileNamePart, "/mail/a\\b.ost", "a\\b.ost"},
+    PathCase{"NamePart", ExtractFileNamePart, "./a\\b.ost", "a\\b.ost"},
+    PathCase{"NamePart", ExtractFileNamePart, "Desktop\\Main", "Main"},
+    PathCase{"PathPart", ExtractFilePathPart, "/mail/a\\b.ost", "/mail/"},
+    PathCase{"PathPart", ExtractFilePathPart, "/we\\ird/c.ost", "/we\\ird/"},
+    PathCase{"Ext", ExtractFileExt, "/m/a.b\\c", ".b\\c"},
+    PathCase{"ChangeExt", [](const QString& p) { return ChangeFileExt(p, ".pst"); }, "/m/a\\b.ost", "/m/a\\b.pst"},
+    PathCase{"Add", AddTrailingDelimiter, "/m/x\\", "/m/x\\/"},
+    PathCase{"Remove", RemoveTrailingDelimiter, "/m/x\\", "/m/x\\"},
+    PathCase{"Remove", RemoveTrailingDelimiter, "x\\", "x"},
+    PathCase{"Normalize", NormalizePath, "/m/a\\..\\b", "/m/a\\..\\b"},
+    PathCase{"Normalize", NormalizePath, "/m/x\\..", "/m/x\\.."},
+    PathCase{"Normalize", NormalizePath, "/m/x\\/../y", "/m/y"},
+    PathCase{"FileSystemName", FileSystemNamePart, "a\\b.ost", "a\\b.ost"},
+    PathCase{"FileSystemName", FileSystemNamePart, "/m/a\\b.ost", "a\\b.ost"},
+    PathCase{"FileSystemPath", FileSystemPathPart, "a\\b.ost", ""},
+    PathCase{"FileSystemPath", FileSystemPathPart, "x/a\\b.ost", "x/"}),
+                         testing_support::namedBy([](const PathCase& c) { return std::string(c.function) + " " + c.input; }));
+
+TEST(PathDelimiters, BackslashDelimitsOnlyWindowsStyleText)
+{
+    EXPECT_TRUE(IsPathDelimiterOf("a\\b", u'\\'));
+    EXPECT_FALSE(IsPathDelimiterOf("/a\\b", u'\\'));
+    EXPECT_TRUE(IsPathDelimiterOf("/a\\b", u'/'));
+    EXPECT_TRUE(EndsWithPathDelimiter("C:\\"));
+    EXPECT_FALSE(EndsWithPathDelimiter("/m/x\\"));
+    EXPECT_FALSE(EndsWithPathDelimiter(""));
+}
+
 INSTANTIATE_TEST_SUITE_P(NormalizePath, PathRule, ::testing::Values(
     PathCase{"Normalize", NormalizePath, "C:\\a\\b\\..\\c", "C:\\a\\c"},
     PathCase{"Normalize", NormalizePath, "C:\\a\\b\\..", "C:\\a"},

@@ -1,4 +1,5 @@
 #include "foundation/timers/timers.h"
+#include "testing/core_application.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@ using namespace foundation;
 
 namespace {
 
-// The service's Qt timer needs an application object on this thread.
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "timers_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
+using testing_support::ensureApplication;
 
 struct Owner {
     QStringList* journal;

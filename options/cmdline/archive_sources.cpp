@@ -1,5 +1,6 @@
 #include "options/cmdline/archive_sources.h"
 
+#include "foundation/enumeration/file_enum.h"
 #include "foundation/enumeration/file_filter.h"
 #include "foundation/enumeration/regex_file_filter.h"
 #include "foundation/files/file_system.h"
@@ -7,7 +8,6 @@
 #include "foundation/files/temp_names.h"
 #include "platform/system/archive_files.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -75,14 +75,16 @@ void TUnpackFiles::Extract()
     sys::extractArchive(FArchiveName, folder);
 
     const QString filterText = FDefFilter.isEmpty() ? QString() : FDefFilter + QStringLiteral(";tar");
-    const foundation::TFileFilter filter(filterText);
     QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (filterText.isEmpty() || filter.IsValidFile(path))
-            files.append(path);
-    }
+    foundation::EnumFiles(
+        folder,
+        [&files](foundation::IFileEnum& enumerator, const QString& name, bool isFolder) {
+            if (isFolder)
+                enumerator.EnumFiles(name);
+            else
+                files.append(name);
+        },
+        filterText);
     files.sort();
     for (const QString& path : files) {
         if (foundation::IsFileExt(path, QStringLiteral(".tar"))) {

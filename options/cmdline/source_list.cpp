@@ -46,7 +46,7 @@ QString MakeAbsolutePath(const QString& path, bool acceptRelativePaths)
     if (acceptRelativePaths || startsWithAny(path, {"http:", "https:", "ftp:"}) || path.startsWith(u'/'))
         return path;
     QString full = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    if (foundation::IsPathDelimiter(path.isEmpty() ? QChar() : path.back()))
+    if (foundation::EndsWithPathDelimiter(path))
         full = AddTrailingDelimiter(full);
     return full;
 }

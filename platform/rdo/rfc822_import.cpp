@@ -1,7 +1,9 @@
 #include "platform/rdo/rfc822_import.h"
 
+#include "platform/pst/messaging/file_time.h"
 #include "platform/rdo/address_entry.h"
 #include "platform/rdo/attachment_by_value.h"
+#include "platform/rdo/mime_parts.h"
 #include "platform/rdo/ole_error.h"
 
 // glib uses "signals" as a member name, which Qt defines as a keyword.
@@ -11,10 +13,8 @@
 #pragma pop_macro("signals")
 
 #include <QString>
-#include <QStringDecoder>
 
 #include <memory>
-#include <mutex>
 
 namespace rdo {
 
@@ -23,25 +23,8 @@ namespace {
 using pst::ltp::PropertyValue;
 namespace ltp = pst::ltp;
 
-constexpr std::uint64_t kFileTimeUnixEpoch = 116444736000000000ull;
 constexpr std::int32_t kCodePageUtf8 = 65001;
 
-void ensureGmime()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
-
-template <typename T>
-struct GObjectDeleter {
-    void operator()(T* p) const
-    {
-        if (p)
-            g_object_unref(p);
-    }
-};
-template <typename T>
-using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
 std::u16string utf16(const char* utf8)
 {
@@ -53,26 +36,6 @@ std::u16string utf16(const QString& s)
     return s.toStdU16String();
 }
 
-QByteArray decodedContent(GMimePart* part)
-{
-    GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
-    if (!wrapper)
-        return {};
-    GPtr<GMimeStream> memory(g_mime_stream_mem_new());
-    g_mime_data_wrapper_write_to_stream(wrapper, memory.get());
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
-    return QByteArray(reinterpret_cast<const char*>(bytes->data), static_cast<qsizetype>(bytes->len));
-}
-
-QString decodeText(const QByteArray& bytes, const char* charset)
-{
-    if (charset && *charset) {
-        QStringDecoder decoder(charset);
-        if (decoder.isValid())
-            return decoder.decode(bytes);
-    }
-    return QString::fromUtf8(bytes);
-}
 
 struct Walk {
     pst::messaging::MessageDraft* draft;
@@ -83,7 +46,7 @@ struct Walk {
 
 void addAttachment(Walk& walk, GMimePart* part)
 {
-    const QByteArray data = decodedContent(part);
+    const QByteArray data = partContent(part);
     const char* name = g_mime_part_get_filename(part);
     pst::messaging::AttachmentDraft a = attachmentByValue(
         pst::messaging::DataSource::ofBytes(pst::Bytes(reinterpret_cast<const std::byte*>(data.constData()),
@@ -113,12 +76,12 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data)
     GMimeContentType* type = g_mime_object_get_content_type(object);
     const bool attachment = g_mime_part_is_attachment(part) || g_mime_part_get_filename(part);
     if (!attachment && type && g_mime_content_type_is_type(type, "text", "plain") && !walk.hasText) {
-        const QString text = decodeText(decodedContent(part), g_mime_content_type_get_parameter(type, "charset"));
+        const QString text = decodeText(partContent(part), g_mime_content_type_get_parameter(type, "charset"));
         walk.draft->properties.set(ltp::PidTagBody, PropertyValue::string(utf16(text)));
         walk.hasText = true;
     } else if (!attachment && type && g_mime_content_type_is_type(type, "text", "html") && !walk.hasHtml) {
         const QByteArray html =
-            decodeText(decodedContent(part), g_mime_content_type_get_parameter(type, "charset")).toUtf8();
+            decodeText(partContent(part), g_mime_content_type_get_parameter(type, "charset")).toUtf8();
         walk.draft->properties.set(ltp::PidTagHtml,
                                    PropertyValue::binary({reinterpret_cast<const std::byte*>(html.constData()),
                                                           static_cast<std::size_t>(html.size())}));
@@ -143,10 +106,10 @@ void setAddress(pst::messaging::MessageDraft& draft, InternetAddressList* from)
 
 void importRfc822(const QByteArray& eml, pst::messaging::MessageDraft& draft)
 {
-    ensureGmime();
-    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(eml.constData(), static_cast<size_t>(eml.size())));
-    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    ensureGMime();
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(eml.constData(), static_cast<size_t>(eml.size())));
+    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!message)
         throw EOleSysError(QStringLiteral("The text is not an RFC 822 message"), MAPI_E_CORRUPT_DATA);
 
@@ -157,8 +120,7 @@ void importRfc822(const QByteArray& eml, pst::messaging::MessageDraft& draft)
     }
     setAddress(draft, g_mime_message_get_from(message.get()));
     if (GDateTime* date = g_mime_message_get_date(message.get())) {
-        const std::uint64_t fileTime =
-            kFileTimeUnixEpoch + static_cast<std::uint64_t>(g_date_time_to_unix(date)) * 10000000ull;
+        const std::uint64_t fileTime = pst::messaging::fileTimeOfUnixMs(g_date_time_to_unix(date) * 1000);
         p.set(ltp::PidTagClientSubmitTime, PropertyValue::time(fileTime));
         if (!p.find(ltp::PidTagMessageDeliveryTime.id))
             p.set(ltp::PidTagMessageDeliveryTime, PropertyValue::time(fileTime));

@@ -7,6 +7,7 @@
 #include "platform/rdo/address_entry.h"
 #include "platform/rdo/attachment_by_value.h"
 #include "platform/rdo/carry_over.h"
+#include "platform/rdo/file_time.h"
 #include "platform/rdo/ole_error.h"
 #include "platform/rdo/rfc822_import.h"
 #include "platform/rdo/store_file.h"
@@ -110,15 +111,6 @@ DefaultFolderInfo defaultFolderInfo(DefaultFolder kind)
     return {u"Inbox", u"IPF.Note"};
 }
 
-// FILETIME of a date-time (an invalid one gives 0).
-std::uint64_t fileTimeOf(const QDateTime& time)
-{
-    if (!time.isValid())
-        return 0;
-    constexpr std::uint64_t kEpochOffset = 116444736000000000ull;
-    return kEpochOffset + static_cast<std::uint64_t>(time.toMSecsSinceEpoch()) * 10000ull;
-}
-
 }  // namespace
 
 PstStore::PstStore(const QString& path, const QString& displayName)
@@ -178,11 +170,6 @@ Folder PstStore::defaultFolder(DefaultFolder kind)
     if (auto existing = findFolder(rootFolder(), name))
         return *existing;
     return addFolder(rootFolder(), name, QString::fromStdU16String(info.containerClass));
-}
-
-QString PstStore::folderName(const Folder& folder) const
-{
-    return QString::fromStdU16String(m_store->folderName(pst::ndb::NodeId(folder.nid)));
 }
 
 std::optional<Folder> PstStore::findFolder(const Folder& parent, const QString& name) const

@@ -73,7 +73,6 @@ public:
     Folder rootFolder() const;
     // The default folder of that kind under the IPM subtree, made when missing.
     Folder defaultFolder(DefaultFolder kind);
-    QString folderName(const Folder& folder) const;
     // The child of that name, compared without regard to case.
     std::optional<Folder> findFolder(const Folder& parent, const QString& name) const;
     Folder addFolder(const Folder& parent, const QString& name, const QString& containerClass);

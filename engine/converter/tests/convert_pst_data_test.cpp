@@ -10,6 +10,7 @@
 #include "platform/ipc/socket_channel.h"
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
+#include "testing/core_application.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "convert_pst_data_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
+using testing_support::ensureApplication;
 
 struct Source {
     bool ost = false;

@@ -107,4 +107,32 @@ TEST_F(ProcessedSources, DeletedOriginalsGoToTheTrash)
     EXPECT_EQ(trashed, 2);
 }
 
+// Where no home trash can be made the original stays where it is, with an
+// error, and nothing lands in the folder the program runs in (Qt would make
+// "files/" and "info/" there).
+TEST_F(ProcessedSources, WithoutATrashTheOriginalStaysAndNothingLandsInTheCurrentFolder)
+{
+    processed().FDeleteOriginals = true;
+    writeFileBytes(dir / "blocker", "a file where the data folder should be");
+    // The home on the source's file system, so Qt would not look for a trash
+    // at the top of another one.
+    testing_support::ScopedEnv home{"HOME", dir.path().string()};
+    testing_support::ScopedEnv noDataHome{"XDG_DATA_HOME", (dir / "blocker" / "data").string()};
+    testing_support::TempDir run;
+    const fs::path before = fs::current_path();
+    fs::current_path(run.path());
+    for (const bool delayed : {false, true}) {
+        SCOPED_TRACE(delayed ? "delayed" : "at once");
+        writeFileBytes(dir / "in" / "c.ost", "c");
+        options.SetCombineFiles(delayed);
+        engine::TConvertedFiles files(options);
+        files.DoSuccess(qpath(dir / "in" / "c.ost"));
+        files.Commit();
+        EXPECT_EQ(readFileBytes(dir / "in" / "c.ost"), "c");
+    }
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(run.path()));
+    EXPECT_EQ(errors.size(), 2u);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/options/tarvel_properties.h"
 #include "engine/ost/tests/pff_export.h"
 #include "testing/test_data.h"
+#include "testing/core_application.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "recurrence_data_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
+using testing_support::ensureApplication;
 
 // Every line of the files below dir that matches, sorted.
 QStringList linesMatching(const fs::path& dir, const QRegularExpression& pattern)

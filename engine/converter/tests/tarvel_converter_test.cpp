@@ -10,6 +10,7 @@
 #include "engine/ost/pst_folder.h"
 #include "platform/rdo/ole_error.h"
 #include "testing/test_data.h"
+#include "testing/core_application.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,7 @@ using converter_test::WriterLog;
 
 namespace {
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "tarvel_converter_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
+using testing_support::ensureApplication;
 
 struct ConvertRun {
     explicit ConvertRun(const std::string& file)

@@ -1,6 +1,7 @@
 #include "engine/options/tarvel_properties.h"
 
 #include "engine/ost/pst_folder.h"
+#include "testing/core_application.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,7 @@ using namespace engine;
 
 namespace {
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "tarvel_properties_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
+using testing_support::ensureApplication;
 
 // An opener that blocks until released, and then succeeds, fails or throws.
 class FakeOpener : public IOSTOpener {

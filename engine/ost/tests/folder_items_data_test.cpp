@@ -41,7 +41,7 @@ TEST(FolderItemsData, SlotsGiveTheSameObjectUntilItIsFreed)
     ASSERT_NE(inbox, nullptr);
     const int count = inbox->ItemCount();
     ASSERT_EQ(count, 10);
-    EXPECT_EQ(inbox->GetItem(count), nullptr);
+    EXPECT_THROW(inbox->GetItem(count), std::out_of_range);
     EXPECT_THROW(inbox->GetItem(-1), std::out_of_range);
 
     TPSTDetailItem* first = inbox->GetItem(0);

@@ -34,7 +34,7 @@ TEST(PstFile, UnopenableFilesGiveAnErrorRoot)
         EXPECT_EQ(root->Kind(), TPSTFolderKind::fkError);
         EXPECT_EQ(root->FolderCount(), 0);
         EXPECT_EQ(root->ItemCount(), 0);
-        EXPECT_THROW(root->GetItem(0), EPSTError);
+        EXPECT_THROW(root->GetItem(0), std::out_of_range);
         EXPECT_EQ(root->Path(), QString());
         EXPECT_EQ(file.Caption(), c.exists ? QStringLiteral("garbage") : QStringLiteral("missing"));
     }
