@@ -8,6 +8,7 @@
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/property_tags.h"
 #include "engine/ost/mail_item.h"
+#include "engine/ost/message_store.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
 #include "foundation/files/file_system.h"
@@ -166,6 +167,9 @@ bool TTarvelConverter::Execute()
             throw std::runtime_error("The PST cannot be written in this process and the import server is not available");
         writer = FServerFactory(destination);
     }
+    // A new store takes the source store's name where it has one.
+    if (TPSTMessageStore* store = properties.OST()->Store())
+        writer->NameNewStore(store->DisplayName());
     if (writer->PasswordProtected())
         properties.AddLog(TLogInfo::liWarning, destination,
                           QStringLiteral("The file is password-protected: Outlook asks for its password as before"));

@@ -187,8 +187,10 @@ constexpr ContactField kContactFields[] = {
 TPSTImport::TPSTImport(const QString& path, int programBits) : FPSTFileName(path)
 {
     FSession = std::make_unique<rdo::Session>(programBits);
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
         WriteEmptyPST(path, TExistingFile::Refuse);
+        FNewStore = true;
+    }
     FStore = FSession->logonPstStore(path);
 }
 
@@ -287,6 +289,12 @@ void TPSTImport::Commit()
 bool TPSTImport::PasswordProtected()
 {
     return FStore->passwordProtected();
+}
+
+void TPSTImport::NameNewStore(const QString& Name)
+{
+    if (FNewStore && !Name.trimmed().isEmpty())
+        FStore->setDisplayName(Name);
 }
 
 void TPSTImport::Close()

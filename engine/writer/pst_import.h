@@ -109,6 +109,10 @@ public:
     virtual void Commit() {}
     // Whether Outlook asks for a password to open the destination.
     virtual bool PasswordProtected() { return false; }
+    // Names the store this writer made for the conversion as the source
+    // store is named; a store that existed before keeps its name. A writer
+    // that cannot rename keeps the name it gave (the destination's).
+    virtual void NameNewStore(const QString& Name) { (void)Name; }
     virtual void Close() = 0;
 };
 
@@ -152,6 +156,7 @@ public:
     // Commits everything written; throws EOleSysError when that fails.
     void Commit() override;
     bool PasswordProtected() override;
+    void NameNewStore(const QString& Name) override;
     void Close() override;
 
     QString FPSTFileName;
@@ -159,6 +164,7 @@ public:
 private:
     std::unique_ptr<rdo::Session> FSession;
     std::unique_ptr<rdo::PstStore> FStore;
+    bool FNewStore = false;  // made by this writer, not opened
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "platform/pst/error.h"
 #include "platform/rdo/carry_over_rules.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -62,6 +63,73 @@ void merge(PropertyBag& bag, const SourceProperties& source, Target target)
     }
 }
 
+QString sourceText(const SourceProperties& properties, std::uint16_t id)
+{
+    const SourceProperty* p = findProperty(properties, id);
+    if (!p || p->type != std::uint16_t(PropertyType::String))
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(p->value.constData()), p->value.size() / 2);
+}
+
+QString writtenText(const PropertyBag& bag, std::uint16_t id)
+{
+    const PropertyValue* v = bag.find(id);
+    return v && v->type() == PropertyType::String ? QString::fromStdU16String(v->asString()) : QString();
+}
+
+bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+// The writer's address stands only where it wrote the same person's Exchange
+// address as SMTP; elsewhere the source's address stands whole, also where
+// the source lacks a part the writer made up (an SMTP address beside the
+// address, a type for an address without one). Where the source holds no
+// such address at all the writer's stays.
+void standAddress(PropertyBag& bag, const SourceProperties& source, const AddressGroup& group)
+{
+    if (!findProperty(source, group.addressType) && !findProperty(source, group.emailAddress)
+        && !(group.entryId && findProperty(source, group.entryId)))
+        return;
+    const bool rewritten = sameText(sourceText(source, group.addressType), "EX")
+                        && sameText(writtenText(bag, group.addressType), "SMTP")
+                        && sourceText(source, group.name).compare(writtenText(bag, group.name), Qt::CaseInsensitive)
+                               == 0;
+    if (rewritten)
+        return;
+    for (const std::uint16_t id :
+         {group.name, group.addressType, group.emailAddress, group.entryId, group.searchKey, group.smtpAddress}) {
+        const SourceProperty* p = id ? findProperty(source, id) : nullptr;
+        // A written name where the source has none is kept: readers show it.
+        if (!id || (!p && id == group.name))
+            continue;
+        bag.remove(id);
+        if (p)
+            if (std::optional<PropertyValue> value = storedValue(*p))
+                bag.set({id, PropertyType(p->type)}, std::move(*value));
+    }
+}
+
+bool isEmptyText(const PropertyValue& v) { return v.type() == PropertyType::String && v.asString().empty(); }
+
+// An empty text the writer wrote where the source holds nothing (a field of
+// the contact text left blank, a body without text) says nothing.
+void dropEmptyTexts(PropertyBag& bag, const SourceProperties& source)
+{
+    std::vector<std::uint16_t> ids;
+    for (const auto& [tag, value] : bag.values())
+        if (isEmptyText(value) && !findProperty(source, tag.id))
+            ids.push_back(tag.id);
+    for (const std::uint16_t id : ids)
+        bag.remove(id);
+    std::vector<ltp::PropertyName> names;
+    for (const auto& [name, value] : bag.namedValues())
+        if (isEmptyText(value)
+            && std::none_of(source.begin(), source.end(),
+                            [&](const SourceProperty& p) { return p.name && nameOf(*p.name) == name; }))
+            names.push_back(name);
+    for (const ltp::PropertyName& name : names)
+        bag.removeNamed(name);
+}
+
 std::int32_t int32Of(const SourceProperties& properties, std::uint16_t id, std::int32_t fallback)
 {
     const SourceProperty* p = findProperty(properties, id);
@@ -102,10 +170,18 @@ void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source,
     const std::int32_t written = draft.properties.find(ltp::PidTagMessageFlags.id)
                                      ? draft.properties.find(ltp::PidTagMessageFlags.id)->asInteger32()
                                      : 0;
-    // The source's headers replace the rebuilt ones, also when the source
-    // holds them as 8-bit text.
-    if (findProperty(source.properties, ltp::PidTagTransportMessageHeaders.id))
-        draft.properties.remove(ltp::PidTagTransportMessageHeaders.id);
+    // These stand, also when the source holds them as 8-bit text; where the
+    // source has none, the writer's go too.
+    for (const std::uint16_t id : kNoneWhereTheSourceHasNone)
+        draft.properties.remove(id);
+    // The source's HTML body stands as its bytes, in the code page it names.
+    if (findProperty(source.properties, kHtml)) {
+        draft.properties.remove(kHtml);
+        draft.properties.remove(kHtmlCodePage);
+    }
+    dropEmptyTexts(draft.properties, source.properties);
+    standAddress(draft.properties, source.properties, kSenderAddress);
+    standAddress(draft.properties, source.properties, kSentRepresentingAddress);
     // A message class is ASCII: one held as 8-bit text stands as well.
     if (const SourceProperty* c = findProperty(source.properties, ltp::PidTagMessageClass.id);
         c && c->type == std::uint16_t(PropertyType::String8) && !c->value.isEmpty())
@@ -117,10 +193,6 @@ void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source,
     if (!sentFromSource)
         flags = (flags & ~kFlagUnsent) | (written & kFlagUnsent);
     draft.properties.set(ltp::PidTagMessageFlags, PropertyValue::integer32(flags));
-    // Headers rebuilt from the writer's own text would claim a transport the
-    // item never went through.
-    if (!findProperty(source.properties, ltp::PidTagTransportMessageHeaders.id))
-        draft.properties.remove(ltp::PidTagTransportMessageHeaders.id);
 
     // Rows pair by recipient type and order: the writer adds each type's
     // rows in the source's order.
@@ -137,7 +209,9 @@ void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source,
         auto rows = byType.find(t);
         if (rows == byType.end() || next >= rows->second.size())
             continue;
-        merge(row.properties, *rows->second[next++], Target::Recipient);
+        const SourceProperties& sourceRow = *rows->second[next++];
+        standAddress(row.properties, sourceRow, kRecipientAddress);
+        merge(row.properties, sourceRow, Target::Recipient);
     }
 }
 

@@ -149,6 +149,15 @@ PstStore::~PstStore()
     }
 }
 
+void PstStore::setDisplayName(const QString& name)
+{
+    try {
+        m_store->setDisplayName(name.toStdU16String());
+    } catch (const pst::Error& e) {
+        throw storeError(e);
+    }
+}
+
 bool PstStore::passwordProtected() const
 {
     try {

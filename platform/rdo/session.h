@@ -86,6 +86,8 @@ public:
     void close() { commit(); }
     // Whether the store asks Outlook for a password when opened.
     bool passwordProtected() const;
+    // Renames the store; readers show the name as its top folder's.
+    void setDisplayName(const QString& name);
 
 private:
     void maybeCommit();

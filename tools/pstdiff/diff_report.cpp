@@ -64,6 +64,21 @@ QString list(const std::vector<QString>& lines, int limit, const QString& label)
     return out;
 }
 
+// A value in a line: strings as text, the rest as hexadecimal bytes, both cut short.
+QString shown(const PropertyValue& value)
+{
+    constexpr int kLimit = 40;
+    if (value.type == 0 && value.data.isEmpty())
+        return QStringLiteral("none");
+    if (value.type == 0x001F) {
+        const QString text = QString::fromUtf8(value.data);
+        return QLatin1Char('"') + (text.size() > kLimit ? text.left(kLimit) + QStringLiteral("...") : text)
+             + QLatin1Char('"');
+    }
+    const QByteArray hex = value.data.left(kLimit / 2).toHex();
+    return QString::fromLatin1(hex) + (value.data.size() > kLimit / 2 ? QStringLiteral("...") : QString());
+}
+
 }  // namespace
 
 QString PropertyKey::text() const
@@ -108,15 +123,15 @@ QString reportText(const StoreDiff& diff, int itemLimit)
     QString outside;
     for (const auto& [key, finding] : diff.findings) {
         const auto& [family, outcome, property] = key;
-        const QString line = QStringLiteral("  %1 %2 %3: %4 times, first %5\n")
+        const QString line = QStringLiteral("  %1 %2 %3: %4 times, first %5 (%6 -> %7)\n")
                                  .arg(QLatin1String(outcomeName(outcome)), -7)
                                  .arg(QLatin1String(familyName(family)), -10)
                                  .arg(property.text())
                                  .arg(finding.count)
-                                 .arg(finding.example);
+                                 .arg(finding.example, shown(finding.sourceValue), shown(finding.destinationValue));
         if (finding.deliberate)
             listed += line.chopped(1) + QStringLiteral(" [%1: %2]\n").arg(QLatin1String(finding.deliberate->name),
-                                                                          QLatin1String(finding.deliberate->why));
+                                                                          QLatin1String(finding.deliberate->reason));
         else
             outside += line;
     }

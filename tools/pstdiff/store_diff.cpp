@@ -68,6 +68,43 @@ std::vector<std::pair<int, int>> pairUp(const std::vector<T>& a, const std::vect
 
 QString lower(const PropertyMap& map, std::uint16_t id) { return stringOf(map, id).toCaseFolded(); }
 
+bool isText(const PropertyMap& map, std::uint16_t id, const char* text)
+{
+    return stringOf(map, id).compare(QLatin1String(text), Qt::CaseInsensitive) == 0;
+}
+
+// The listed difference that excuses this one, where its condition holds of
+// the object's two property maps.
+const DeliberateDifference* deliberateFor(std::uint16_t id, Outcome outcome, const PropertyMap& source,
+                                          const PropertyMap& destination)
+{
+    using rdo::carry_over::Condition;
+    constexpr std::uint16_t kHtml = rdo::carry_over::kHtml;
+    constexpr std::uint16_t kMessageFlags = 0x0E07;
+    constexpr std::int32_t kUnsent = 0x08;
+    for (const DeliberateDifference& d : rdo::carry_over::kDeliberate) {
+        if (d.id != id || d.outcome != outcome)
+            continue;
+        switch (d.condition) {
+        case Condition::Always: return &d;
+        case Condition::ExchangeWrittenAsSmtp:
+            if (isText(source, d.addressType, "EX") && isText(destination, d.addressType, "SMTP"))
+                return &d;
+            break;
+        case Condition::SourceWithoutHtml:
+            if (!findTag(source, kHtml))
+                return &d;
+            break;
+        case Condition::OnlySentStateDiffers:
+            if ((int32Of(source, kMessageFlags).value_or(0) ^ int32Of(destination, kMessageFlags).value_or(0))
+                == kUnsent)
+                return &d;
+            break;
+        }
+    }
+    return nullptr;
+}
+
 class Comparer {
 public:
     explicit Comparer(StoreDiff& diff) : m_diff(diff) {}
@@ -198,7 +235,7 @@ private:
     {
         const Family f = family.value_or(key.named || key.id >= 0x8000 ? Family::Named : Family::Tagged);
         FamilyCounts& counts = m_diff.families[static_cast<int>(f)];
-        if (!key.named && findNotCopied(key.id)) {
+        if (!key.named && rdo::carry_over::isComputedOrSourceBound(key.id)) {
             ++counts.notCopied;
             return;
         }
@@ -206,13 +243,7 @@ private:
             ++counts.kept;
             return;
         }
-        const DeliberateDifference* deliberate = key.named ? nullptr : findDeliberate(key.id, outcome);
-        if (deliberate && deliberate->exchangeAddressType
-            && !(stringOf(source, deliberate->exchangeAddressType).compare(QLatin1String("EX"), Qt::CaseInsensitive) == 0
-                 && stringOf(destination, deliberate->exchangeAddressType)
-                            .compare(QLatin1String("SMTP"), Qt::CaseInsensitive)
-                        == 0))
-            deliberate = nullptr;
+        const DeliberateDifference* deliberate = key.named ? nullptr : deliberateFor(key.id, outcome, source, destination);
         if (deliberate)
             ++counts.deliberate;
         else if (outcome == Outcome::Lost)
@@ -222,8 +253,13 @@ private:
         else
             ++counts.added;
         Finding& finding = m_diff.findings[{f, outcome, key}];
-        if (finding.count++ == 0)
+        if (finding.count++ == 0) {
             finding.example = m_example;
+            if (const auto it = source.find(key); it != source.end())
+                finding.sourceValue = it->second;
+            if (const auto it = destination.find(key); it != destination.end())
+                finding.destinationValue = it->second;
+        }
         finding.deliberate = deliberate;
     }
 

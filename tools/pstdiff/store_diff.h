@@ -2,7 +2,7 @@
 // Pairs the items of a source store with those of the store converted from it
 // and compares each pair property by property, per property family.
 
-#include "tools/pstdiff/carry_over_lists.h"
+#include "platform/rdo/carry_over_rules.h"
 #include "tools/pstdiff/store_items.h"
 
 #include <array>
@@ -10,6 +10,10 @@
 #include <tuple>
 
 namespace pstdiff {
+
+// What is not compared and what differs on purpose are the writer's own lists.
+using rdo::carry_over::Outcome;
+using DeliberateDifference = rdo::carry_over::Difference;
 
 enum class Family : std::uint8_t { Tagged, Named, Recipient, Attachment, Embedded };
 inline constexpr int kFamilyCount = 5;
@@ -31,6 +35,9 @@ struct FamilyCounts {
 struct Finding {
     long count = 0;
     QString example;  // the first item it was seen on
+    // Its values there (an absent one: type 0, no bytes), for the report.
+    PropertyValue sourceValue;
+    PropertyValue destinationValue;
     const DeliberateDifference* deliberate = nullptr;
 };
 

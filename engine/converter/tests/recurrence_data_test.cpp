@@ -41,11 +41,30 @@ QStringList linesMatching(const fs::path& dir, const QRegularExpression& pattern
     return lines;
 }
 
-TEST(Recurrence, ARecurringAppointmentStaysRecurring)
+struct RecurringSource {
+    const char* name;
+    fs::path (*find)(const std::string&);
+    // pffexport shows no recurrence pattern for an offline store's items.
+    bool pffShowsPatterns;
+};
+
+void PrintTo(const RecurringSource& s, std::ostream* os) { *os << s.name; }
+
+class Recurrence : public ::testing::TestWithParam<RecurringSource> {};
+
+// Their calendars hold recurring appointments: javalibpst_dist_list.pst a
+// weekly one ("every Tuesday"), the OST daily, weekly (ten times) and yearly ones.
+INSTANTIATE_TEST_SUITE_P(RealFiles, Recurrence,
+                         ::testing::Values(RecurringSource{"javalibpst_dist_list.pst",
+                                                           testing_support::requireSharedFile, true},
+                                           RecurringSource{"pstextractortest@outlook.com.ost",
+                                                           testing_support::requireOstFile, false}),
+                         [](const auto& info) { return std::string(info.param.pffShowsPatterns ? "Pst" : "Ost"); });
+
+TEST_P(Recurrence, ARecurringAppointmentStaysRecurring)
 {
     ensureApplication();
-    // Its calendar holds a weekly appointment ("every Tuesday").
-    const fs::path source = testing_support::requireSharedFile("javalibpst_dist_list.pst");
+    const fs::path source = GetParam().find(GetParam().name);
     ASSERT_FALSE(source.empty());
     testing_support::TempDir dir;
     const fs::path destination = dir / "converted.pst";
@@ -68,14 +87,18 @@ TEST(Recurrence, ARecurringAppointmentStaysRecurring)
         std::string output;
         ASSERT_EQ(testing_support::runProgram({"readpst", "-q", "-o", readpst.string(), files[i].string()}, &output), 0)
             << output;
-        ost_test::runPffExport(files[i], pff);
         rules[i] = linesMatching(readpst, rrule);
-        patterns[i] = linesMatching(pff, pattern);
+        if (GetParam().pffShowsPatterns) {
+            ost_test::runPffExport(files[i], pff);
+            patterns[i] = linesMatching(pff, pattern);
+        }
     }
     ASSERT_FALSE(rules[0].isEmpty()) << "the source's calendar has no recurring appointment";
-    ASSERT_FALSE(patterns[0].isEmpty());
     EXPECT_EQ(rules[1], rules[0]);
-    EXPECT_EQ(patterns[1], patterns[0]);
+    if (GetParam().pffShowsPatterns) {
+        ASSERT_FALSE(patterns[0].isEmpty());
+        EXPECT_EQ(patterns[1], patterns[0]);
+    }
 }
 
 }  // namespace

@@ -325,6 +325,84 @@ std::vector<FaultCase> faultCases()
                        &s);
          },
          [](const ReadMessage& m) { EXPECT_EQ(m.text(0x001A), "IPM.Appointment"); }},
+        {"the source's HTML body stands as its bytes, with the code pages it is in",
+         [](TPSTImport& w, const rdo::Folder& f) {
+             rdo::SourceItem s;
+             s.properties = {tagged(0x1013, 0x0102, "<p>caf\xe9</p>"), int32(0x3FDE, 1252), int32(0x3FFD, 1252)};
+             w.AddMail(f, buildEml({"A", "a@example.com", "html", kDate, "x", QStringLiteral("<p>caf\u00e9</p>")}), {},
+                       {}, nullptr, &s);
+         },
+         [](const ReadMessage& m) {
+             EXPECT_EQ(m.binary(0x1013), QByteArray("<p>caf\xe9</p>"));
+             EXPECT_EQ(m.int32(0x3FDE), 1252u);
+             EXPECT_EQ(m.int32(0x3FFD), 1252u);
+         }},
+        {"no code page or empty body where the source has none",
+         [](TPSTImport& w, const rdo::Folder& f) {
+             rdo::SourceItem s;
+             s.properties = {text(0x0037, "bare")};
+             w.AddMail(f, buildEml({"A", "a@example.com", "bare", kDate, "", {}}), {}, {}, nullptr, &s);
+         },
+         [](const ReadMessage& m) {
+             EXPECT_FALSE(m.has(0x3FFD));
+             EXPECT_FALSE(m.has(0x1000)) << m.text(0x1000)->toStdString();
+         }},
+        {"the source's sender and the one sent for stand where no Exchange address was rewritten",
+         [](TPSTImport& w, const rdo::Folder& f) {
+             rdo::SourceItem s;
+             s.properties = {text(0x0C1A, "Ann"), text(0x0C1E, "SMTP"), text(0x0C1F, "ann@example.com"),
+                             tagged(0x0C19, 0x0102, QByteArray(20, '\x11')), text(0x0042, "Boss"),
+                             text(0x0064, "SMTP"), text(0x0065, "boss@example.com"),
+                             tagged(0x0041, 0x0102, QByteArray(20, '\x22'))};
+             TPSTRecipients r;
+             r.FSender = {"Ann", "ann@example.com", "SMTP"};
+             r.FTo = recipientList({{"Nobody", "", ""}});
+             s.recipients = {{int32(0x0C15, 1), text(0x3001, "Nobody"), text(0x3002, ""), text(0x3003, "")}};
+             w.AddMail(f, buildEml({"Ann", "ann@example.com", "representing", kDate, "x", {}}), r, {}, nullptr, &s);
+         },
+         [](const ReadMessage& m) {
+             EXPECT_EQ(m.binary(0x0C19), QByteArray(20, '\x11'));
+             EXPECT_EQ(m.text(0x0042), "Boss");
+             EXPECT_EQ(m.text(0x0065), "boss@example.com");
+             EXPECT_EQ(m.binary(0x0041), QByteArray(20, '\x22'));
+             const auto rows = m.recipients();
+             ASSERT_EQ(rows.size(), 1u);
+             // No address type or SMTP address made up for an address the source has none for.
+             EXPECT_EQ(rows[0].text(0x3002), "");
+             EXPECT_FALSE(rows[0].has(0x39FE));
+         }},
+        {"an Exchange recipient is written with the SMTP address the source holds",
+         [](TPSTImport& w, const rdo::Folder& f) {
+             rdo::SourceItem s;
+             TPSTRecipients r;
+             r.FTo = recipientList({{"Tom", "tom@example.com", "SMTP"}});
+             s.recipients = {{int32(0x0C15, 1), text(0x3001, "Tom"), text(0x3002, "EX"), text(0x3003, "/o=Org/cn=tom")}};
+             w.AddMail(f, buildEml({"Ann", "ann@example.com", "exchange", kDate, "x", {}}), r, {}, nullptr, &s);
+         },
+         [](const ReadMessage& m) {
+             const auto rows = m.recipients();
+             ASSERT_EQ(rows.size(), 1u);
+             EXPECT_EQ(rows[0].text(0x3002), "SMTP");
+             EXPECT_EQ(rows[0].text(0x3003), "tom@example.com");
+             EXPECT_EQ(rows[0].text(0x39FE), "tom@example.com");
+         }},
+        {"an attachment keeps the source's display name",
+         [](TPSTImport& w, const rdo::Folder& f) {
+             // The writer names an attached mail by its subject.
+             AttachmentList attaches;
+             auto inner = std::make_shared<IPSTAttach::Embedded>();
+             inner->lines = buildEml({"In", "in@example.com", "Inner", kDate, "inner", {}});
+             inner->displayName = QStringLiteral("Inner");
+             attaches.list.append(std::make_shared<MailAttachment>(inner));
+             rdo::SourceItem s;
+             s.attachments.push_back({{text(0x3001, "Inner (2 KB)")}, std::make_shared<rdo::SourceItem>()});
+             w.AddMail(f, buildEml({"A", "a@example.com", "named", kDate, "x", {}}), {}, {}, &attaches, &s);
+         },
+         [](const ReadMessage& m) {
+             const auto a = m.attachments();
+             ASSERT_EQ(a.size(), 1u);
+             EXPECT_EQ(a[0].text(0x3001), "Inner (2 KB)");
+         }},
         {"an unreadable attachment is left out, the rest written",
          [](TPSTImport& w, const rdo::Folder& f) {
              AttachmentList attaches;
@@ -402,6 +480,28 @@ TEST(CarryOverFaults, TheStoreIsNamedAsTheDestination)
         writer.Close();
     }
     EXPECT_EQ(PstReadback(file).storeDisplayName(), "Mailbox Copy");
+}
+
+TEST(CarryOverFaults, ANewStoreTakesTheSourceStoresNameAndAnOldOneKeepsItsOwn)
+{
+    testing_support::TempDir dir;
+    const auto file = dir / "Mailbox Copy.pst";
+    {
+        TPSTImport writer(QString::fromStdString(file.string()));
+        writer.NameNewStore(QStringLiteral("ann@example.com"));
+        writer.AddMail(writer.AddFolder(writer.GetRoot(), "Inbox", "IPF.Note"),
+                       buildEml({"A", "a@example.com", "one", kDate, "x", {}}), {}, {}, nullptr, nullptr);
+        writer.Close();
+    }
+    EXPECT_EQ(readerFailures(file), "");
+    EXPECT_EQ(PstReadback(file).storeDisplayName(), "ann@example.com");
+    {
+        TPSTImport writer(QString::fromStdString(file.string()));
+        writer.NameNewStore(QStringLiteral("bob@example.com"));
+        writer.Close();
+    }
+    EXPECT_EQ(PstReadback(file).storeDisplayName(), "ann@example.com");
+    EXPECT_EQ(PstReadback(file).messages({kTop, "Inbox"}).size(), 1u);
 }
 
 }  // namespace

@@ -32,6 +32,15 @@ bool PropertyBag::remove(ltp::PropertyId id)
     return true;
 }
 
+bool PropertyBag::removeNamed(const PropertyName& name)
+{
+    auto it = std::find_if(m_named.begin(), m_named.end(), [&](const auto& e) { return e.first == name; });
+    if (it == m_named.end())
+        return false;
+    m_named.erase(it);
+    return true;
+}
+
 const ltp::PropertyValue* PropertyBag::find(ltp::PropertyId id) const
 {
     auto it = std::find_if(m_values.begin(), m_values.end(), [&](const auto& e) { return e.first.id == id; });

@@ -29,6 +29,7 @@ public:
     void set(ltp::PropertyTag tag, ltp::PropertyValue value);
     void setNamed(const PropertyName& name, ltp::PropertyValue value);
     bool remove(ltp::PropertyId id);
+    bool removeNamed(const PropertyName& name);
 
     const ltp::PropertyValue* find(ltp::PropertyId id) const;
     const ltp::PropertyValue* findNamed(const PropertyName& name) const;

@@ -1,6 +1,7 @@
 #include "platform/pst/messaging/store.h"
 
 #include "platform/pst/ltp/property_context.h"
+#include "platform/pst/ltp/property_context_builder.h"
 #include "platform/pst/ltp/table_context.h"
 #include "platform/pst/messaging/message_writer.h"
 #include "platform/pst/messaging/store_template.h"
@@ -127,6 +128,14 @@ std::u16string Store::displayName() const
     const ndb::NodeContent node = readNode(NID_MESSAGE_STORE);
     auto name = ltp::PropertyContext(node).find(ltp::PidTagDisplayName);
     return name ? name->asString() : std::u16string();
+}
+
+void Store::setDisplayName(const std::u16string& name)
+{
+    const ndb::NodeContent node = readNode(NID_MESSAGE_STORE);
+    auto pc = ltp::PropertyContextBuilder::from(ltp::PropertyContext(node), subnodeIds());
+    pc.set(ltp::PidTagDisplayName, PropertyValue::string(name));
+    m_tx->putNode(NID_MESSAGE_STORE, NodeId{}, pc.build());
 }
 
 bool Store::passwordProtected() const

@@ -155,6 +155,7 @@ TEST(Pstdiff, FindsEachKindOfDifferenceInItsFamily)
         const char* name;
         std::function<void(std::vector<MessageDraft>&)> change;
         std::vector<Expected> expected;
+        Change sourceChange = [](auto&) {};
     };
     const Case cases[] = {
         {"lost", [](auto& m) { m[0].properties.remove(0x0017); }, {{Family::Tagged, Outcome::Lost, 0x0017}}},
@@ -182,10 +183,34 @@ TEST(Pstdiff, FindsEachKindOfDifferenceInItsFamily)
          {{Family::Attachment, Outcome::Changed, 0x3701}}},
         {"embedded", [](auto& m) { m[0].attachments[1].embedded->properties.remove(0x0017); },
          {{Family::Embedded, Outcome::Lost, 0x0017}}},
+        // Listed differences outside their condition are faults.
+        {"search key of an address that was not rewritten",
+         [](auto& m) {
+             m[0].recipients[0].properties.set(tag(0x300B, PropertyType::Binary),
+                                               PropertyValue::binary(pst::Bytes(4, std::byte{'S'})));
+         },
+         {{Family::Recipient, Outcome::Changed, 0x300B}},
+         [](auto& m) {
+             m[0].recipients[0].properties.set(tag(0x300B, PropertyType::Binary),
+                                               PropertyValue::binary(pst::Bytes(4, std::byte{'A'})));
+         }},
+        {"flags beyond the sent state",
+         [](auto& m) { m[1].properties.set(tag(0x0E07, PropertyType::Integer32), PropertyValue::integer32(0x3)); },
+         {{Family::Tagged, Outcome::Changed, 0x0E07}},
+         [](auto& m) { m[1].properties.set(tag(0x0E07, PropertyType::Integer32), PropertyValue::integer32(0x1)); }},
+        {"HTML where the source holds one",
+         [](auto& m) {
+             m[0].properties.set(tag(0x1013, PropertyType::Binary), PropertyValue::binary(pst::Bytes(3, std::byte{'>'})));
+             m[0].properties.set(tag(0x3FDE, PropertyType::Integer32), PropertyValue::integer32(65001));
+         },
+         {{Family::Tagged, Outcome::Changed, 0x1013}, {Family::Tagged, Outcome::Added, 0x3FDE}},
+         [](auto& m) {
+             m[0].properties.set(tag(0x1013, PropertyType::Binary), PropertyValue::binary(pst::Bytes(3, std::byte{'<'})));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const pstdiff::StoreDiff diff = diffWith(c.change);
+        const pstdiff::StoreDiff diff = diffWith(c.change, c.sourceChange);
         EXPECT_FALSE(diff.clean());
         EXPECT_EQ(findingsOutsideTheLists(diff), c.expected) << pstdiff::reportText(diff).toStdString();
         EXPECT_TRUE(diff.missingItems.empty());
@@ -204,14 +229,17 @@ TEST(Pstdiff, AnItemThatDidNotArriveIsNamedAndItsPropertiesCountAsLost)
 
 TEST(Pstdiff, DeliberateDifferencesAreListedWithTheirReasonAndLeaveTheResultClean)
 {
-    const pstdiff::StoreDiff diff = diffWith([](auto& m) {
-        m[0].properties.set(tag(0x1013, PropertyType::Binary), PropertyValue::binary(pst::Bytes(3, std::byte{'<'})));
-        m[0].properties.set(tag(0x0E07, PropertyType::Integer32), PropertyValue::integer32(0x1));
-    });
+    const pstdiff::StoreDiff diff = diffWith(
+        [](auto& m) {
+            m[0].properties.set(tag(0x1013, PropertyType::Binary),
+                                PropertyValue::binary(pst::Bytes(3, std::byte{'<'})));
+            m[0].properties.set(tag(0x0E07, PropertyType::Integer32), PropertyValue::integer32(0x1));
+        },
+        [](auto& m) { m[0].properties.set(tag(0x0E07, PropertyType::Integer32), PropertyValue::integer32(0x9)); });
     EXPECT_TRUE(diff.clean()) << pstdiff::reportText(diff).toStdString();
     EXPECT_EQ(diff.families[int(Family::Tagged)].deliberate, 2);
     const QString report = pstdiff::reportText(diff);
-    EXPECT_TRUE(report.contains(QStringLiteral("PidTagBodyHtml: an HTML body is rendered from the RTF")))
+    EXPECT_TRUE(report.contains(QStringLiteral("PidTagHtml: an HTML body is rendered from the RTF")))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("PidTagMessageFlags"))) << report.toStdString();
 }
