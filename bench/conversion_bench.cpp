@@ -216,7 +216,7 @@ void touch(libpff_item_t* item)
 
 // The item as the converter reads it, attachments' properties included;
 // `seconds` gets the time spent on what only the carry-over reads: the
-// property walks and the recipient table (which the road opens once more).
+// property walks and the rows of the recipient table.
 rdo::SourceItem readItem(libpff_item_t* message, double* seconds)
 {
     rdo::SourceItem item;
@@ -224,7 +224,12 @@ rdo::SourceItem readItem(libpff_item_t* message, double* seconds)
     {
         Stopwatch timed(seconds);
         item.properties = engine::readSourceProperties(message, 0);
-        item.recipients = engine::readSourceRecipients(message);
+        engine::ErrorSlot error;
+        libpff_item_t* table = nullptr;
+        if (libpff_message_get_recipients(message, &table, error.out()) == 1) {
+            item.recipients = engine::readSourceRecipients(table);
+            engine::PffItemDeleter{}(table);
+        }
     }
     engine::ErrorSlot error;
     int count = 0;

@@ -43,7 +43,7 @@ rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage)
     source.properties = readSourceProperties(item.item(), 0);
     const int codePage = messageCodePage(source.properties, fallbackCodePage);
     widenStrings(source.properties, codePage);
-    source.recipients = readSourceRecipients(item.item());
+    source.recipients = readSourceRecipients(item.recipientTable());
     for (rdo::SourceProperties& row : source.recipients)
         widenStrings(row, codePage);
     return source;
@@ -96,11 +96,22 @@ QIODevice* TPSTAttach::Stream()
     try {
         return &FAttach.Content();
     } catch (const EPSTError& e) {
-        if (FWarnings)
-            FWarnings->append(QStringLiteral("the attachment \"%1\" cannot be read and is left out: %2")
-                                  .arg(FAttach.FileName(), QString::fromStdString(e.what())));
+        warn(QString::fromStdString(e.what()));
         return nullptr;
     }
+}
+
+bool TPSTAttach::LeaveOut(const QString& reason)
+{
+    warn(reason);
+    return true;
+}
+
+void TPSTAttach::warn(const QString& reason)
+{
+    if (FWarnings)
+        FWarnings->append(QStringLiteral("the attachment \"%1\" cannot be read and is left out: %2")
+                              .arg(FAttach.FileName(), reason));
 }
 
 std::shared_ptr<IPSTAttach::Embedded> TPSTAttach::EmbeddedMessage()

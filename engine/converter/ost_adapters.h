@@ -29,8 +29,8 @@ private:
 using TAttachWarnings = std::shared_ptr<QStringList>;
 
 // One attachment of an OST item (not owned); an attached mail travels as an
-// embedded message. An attachment whose data cannot be read gives no stream
-// (the writer leaves it out) and a warning.
+// embedded message. An attachment whose data cannot be read, from the start
+// or part way, is left out with a warning.
 class TPSTAttach final : public IPSTAttach {
 public:
     TPSTAttach(TPSTAttachItem& attach, TAttachWarnings warnings)
@@ -38,9 +38,12 @@ public:
     QString FileName() override;
     QString ContentID() override;
     QIODevice* Stream() override;
+    bool LeaveOut(const QString& reason) override;
     std::shared_ptr<Embedded> EmbeddedMessage() override;
 
 private:
+    void warn(const QString& reason);
+
     TPSTAttachItem& FAttach;
     TAttachWarnings FWarnings;
 };

@@ -82,7 +82,15 @@ void WriteAttachments(ipc::TStreamStorage& data, const QString& prefix, IPSTAtta
             WriteMail(data, p + QStringLiteral(":message:"), embedded->lines, embedded->recipients,
                       embedded->fields, embedded->attaches.get(), depth + 1);
         } else if (QIODevice* stream = a->Stream()) {
-            data.WriteStream(p + QStringLiteral(":data"), *stream);
+            // A stream that breaks off part way is stored by no name; the
+            // attachment may then be left out as on the direct road.
+            try {
+                data.WriteStream(p + QStringLiteral(":data"), *stream);
+            } catch (const ipc::EStorageError&) {
+                if (!a->LeaveOut(stream->errorString()))
+                    throw;
+                data.WriteBoolean(p + QStringLiteral(":nodata"), true);
+            }
         } else {
             data.WriteBoolean(p + QStringLiteral(":nodata"), true);
         }

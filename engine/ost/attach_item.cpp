@@ -1,19 +1,16 @@
 #include "engine/ost/attach_item.h"
 
+#include "engine/ost/attach_data_device.h"
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/property_tags.h"
 #include "engine/ost/pst_error.h"
-
-#include <QTemporaryFile>
 
 #include <limits>
 
 namespace engine {
 
 namespace {
-
-constexpr qint64 kCopyBlock = 8192;
 
 bool endsWithAny(const QString& name, std::initializer_list<const char*> suffixes)
 {
@@ -100,34 +97,21 @@ void TPSTAttachItem::Clear()
 QIODevice& TPSTAttachItem::Content()
 {
     if (!FContent) {
-        auto file = std::make_unique<QTemporaryFile>();
-        if (!file->open())
-            throw EPSTError("Can not create a temporary file for attachment " + FileName().toStdString() + ": "
-                            + file->errorString().toStdString());
         size64_t size = 0;
         if (!FMail && attachmentType(item(), error) == LIBPFF_ATTACHMENT_TYPE_DATA
             && libpff_attachment_get_data_size(item(), &size, error.out()) == 1 && size > 0) {
-            if (libpff_attachment_data_seek_offset(item(), 0, SEEK_SET, error.out()) < 0)
+            if (size > static_cast<size64_t>(std::numeric_limits<qint64>::max())
+                || libpff_attachment_data_seek_offset(item(), 0, SEEK_SET, error.out()) < 0)
                 throw EPSTError("Attachment " + FileName().toStdString() + " can not be read");
-            QByteArray block(kCopyBlock, '\0');
-            size64_t left = size;
-            while (left > 0) {
-                const size_t want = static_cast<size_t>(std::min<size64_t>(left, kCopyBlock));
-                const ssize_t got = libpff_attachment_data_read_buffer(
-                    item(), reinterpret_cast<uint8_t*>(block.data()), want, error.out());
-                if (got <= 0 || static_cast<size_t>(got) > want)
-                    throw EPSTError("Attachment " + FileName().toStdString() + " is damaged: "
-                                    + std::to_string(size - left) + " of " + std::to_string(size)
-                                    + " bytes could be read");
-                if (file->write(block.constData(), got) != got)
-                    throw EPSTError("Can not write attachment " + FileName().toStdString() + ": "
-                                    + file->errorString().toStdString());
-                left -= static_cast<size64_t>(got);
-            }
+            FContent = std::make_unique<TPffAttachmentDevice>(item(), static_cast<qint64>(size), FileName());
+        } else {
+            auto empty = std::make_unique<QBuffer>();
+            empty->open(QIODevice::ReadOnly);
+            FContent = std::move(empty);
         }
-        FContent = std::move(file);
     }
-    FContent->seek(0);
+    if (!FContent->seek(0))
+        throw EPSTError(FContent->errorString().toStdString());
     return *FContent;
 }
 
@@ -135,6 +119,8 @@ QByteArray TPSTAttachItem::Bytes()
 {
     QIODevice& content = Content();
     QByteArray data = content.readAll();
+    if (data.size() != content.size())
+        throw EPSTError(content.errorString().toStdString());
     content.seek(0);
     return data;
 }

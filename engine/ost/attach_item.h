@@ -25,8 +25,9 @@ public:
     ~TPSTAttachItem() override;
 
     virtual QString FileName() const;
-    // The content, positioned at 0, owned by the attachment. Throws EPSTError
-    // when the library cannot deliver all of the attachment's data.
+    // The content, positioned at 0, owned by the attachment: read from the
+    // library as it is asked for. Throws EPSTError when the library cannot
+    // find the data; a read that breaks off part way gives -1.
     virtual QIODevice& Content();
     virtual QString ContentID() const;
     virtual QString ContentType() const;
@@ -36,7 +37,8 @@ public:
     // Bytes of data the library reports for the attachment (0 for messages).
     virtual qint64 dataSize();
 
-    // The whole content in memory.
+    // The whole content in memory (for small parts only: containers to
+    // expand, photos). Throws EPSTError when it cannot all be read.
     QByteArray Bytes();
 
     bool IsMime() const;

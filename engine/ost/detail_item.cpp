@@ -58,6 +58,20 @@ TAttachList& TPSTDetailItem::Attaches(bool preprocess)
     return *FAttaches;
 }
 
+libpff_item_t* TPSTDetailItem::recipientTable()
+{
+    if (!FRecipientTableRead) {
+        FRecipientTableRead = true;
+        ErrorSlot slot;
+        libpff_item_t* raw = nullptr;
+        if (item() && libpff_message_get_recipients(item(), &raw, slot.out()) == 1)
+            FRecipientTable.reset(raw);
+        else
+            PffItemDeleter{}(raw);
+    }
+    return FRecipientTable.get();
+}
+
 TPSTFile* TPSTDetailItem::file() const
 {
     TPSTFolder* folder = GetLockProvider();

@@ -45,12 +45,21 @@ public:
     // The file this item was read from; null for an object without folder.
     TPSTFile* file() const;
 
+    // The library's recipient table of the message, read once for all who
+    // read recipients (the converter's fields and the carry-over); null
+    // when the message has none that can be read.
+    libpff_item_t* recipientTable();
+
 protected:
     TPSTFolder* FOwner;
     int FIndex;
     std::atomic<int> FRefCount{0};
     std::unique_ptr<TAttachList> FAttaches;
     bool FHasAttaches = false;
+
+private:
+    PffItemPtr FRecipientTable;
+    bool FRecipientTableRead = false;
 };
 
 }  // namespace engine

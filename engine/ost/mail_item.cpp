@@ -92,34 +92,30 @@ void TPSTMailItem::FillRecipients()
     if (FRecipients)
         return;
     FRecipients = std::make_unique<std::array<TRecipientList, kRecipientTypeCount>>();
-    libpff_item_t* raw = nullptr;
-    if (item() && libpff_message_get_recipients(item(), &raw, error.out()) == 1) {
-        PffItemPtr recipients(raw);
+    if (libpff_item_t* table = recipientTable()) {
         int sets = 0;
-        if (libpff_item_get_number_of_record_sets(recipients.get(), &sets, error.out()) == 1) {
+        if (libpff_item_get_number_of_record_sets(table, &sets, error.out()) == 1) {
             for (int set = 0; set < sets; ++set) {
-                const auto type = readEntry32(recipients.get(), set, PidTagRecipientType);
+                const auto type = readEntry32(table, set, PidTagRecipientType);
                 if (!type)
                     continue;
                 TMailRecipient& r = (*FRecipients)[static_cast<int>(recipientTypeOf(*type))].Add();
-                r.DisplayName = ReadEntryUTF16(recipients.get(), set, PidTagDisplayName);
-                r.RecipientDisplayName = ReadEntryUTF16(recipients.get(), set, PidTagRecipientDisplayName);
-                r.AddrType = ReadEntryUTF16(recipients.get(), set, PidTagAddressType);
+                r.DisplayName = ReadEntryUTF16(table, set, PidTagDisplayName);
+                r.RecipientDisplayName = ReadEntryUTF16(table, set, PidTagRecipientDisplayName);
+                r.AddrType = ReadEntryUTF16(table, set, PidTagAddressType);
                 if (r.AddrType != kSmtp) {
                     // Only an address that was found makes the recipient SMTP.
-                    const QString smtp = ReadEntryUTF16(recipients.get(), set, PidTagSmtpAddress);
+                    const QString smtp = ReadEntryUTF16(table, set, PidTagSmtpAddress);
                     if (!smtp.isEmpty()) {
                         r.EMail = smtp;
                         r.AddrType = kSmtp;
                     }
                 }
                 if (r.EMail.isEmpty())
-                    r.EMail = ReadEntryUTF16(recipients.get(), set, PidTagEmailAddress);
+                    r.EMail = ReadEntryUTF16(table, set, PidTagEmailAddress);
                 r.NormalizeDisplayName();
             }
         }
-    } else {
-        PffItemDeleter{}(raw);
     }
     FRecipientsReady = true;
 }

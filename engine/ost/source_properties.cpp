@@ -193,24 +193,18 @@ void widenStrings(rdo::SourceProperties& properties, int codePage)
     }
 }
 
-std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* message)
+std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable)
 {
     std::vector<rdo::SourceProperties> rows;
-    if (!message)
+    if (!recipientTable)
         return rows;
     ErrorSlot error;
-    libpff_item_t* raw = nullptr;
-    if (libpff_message_get_recipients(message, &raw, error.out()) != 1) {
-        PffItemDeleter{}(raw);
-        return rows;
-    }
-    PffItemPtr recipients(raw);
     int sets = 0;
-    if (libpff_item_get_number_of_record_sets(recipients.get(), &sets, error.out()) != 1)
+    if (libpff_item_get_number_of_record_sets(recipientTable, &sets, error.out()) != 1)
         return rows;
     rows.reserve(std::size_t(std::max(sets, 0)));
     for (int set = 0; set < sets; ++set)
-        rows.push_back(readSourceProperties(recipients.get(), set));
+        rows.push_back(readSourceProperties(recipientTable, set));
     return rows;
 }
 

@@ -14,8 +14,9 @@ namespace engine {
 // name-to-id map.
 rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet);
 
-// The message's rows in its recipient table, in their order.
-std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* message);
+// The rows of a message's recipient table (TPSTDetailItem::recipientTable),
+// in their order; none for a null table.
+std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable);
 
 // The code page the message's 8-bit strings are in: its PidTagMessageCodepage,
 // else `fallback`.

@@ -28,24 +28,32 @@ QByteArray rtfBytes(const QVariant& rtf)
     return text.toLatin1();
 }
 
-// Reads to the end. A failed read raises, also on a device without a size
-// (a pipe), whose atEnd() cannot tell a failure from the end.
-QByteArray readAll(QIODevice& stream, const QString& fileName)
-{
-    constexpr qint64 kChunk = 1 << 20;
-    QByteArray data;
-    for (;;) {
-        const qsizetype at = data.size();
-        data.resize(at + kChunk);
-        const qint64 n = stream.read(data.data() + at, kChunk);
-        if (n < 0 || (n == 0 && !stream.isSequential() && stream.pos() < stream.size()))
-            throw EOleSysError(QStringLiteral("Reading the attachment \"%1\" failed: %2").arg(fileName, stream.errorString()),
-                               rdo::E_FAIL);
-        data.resize(at + n);
-        if (n == 0)
-            return data;
+// An attachment's stream, read by the store block by block as the item is
+// saved. A failed read raises, also on a device without a size (a pipe),
+// whose atEnd() cannot tell a failure from the end; unless the attachment
+// would rather be left out (IPSTAttach::LeaveOut).
+class StreamData final : public rdo::AttachmentData {
+public:
+    StreamData(std::shared_ptr<IPSTAttach> attach, QIODevice& stream) : m_attach(std::move(attach)), m_stream(stream) {}
+
+    std::optional<std::size_t> read(std::span<char> buffer) override
+    {
+        const qint64 n = m_stream.read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (n > 0)
+            return static_cast<std::size_t>(n);
+        if (n == 0 && (m_stream.isSequential() || m_stream.pos() >= m_stream.size()))
+            return 0;
+        const QString fileName = m_attach->FileName();
+        if (m_attach->LeaveOut(m_stream.errorString()))
+            return std::nullopt;
+        throw EOleSysError(QStringLiteral("Reading the attachment \"%1\" failed: %2").arg(fileName, m_stream.errorString()),
+                           rdo::E_FAIL);
     }
-}
+
+private:
+    std::shared_ptr<IPSTAttach> m_attach;  // owns the stream
+    QIODevice& m_stream;
+};
 
 void addRecipients(rdo::Item& item, const std::shared_ptr<IPSTRecipients>& list, int recipientType)
 {
@@ -133,7 +141,7 @@ void addAttachments(rdo::Item& item, IPSTAttaches* attaches, const rdo::SourceIt
         QIODevice* stream = a->Stream();
         if (!stream)
             continue;
-        item.addAttachment(readAll(*stream, a->FileName()), a->FileName(), a->ContentID(), properties);
+        item.addAttachment(std::make_shared<StreamData>(a, *stream), a->FileName(), a->ContentID(), properties);
     }
 }
 

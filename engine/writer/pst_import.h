@@ -49,11 +49,20 @@ public:
     virtual QString FileName() = 0;
     virtual QString ContentID() = 0;
     // The attachment's data, positioned at its start; owned by the attachment.
-    // It is read until read() gives 0; a read that gives -1 fails the mail,
+    // It is read as the mail is saved, until read() gives 0; a read that
+    // gives -1 fails the mail (or leaves the attachment out, see LeaveOut),
     // so a stream that breaks off is never saved cut short. Null when the
     // source cannot deliver the data (a damaged attachment): the attachment
     // is left out and the rest of the mail written.
     virtual QIODevice* Stream() = 0;
+    // The stream broke off part way for this reason: true when the
+    // attachment is then left out and the rest of the mail written (the
+    // attachment says so where it reports), false when the mail fails.
+    virtual bool LeaveOut(const QString& reason)
+    {
+        (void)reason;
+        return false;
+    }
     // An attached mail, written as an embedded message rather than as a
     // file: its EML lines, recipients, fields and attachments. Null for an
     // attachment by value.

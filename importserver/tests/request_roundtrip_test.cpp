@@ -9,6 +9,8 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 namespace {
 
 using namespace engine;
@@ -154,3 +156,66 @@ TEST(RequestRoundTrip, TheSourceItemTravelsWhole)
 }
 
 }  // namespace
+
+// An attachment whose stream breaks off part way: left out (no data, the
+// others kept) when it says so, as on the direct road; else the mail fails.
+TEST(RequestRoundTrip, AStreamThatBreaksOffIsLeftOutOrFailsTheMail)
+{
+    class Broken final : public QIODevice {
+    public:
+        Broken() { open(QIODevice::ReadOnly); }
+        qint64 size() const override { return 1 << 20; }
+
+    protected:
+        qint64 readData(char* data, qint64 maxSize) override
+        {
+            if (m_given >= 100000) {
+                setErrorString("the disk broke");
+                return -1;
+            }
+            const qint64 n = std::min<qint64>(maxSize, 100000 - m_given);
+            std::fill(data, data + n, 'x');
+            m_given += n;
+            return n;
+        }
+        qint64 writeData(const char*, qint64) override { return -1; }
+
+    private:
+        qint64 m_given = 0;
+    };
+    class BrokenAttach final : public IPSTAttach {
+    public:
+        explicit BrokenAttach(bool leaveOut) : m_leaveOut(leaveOut) {}
+        QString FileName() override { return "broken.bin"; }
+        QString ContentID() override { return {}; }
+        QIODevice* Stream() override { return &m_device; }
+        bool LeaveOut(const QString& reason) override
+        {
+            reasons << reason;
+            return m_leaveOut;
+        }
+        QStringList reasons;
+
+    private:
+        bool m_leaveOut;
+        Broken m_device;
+    };
+    for (const bool leaveOut : {true, false}) {
+        SCOPED_TRACE(leaveOut ? "left out" : "fails");
+        auto broken = std::make_shared<BrokenAttach>(leaveOut);
+        Attaches attaches({broken, std::make_shared<Attach>("a.txt", QByteArray("A"))});
+        ipc::TStreamStorage data;
+        if (!leaveOut) {
+            EXPECT_THROW(request::WriteMail(data, QString(), {"Subject: s", "", "b"}, TPSTRecipients{}, TPSTFields{},
+                                            &attaches),
+                         ipc::EStorageError);
+            continue;
+        }
+        request::WriteMail(data, QString(), {"Subject: s", "", "b"}, TPSTRecipients{}, TPSTFields{}, &attaches);
+        EXPECT_EQ(broken->reasons, QStringList({"the disk broke"}));
+        halvex::TPSTServerAttaches server(data, QString());
+        QStringList lines;
+        describe(&server, "", lines);
+        EXPECT_EQ(lines, QStringList({"broken.bin  (no data)", "a.txt a.txt@cid =A"}));
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "platform/pst/messaging/file_time.h"
 #include "platform/rdo/address_entry.h"
+#include "platform/rdo/attachment_by_value.h"
 #include "platform/rdo/mime_parts.h"
 #include "platform/rdo/ole_error.h"
 
@@ -45,20 +46,12 @@ struct Walk {
 
 void addAttachment(Walk& walk, GMimePart* part)
 {
-    pst::messaging::AttachmentDraft a;
     const QByteArray data = partContent(part);
-    a.properties.set(ltp::PidTagAttachMethod, PropertyValue::integer32(1));
-    a.properties.set(ltp::PidTagAttachDataBinary,
-                     PropertyValue::binary({reinterpret_cast<const std::byte*>(data.constData()),
-                                            static_cast<std::size_t>(data.size())}));
-    if (const char* name = g_mime_part_get_filename(part)) {
-        const std::u16string fileName = utf16(name);
-        a.properties.set(ltp::PidTagAttachLongFilename, PropertyValue::string(fileName));
-        a.properties.set(ltp::PidTagAttachFilename, PropertyValue::string(fileName));
-        const auto dot = fileName.rfind(u'.');
-        if (dot != std::u16string::npos)
-            a.properties.set(ltp::PidTagAttachExtension, PropertyValue::string(fileName.substr(dot)));
-    }
+    const char* name = g_mime_part_get_filename(part);
+    pst::messaging::AttachmentDraft a = attachmentByValue(
+        pst::messaging::DataSource::ofBytes(pst::Bytes(reinterpret_cast<const std::byte*>(data.constData()),
+                                                       reinterpret_cast<const std::byte*>(data.constData()) + data.size())),
+        name ? utf16(name) : std::u16string());
     GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
     if (char* mime = type ? g_mime_content_type_get_mime_type(type) : nullptr) {
         a.properties.set(ltp::PidTagAttachMimeTag, PropertyValue::string(utf16(mime)));

@@ -5,6 +5,7 @@
 #include "platform/pst/messaging/compressed_rtf.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/rdo/address_entry.h"
+#include "platform/rdo/attachment_by_value.h"
 #include "platform/rdo/carry_over.h"
 #include "platform/rdo/file_time.h"
 #include "platform/rdo/ole_error.h"
@@ -363,19 +364,33 @@ void Item::addRecipient(const QString& name, const QString& address, const QStri
     m_draft->recipients.push_back(std::move(r));
 }
 
-void Item::addAttachment(const QByteArray& data, const QString& fileName, const QString& contentId,
+namespace {
+
+// The session's attachment data as the store reads it.
+class DataOfAttachment final : public pst::messaging::DataSource {
+public:
+    explicit DataOfAttachment(std::shared_ptr<AttachmentData> data) : m_data(std::move(data)) {}
+    std::optional<std::size_t> read(std::span<std::byte> buffer) override
+    {
+        return m_data->read({reinterpret_cast<char*>(buffer.data()), buffer.size()});
+    }
+
+private:
+    std::shared_ptr<AttachmentData> m_data;
+};
+
+}  // namespace
+
+void Item::addAttachment(std::shared_ptr<AttachmentData> data, const QString& fileName, const QString& contentId,
                          const SourceProperties* source)
 {
-    pst::messaging::AttachmentDraft a;
-    a.properties.set(ltp::PidTagAttachMethod, PropertyValue::integer32(1));
-    a.properties.set(ltp::PidTagAttachDataBinary, PropertyValue::binary(spanOf(data)));
-    if (!fileName.isEmpty()) {
-        a.properties.set(ltp::PidTagAttachLongFilename, PropertyValue::string(u16(fileName)));
-        a.properties.set(ltp::PidTagAttachFilename, PropertyValue::string(u16(fileName)));
-        const qsizetype dot = fileName.lastIndexOf(u'.');
-        if (dot >= 0)
-            a.properties.set(ltp::PidTagAttachExtension, PropertyValue::string(u16(fileName.mid(dot))));
-    }
+    addAttachmentData(std::make_shared<DataOfAttachment>(std::move(data)), fileName, contentId, source);
+}
+
+void Item::addAttachmentData(std::shared_ptr<pst::messaging::DataSource> data, const QString& fileName,
+                             const QString& contentId, const SourceProperties* source)
+{
+    pst::messaging::AttachmentDraft a = attachmentByValue(std::move(data), u16(fileName));
     if (!contentId.isEmpty())
         a.properties.set(ltp::PidTagAttachContentId, PropertyValue::string(u16(contentId)));
     if (source)
@@ -421,7 +436,8 @@ void Item::setContactPicture(const QByteArray& jpeg)
 {
     // [MS-OXOCNTC] 2.2.1.8.3: the photo's file and display name.
     const QString name = QStringLiteral("ContactPicture.jpg");
-    addAttachment(jpeg, name, QString());
+    addAttachmentData(pst::messaging::DataSource::ofBytes(pst::Bytes(spanOf(jpeg).begin(), spanOf(jpeg).end())), name,
+                      QString());
     auto& photo = m_draft->attachments.back().properties;
     photo.set(kAttachmentContactPhoto, PropertyValue::boolean(true));
     photo.set(ltp::PidTagDisplayName, PropertyValue::string(u16(name)));

@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace pst::messaging {
 class Store;
 struct MessageDraft;
+class DataSource;
 }
 
 namespace rdo {
@@ -34,6 +36,19 @@ struct Folder {
 };
 
 class Item;
+
+// An attachment's data, read block by block while its item is saved, so
+// that a large attachment never sits in memory whole. An item is saved
+// once: its attachments' data is read then.
+class AttachmentData {
+public:
+    virtual ~AttachmentData() = default;
+    // Fills the front of `buffer` with the bytes after those given so far
+    // and says how many it gave, 0 at the end. Nullopt when the rest cannot
+    // be read and the attachment is to be left out of the item (the data
+    // tells whom it concerns); throwing EOleSysError fails the whole item.
+    virtual std::optional<std::size_t> read(std::span<char> buffer) = 0;
+};
 
 // The kinds of default folder of a store, as MAPI numbers them.
 enum class DefaultFolder { Inbox = 6, Calendar = 9, Contacts = 10 };
@@ -161,7 +176,7 @@ public:
     void addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType);
     // With `source`, what the attachment the source held has beyond the
     // written data and names is carried over.
-    void addAttachment(const QByteArray& data, const QString& fileName, const QString& contentId,
+    void addAttachment(std::shared_ptr<AttachmentData> data, const QString& fileName, const QString& contentId,
                        const SourceProperties* source = nullptr);
     void addEmbeddedMessage(Item&& message, const QString& displayName, const SourceProperties* source = nullptr);
 
@@ -186,6 +201,8 @@ public:
 private:
     friend class PstStore;
     void setFlags(std::int32_t flags);
+    void addAttachmentData(std::shared_ptr<pst::messaging::DataSource> data, const QString& fileName,
+                           const QString& contentId, const SourceProperties* source = nullptr);
 
     std::unique_ptr<pst::messaging::MessageDraft> m_draft;
     std::int32_t m_flags = 0;

@@ -244,3 +244,51 @@ TEST(PSTImportBadInput, ADestinationThatIsNoStoreIsLeftUntouched)
     }
     EXPECT_FALSE(fs::exists(dir / "no such folder"));
 }
+
+// An attachment that would rather be left out than fail its mail (an OST
+// attachment damaged part way): the mail is written with the others.
+TEST(PSTImportBadInput, AnAttachmentThatBreaksOffIsLeftOutWhenItSaysSo)
+{
+    class LeftOutAttachment final : public IPSTAttach {
+    public:
+        explicit LeftOutAttachment(QIODevice* device) : m_device(device) {}
+        QString FileName() override { return "damaged.bin"; }
+        QString ContentID() override { return {}; }
+        QIODevice* Stream() override { return m_device; }
+        bool LeaveOut(const QString& reason) override
+        {
+            reasons << reason;
+            return true;
+        }
+        QStringList reasons;
+
+    private:
+        QIODevice* m_device;
+    };
+    testing_support::TempDir dir;
+    const fs::path file = dir / "left-out.pst";
+    const QByteArray large = patternBytes(50000, 7);
+    FailingDevice device(100000, 300000, false);
+    auto damaged = std::make_shared<LeftOutAttachment>(&device);
+    {
+        TPSTImport writer(QString::fromStdString(file.string()));
+        const rdo::Folder mails = writer.AddFolder(writer.GetRoot(), "Mails", "IPF.Note");
+        AttachmentList attaches;
+        attaches.list.append(std::make_shared<BufferAttachment>("first.bin", large));
+        attaches.list.append(damaged);
+        attaches.list.append(std::make_shared<BufferAttachment>("last.txt", "fine"));
+        writer.AddMail(mails, mailLines("one attachment damaged"), TPSTRecipients{}, TPSTFields{}, &attaches, nullptr);
+        writer.Close();
+    }
+    EXPECT_EQ(damaged->reasons.size(), 1);
+    EXPECT_EQ(readerFailures(file), "");
+    const PstReadback pst(file);
+    const std::vector<ReadMessage> messages = pst.messages({kTop, "Mails"});
+    ASSERT_EQ(messages.size(), 1u);
+    const std::vector<ReadAttachment> attachments = messages[0].attachments();
+    ASSERT_EQ(attachments.size(), 2u);
+    EXPECT_EQ(attachments[0].text(0x3707), "first.bin");
+    EXPECT_TRUE(attachments[0].data() == large);
+    EXPECT_EQ(attachments[1].text(0x3707), "last.txt");
+    EXPECT_EQ(attachments[1].data(), "fine");
+}

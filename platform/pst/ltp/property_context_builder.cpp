@@ -28,11 +28,22 @@ void PropertyContextBuilder::set(PropertyTag tag, PropertyValue value)
         throw Error::invalid("PC: property " + hex(tag.value()) + " given a value of type " +
                              hex(static_cast<std::uint16_t>(value.type())));
     m_values.insert_or_assign(tag.id, std::move(value));
+    m_callerSubnodes.erase(tag.id);
+}
+
+void PropertyContextBuilder::setInSubnode(PropertyTag tag, std::uint32_t nid)
+{
+    if (isInlineInPropertyContext(tag.type))
+        throw Error::invalid("PC: property " + hex(tag.value()) + " is held inline, never in a subnode");
+    m_values.insert_or_assign(tag.id, PropertyValue(tag.type, {}));
+    m_subnodeIds.erase(tag.id);
+    m_callerSubnodes.insert_or_assign(tag.id, nid);
 }
 
 bool PropertyContextBuilder::remove(PropertyId id)
 {
     m_subnodeIds.erase(id);
+    m_callerSubnodes.erase(id);
     return m_values.erase(id) != 0;
 }
 
@@ -51,7 +62,9 @@ ndb::NodeContent PropertyContextBuilder::build()
     for (auto& [id, value] : m_values) {
         std::uint32_t hnid = 0;
         const Bytes& data = value.data();
-        if (isInlineInPropertyContext(value.type())) {
+        if (auto caller = m_callerSubnodes.find(id); caller != m_callerSubnodes.end()) {
+            hnid = caller->second;
+        } else if (isInlineInPropertyContext(value.type())) {
             for (std::size_t i = 0; i < data.size(); ++i)
                 hnid |= std::to_integer<std::uint32_t>(data[i]) << (8 * i);
         } else if (data.size() > kMaxHeapItem) {

@@ -23,6 +23,10 @@ public:
 
     // Throws pst::Error (Invalid) when the tag's type differs from the value's.
     void set(PropertyTag tag, PropertyValue value);
+    // A binary value the caller writes into subnode `nid` itself (data
+    // streamed into the file ahead of its node): the PC names that subnode
+    // for the property and build() leaves the subnode to the caller.
+    void setInSubnode(PropertyTag tag, std::uint32_t nid);
     bool remove(PropertyId id);
     const PropertyValue* find(PropertyId id) const;
     std::size_t size() const { return m_values.size(); }
@@ -33,6 +37,7 @@ public:
 private:
     std::map<PropertyId, PropertyValue> m_values;
     std::map<PropertyId, std::uint32_t> m_subnodeIds;
+    std::map<PropertyId, std::uint32_t> m_callerSubnodes;  // setInSubnode's
     SubnodeIdSource m_newSubnodeId;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/pst/messaging/message_draft.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pst::messaging {
 
@@ -50,6 +51,32 @@ const ltp::PropertyValue* PropertyBag::findNamed(const PropertyName& name) const
 {
     auto it = std::find_if(m_named.begin(), m_named.end(), [&](const auto& e) { return e.first == name; });
     return it == m_named.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+class BytesSource final : public DataSource {
+public:
+    explicit BytesSource(Bytes data) : m_data(std::move(data)) {}
+    std::optional<std::size_t> read(std::span<std::byte> buffer) override
+    {
+        const std::size_t n = std::min(buffer.size(), m_data.size() - m_at);
+        if (n > 0)
+            std::memcpy(buffer.data(), m_data.data() + m_at, n);
+        m_at += n;
+        return n;
+    }
+
+private:
+    Bytes m_data;
+    std::size_t m_at = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<DataSource> DataSource::ofBytes(Bytes data)
+{
+    return std::make_shared<BytesSource>(std::move(data));
 }
 
 }  // namespace pst::messaging

@@ -10,6 +10,8 @@
 #include "platform/pst/ltp/property_value.h"
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,11 +51,29 @@ struct RecipientDraft {
 
 struct MessageDraft;
 
-// An attachment: by value (PidTagAttachMethod 1 with PidTagAttachDataBinary)
-// or an embedded message (method 5, `embedded` set).
+// An attachment's data, read in pieces while its message is written: a large
+// attachment passes through memory one block at a time, on its way from
+// where it is read to the data blocks of the file.
+class DataSource {
+public:
+    virtual ~DataSource() = default;
+    // Fills the front of `buffer` with the bytes after those given so far and
+    // says how many it gave; 0 at the end. nullopt when the rest cannot be
+    // read and the attachment is to be left out of its message (the source
+    // says why to whom it concerns); a throw fails the whole message.
+    virtual std::optional<std::size_t> read(std::span<std::byte> buffer) = 0;
+
+    // Data already in memory.
+    static std::shared_ptr<DataSource> ofBytes(Bytes data);
+};
+
+// An attachment: by value (PidTagAttachMethod 1, the data from `data`, or
+// from PidTagAttachDataBinary when `data` is null) or an embedded message
+// (method 5, `embedded` set).
 struct AttachmentDraft {
     PropertyBag properties;
     std::unique_ptr<MessageDraft> embedded;
+    std::shared_ptr<DataSource> data;
 };
 
 struct MessageDraft {

@@ -1,5 +1,6 @@
 #include "platform/pst/messaging/message_writer.h"
 
+#include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/property_context_builder.h"
 #include "platform/pst/ltp/table_context_builder.h"
 #include "platform/pst/messaging/file_time.h"
@@ -104,6 +105,74 @@ void setRow(ltp::TableContextBuilder& table, std::uint32_t rowId,
     table.setCell(rowId, ltp::PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(rowVersion)));
 }
 
+// An attachment's data as its PC holds it: in the heap when it fits there,
+// else in a subnode whose blocks were written as they were read.
+struct AttachmentData {
+    Bytes inHeap;
+    ndb::NodeContent subnode;  // streamed: every block in `reused`
+    std::uint64_t size = 0;
+    bool streamed() const { return !subnode.reused.empty(); }
+};
+
+// Reads until `block` is full or the data ends.
+std::optional<std::size_t> fill(DataSource& source, Bytes& block)
+{
+    std::size_t at = 0;
+    while (at < block.size()) {
+        const std::optional<std::size_t> n = source.read(std::span(block).subspan(at));
+        if (!n)
+            return std::nullopt;
+        if (*n == 0)
+            break;
+        at += std::min(*n, block.size() - at);
+    }
+    return at;
+}
+
+// One block in memory at a time: each full one goes to the file as soon as
+// it is read. Blocks written for data that then cannot be read are given back.
+std::optional<AttachmentData> readAttachmentData(ndb::WriteTransaction& tx, DataSource& source)
+{
+    AttachmentData out;
+    Bytes block(ndb::kMaxBlockData);
+    std::optional<std::size_t> n = fill(source, block);
+    if (!n)
+        return std::nullopt;
+    if (*n <= ltp::kMaxHeapItem) {
+        block.resize(*n);
+        out.inHeap = std::move(block);
+        out.size = *n;
+        return out;
+    }
+    auto giveBack = [&] {
+        for (ndb::BlockId bid : out.subnode.reused)
+            tx.dropBlock(bid);
+    };
+    try {
+        while (*n > 0) {
+            block.resize(*n);
+            out.subnode.reused.push_back(tx.writeDataBlock(block));
+            out.subnode.blocks.emplace_back();
+            out.size += *n;
+            if (*n < ndb::kMaxBlockData)
+                break;
+            block.resize(ndb::kMaxBlockData);
+            n = fill(source, block);
+            if (!n) {
+                giveBack();
+                return std::nullopt;
+            }
+        }
+    } catch (...) {
+        try {
+            giveBack();
+        } catch (...) {  // the transaction failed already; it commits nothing more
+        }
+        throw;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::uint64_t logicalSize(const NodeContent& content)
@@ -116,9 +185,10 @@ std::uint64_t logicalSize(const NodeContent& content)
     return size;
 }
 
-std::uint32_t attachmentSize(const std::vector<std::pair<PropertyTag, PropertyValue>>& values, std::uint32_t embeddedSize)
+std::uint32_t attachmentSize(const std::vector<std::pair<PropertyTag, PropertyValue>>& values, std::uint32_t embeddedSize,
+                             std::uint64_t streamedSize)
 {
-    std::uint64_t size = 4;
+    std::uint64_t size = 4 + streamedSize;
     for (const auto& [tag, value] : values) {
         if (tag.id == ltp::PidTagAttachSize.id)
             continue;
@@ -130,15 +200,30 @@ std::uint32_t attachmentSize(const std::vector<std::pair<PropertyTag, PropertyVa
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0x7FFFFFFF));
 }
 
-NodeContent MessageWriter::buildAttachment(const AttachmentDraft& draft, std::uint32_t* size)
+std::optional<MessageWriter::BuiltAttachment> MessageWriter::buildAttachment(const AttachmentDraft& draft)
 {
     auto values = resolve(draft.properties, m_names);
+    BuiltAttachment built;
+    std::optional<AttachmentData> data;
+    if (draft.data && !draft.embedded) {
+        data = readAttachmentData(m_tx, *draft.data);
+        if (!data)
+            return std::nullopt;
+        m_streamed.insert(m_streamed.end(), data->subnode.reused.begin(), data->subnode.reused.end());
+        std::erase_if(values, [](const auto& e) { return e.first.id == ltp::PidTagAttachDataBinary.id; });
+        if (!data->streamed())
+            values.emplace_back(ltp::PidTagAttachDataBinary, PropertyValue::binary(data->inHeap));
+        else
+            built.streamedSize = data->size;
+    }
     NodeContent embedded;
     std::uint32_t embeddedNid = 0;
     std::uint32_t embeddedSize = 0;
     if (draft.embedded) {
         BuiltMessage inner = build(*draft.embedded);
-        embeddedSize = static_cast<std::uint32_t>(logicalSize(inner.content));
+        embeddedSize = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(logicalSize(inner.content) + inner.streamedSize, 0xFFFFFFFF));
+        built.streamedSize = inner.streamedSize;
         embedded = std::move(inner.content);
         embeddedNid = m_tx.newNodeId(ndb::NodeType::NormalMessage).value;
         ByteWriter object;
@@ -152,16 +237,33 @@ NodeContent MessageWriter::buildAttachment(const AttachmentDraft& draft, std::ui
     }
     if (!findIn(values, ltp::PidTagRenderingPosition.id))
         values.emplace_back(ltp::PidTagRenderingPosition, PropertyValue::integer32(-1));
-    *size = attachmentSize(values, embeddedSize);
-    values.emplace_back(ltp::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(*size)));
+    built.size = attachmentSize(values, embeddedSize, data && data->streamed() ? data->size : 0);
+    values.emplace_back(ltp::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(built.size)));
 
     SubnodeIds ids(m_tx);
     ltp::PropertyContextBuilder pc(ids.source());
     setAll(pc, values);
-    NodeContent content = pc.build();
+    std::uint32_t dataNid = 0;
+    if (data && data->streamed()) {
+        dataNid = m_tx.newNodeId(ndb::NodeType::Ltp).value;
+        pc.setInSubnode(ltp::PidTagAttachDataBinary, dataNid);
+    }
+    built.content = pc.build();
+    if (dataNid)
+        built.content.subnodes.emplace(dataNid, std::move(data->subnode));
     if (draft.embedded)
-        content.subnodes.emplace(embeddedNid, std::move(embedded));
-    return content;
+        built.content.subnodes.emplace(embeddedNid, std::move(embedded));
+    return built;
+}
+
+void MessageWriter::abandon()
+{
+    try {
+        for (ndb::BlockId bid : m_streamed)
+            m_tx.dropBlock(bid);
+    } catch (...) {  // the transaction failed already; it commits nothing more
+    }
+    m_streamed.clear();
 }
 
 BuiltMessage MessageWriter::build(const MessageDraft& draft)
@@ -195,19 +297,6 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
             values.emplace_back(displayTags[t], PropertyValue::string(display[t]));
     }
 
-    std::int32_t flags = 0;
-    if (const PropertyValue* f = findIn(values, ltp::PidTagMessageFlags.id))
-        flags = f->asInteger32();
-    if (!draft.attachments.empty())
-        flags |= kMessageFlagHasAttachment;
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [](const auto& e) {
-                                    return e.first.id == ltp::PidTagMessageFlags.id ||
-                                           e.first.id == ltp::PidTagMessageSize.id;
-                                }),
-                 values.end());
-    values.emplace_back(ltp::PidTagMessageFlags, PropertyValue::integer32(flags));
-
     // Subnodes: the recipient table always, the attachment table and the
     // attachments when there are any.
     std::map<std::uint32_t, NodeContent> subnodes;
@@ -221,12 +310,17 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
             setRow(table, static_cast<std::uint32_t>(i + 1), rows[i], m_tx.nextUnique());
         subnodes.emplace(NID_RECIPIENT_TABLE.value, table.build());
     }
+    std::uint64_t streamedSize = 0;
+    bool hasAttachments = false;
     if (!draft.attachments.empty()) {
         std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>> rows;
         std::vector<std::uint32_t> rowIds;
         for (const AttachmentDraft& a : draft.attachments) {
-            std::uint32_t size = 0;
-            NodeContent attachment = buildAttachment(a, &size);
+            std::optional<BuiltAttachment> attachment = buildAttachment(a);
+            if (!attachment)
+                continue;
+            streamedSize += attachment->streamedSize;
+            const std::uint32_t size = attachment->size;
             const std::uint32_t nid = m_tx.newNodeId(ndb::NodeType::Attachment).value;
             auto row = resolve(a.properties, m_names);
             row.emplace_back(ltp::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
@@ -237,13 +331,30 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
                 row.emplace_back(ltp::PidTagRenderingPosition, PropertyValue::integer32(-1));
             rows.push_back(std::move(row));
             rowIds.push_back(nid);
-            subnodes.emplace(nid, std::move(attachment));
+            subnodes.emplace(nid, std::move(attachment->content));
         }
-        ltp::TableContextBuilder table(attachmentTableColumns(), tableIds.source());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            setRow(table, rowIds[i], rows[i], m_tx.nextUnique());
-        subnodes.emplace(NID_ATTACHMENT_TABLE.value, table.build());
+        // Every attachment left out: no table, as for a message without any.
+        if (!rows.empty()) {
+            ltp::TableContextBuilder table(attachmentTableColumns(), tableIds.source());
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                setRow(table, rowIds[i], rows[i], m_tx.nextUnique());
+            subnodes.emplace(NID_ATTACHMENT_TABLE.value, table.build());
+            hasAttachments = true;
+        }
     }
+
+    std::int32_t flags = 0;
+    if (const PropertyValue* f = findIn(values, ltp::PidTagMessageFlags.id))
+        flags = f->asInteger32();
+    if (hasAttachments)
+        flags |= kMessageFlagHasAttachment;
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [](const auto& e) {
+                                    return e.first.id == ltp::PidTagMessageFlags.id ||
+                                           e.first.id == ltp::PidTagMessageSize.id;
+                                }),
+                 values.end());
+    values.emplace_back(ltp::PidTagMessageFlags, PropertyValue::integer32(flags));
 
     // Built once with a placeholder size to measure, then with the size:
     // the size is inline, so the second build has the same length.
@@ -254,14 +365,14 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
         pc.set(ltp::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
         return pc.build();
     };
-    std::uint64_t measured = logicalSize(buildWithSize(0));
+    std::uint64_t measured = logicalSize(buildWithSize(0)) + streamedSize;
     for (const auto& [nid, sub] : subnodes) {
         (void)nid;
         measured += logicalSize(sub);
     }
     const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(measured, 0x7FFFFFFF));
     ids.replay();
-    BuiltMessage built{buildWithSize(size), values};
+    BuiltMessage built{buildWithSize(size), streamedSize, values};
     built.content.subnodes.merge(subnodes);
     built.properties.emplace_back(ltp::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
     return built;

@@ -10,10 +10,15 @@
 #include "platform/pst/ndb/node_content.h"
 #include "platform/pst/ndb/write_transaction.h"
 
+#include <optional>
+
 namespace pst::messaging {
 
 struct BuiltMessage {
     ndb::NodeContent content;
+    // Bytes of attachment data in `content` that were written ahead of the
+    // node (its blocks named in NodeContent::reused, absent from memory).
+    std::uint64_t streamedSize = 0;
     // The message's properties as stored, for its contents-table row.
     std::vector<std::pair<ltp::PropertyTag, ltp::PropertyValue>> properties;
 };
@@ -25,12 +30,22 @@ public:
     MessageWriter(ndb::WriteTransaction& tx, ltp::NameIdMap& names) : m_tx(tx), m_names(names) {}
 
     BuiltMessage build(const MessageDraft& draft);
+    // After a build that threw: gives back the attachment blocks it had
+    // written ahead, which no node will take now.
+    void abandon();
 
 private:
-    ndb::NodeContent buildAttachment(const AttachmentDraft& draft, std::uint32_t* size);
+    struct BuiltAttachment {
+        ndb::NodeContent content;
+        std::uint32_t size = 0;  // PidTagAttachSize
+        std::uint64_t streamedSize = 0;
+    };
+    // Nullopt when the attachment's data source gave up: it is left out.
+    std::optional<BuiltAttachment> buildAttachment(const AttachmentDraft& draft);
 
     ndb::WriteTransaction& m_tx;
     ltp::NameIdMap& m_names;
+    std::vector<ndb::BlockId> m_streamed;  // blocks written ahead, for abandon()
 };
 
 // The logical size of a node: the bytes of its data and, recursively, of its
@@ -38,9 +53,10 @@ private:
 std::uint64_t logicalSize(const ndb::NodeContent& content);
 
 // PidTagAttachSize of an attachment with these properties: the logical size
-// of every property, the size property itself counted with its 4 bytes and
-// an embedded message (PtypObject) with `embeddedSize`.
+// of every property, the size property itself counted with its 4 bytes, an
+// embedded message (PtypObject) with `embeddedSize` and `streamedSize` bytes
+// of data that are not among the values.
 std::uint32_t attachmentSize(const std::vector<std::pair<ltp::PropertyTag, ltp::PropertyValue>>& values,
-                             std::uint32_t embeddedSize);
+                             std::uint32_t embeddedSize, std::uint64_t streamedSize = 0);
 
 }  // namespace pst::messaging

@@ -248,7 +248,13 @@ NodeId Store::addMessage(NodeId folder, const MessageDraft& draft)
         state.contents = ltp::TableContextBuilder::from(ltp::TableContext(node), subnodeIds());
     }
     MessageWriter writer(*m_tx, m_names);
-    BuiltMessage message = writer.build(draft);
+    BuiltMessage message;
+    try {
+        message = writer.build(draft);
+    } catch (...) {
+        writer.abandon();
+        throw;
+    }
     const NodeId nid = m_tx->newNodeId(NodeType::NormalMessage);
     m_tx->putNode(nid, folder, message.content);
 

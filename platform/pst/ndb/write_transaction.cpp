@@ -344,6 +344,22 @@ WrittenBlocks WriteTransaction::putNodeUnchecked(NodeId nid, NodeId parent, cons
     return written;
 }
 
+BlockId WriteTransaction::writeDataBlock(ByteSpan data)
+{
+    BlockId bid;
+    change([&] {
+        beginWriting();
+        bid = writeBlock(data, false);
+        m_blocks[bid.key()].refCount = 1;  // the BBT's own until a node reuses it
+    });
+    return bid;
+}
+
+void WriteTransaction::dropBlock(BlockId bid)
+{
+    change([&] { release(bid); });
+}
+
 void WriteTransaction::removeNode(NodeId nid)
 {
     const std::optional<NbtEntry> old = m_nodes.find(nid.value);

@@ -54,6 +54,15 @@ public:
     // Throws pst::Error (NotFound) when the node is absent.
     void removeNode(NodeId nid);
 
+    // A data block written ahead of the node that will hold it, for data too
+    // large to keep in memory until the node is put (a big attachment goes
+    // in block by block): the node names it in NodeContent::reused. Until a
+    // node takes it only the BBT counts the block, so one that no node takes
+    // must be given back with dropBlock before the commit, or it would stay
+    // in the file unreferenced. Throws as putNode does for a failed write.
+    BlockId writeDataBlock(ByteSpan data);
+    void dropBlock(BlockId bid);
+
     std::optional<NbtEntry> findNode(NodeId nid) const;
     std::vector<NbtEntry> listNodes() const;
     // The node as this transaction has it (committed or not).
