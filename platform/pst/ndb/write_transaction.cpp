@@ -350,7 +350,10 @@ BlockId WriteTransaction::writeDataBlock(ByteSpan data)
     change([&] {
         beginWriting();
         bid = writeBlock(data, false);
-        m_blocks[bid.key()].refCount = 1;  // the BBT's own until a node reuses it
+        // The BBT's own reference until a node reuses the block.
+        BbtEntry entry = *m_blocks.find(bid.key());
+        entry.refCount = 1;
+        m_blocks.put(entry);
     });
     return bid;
 }
