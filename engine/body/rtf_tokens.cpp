@@ -1,5 +1,7 @@
 #include "engine/body/rtf_tokens.h"
 
+#include <QString>  // QStringView::toInt is defined there
+
 namespace body {
 namespace {
 
@@ -63,8 +65,8 @@ RtfToken RtfTokenReader::controlWord()
     while (m_pos < m_s.size() && isAsciiLetter(m_s[m_pos]))
         ++m_pos;
     RtfToken word = token(RtfToken::Kind::ControlWord, m_s.mid(start, m_pos - start));
-    // At most a sign and nine digits: a longer number is not the parameter,
-    // and what does not fit an int is left as text.
+    // The parameter is at most ten characters, the sign included; digits
+    // after them are text, and so are all of them when they overflow an int.
     const qsizetype numStart = m_pos;
     if (m_pos < m_s.size() && m_s[m_pos] == u'-')
         ++m_pos;

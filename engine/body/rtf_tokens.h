@@ -27,10 +27,13 @@ struct RtfToken {
 
 class RtfTokenReader {
 public:
-    explicit RtfTokenReader(QStringView rtf) : m_s(rtf) {}
+    // Reads from the index "from" on, for scanners that look at the text
+    // themselves and take only some pieces as tokens.
+    explicit RtfTokenReader(QStringView rtf, qsizetype from = 0) : m_s(rtf), m_pos(from) {}
 
     RtfToken next();
     bool atEnd() const { return m_pos >= m_s.size(); }
+    qsizetype position() const { return m_pos; }
 
     // The data of "\binN": the next N characters, none for a negative N, the
     // rest of the input when fewer remain.
@@ -45,7 +48,7 @@ private:
     RtfToken controlWord();
 
     QStringView m_s;
-    qsizetype m_pos = 0;
+    qsizetype m_pos;
 };
 
 }  // namespace body
