@@ -116,6 +116,7 @@ void PeakMemoryOneFolder(benchmark::State& state)
     const auto messages = static_cast<std::uint64_t>(state.range(0));
     double peakMiB = 0;
     double seconds = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         TempDir dir;
@@ -136,11 +137,15 @@ void PeakMemoryOneFolder(benchmark::State& state)
             break;
         }
         peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        // The machine may be shared: the child's own CPU time compares across sizes where wall time cannot.
+        auto secondsOf = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+        cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * messages));
     state.counters["peak_rss_MiB"] = peakMiB;
     state.counters["us_per_message"] = seconds * 1e6 / static_cast<double>(messages);
+    state.counters["cpu_us_per_message"] = cpuSeconds * 1e6 / static_cast<double>(messages);
 }
 BENCHMARK(PeakMemoryOneFolder)
     ->Arg(10'000)

@@ -29,7 +29,7 @@ std::size_t HeapBuilder::freeSpace(std::size_t page) const
     const Page& p = m_pages[page];
     // Header, items, one byte to keep the page map even, the map with room
     // for one more entry.
-    std::size_t used = pageHeaderSize(page) + p.data.size() + 1 + kPageMapHeaderSize + 2 * (p.ends.size() + 2);
+    std::size_t used = pageHeaderSize(page) + p.dataSize() + 1 + kPageMapHeaderSize + 2 * (p.ends.size() + 2);
     return used >= kHeapPageSize ? 0 : kHeapPageSize - used;
 }
 
@@ -72,15 +72,15 @@ std::pair<std::size_t, std::size_t> HeapBuilder::locate(std::uint32_t hid) const
 std::span<std::byte> HeapBuilder::mutableItem(std::uint32_t hid)
 {
     auto [page, item] = locate(hid);
-    Page& p = m_pages[page];
     touch(page);
+    Page& p = m_pages[page];
     return std::span<std::byte>(p.data).subspan(p.begin(item), p.ends[item] - p.begin(item));
 }
 
 ByteSpan HeapBuilder::item(std::uint32_t hid) const
 {
     auto [page, item] = locate(hid);
-    const Page& p = m_pages[page];
+    const Page& p = loaded(page);
     return ByteSpan(p.data).subspan(p.begin(item), p.ends[item] - p.begin(item));
 }
 
@@ -88,23 +88,59 @@ ByteSpan HeapBuilder::item(std::uint32_t hid) const
 // its fill level (the first page or a bitmap page).
 void HeapBuilder::touch(std::size_t page)
 {
-    m_pages[page].committed = {};
     std::size_t levels = page < kFirstBitmapPage
                              ? 0
                              : kFirstBitmapPage + (page - kFirstBitmapPage) / kBitmapPageInterval * kBitmapPageInterval;
+    // Both are written anew, so both need their items before their blocks are forgotten.
+    loaded(page);
+    loaded(levels);
+    m_pages[page].committed = {};
     m_pages[levels].committed = {};
 }
 
-void HeapBuilder::written(const std::vector<ndb::BlockId>& blocks)
+// The page as build() laid it out: the page map's offsets bound the items.
+const HeapBuilder::Page& HeapBuilder::loaded(std::size_t page) const
 {
-    for (std::size_t p = 0; p < m_pages.size(); ++p)
-        m_pages[p].committed = p + 1 < m_pages.size() && p < blocks.size() ? blocks[p] : ndb::BlockId{};
+    Page& p = m_pages[page];
+    if (!p.onDisk)
+        return p;
+    const Bytes block = m_read(p.committed);
+    auto u16At = [&](std::size_t at) -> std::size_t { return at + 2 <= block.size() ? loadU16(block.data() + at) : 0; };
+    const std::size_t map = u16At(0);
+    // cAlloc, cFree, then cAlloc + 1 offsets.
+    if (map + kPageMapHeaderSize + 2 * (p.ends.size() + 1) > block.size() || u16At(map) != p.ends.size())
+        throw Error::corrupt("HN: page " + std::to_string(page) + " read back from block " + hex(p.committed.value) +
+                             " is not the page that was written");
+    const std::size_t first = u16At(map + 4);
+    const std::size_t last = u16At(map + 4 + 2 * p.ends.size());
+    if (last < first || last > map || last - first != p.dataSize())
+        throw Error::corrupt("HN: page " + std::to_string(page) + " read back from block " + hex(p.committed.value) +
+                             " does not hold the items that were written");
+    p.data.assign(block.begin() + static_cast<std::ptrdiff_t>(first), block.begin() + static_cast<std::ptrdiff_t>(last));
+    p.onDisk = false;
+    return p;
+}
+
+void HeapBuilder::written(const std::vector<ndb::BlockId>& blocks, ndb::BlockReader read)
+{
+    if (read)
+        m_read = std::move(read);
+    for (std::size_t p = 0; p < m_pages.size(); ++p) {
+        const ndb::BlockId block = p + 1 < m_pages.size() && p < blocks.size() ? blocks[p] : ndb::BlockId{};
+        if (block.isNull() || block.value != m_pages[p].committed.value)
+            loaded(p);  // its items must not be lost with the block it was in
+        m_pages[p].committed = block;
+        if (!block.isNull() && m_read && !m_pages[p].onDisk) {
+            m_pages[p].onDisk = true;
+            Bytes().swap(m_pages[p].data);
+        }
+    }
 }
 
 void HeapBuilder::resizeItem(std::size_t page, std::size_t item, std::size_t size)
 {
-    Page& p = m_pages[page];
     touch(page);
+    Page& p = m_pages[page];
     std::size_t begin = p.begin(item);
     std::size_t old = p.ends[item] - begin;
     if (size > old)
@@ -121,6 +157,7 @@ std::uint32_t HeapBuilder::replace(std::uint32_t hid, ByteSpan data)
     if (data.size() > kMaxHeapItem)
         throw Error::invalid("HN: allocation of " + hex(data.size()) + " bytes exceeds the largest heap item");
     auto [page, item] = locate(hid);
+    loaded(page);
     std::size_t old = item == 0 ? m_pages[page].ends[0] : m_pages[page].ends[item] - m_pages[page].ends[item - 1];
     if (data.size() <= old || data.size() - old <= freeSpace(page)) {
         resizeItem(page, item, data.size());
@@ -152,7 +189,7 @@ std::vector<Bytes> HeapBuilder::build(std::vector<ndb::BlockId>* reused) const
     std::vector<std::size_t> mapOffsets(m_pages.size());
     for (std::size_t p = 0; p < m_pages.size(); ++p) {
         const Page& page = m_pages[p];
-        std::size_t end = pageHeaderSize(p) + page.data.size();
+        std::size_t end = pageHeaderSize(p) + page.dataSize();
         mapOffsets[p] = end + (end & 1);
         std::size_t used = mapOffsets[p] + kPageMapHeaderSize + 2 * (page.ends.size() + 1);
         levels[p] = fillLevel(used >= kHeapPageSize ? 0 : kHeapPageSize - used);
@@ -173,6 +210,7 @@ std::vector<Bytes> HeapBuilder::build(std::vector<ndb::BlockId>* reused) const
             blocks.emplace_back();
             continue;
         }
+        loaded(p);
         ByteWriter w(kHeapPageSize);
         w.u16(static_cast<std::uint16_t>(mapOffsets[p]));
         if (p == 0) {

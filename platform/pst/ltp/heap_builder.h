@@ -5,10 +5,13 @@
 // whole block, as Outlook writes them.
 //
 // New allocations go to the last page or a new one, so building a heap of n
-// items costs O(n) whatever its size.
+// items costs O(n) whatever its size. Pages that stand in a committed block
+// can be left on disk (written() with a reader) and are read back when an
+// item of theirs is needed, so a heap that grows at its end holds one page.
 
 #include "platform/pst/bytes.h"
 #include "platform/pst/ndb/block_id.h"
+#include "platform/pst/ndb/node_content.h"
 
 #include <cstdint>
 #include <vector>
@@ -46,8 +49,9 @@ public:
     // for pages to write).
     std::vector<Bytes> build(std::vector<ndb::BlockId>* reused = nullptr) const;
     // The blocks the pages of the last build were written in. Only full
-    // pages are kept for reuse: the last one grows.
-    void written(const std::vector<ndb::BlockId>& blocks);
+    // pages are kept for reuse: the last one grows. With `read`, the items of
+    // those pages leave memory and are read back through it when needed.
+    void written(const std::vector<ndb::BlockId>& blocks, ndb::BlockReader read = {});
 
 private:
     // A page's items back to back; item i (HID index i + 1) ends at ends[i].
@@ -55,15 +59,20 @@ private:
         Bytes data;
         std::vector<std::uint32_t> ends;
         ndb::BlockId committed;  // the block holding this page as it stands; null once changed
+        bool onDisk = false;     // data left in `committed`; ends kept
         std::size_t begin(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
+        std::size_t dataSize() const { return ends.empty() ? 0 : ends.back(); }
     };
+    // The page with its items in memory.
+    const Page& loaded(std::size_t page) const;
     std::size_t freeSpace(std::size_t page) const;
     // Page and item position of an allocated HID; throws pst::Error (Invalid) otherwise.
     std::pair<std::size_t, std::size_t> locate(std::uint32_t hid) const;
     void resizeItem(std::size_t page, std::size_t item, std::size_t size);
     void touch(std::size_t page);
 
-    std::vector<Page> m_pages;
+    mutable std::vector<Page> m_pages;  // mutable: reading an item may read its page back
+    ndb::BlockReader m_read;
     std::uint8_t m_clientSignature;
     std::uint32_t m_userRoot = 0;
 };

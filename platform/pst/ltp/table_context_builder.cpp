@@ -91,6 +91,7 @@ TableContextBuilder::TableContextBuilder(std::vector<ColumnDescriptor> columns, 
                    static_cast<std::uint16_t>(ends[2]),
                    static_cast<std::uint16_t>(ends[2] + (m_columns.size() + 7) / 8)};
     m_rowSize = m_groupEnds[kTciBitmapEnd];
+    m_rows = RowSlots(m_rowSize);
     const ColumnDescriptor* id = nullptr;
     for (const ColumnDescriptor& c : m_columns)
         if (c.tag == PidTagLtpRowId)
@@ -129,12 +130,12 @@ std::size_t TableContextBuilder::columnIndex(PropertyTag tag) const
     throw Error::invalid("TC: no column " + hex(tag.value()));
 }
 
-std::byte* TableContextBuilder::rowData(std::uint32_t rowId)
+std::size_t TableContextBuilder::slotOf(std::uint32_t rowId) const
 {
     auto it = m_position.find(rowId);
     if (it == m_position.end())
         throw Error::invalid("TC: no row " + hex(rowId));
-    return m_rows.data() + std::size_t{it->second} * m_rowSize;
+    return it->second;
 }
 
 void TableContextBuilder::setExists(std::byte* row, const ColumnDescriptor& c, bool exists)
@@ -149,7 +150,6 @@ void TableContextBuilder::reserve(std::size_t rows)
     std::size_t variable = 0;
     for (const ColumnDescriptor& c : m_columns)
         variable += isInlineInTable(c.tag.type) ? 0 : 1;
-    m_rows.reserve(rows * m_rowSize);
     m_removed.reserve(rows);
     m_position.reserve(rows);
     m_cellRefs.reserve(rows * variable);
@@ -164,7 +164,7 @@ void TableContextBuilder::addRow(std::uint32_t rowId)
     if (m_position.size() > 1 && rowId < m_highestId)
         m_relayout = true;  // the row index grows only at its end
     m_highestId = std::max(m_highestId, rowId);
-    m_rows.resize(m_rows.size() + m_rowSize);
+    m_rows.push();
     m_removed.push_back(false);
     setCell(rowId, PidTagLtpRowId, PropertyValue::integer32(static_cast<std::int32_t>(rowId)));
 }
@@ -178,11 +178,6 @@ bool TableContextBuilder::removeRow(std::uint32_t rowId)
     m_position.erase(it);
     m_relayout = true;
     return true;
-}
-
-bool TableContextBuilder::laidOut(const std::byte* row) const
-{
-    return static_cast<std::size_t>(row - m_rows.data()) / m_rowSize < m_laidOut;
 }
 
 std::uint32_t TableContextBuilder::newId()
@@ -229,15 +224,16 @@ void TableContextBuilder::setCell(std::uint32_t rowId, PropertyTag tag, const Pr
     if (value.type() != tag.type)
         throw Error::invalid("TC: column " + hex(tag.value()) + " given a value of type " +
                              hex(static_cast<std::uint16_t>(value.type())));
-    std::byte* row = rowData(rowId);
-    if (laidOut(row)) {
-        std::size_t block = m_position.at(rowId) / (kHeapPageSize / m_rowSize);
+    const std::size_t slot = slotOf(rowId);
+    std::byte* row = m_rows.at(slot);
+    if (laidOut(slot)) {
+        std::size_t block = slot / (kHeapPageSize / m_rowSize);
         if (block < m_matrixBlocks.size())
             m_matrixBlocks[block] = {};
     }
     if (isInlineInTable(tag.type)) {
         std::memcpy(row + c.offset, value.data().data(), c.size);
-    } else if (laidOut(row)) {
+    } else if (laidOut(slot)) {
         dropValue(loadU32(row + c.offset));
         storeU32(row + c.offset, storeValue(value.data()));
     } else {
@@ -251,9 +247,10 @@ void TableContextBuilder::setCell(std::uint32_t rowId, PropertyTag tag, const Pr
 void TableContextBuilder::clearCell(std::uint32_t rowId, PropertyTag tag)
 {
     const ColumnDescriptor& c = m_columns[columnIndex(tag)];
-    std::byte* row = rowData(rowId);
-    if (laidOut(row)) {
-        std::size_t block = m_position.at(rowId) / (kHeapPageSize / m_rowSize);
+    const std::size_t slot = slotOf(rowId);
+    std::byte* row = m_rows.at(slot);
+    if (laidOut(slot)) {
+        std::size_t block = slot / (kHeapPageSize / m_rowSize);
         if (block < m_matrixBlocks.size())
             m_matrixBlocks[block] = {};
         if (!isInlineInTable(tag.type))
@@ -266,13 +263,14 @@ void TableContextBuilder::clearCell(std::uint32_t rowId, PropertyTag tag)
 std::optional<PropertyValue> TableContextBuilder::cell(std::uint32_t rowId, PropertyTag tag) const
 {
     const ColumnDescriptor& c = m_columns[columnIndex(tag)];
-    const std::byte* row = const_cast<TableContextBuilder*>(this)->rowData(rowId);
+    const std::size_t slot = slotOf(rowId);
+    const std::byte* row = m_rows.at(slot);
     std::byte b = row[m_groupEnds[kTciOneByteEnd] + c.bit / 8];
     if ((std::to_integer<unsigned>(b) & (0x80u >> (c.bit % 8))) == 0)
         return std::nullopt;
     if (isInlineInTable(tag.type))
         return PropertyValue(tag.type, Bytes(row + c.offset, row + c.offset + c.size));
-    if (laidOut(row)) {
+    if (laidOut(slot)) {
         ByteSpan data = storedValue(loadU32(row + c.offset));
         return PropertyValue(tag.type, Bytes(data.begin(), data.end()));
     }
@@ -285,12 +283,11 @@ std::optional<PropertyValue> TableContextBuilder::cell(std::uint32_t rowId, Prop
 // cells back to m_cellData, removed rows leave, and slots become row numbers.
 void TableContextBuilder::startLayout()
 {
-    Bytes rows;
-    rows.reserve(m_position.size() * m_rowSize);
+    RowSlots rows(m_rowSize);
     for (std::size_t s = 0; s < m_removed.size(); ++s) {
         if (m_removed[s])
             continue;
-        std::byte* row = m_rows.data() + s * m_rowSize;
+        std::byte* row = m_rows.at(s);
         if (s < m_laidOut) {
             for (const ColumnDescriptor& c : m_columns) {
                 if (isInlineInTable(c.tag.type))
@@ -307,15 +304,16 @@ void TableContextBuilder::startLayout()
                 storeU32(row + c.offset, ref);
             }
         }
-        rows.insert(rows.end(), row, row + m_rowSize);
+        rows.push();
+        std::copy(row, row + m_rowSize, rows.at(rows.size() - 1));
     }
     m_rows = std::move(rows);
-    std::size_t count = m_rows.size() / m_rowSize;
+    std::size_t count = m_rows.size();
     m_removed.assign(count, false);
     m_position.clear();
     m_position.reserve(count);
     for (std::uint32_t n = 0; n < count; ++n)
-        m_position.emplace(loadU32(m_rows.data() + std::size_t{n} * m_rowSize + kRowIdOffset), n);
+        m_position.emplace(loadU32(m_rows.at(n) + kRowIdOffset), n);
 
     m_heap.emplace(kClientTable);
     m_indexHeader = m_heap->reserve(kBTreeHeaderSize);
@@ -407,8 +405,9 @@ void TableContextBuilder::appendIndex(const std::vector<std::pair<std::uint32_t,
 // Rows [first, first + count) of the laid-out matrix.
 Bytes TableContextBuilder::matrixBlock(std::size_t first, std::size_t count) const
 {
-    auto begin = m_rows.begin() + static_cast<std::ptrdiff_t>(first * m_rowSize);
-    return Bytes(begin, begin + static_cast<std::ptrdiff_t>(count * m_rowSize));
+    Bytes out(count * m_rowSize);
+    m_rows.copy(first, count, out.data());
+    return out;
 }
 
 ndb::NodeContent TableContextBuilder::build()
@@ -416,12 +415,12 @@ ndb::NodeContent TableContextBuilder::build()
     if (m_relayout || !m_heap)
         startLayout();
     HeapBuilder& heap = *m_heap;
-    const std::size_t rows = m_rows.size() / m_rowSize;  // no removed slots: they relayout
+    const std::size_t rows = m_rows.size();  // no removed slots: they relayout
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> index;
     index.reserve(rows - m_laidOut);
     for (std::size_t n = m_laidOut; n < rows; ++n)
-        index.emplace_back(loadU32(m_rows.data() + n * m_rowSize + kRowIdOffset), static_cast<std::uint32_t>(n));
+        index.emplace_back(loadU32(m_rows.at(n) + kRowIdOffset), static_cast<std::uint32_t>(n));
     std::sort(index.begin(), index.end());
     appendIndex(index);
 
@@ -435,7 +434,7 @@ ndb::NodeContent TableContextBuilder::build()
     }
 
     for (std::size_t n = m_laidOut; n < rows; ++n) {
-        std::byte* row = m_rows.data() + n * m_rowSize;
+        std::byte* row = m_rows.at(n);
         for (const ColumnDescriptor& c : m_columns) {
             if (isInlineInTable(c.tag.type))
                 continue;
@@ -466,7 +465,7 @@ ndb::NodeContent TableContextBuilder::build()
     if (inHeap) {
         rowsHnid = m_matrixHid;
         std::span<std::byte> target = heap.mutableItem(rowsHnid);
-        std::copy(m_rows.begin(), m_rows.end(), target.begin());
+        m_rows.copy(0, m_rows.size(), target.data());
     } else if (matrixSize > 0) {
         // Whole rows per block; every block but the last padded to full size.
         rowsHnid = m_rowMatrixId ? *m_rowMatrixId : newId();
@@ -518,11 +517,11 @@ ndb::NodeContent TableContextBuilder::build()
     return out;
 }
 
-void TableContextBuilder::written(const ndb::WrittenBlocks& blocks)
+void TableContextBuilder::written(const ndb::WrittenBlocks& blocks, ndb::BlockReader read)
 {
     if (!m_heap)
         return;
-    m_heap->written(blocks.data);
+    m_heap->written(blocks.data, std::move(read));
     for (auto& [id, cell] : m_largeCells)
         if (auto it = blocks.subnodes.find(id); it != blocks.subnodes.end())
             cell.committed = it->second;

@@ -18,6 +18,7 @@
 
 #include "platform/pst/ltp/heap_builder.h"
 #include "platform/pst/ltp/property_context.h"
+#include "platform/pst/ltp/row_slots.h"
 #include "platform/pst/ltp/table_context.h"
 #include "platform/pst/ndb/node_content.h"
 
@@ -60,14 +61,16 @@ public:
 
     ndb::NodeContent build();
     // The blocks the last build was written in (what putNode returned).
-    void written(const ndb::WrittenBlocks& blocks);
+    // With `read`, heap pages those blocks hold leave memory and are read
+    // back through it when a cell of theirs is needed.
+    void written(const ndb::WrittenBlocks& blocks, ndb::BlockReader read = {});
 
 private:
     TableContextBuilder(std::vector<ColumnDescriptor> columns, SubnodeIdSource newSubnodeId, bool);
     std::size_t columnIndex(PropertyTag tag) const;
-    std::byte* rowData(std::uint32_t rowId);
+    std::size_t slotOf(std::uint32_t rowId) const;
     void setExists(std::byte* row, const ColumnDescriptor& c, bool exists);
-    bool laidOut(const std::byte* row) const;
+    bool laidOut(std::size_t slot) const { return slot < m_laidOut; }
     std::uint32_t newId();
     // A variable-size value of a laid-out row: its heap item or large-cell subnode.
     ByteSpan storedValue(std::uint32_t hnid) const;
@@ -85,7 +88,7 @@ private:
     std::vector<ColumnDescriptor> m_columns;
     std::array<std::uint16_t, 4> m_groupEnds{};
     std::size_t m_rowSize = 0;
-    Bytes m_rows;                 // row slots, m_rowSize bytes each, removed ones included
+    RowSlots m_rows;              // m_rowSize bytes each, removed ones included
     std::vector<bool> m_removed;  // by slot
     std::unordered_map<std::uint32_t, std::uint32_t> m_position;  // row id -> slot
     // Variable-size cells of rows not yet laid out: their slot in the row

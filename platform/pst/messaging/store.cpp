@@ -303,12 +303,14 @@ void Store::commit()
         m_tx->putNode(folder, state->parent, state->properties.build());
         // A table's unchanged blocks are reused at the next commit: the cost
         // of a commit follows what was added, not the size of the folder.
+        // Those blocks stay on disk, so that memory does not grow with it either.
+        auto read = [tx = m_tx.get()](ndb::BlockId bid) { return tx->readBlock(bid); };
         if (state->hierarchy)
             state->hierarchy->written(
-                m_tx->putNode(tableOf(folder, NodeType::HierarchyTable), NodeId{}, state->hierarchy->build()));
+                m_tx->putNode(tableOf(folder, NodeType::HierarchyTable), NodeId{}, state->hierarchy->build()), read);
         if (state->contents)
             state->contents->written(
-                m_tx->putNode(tableOf(folder, NodeType::ContentsTable), NodeId{}, state->contents->build()));
+                m_tx->putNode(tableOf(folder, NodeType::ContentsTable), NodeId{}, state->contents->build()), read);
     }
     if (m_names.size() != m_committedNames)
         m_tx->putNode(NID_NAME_TO_ID_MAP, NodeId{}, m_names.build([this] { return m_tx->newNodeId(NodeType::Ltp).value; }));

@@ -63,6 +63,9 @@ AllocationMap AllocationMap::read(const File& file, std::uint64_t sections)
     map.m_bits.clear();
     map.m_freeSlots.clear();
     map.m_firstFree.clear();
+    map.m_noBlockRun.clear();
+    map.m_noPageRun.clear();
+    map.m_longestRun.clear();
     map.m_dirty.clear();
     map.m_new.clear();
     for (std::uint64_t s = 0; s < sections; ++s) {
@@ -72,24 +75,24 @@ AllocationMap AllocationMap::read(const File& file, std::uint64_t sections)
             throw Error::corrupt("AMap page at " + hex(at) + ": " + problem);
         Bitmap b;
         std::memcpy(b.data(), raw.data(), kAMapBytes);
-        map.m_bits.push_back(b);
-        map.m_freeSlots.push_back(countFree(b));
-        map.m_firstFree.push_back(0);
-        map.m_dirty.push_back(false);
-        map.m_new.push_back(false);
+        map.addSection(b, false);
     }
     return map;
 }
 
-void AllocationMap::grow()
+void AllocationMap::addSection(const Bitmap& bits, bool created)
 {
-    Bitmap b = emptySection(m_bits.size());
-    m_bits.push_back(b);
-    m_freeSlots.push_back(countFree(b));
+    m_bits.push_back(bits);
+    m_freeSlots.push_back(countFree(bits));
     m_firstFree.push_back(0);
-    m_dirty.push_back(true);
-    m_new.push_back(true);
+    m_noBlockRun.push_back(0xFFFF);
+    m_noPageRun.push_back(0xFFFF);
+    m_longestRun.push_back(longestFreeRun(bits));
+    m_dirty.push_back(created);
+    m_new.push_back(created);
 }
+
+void AllocationMap::grow() { addSection(emptySection(m_bits.size()), true); }
 
 void AllocationMap::markDirty(std::uint64_t section) { m_dirty[section] = true; }
 
@@ -113,7 +116,8 @@ std::uint64_t AllocationMap::allocate(std::size_t bytes, bool page)
     for (std::uint64_t s = m_cursor;; ++s) {
         if (s == m_bits.size())
             grow();
-        if (m_freeSlots[s] < slots)
+        std::uint16_t& noRun = step == 1 ? m_noBlockRun[s] : m_noPageRun[s];
+        if (m_freeSlots[s] < slots || slots >= noRun)
             continue;
         Bitmap& b = m_bits[s];
         std::size_t run = 0;
@@ -148,6 +152,7 @@ std::uint64_t AllocationMap::allocate(std::size_t bytes, bool page)
         }
         if (step == 1)
             m_firstFree[s] = static_cast<std::uint16_t>(firstSeenFree);
+        noRun = static_cast<std::uint16_t>(slots);
     }
 }
 
@@ -163,6 +168,7 @@ void AllocationMap::setRange(std::uint64_t offset, std::size_t bytes, bool used)
     } else {
         m_freeSlots[s] = static_cast<std::uint16_t>(m_freeSlots[s] + slots);
         m_firstFree[s] = static_cast<std::uint16_t>(std::min<std::size_t>(m_firstFree[s], first));
+        m_noBlockRun[s] = m_noPageRun[s] = 0xFFFF;
     }
     markDirty(s);
 }
@@ -238,6 +244,7 @@ std::vector<std::pair<std::uint64_t, Bytes>> AllocationMap::takeDirtyPages(bool 
             continue;
         std::uint64_t base = sectionOffset(s);
         Bitmap bits = storedBitmap(s);
+        m_longestRun[s] = longestFreeRun(bits);
         pages.emplace_back(base, mapPage(PageType::AMap, base, bits.data()));
         // PMap and FPMap are deprecated: Outlook writes them with every bit set.
         if (sectionHasPMap(s) && (all || m_new[s]))
@@ -258,7 +265,7 @@ std::vector<std::pair<std::uint64_t, Bytes>> AllocationMap::takeDirtyPages(bool 
     for (std::uint64_t fmap : fmapSections) {
         std::array<std::uint8_t, kAMapBytes> runs{};
         for (std::uint64_t i = 0; i < kSectionsPerFMap; ++i)
-            runs[i] = fmap + i < m_bits.size() ? longestFreeRun(storedBitmap(fmap + i)) : 0;
+            runs[i] = fmap + i < m_bits.size() ? m_longestRun[fmap + i] : 0;
         std::uint64_t at = sectionOffset(fmap) + kFMapOffsetInSection;
         pages.emplace_back(at, mapPage(PageType::FMap, at, runs.data()));
     }

@@ -62,10 +62,17 @@ private:
     void setRange(std::uint64_t offset, std::size_t bytes, bool used);
     void grow();
     void markDirty(std::uint64_t section);
+    void addSection(const Bitmap& bits, bool created);
 
     std::vector<Bitmap> m_bits;
     std::vector<std::uint16_t> m_freeSlots;   // per section, pending frees not counted
     std::vector<std::uint16_t> m_firstFree;   // per section: every slot below it is taken
+    // Per section, since its last free: the fewest slots a block or a page
+    // was refused for, so that later searches skip it without a scan (the
+    // search starts at the first section at each transaction).
+    std::vector<std::uint16_t> m_noBlockRun;
+    std::vector<std::uint16_t> m_noPageRun;
+    std::vector<std::uint8_t> m_longestRun;   // per section not dirty: longestFreeRun of its stored bitmap
     std::map<std::uint64_t, std::vector<std::pair<std::uint64_t, std::size_t>>> m_pendingFree;  // by section
     std::vector<bool> m_dirty;
     std::vector<bool> m_new;                  // created since the last takeDirtyPages

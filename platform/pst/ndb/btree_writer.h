@@ -9,6 +9,7 @@
 
 #include "platform/pst/ndb/btree.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -34,6 +35,25 @@ public:
 
     // Writes the changed leaves and the index, and returns the new root.
     BlockRef write(const Collect& collect, const PageSink& writePage, const FreePage& freePage);
+
+    // Calls visit(low, high, ref) for each leaf of the last write whose key
+    // range [low, high) meets [from, to), in key order. The first leaf's range
+    // starts at 0, the last one's ends at kNoKey. While write() runs, these
+    // are the leaves it replaces.
+    template <typename Visit>
+    void forEachLeaf(std::uint64_t from, std::uint64_t to, Visit&& visit) const
+    {
+        if (m_leaves.empty() || from >= to)
+            return;
+        auto it = std::upper_bound(m_leaves.begin() + 1, m_leaves.end(), from,
+                                   [](std::uint64_t key, const Leaf& leaf) { return key < leaf.firstKey; });
+        for (auto i = static_cast<std::size_t>(it - m_leaves.begin()) - 1; i < m_leaves.size(); ++i) {
+            const std::uint64_t low = i == 0 ? 0 : m_leaves[i].firstKey;
+            if (low >= to)
+                break;
+            visit(low, i + 1 < m_leaves.size() ? m_leaves[i + 1].firstKey : kNoKey, m_leaves[i].ref);
+        }
+    }
 
 private:
     struct Leaf {

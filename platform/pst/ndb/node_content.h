@@ -10,6 +10,7 @@
 #include "platform/pst/ndb/block_id.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -41,5 +42,9 @@ struct WrittenBlocks {
     std::vector<BlockId> data;
     std::map<std::uint32_t, std::vector<BlockId>> subnodes;
 };
+
+// Reads one data block of the file back (decoded), for a builder that keeps
+// its unchanged blocks on disk instead of in memory.
+using BlockReader = std::function<Bytes(BlockId)>;
 
 }  // namespace pst::ndb

@@ -35,7 +35,10 @@ Bytes emptyDListPage(std::uint64_t bid)
 
 }  // namespace
 
-WriteTransaction::WriteTransaction(File& file, Header header) : m_file(file), m_header(std::move(header)) {}
+WriteTransaction::WriteTransaction(File& file, Header header)
+    : m_file(file), m_header(std::move(header)), m_blocks(file), m_nodes(file)
+{
+}
 
 WriteTransaction::~WriteTransaction() = default;
 
@@ -87,31 +90,24 @@ void WriteTransaction::loadTrees()
 {
     BTreeReader bbt(m_file, Format::Unicode, PageType::Bbt, m_header.root.bbt);
     BTreeReader nbt(m_file, Format::Unicode, PageType::Nbt, m_header.root.nbt);
-    bbt.walk([&](const BlockRef& ref, const BTreePage& page) {
-        m_bbtWriter.addCommittedPage(ref, page);
-        for (const BbtEntry& e : page.blocks)
-            m_blocks[e.ref.bid.key()] = e;
-    });
-    nbt.walk([&](const BlockRef& ref, const BTreePage& page) {
-        m_nbtWriter.addCommittedPage(ref, page);
-        for (const NbtEntry& e : page.nodes)
-            m_nodes[e.nid.value] = e;
-    });
+    bbt.walk([&](const BlockRef& ref, const BTreePage& page) { m_blocks.addCommittedPage(ref, page); });
+    nbt.walk([&](const BlockRef& ref, const BTreePage& page) { m_nodes.addCommittedPage(ref, page); });
 }
 
 // Every B-tree page and every block the BBT lists is taken; all else is free.
 void WriteTransaction::rebuildMaps()
 {
-    std::vector<BlockRef> pages = m_bbtWriter.pages();
-    for (const BlockRef& page : m_nbtWriter.pages())
+    std::vector<BlockRef> pages = m_blocks.pages();
+    for (const BlockRef& page : m_nodes.pages())
         pages.push_back(page);
     for (const BlockRef& page : pages)
         if (!m_map.markUsed(page.offset, kPageSize))
             throw Error::corrupt("B-tree page at " + hex(page.offset) + " overlaps other data or lies outside the maps");
-    for (const auto& [key, e] : m_blocks)
+    m_blocks.forEach([&](const BbtEntry& e) {
         if (!m_map.markUsed(e.ref.offset, blockSize(e.cb, G.blockTrailerSize)))
             throw Error::corrupt("block " + hex(e.ref.bid.value) + " at " + hex(e.ref.offset) +
                                  " overlaps other data or lies outside the maps");
+    });
     m_repaired = true;
 }
 
@@ -147,8 +143,7 @@ BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal)
     sealBlock(block, static_cast<std::uint16_t>(data.size()), bid, offset);
     m_file.write(offset, block);
     // cRef counts the BBT's own reference plus the one the caller makes.
-    m_blocks[bid.key()] = BbtEntry{BlockRef{bid, offset}, static_cast<std::uint16_t>(data.size()), 2};
-    m_bbtWriter.touch(bid.key());
+    m_blocks.put(BbtEntry{BlockRef{bid, offset}, static_cast<std::uint16_t>(data.size()), 2});
     m_changed = true;
     return bid;
 }
@@ -156,14 +151,14 @@ BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal)
 // A committed block standing for one of a node's blocks: one reference more.
 BlockId WriteTransaction::reuseBlock(BlockId bid, std::size_t& size)
 {
-    auto it = m_blocks.find(bid.key());
-    if (bid.isInternal() || it == m_blocks.end())
+    std::optional<BbtEntry> found = bid.isInternal() ? std::nullopt : m_blocks.find(bid.key());
+    if (!found)
         throw Error::invalid("block " + hex(bid.value) + " to reuse is no data block of the file");
-    BbtEntry& e = it->second;
+    BbtEntry& e = *found;
     if (e.refCount == 0xFFFF)
         throw Error::invalid("block " + hex(bid.value) + " has as many references as a block can count");
     ++e.refCount;
-    m_bbtWriter.touch(bid.key());
+    m_blocks.put(e);
     m_changed = true;
     size = e.cb;
     return e.ref.bid;
@@ -245,18 +240,19 @@ void WriteTransaction::release(BlockId bid)
 {
     if (bid.isNull())
         return;
-    auto it = m_blocks.find(bid.key());
-    if (it == m_blocks.end())
+    std::optional<BbtEntry> found = m_blocks.find(bid.key());
+    if (!found)
         return;  // a dangling reference of a damaged file: nothing to free
-    BbtEntry& e = it->second;
+    BbtEntry& e = *found;
     if (e.refCount > 1)
         --e.refCount;
     m_changed = true;
-    m_bbtWriter.touch(bid.key());
-    if (e.refCount > 1)
+    if (e.refCount > 1) {
+        m_blocks.put(e);
         return;
+    }
     BbtEntry gone = e;
-    m_blocks.erase(it);
+    m_blocks.erase(bid.key());
     if (gone.ref.bid.isInternal()) {
         Bytes data = contentReader().readBlock(gone);
         auto type = data.empty() ? 0 : std::to_integer<std::uint8_t>(data[0]);
@@ -338,12 +334,11 @@ WrittenBlocks WriteTransaction::putNodeUnchecked(NodeId nid, NodeId parent, cons
     // reference before releasing the old version drops one.
     BlockId data = writeDataTree(content, written.data);
     NbtEntry entry{nid, data, writeSubnodeTree(content.subnodes, written), parent};
-    if (auto old = m_nodes.find(nid.value); old != m_nodes.end()) {
-        release(old->second.data);
-        release(old->second.sub);
+    if (auto old = m_nodes.find(nid.value)) {
+        release(old->data);
+        release(old->sub);
     }
-    m_nodes[nid.value] = entry;
-    m_nbtWriter.touch(nid.value);
+    m_nodes.put(entry);
     noteNodeId(nid);
     m_changed = true;
     return written;
@@ -351,33 +346,27 @@ WrittenBlocks WriteTransaction::putNodeUnchecked(NodeId nid, NodeId parent, cons
 
 void WriteTransaction::removeNode(NodeId nid)
 {
-    auto it = m_nodes.find(nid.value);
-    if (it == m_nodes.end())
+    const std::optional<NbtEntry> old = m_nodes.find(nid.value);
+    if (!old)
         throw Error::notFound("NBT: node " + hex(nid.value) + " is not in the file");
     change([&] {
         beginWriting();
-        release(it->second.data);
-        release(it->second.sub);
-        m_nodes.erase(it);
-        m_nbtWriter.touch(nid.value);
+        release(old->data);
+        release(old->sub);
+        m_nodes.erase(nid.value);
         m_changed = true;
     });
 }
 
 std::optional<NbtEntry> WriteTransaction::findNode(NodeId nid) const
 {
-    auto it = m_nodes.find(nid.value);
-    if (it == m_nodes.end())
-        return std::nullopt;
-    return it->second;
+    return m_nodes.find(nid.value);
 }
 
 std::vector<NbtEntry> WriteTransaction::listNodes() const
 {
     std::vector<NbtEntry> out;
-    out.reserve(m_nodes.size());
-    for (const auto& [nid, e] : m_nodes)
-        out.push_back(e);
+    m_nodes.forEach([&](const NbtEntry& e) { out.push_back(e); });
     return out;
 }
 
@@ -389,14 +378,18 @@ NodeContent WriteTransaction::readNode(NodeId nid) const
     return contentReader().read(entry->data, entry->sub);
 }
 
+Bytes WriteTransaction::readBlock(BlockId bid) const
+{
+    const std::optional<BbtEntry> entry = m_blocks.find(bid.key());
+    if (!entry)
+        throw Error::notFound("BBT: block " + hex(bid.value) + " is not in the file");
+    return contentReader().readBlock(*entry);
+}
+
 ContentReader WriteTransaction::contentReader() const
 {
-    return ContentReader(m_file, Format::Unicode, m_header.crypt, [this](BlockId bid) -> std::optional<BbtEntry> {
-        auto it = m_blocks.find(bid.key());
-        if (it == m_blocks.end())
-            return std::nullopt;
-        return it->second;
-    });
+    return ContentReader(m_file, Format::Unicode, m_header.crypt,
+                         [this](BlockId bid) -> std::optional<BbtEntry> { return m_blocks.find(bid.key()); });
 }
 
 NodeId WriteTransaction::newNodeId(NodeType type)
@@ -423,22 +416,10 @@ void WriteTransaction::writeTrees()
         return [this, tree](const BTreePage& page) { return writeTreePage(tree, page); };
     };
     auto freePage = [this](const BlockRef& page) { m_map.free(page.offset, kPageSize); };
-    if (m_bbtWriter.changed()) {
-        auto collect = [this](std::uint64_t low, std::uint64_t high, BTreePage& leaf) {
-            for (auto it = m_blocks.lower_bound(low); it != m_blocks.end() && it->first < high; ++it)
-                leaf.blocks.push_back(it->second);
-        };
-        m_header.root.bbt = m_bbtWriter.write(collect, sink(PageType::Bbt), freePage);
-    }
-    if (m_nbtWriter.changed()) {
-        auto collect = [this](std::uint64_t low, std::uint64_t high, BTreePage& leaf) {
-            if (low > 0xFFFFFFFFu)
-                return;
-            for (auto it = m_nodes.lower_bound(static_cast<std::uint32_t>(low)); it != m_nodes.end() && it->first < high; ++it)
-                leaf.nodes.push_back(it->second);
-        };
-        m_header.root.nbt = m_nbtWriter.write(collect, sink(PageType::Nbt), freePage);
-    }
+    if (m_blocks.changed())
+        m_header.root.bbt = m_blocks.write(sink(PageType::Bbt), freePage);
+    if (m_nodes.changed())
+        m_header.root.nbt = m_nodes.write(sink(PageType::Nbt), freePage);
 }
 
 void WriteTransaction::writeMaps()

@@ -4,8 +4,9 @@
 // file whole when the process dies at any point.
 //
 // Data blocks are written as put() is called, into free or appended space,
-// so memory holds the node being written and the two B-trees' entries, never
-// more node data. Nothing live is overwritten: space freed by a replace or a
+// so memory holds the node being written and the B-tree entries changed
+// since the last commit; the committed entries are read from the trees'
+// pages as they are needed. Nothing live is overwritten: space freed by a replace or a
 // remove stays taken until the next commit has switched the header.
 //
 // After commit() the object may be used for the next transaction. If a call
@@ -14,8 +15,8 @@
 // too: drop the object and open the file again.
 
 #include "platform/pst/ndb/allocation_map.h"
+#include "platform/pst/ndb/btree_index.h"
 #include "platform/pst/ndb/btree_page.h"
-#include "platform/pst/ndb/btree_writer.h"
 #include "platform/pst/ndb/content_reader.h"
 #include "platform/pst/ndb/file.h"
 #include "platform/pst/ndb/header.h"
@@ -57,6 +58,9 @@ public:
     std::vector<NbtEntry> listNodes() const;
     // The node as this transaction has it (committed or not).
     NodeContent readNode(NodeId nid) const;
+    // One data block as this transaction has it (decoded). Throws pst::Error
+    // (NotFound) when no block has that id.
+    Bytes readBlock(BlockId bid) const;
 
     // A NID above every one of this type in use (rgnid, MS-PST 2.2.2.6).
     NodeId newNodeId(NodeType type);
@@ -96,10 +100,8 @@ private:
 
     File& m_file;
     Header m_header;
-    std::map<std::uint64_t, BbtEntry> m_blocks;  // by BID key
-    std::map<std::uint32_t, NbtEntry> m_nodes;   // by NID
-    BTreeWriter m_bbtWriter{PageType::Bbt};
-    BTreeWriter m_nbtWriter{PageType::Nbt};
+    BlockIndex m_blocks;  // by BID key
+    NodeIndex m_nodes;    // by NID
     AllocationMap m_map;
     Bytes m_blockBuffer;      // the block being written, kept to spare an allocation per block
     bool m_writing = false;   // fAMapValid is cleared on disk

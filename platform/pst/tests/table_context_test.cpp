@@ -281,8 +281,17 @@ TEST(TableContext, CheckFindsRowIndexAndRowsThatDisagree)
 // the commit before, so a commit writes what was added and not the table; a
 // changed old row, a removal or a row id below the others must still leave
 // every row right, the block references counted and the heap consistent.
-TEST(TableContext, TableGrownOverCommitsReusesItsUnchangedBlocks)
+// Both ways of keeping the committed heap pages: in memory, and on disk,
+// read back through the node database when a cell of theirs is needed (the
+// store's way, so that a folder of a million rows does not sit in memory).
+class TableGrownOverCommits : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(PagesKept, TableGrownOverCommits, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "on_disk" : "in_memory"; });
+
+TEST_P(TableGrownOverCommits, ReusesItsUnchangedBlocks)
 {
+    const bool onDisk = GetParam();
     struct Step {
         const char* what;
         std::size_t append;                  // rows with ids above all others
@@ -312,6 +321,7 @@ TEST(TableContext, TableGrownOverCommitsReusesItsUnchangedBlocks)
     std::set<std::uint64_t> previous;
     std::size_t next = 0;
     std::uint32_t nextId = 0x40000;
+    std::size_t reads = 0;  // of heap pages, when they are on disk
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         for (std::size_t n = 0; n < step.append; ++n, ++next, nextId += 32) {
@@ -336,8 +346,28 @@ TEST(TableContext, TableGrownOverCommitsReusesItsUnchangedBlocks)
             rows.erase(it);
         }
         ndb::WrittenBlocks written = tx->putNode(nid, ndb::NodeId{}, b.build());
-        b.written(written);
+        if (onDisk && step.change.empty() && !step.remove && !step.lowId && !previous.empty()) {
+            // The first page (fill levels, table info) and the pages of the row index's last leaf and nodes.
+            EXPECT_LE(reads, 4u) << "pages read back to append rows, of " << previous.size();
+        }
+        if (onDisk)
+            b.written(written, [&](ndb::BlockId bid) {
+                ++reads;
+                return tx->readBlock(bid);
+            });
+        else
+            b.written(written);
         tx->commit();
+        // Cells of old rows, their pages read back when on disk: the first
+        // row and the last changed one.
+        for (std::uint32_t id : {rows.begin()->first, changed.empty() ? rows.begin()->first : *changed.rbegin()}) {
+            const std::size_t i = rows[id];
+            EXPECT_EQ(b.cell(id, PidTagContentCount)->asInteger32(), static_cast<std::int32_t>(i));
+            if (changed.count(id)) {
+                EXPECT_EQ(b.cell(id, PidTagDisplayName)->asString(), u"changed " + std::u16string(i % 2000, u'c'));
+            }
+        }
+        reads = 0;
 
         std::set<std::uint64_t> now;
         for (ndb::BlockId bid : written.data)
