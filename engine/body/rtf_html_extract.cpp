@@ -3,6 +3,7 @@
 #include "engine/body/charset_table.h"
 #include "engine/body/code_page.h"
 #include "engine/body/numeric_references.h"
+#include "engine/body/rtf_tokens.h"
 
 #include <QHash>
 
@@ -144,11 +145,9 @@ private:
         const QChar c = m_s[m_pos];
         if (c != u'\\' && c != u'{' && c != u'}' && c != u'\r' && c != u'\n') {
             // Every rule but the braces and line ends starts at a backslash.
-            const qsizetype start = m_pos;
-            while (m_pos < m_s.size() && m_s[m_pos] != u'\\' && m_s[m_pos] != u'{' && m_s[m_pos] != u'}' &&
-                   m_s[m_pos] != u'\r' && m_s[m_pos] != u'\n')
-                ++m_pos;
-            m_out += QStringView(m_s).mid(start, m_pos - start);
+            RtfTokenReader reader(m_s, m_pos);
+            m_out += reader.next().text;
+            m_pos = reader.position();
         } else if (c == u'{' || c == u'}') {
             ++m_pos;
         } else if (at("\\*\\htmltag")) {
@@ -282,14 +281,9 @@ private:
         m_out += QChar(char16_t((n % 65536 + 65536) % 65536));
         m_pos = p;
         skipSpace();
-        for (int skipped = 0; skipped < m_unicodeSkip && m_pos < m_s.size(); ++skipped) {
-            if (at("\\'") && m_pos + 3 < m_s.size())
-                m_pos += 4;
-            else if (m_s[m_pos] == u'\\' || m_s[m_pos] == u'{' || m_s[m_pos] == u'}')
-                break;
-            else
-                ++m_pos;
-        }
+        RtfTokenReader reader(m_s, m_pos);
+        reader.skipUnicodeFallback(m_unicodeSkip);
+        m_pos = reader.position();
     }
 
     void htmlRtf()

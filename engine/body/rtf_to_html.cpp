@@ -2,6 +2,7 @@
 
 #include "engine/body/charset_table.h"
 #include "engine/body/code_page.h"
+#include "engine/body/rtf_tokens.h"
 
 #include <QHash>
 #include <QList>
@@ -109,22 +110,23 @@ QString hyperlinkTarget(const QString& instruction)
 
 class Renderer {
 public:
-    Renderer(const QString& rtf, int fallbackCodePage) : m_s(rtf), m_fallback(fallbackCodePage) {}
+    Renderer(const QString& rtf, int fallbackCodePage) : m_reader(rtf), m_size(rtf.size()), m_fallback(fallbackCodePage)
+    {
+    }
 
     QString run()
     {
         // Rendered HTML is about as long as the RTF; growing a large text
         // piecemeal costs more than the whole rendering.
-        m_out.reserve(m_s.size() + 1024);
+        m_out.reserve(m_size + 1024);
         m_out += QLatin1String(
             "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">"
             "</head><body>\r\n");
         m_groups.append(GroupState{});
-        while (m_pos < m_s.size()) {
-            const QChar c = m_s[m_pos];
-            if (c == u'{') {
+        for (RtfToken token = m_reader.next(); token.kind != RtfToken::Kind::End; token = m_reader.next()) {
+            switch (token.kind) {
+            case RtfToken::Kind::GroupStart:
                 flushBytes();
-                ++m_pos;
                 if (m_groups.size() < kMaxDepth) {
                     m_groups.append(m_groups.last());
                     m_groups.last().fieldResult = false;
@@ -132,33 +134,40 @@ public:
                     ++m_flattened;  // hostile nesting: deeper groups share one state
                 }
                 m_groupStart = true;
-                continue;
-            }
-            if (c == u'}') {
+                break;
+            case RtfToken::Kind::GroupEnd:
                 flushBytes();
-                ++m_pos;
                 if (m_flattened > 0)
                     --m_flattened;
                 else
                     endGroup();
-                continue;
-            }
-            if (c == u'\\') {
-                controlWord();
+                break;
+            case RtfToken::Kind::ControlWord:
+                if (token.text != QLatin1String("u") || !token.parameter)
+                    flushBytes();
+                apply(token.text.toString(), token.parameter);
                 m_groupStart = false;
-                continue;
+                break;
+            case RtfToken::Kind::ControlSymbol:
+                controlSymbol(token.text.front());
+                m_groupStart = false;
+                break;
+            case RtfToken::Kind::HexByte:
+                if (token.byte && state().destination != Destination::Skip)
+                    m_bytes.append(*token.byte);
+                m_groupStart = false;
+                break;
+            case RtfToken::Kind::LineEnd:
+                m_groupStart = false;
+                break;
+            case RtfToken::Kind::Text:
+                m_groupStart = false;
+                flushBytes();
+                text(token.text);
+                break;
+            case RtfToken::Kind::End:
+                break;
             }
-            m_groupStart = false;
-            if (c == u'\r' || c == u'\n') {
-                ++m_pos;
-                continue;
-            }
-            flushBytes();
-            const qsizetype start = m_pos;
-            while (m_pos < m_s.size() && m_s[m_pos] != u'{' && m_s[m_pos] != u'}' && m_s[m_pos] != u'\\' &&
-                   m_s[m_pos] != u'\r' && m_s[m_pos] != u'\n')
-                ++m_pos;
-            text(QStringView(m_s).mid(start, m_pos - start));
         }
         flushBytes();
         flushHighSurrogate();
@@ -204,56 +213,9 @@ private:
         text(decodeCodePage(bytes, codePage()));
     }
 
-    void controlWord()
-    {
-        ++m_pos;  // backslash
-        if (m_pos >= m_s.size())
-            return;
-        const QChar c = m_s[m_pos];
-        if (!c.isLetter() || c.unicode() > 127) {
-            ++m_pos;
-            controlSymbol(c);
-            return;
-        }
-        const qsizetype start = m_pos;
-        while (m_pos < m_s.size() && m_s[m_pos].isLetter() && m_s[m_pos].unicode() < 128)
-            ++m_pos;
-        const QString word = m_s.mid(start, m_pos - start);
-        std::optional<int> param;
-        const qsizetype numStart = m_pos;
-        if (m_pos < m_s.size() && m_s[m_pos] == u'-')
-            ++m_pos;
-        while (m_pos < m_s.size() && m_s[m_pos].isDigit() && m_pos - numStart < 10)
-            ++m_pos;
-        if (m_pos > numStart) {
-            bool ok = false;
-            const int n = QStringView(m_s).mid(numStart, m_pos - numStart).toInt(&ok);
-            if (ok)
-                param = n;
-            else
-                m_pos = numStart;
-        }
-        if (m_pos < m_s.size() && m_s[m_pos] == u' ')
-            ++m_pos;
-        if (word != QLatin1String("u") || !param)
-            flushBytes();
-        apply(word, param);
-    }
-
     void controlSymbol(QChar c)
     {
-        switch (c.unicode()) {
-        case '\'': {
-            if (m_pos + 1 < m_s.size()) {
-                bool ok = false;
-                const int byte = QStringView(m_s).mid(m_pos, 2).toInt(&ok, 16);
-                m_pos += 2;
-                if (ok && state().destination != Destination::Skip)
-                    m_bytes.append(char(byte));
-            }
-            return;
-        }
-        case '*':
+        if (c == u'*') {
             if (m_groupStart)
                 m_pendingStar = true;
             return;
@@ -310,7 +272,7 @@ private:
             return;
         }
         if (word == QLatin1String("bin")) {
-            m_pos = qMin(m_s.size(), m_pos + qMax(0, param.value_or(0)));
+            m_reader.binaryData(param.value_or(0));
             return;
         }
         if (st.destination == Destination::FontTable) {
@@ -380,16 +342,7 @@ private:
     void unicodeChar(int n)
     {
         text(QString(QChar(char16_t((n % 65536 + 65536) % 65536))));
-        // Skip the fallback characters written for readers without Unicode.
-        for (int skipped = 0; skipped < state().unicodeSkip && m_pos < m_s.size(); ++skipped) {
-            const QChar c = m_s[m_pos];
-            if (c == u'\\' && m_pos + 1 < m_s.size() && m_s[m_pos + 1] == u'\'')
-                m_pos += 4;
-            else if (c == u'\\' || c == u'{' || c == u'}')
-                break;
-            else
-                ++m_pos;
-        }
+        m_reader.skipUnicodeFallback(state().unicodeSkip);
     }
 
     void text(QStringView t)
@@ -564,9 +517,9 @@ private:
 
     static constexpr qsizetype kMaxDepth = 1000;
 
-    const QString& m_s;
+    RtfTokenReader m_reader;
+    const qsizetype m_size;
     const int m_fallback;
-    qsizetype m_pos = 0;
     QList<GroupState> m_groups;
     qsizetype m_flattened = 0;
     bool m_groupStart = false;
