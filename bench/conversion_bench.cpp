@@ -14,6 +14,7 @@
 #include "engine/ost/pff_handles.h"
 #include "engine/ost/source_properties.h"
 #include "platform/rdo/session.h"
+#include "bench/bench_process.h"
 #include "testing/test_data.h"
 
 #include <benchmark/benchmark.h>
@@ -32,49 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ProcessRun {
-    int status = -1;
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-// Runs argv with its output thrown away; the status, the wall time and the
-// child's peak resident set (wait4).
-ProcessRun runMeasured(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (FILE* null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), 1);
-            dup2(fileno(null), 2);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    ProcessRun run;
-    if (pid < 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peakMiB = double(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
-    return run;
-}
-
-fs::path scratch()
-{
-    const fs::path dir = fs::temp_directory_path() / "tarvel-bench";
-    fs::create_directories(dir);
-    return dir;
-}
+using bench::ProcessRun;
+using bench::scratch;
 
 fs::path largestRealOst()
 {
@@ -99,7 +59,7 @@ fs::path syntheticStore()
     const fs::path pstfill = testing_support::builtProgram("pstfill");
     const fs::path partial = scratch() / "synthetic.pst.part";
     fs::remove(partial);
-    const ProcessRun made = runMeasured({pstfill.string(), partial.string(), "--folders", "40", "--messages", "20000",
+    const ProcessRun made = bench::runMeasured({pstfill.string(), partial.string(), "--folders", "40", "--messages", "20000",
                                          "--attachment-bytes", "49152", "--seed", "1"});
     if (made.status != 0)
         return {};
@@ -133,7 +93,7 @@ void BM_TarvelConvert(benchmark::State& state, Input which)
     double peak = 0;
     for (auto _ : state) {
         fs::remove(output);
-        const ProcessRun run = runMeasured({program.string(), input.string(), output.string()});
+        const ProcessRun run = bench::runMeasured({program.string(), input.string(), output.string()});
         if (run.status != 0) {
             state.SkipWithError(("tarvel exited with " + std::to_string(run.status)).c_str());
             return;
@@ -156,7 +116,7 @@ void BM_PffexportItems(benchmark::State& state, Input which)
     double peak = 0;
     for (auto _ : state) {
         fs::remove_all(target.string() + ".export");
-        const ProcessRun run = runMeasured({"pffexport", "-q", "-m", "items", "-t", target.string(), input.string()});
+        const ProcessRun run = bench::runMeasured({"pffexport", "-q", "-m", "items", "-t", target.string(), input.string()});
         if (run.status != 0) {
             state.SkipWithError(("pffexport exited with " + std::to_string(run.status)).c_str());
             return;

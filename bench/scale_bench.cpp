@@ -17,6 +17,7 @@
 
 #include "platform/pst/ltp/property_tag.h"
 #include "platform/pst/messaging/store.h"
+#include "bench/bench_process.h"
 #include "testing/test_data.h"
 
 #include <sys/resource.h>
@@ -37,46 +38,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ProcessRun {
-    int status = -1;
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-// Runs argv with its output thrown away: status, wall time, peak RSS (wait4).
-ProcessRun run(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (FILE* null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), 1);
-            dup2(fileno(null), 2);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    ProcessRun result;
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakMiB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-    return result;
-}
-
-fs::path scratch()
-{
-    const fs::path dir = fs::temp_directory_path() / "tarvel-bench";
-    fs::create_directories(dir);
-    return dir;
-}
+using bench::ProcessRun;
+using bench::scratch;
 
 struct Shape {
     const char* name;
@@ -94,7 +57,7 @@ fs::path store(const Shape& shape)
     const fs::path partial = fs::path(file).concat(".part");
     fs::remove(partial);
     std::cerr << "scale_bench: making " << file << " with pstfill...\n";
-    const ProcessRun made = run({testing_support::builtProgram("pstfill").string(), partial.string(), "--folders",
+    const ProcessRun made = bench::runMeasured({testing_support::builtProgram("pstfill").string(), partial.string(), "--folders",
                                  shape.folders, "--messages", shape.messages, "--attachment-bytes",
                                  shape.attachmentBytes, "--seed", "1"});
     if (made.status != 0) {
@@ -118,13 +81,13 @@ Figures measure(const fs::path& input)
     const fs::path exported = scratch() / "scale-pffexport";
     const fs::path copied = scratch() / "scale-copy.pst";
     fs::remove(output);
-    f.tarvel = run({testing_support::builtProgram("tarvel").string(), input.string(), output.string()});
+    f.tarvel = bench::runMeasured({testing_support::builtProgram("tarvel").string(), input.string(), output.string()});
     fs::remove(output);
     fs::remove_all(fs::path(exported).concat(".export"));
-    f.pffexport = run({"pffexport", "-q", "-m", "items", "-f", "all", "-t", exported.string(), input.string()});
+    f.pffexport = bench::runMeasured({"pffexport", "-q", "-m", "items", "-f", "all", "-t", exported.string(), input.string()});
     fs::remove_all(fs::path(exported).concat(".export"));
     fs::remove(copied);
-    f.copy = run({"dd", "if=" + input.string(), "of=" + copied.string(), "bs=1M", "conv=fsync"});
+    f.copy = bench::runMeasured({"dd", "if=" + input.string(), "of=" + copied.string(), "bs=1M", "conv=fsync"});
     fs::remove(copied);
     return f;
 }
@@ -176,7 +139,7 @@ WriteFigures measureAttachmentWrite(std::size_t bytes)
     f.storeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fs::remove(file);
     const fs::path copied = scratch() / "scale-dd.bin";
-    const ProcessRun dd = run({"dd", "if=/dev/zero", "of=" + copied.string(), "bs=1M",
+    const ProcessRun dd = bench::runMeasured({"dd", "if=/dev/zero", "of=" + copied.string(), "bs=1M",
                                "count=" + std::to_string(bytes >> 20), "conv=fsync"});
     f.ddSeconds = dd.status == 0 ? dd.seconds : 0;
     fs::remove(copied);
