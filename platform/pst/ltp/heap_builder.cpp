@@ -8,21 +8,6 @@ namespace pst::ltp {
 
 HeapBuilder::HeapBuilder(std::uint8_t clientSignature) : m_clientSignature(clientSignature) {}
 
-HeapBuilder HeapBuilder::fromHeap(const Heap& heap)
-{
-    HeapBuilder b(heap.clientSignature());
-    b.m_userRoot = heap.userRoot();
-    for (const Heap::Page& source : heap.pages()) {
-        Page page;
-        std::size_t header = source.offsets.front();
-        ByteSpan items = source.data.subspan(header, source.offsets.back() - header);
-        page.data.assign(items.begin(), items.end());
-        for (std::size_t i = 1; i < source.offsets.size(); ++i)
-            page.ends.push_back(static_cast<std::uint32_t>(source.offsets[i] - header));
-        b.m_pages.push_back(std::move(page));
-    }
-    return b;
-}
 
 std::size_t HeapBuilder::freeSpace(std::size_t page) const
 {

@@ -18,13 +18,9 @@
 
 namespace pst::ltp {
 
-class Heap;
-
 class HeapBuilder {
 public:
     explicit HeapBuilder(std::uint8_t clientSignature);
-    // A builder holding the allocations of an existing heap under their HIDs.
-    static HeapBuilder fromHeap(const Heap& heap);
 
     // Throws pst::Error (Invalid) for more than the largest heap item.
     std::uint32_t allocate(ByteSpan data);

@@ -172,22 +172,10 @@ bool PropertyValue::asBoolean() const
     expect(PropertyType::Boolean);
     return m_data[0] != std::byte{0};
 }
-double PropertyValue::asFloating64() const
-{
-    expect(PropertyType::Floating64);
-    return std::bit_cast<double>(loadU64(m_data.data()));
-}
 std::uint64_t PropertyValue::asTime() const
 {
     expect(PropertyType::Time);
     return loadU64(m_data.data());
-}
-Guid PropertyValue::asGuid() const
-{
-    expect(PropertyType::Guid);
-    Guid g;
-    std::memcpy(g.bytes.data(), m_data.data(), g.bytes.size());
-    return g;
 }
 std::u16string PropertyValue::asString() const
 {
@@ -205,15 +193,6 @@ std::vector<Bytes> PropertyValue::items() const
     if (!isMultiValued(m_type) || fixedSize(elementType(m_type)))
         throw Error::invalid("property value of type " + typeName(m_type) + " has no variable-size items");
     return splitVariableItems(m_data);
-}
-
-std::vector<std::u16string> PropertyValue::asMultipleString() const
-{
-    expect(PropertyType::MultipleString);
-    std::vector<std::u16string> out;
-    for (const Bytes& b : splitVariableItems(m_data))
-        out.push_back(utf16FromBytes(b));
-    return out;
 }
 
 }  // namespace pst::ltp

@@ -45,14 +45,11 @@ public:
     std::int32_t asInteger32() const;
     std::int64_t asInteger64() const;
     bool asBoolean() const;
-    double asFloating64() const;
     std::uint64_t asTime() const;
-    Guid asGuid() const;
     std::u16string asString() const;
     std::string asString8() const;
     // Every item of a variable-size multi-valued type (strings as UTF-16LE bytes).
     std::vector<Bytes> items() const;
-    std::vector<std::u16string> asMultipleString() const;
 
     friend bool operator==(const PropertyValue&, const PropertyValue&) = default;
 
