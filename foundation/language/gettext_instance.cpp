@@ -50,6 +50,8 @@ QStringList TGnuGettextInstance::GetListOfLanguages(const QString& domain) const
 void TGnuGettextInstance::bindtextdomainToFile(const QString& domain, const QString& file)
 {
     const QMutexLocker lock(&m_mutex);
+    if (m_boundFiles.value(domain) == file)
+        return;  // keeps the catalogue already read
     m_boundFiles.insert(domain, file);
     m_catalogues.remove(QLatin1Char('=') + domain);
 }
