@@ -29,6 +29,8 @@
 #include <exception>
 #include <memory>
 
+using options::TConverterCommandKeys;
+
 int main(int argc, char* argv[])
 {
     // 1. The units register their classes, dialogs and the scheme check. A

@@ -4,6 +4,7 @@
 #include "foundation/files/temp_names.h"
 #include "options/property_list.h"
 
+namespace options {
 
 void TConverterOptions::Save(foundation::IXMLIni& ini) const
 {
@@ -19,3 +20,5 @@ QString TConverterOptions::LogPath() const
 {
     return foundation::AddTrailingDelimiter(FLogPath.isEmpty() ? foundation::GetTempDir() : FLogPath);
 }
+
+}  // namespace options

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+namespace options {
+
 class TConverterOptions : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString LogPathCmd MEMBER FLogPath)
@@ -30,3 +32,5 @@ public:
     bool FShowLogDialog = true;
     TSortOrder FSortOrder = sotFilesAfterFolders;
 };
+
+}  // namespace options

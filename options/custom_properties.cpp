@@ -14,6 +14,8 @@
 #include <QMetaProperty>
 #include <QMutexLocker>
 
+namespace options {
+
 QString TCustomProperties::LastDestinationFolder;
 
 namespace {
@@ -489,3 +491,5 @@ void TCustomProperties::Assign(const TCustomProperties& source)
     FList.Assign(source.List());
     SetConvertTypeCmd(source.GetConvertTypeCmd());
 }
+
+}  // namespace options

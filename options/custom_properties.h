@@ -31,6 +31,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace options {
+
 class EConvertMethod : public std::runtime_error {
 public:
     explicit EConvertMethod(const QString& value)
@@ -66,9 +68,11 @@ class TCustomProperties : public QObject {
     Q_PROPERTY(bool PackAfterConvert MEMBER FPackAfterConvert)
     Q_PROPERTY(QString PackFileName READ PackFileName WRITE SetPackFileName)
     Q_PROPERTY(QString CurrentExt READ CurrentExt)
-    Q_PROPERTY(TLogKinds::TLogMode LogMode READ GetLogMode WRITE SetLogMode)
+    // The enumerations of another class are named in full: Qt finds them by this
+    // text against class names, which include the namespace.
+    Q_PROPERTY(options::TLogKinds::TLogMode LogMode READ GetLogMode WRITE SetLogMode)
     Q_PROPERTY(QString LogFileName READ GetLogFileName WRITE SetLogFileName)
-    Q_PROPERTY(TLogKinds::TLogVerbosity LogVerbosity READ GetLogVerbosity WRITE SetLogVerbosity)
+    Q_PROPERTY(options::TLogKinds::TLogVerbosity LogVerbosity READ GetLogVerbosity WRITE SetLogVerbosity)
     Q_PROPERTY(QString LogTemplate MEMBER FLogTemplate)
     Q_PROPERTY(QString XMLLogFileName READ GetXMLLogFileName WRITE SetXMLLogFileName)
     Q_PROPERTY(bool wizardShowThreads READ GetwizardShowThreads)
@@ -253,3 +257,5 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TCustomProperties::TPropertyOptions)
 using TCheckFileMode = TCustomProperties::TCheckFileMode;
 using TPropertyOptionType = TCustomProperties::TPropertyOptionType;
 using TPropertyOptions = TCustomProperties::TPropertyOptions;
+
+}  // namespace options

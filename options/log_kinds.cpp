@@ -1,3 +1,7 @@
 #include "options/log_kinds.h"
 
+namespace options {
+
 // Holds the meta-object of the log enumerations.
+
+}  // namespace options

@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+namespace options {
+
 class TLogKinds {
     Q_GADGET
 public:
@@ -22,3 +24,5 @@ public:
 };
 
 using TLogInfo = foundation::TLogInfo;
+
+}  // namespace options

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace options {
+
 class TLogMacro {
 public:
     void Add(const QString& macro, const QVariant& value) { m_values.insert(macro, value); }
@@ -16,3 +18,5 @@ public:
 private:
     QHash<QString, QVariant> m_values;
 };
+
+}  // namespace options

@@ -3,6 +3,8 @@
 #include "options/custom_properties.h"
 #include "options/property_list.h"
 
+namespace options {
+
 TCustomFormatProperties::TCustomFormatProperties(TCustomProperties* owner) : QObject(owner), FOwner(owner)
 {
 }
@@ -16,3 +18,5 @@ void TCustomFormatProperties::Assign(const TCustomFormatProperties& other)
 {
     CopyPropertyList(*ListPersistentProperties(*this), other, *this);
 }
+
+}  // namespace options

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+namespace options {
+
 class TCustomProperties;
 
 // What to do with the sources once they are converted.
@@ -42,3 +44,5 @@ public:
 private:
     TCustomProperties* FOwner;
 };
+
+}  // namespace options

@@ -1,5 +1,7 @@
 #include "options/properties_class.h"
 
+namespace options {
+
 TPropertiesClass& PropertiesClass()
 {
     static TPropertiesClass options;
@@ -23,3 +25,5 @@ std::unique_ptr<TCustomProperties> CreatePropertiesPrint(QObject* parent)
     options->SetPreview(true);
     return options;
 }
+
+}  // namespace options

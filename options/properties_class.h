@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+namespace options {
+
 using TPropertiesClass = std::function<std::unique_ptr<TCustomProperties>(QObject* parent)>;
 
 TPropertiesClass& PropertiesClass();
@@ -18,3 +20,5 @@ TPropertiesClass& PropertiesClass();
 // (CreatedCmd set), or for a print run (Preview set). Null when no class is set.
 std::unique_ptr<TCustomProperties> CreatePropertiesCmd(QObject* parent = nullptr);
 std::unique_ptr<TCustomProperties> CreatePropertiesPrint(QObject* parent = nullptr);
+
+}  // namespace options

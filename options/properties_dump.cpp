@@ -4,6 +4,8 @@
 #include "foundation/xml/xml_ini_store.h"
 #include "options/custom_properties.h"
 
+namespace options {
+
 namespace {
 
 void check(const foundation::IniStatus& status)
@@ -28,3 +30,5 @@ void DumpPropertiesXML(const QObject* object)
     bool written = false;
     check(ini->Flush(written));
 }
+
+}  // namespace options

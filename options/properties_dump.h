@@ -5,6 +5,10 @@
 
 #include <QObject>
 
+namespace options {
+
 // Nothing unless options is an options object. Throws foundation::Error when
 // the file cannot be read or written.
 void DumpPropertiesXML(const QObject* options);
+
+}  // namespace options

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace options {
+
 namespace {
 
 // Names marked with the class information "CmdIgnore" anywhere in the
@@ -231,3 +233,5 @@ void CopyPropertyList(const TPropertyList& list, const QObject& source, QObject&
             CopyPropertyList(*entry.nested, *sv, *tv);
     }
 }
+
+}  // namespace options

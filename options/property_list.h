@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace options {
+
 struct TPropertyEntry;
 using TPropertyList = QList<TPropertyEntry>;
 
@@ -41,3 +43,5 @@ void ReadPropertyList(foundation::IXMLIni& ini, const TPropertyList& list, QObje
 // Copies the listed values of source into target through their stored forms,
 // as a save followed by a load would.
 void CopyPropertyList(const TPropertyList& list, const QObject& source, QObject& target);
+
+}  // namespace options

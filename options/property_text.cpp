@@ -4,6 +4,8 @@
 #include <QMetaEnum>
 #include <QStringList>
 
+namespace options {
+
 namespace {
 
 const QString kEmptySet = QStringLiteral("<empty>");
@@ -164,3 +166,5 @@ bool PropertyFromText(QObject& object, const QMetaProperty& property, const QStr
         return false;
     return property.write(&object, value);
 }
+
+}  // namespace options

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+namespace options {
+
 // Whether the property holds a nested object (saved under a sub-key).
 bool IsObjectProperty(const QMetaProperty& property);
 
@@ -20,3 +22,5 @@ QString PropertyToText(const QObject& object, const QMetaProperty& property);
 // setter leaves it unchanged; false when the text does not convert (the
 // property then keeps its value).
 bool PropertyFromText(QObject& object, const QMetaProperty& property, const QString& text);
+
+}  // namespace options

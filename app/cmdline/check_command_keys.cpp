@@ -6,6 +6,9 @@
 
 namespace app {
 
+using options::CommandKeysClass;
+using options::TConverterCommandKeys;
+
 std::unique_ptr<TConverterCommandKeys> CheckCommandKeys(const foundation::TxmlNode& scheme, QTextStream& err)
 {
     const foundation::TxmlNode* cmd = scheme.FindNode(QStringLiteral("cmd"));

@@ -15,6 +15,6 @@ namespace app {
 
 // scheme: the loaded scheme's root (its children are the top-level
 // elements); it must outlive the keys.
-std::unique_ptr<TConverterCommandKeys> CheckCommandKeys(const foundation::TxmlNode& scheme, QTextStream& err);
+std::unique_ptr<options::TConverterCommandKeys> CheckCommandKeys(const foundation::TxmlNode& scheme, QTextStream& err);
 
 }  // namespace app

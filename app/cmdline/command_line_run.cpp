@@ -13,6 +13,13 @@
 
 namespace app {
 
+using options::CommandLineErrorPage;
+using options::TCommandKeysTextHelp;
+using options::TConverterCommandKeys;
+using options::TCustomProperties;
+using options::TLogInfo;
+using options::joinCommandArguments;
+
 namespace {
 
 QString logKindText(TLogInfo info)

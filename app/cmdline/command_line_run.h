@@ -43,7 +43,7 @@ public:
 };
 
 using TConverterFactory =
-    std::function<std::unique_ptr<IConversion>(TCustomProperties& options, TForceFileOperation force)>;
+    std::function<std::unique_ptr<IConversion>(options::TCustomProperties& options, TForceFileOperation force)>;
 
 // The single parameter "init" after any one prefix character ("-init",
 // "/init"): the run writes the registration and leaves the rest to the wizard.
@@ -57,22 +57,23 @@ struct TCommandLineResult {
 };
 
 // The status of a finished conversion from its log counters.
-int ExitCodeFromLog(const TCustomProperties& options);
+int ExitCodeFromLog(const options::TCustomProperties& options);
 
 // args: program path first. keys may be null (status 5). The conversion's
 // log lines and the run's own errors go to err unless quiet.
-TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
-                                      QTextStream& err, bool quiet);
+TCommandLineResult ExecuteCommandLine(const QStringList& args, options::TConverterCommandKeys* keys,
+                                      const TConverterFactory& factory, QTextStream& err, bool quiet);
 
 // Shows the key help window for keys with pageHtml (already encoded) in
 // front. The program passes one when a display exists.
-using TKeyHelpPresenter = std::function<void(TConverterCommandKeys& keys, const QString& pageHtml)>;
+using TKeyHelpPresenter = std::function<void(options::TConverterCommandKeys& keys, const QString& pageHtml)>;
 
 // As ExecuteCommandLine, and a failure that ends the run unhandled (status
 // above 1) is reported with the command line and the key help: in keyHelp's
 // window when one is given, else as text on err; the run is then handled.
-TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
-                                  QTextStream& err, const TKeyHelpPresenter& keyHelp = {});
+TCommandLineResult RunCommandLine(const QStringList& args, options::TConverterCommandKeys* keys,
+                                  const TConverterFactory& factory, QTextStream& err,
+                                  const TKeyHelpPresenter& keyHelp = {});
 
 // How the program is called, one line.
 QString UsageText();

@@ -9,6 +9,8 @@
 
 namespace app {
 
+using options::TCustomProperties;
+
 namespace {
 
 // With a log file the run answers from its policy and writes messages to

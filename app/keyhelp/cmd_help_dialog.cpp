@@ -17,6 +17,9 @@
 
 namespace app {
 
+using options::TCategoryCommandKeysHTMLHelp;
+using options::TCommandKeys;
+
 namespace {
 
 // The page's script cannot run here; its text must not show either.

@@ -38,7 +38,7 @@ public:
 
     // The key help page of keys after pageText (HTML the caller has
     // encoded), glyph references pointed at the in-memory pictures.
-    void SetPage(TCommandKeys& keys, const QString& pageText);
+    void SetPage(options::TCommandKeys& keys, const QString& pageText);
 
     TKeyHelpView* View() const { return m_view; }
     QPushButton* OkButton() const { return m_bnOk; }
@@ -62,12 +62,12 @@ private:
     QPushButton* m_bnOk = nullptr;
     QPushButton* m_bnClipboard = nullptr;
     QPushButton* m_bnDebug = nullptr;
-    TCommandKeys* FCommandKeys = nullptr;
+    options::TCommandKeys* FCommandKeys = nullptr;
     std::function<void(const QUrl&)> m_openLink;
 };
 
 // Shows the window modally for keys with pageText in front; nothing when
 // keys is null.
-void ShowCommandKeysHelp(TCommandKeys* keys, const QString& pageText);
+void ShowCommandKeysHelp(options::TCommandKeys* keys, const QString& pageText);
 
 }  // namespace app

@@ -21,6 +21,9 @@ namespace app {
 
 using foundation::IXMLIni;
 using foundation::TxmlNode;
+using options::PropertiesClass;
+using options::TConverterCommandKeys;
+using options::TCustomProperties;
 
 namespace {
 

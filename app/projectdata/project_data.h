@@ -128,7 +128,7 @@ public:
     // Writes the program-wide options under "options" and flushes.
     void SaveGlobalOptions();
     // The program-wide options, read from "Options" at start.
-    TConverterOptions& GlobalOptions() { return m_globalOptions; }
+    options::TConverterOptions& GlobalOptions() { return m_globalOptions; }
 
     // The command keys of the scheme's "cmd" element, made on the first
     // call: they load a "wizard" run's options from the desktop settings,
@@ -136,8 +136,8 @@ public:
     // type through PropertyGetConvertType. Null without a "cmd" element or
     // when making them failed (reported on err). Their presence marks a
     // command-line run.
-    TConverterCommandKeys* CheckCommandKeys(QTextStream& err, std::function<void()> onShowAbout = {});
-    TConverterCommandKeys* CommandKeys() const { return m_commandKeys.get(); }
+    options::TConverterCommandKeys* CheckCommandKeys(QTextStream& err, std::function<void()> onShowAbout = {});
+    options::TConverterCommandKeys* CommandKeys() const { return m_commandKeys.get(); }
 
     // The program-wide statistics client, switched off by the module.
     TAnalytics& UsageStatistics() const { return AnalyticsClient(); }
@@ -175,8 +175,8 @@ private:
     QString m_defaultFolder;
     bool m_firstRun = false;
     std::function<QString(const QString&)> m_resolveShortcut;
-    TConverterOptions m_globalOptions;
-    std::unique_ptr<TConverterCommandKeys> m_commandKeys;
+    options::TConverterOptions m_globalOptions;
+    std::unique_ptr<options::TConverterCommandKeys> m_commandKeys;
 };
 
 }  // namespace app

@@ -9,6 +9,8 @@
 
 namespace app {
 
+using options::TCustomProperties;
+
 namespace {
 
 // A nested object: as an options object finds it, else a property holding

@@ -9,6 +9,9 @@
 
 namespace app {
 
+using options::PropertiesClass;
+using options::TCustomProperties;
+
 namespace {
 
 class TOptionsConvertTypeMapper final : public IConvertTypeMapper {

@@ -11,6 +11,8 @@
 #include "engine/options/tarvel_options_registration.h"
 #include "options/cmdline/archive_sources.h"
 
+using options::InitArchiveFilter;
+
 static void initAppResources() { Q_INIT_RESOURCE(app); }
 
 namespace app {

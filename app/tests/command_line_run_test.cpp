@@ -13,6 +13,10 @@
 #include <memory>
 #include <optional>
 
+using options::TConverterCommandKeys;
+using options::TCustomProperties;
+using options::TLogInfo;
+
 using namespace app;
 
 namespace {

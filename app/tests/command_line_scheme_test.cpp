@@ -14,6 +14,10 @@
 #include <QDir>
 #include <QFile>
 
+using options::TConverterCommandKeys;
+using options::TCustomProperties;
+using options::TLogInfo;
+
 namespace {
 
 using namespace app;

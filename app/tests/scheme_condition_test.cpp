@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+using options::TCustomProperties;
+
 namespace {
 
 class Level : public QObject {

@@ -38,6 +38,11 @@
 
 #include <sys/stat.h>
 
+using options::GenerateCommandLine;
+using options::TCustomProperties;
+using options::TXMLCommandKeys;
+using options::splitCommandText;
+
 using namespace app;
 using app_test::saveShot;
 using testing_support::qpath;

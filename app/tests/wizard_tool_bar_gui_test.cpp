@@ -24,6 +24,8 @@
 #include <QScreen>
 #include <QTest>
 
+using options::TConverterCommandKeys;
+
 using namespace app;
 using app_test::SaveScreenshot;
 

@@ -11,6 +11,8 @@
 
 namespace app {
 
+using options::TCustomProperties;
+
 namespace {
 
 enum class Kind { Character, Enumeration, Set, Other };

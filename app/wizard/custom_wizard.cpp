@@ -18,6 +18,7 @@
 namespace app {
 
 using foundation::TxmlNode;
+using options::TCustomProperties;
 
 TWizardFlatButton::TWizardFlatButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {

@@ -48,9 +48,9 @@ public:
     // Sizes and shows the wizard for options (not owned; it must outlive
     // the wizard). A main window returns true at once; a modal wizard
     // returns true when it was finished with Start. False without a scheme.
-    bool Execute(TCustomProperties* options);
+    bool Execute(options::TCustomProperties* options);
 
-    TCustomProperties* Properties() const { return FProperties; }
+    options::TCustomProperties* Properties() const { return FProperties; }
     const foundation::TxmlNode* SchemeRoot() const { return FSchemeRoot; }
     const foundation::TxmlNode* WizardRoot() const { return FWizardRoot; }
     bool IsMainWindow() const { return FMainWindow; }
@@ -125,7 +125,7 @@ private:
     void btnManualClick();
     void setActiveFrame(TCommonWizardFrame* frame);
 
-    TCustomProperties* FProperties = nullptr;
+    options::TCustomProperties* FProperties = nullptr;
     bool FExecuting = false;
     bool FMainWindow = false;
     TxWizardBox* FPageBox = nullptr;

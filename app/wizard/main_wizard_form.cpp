@@ -21,6 +21,8 @@
 
 namespace app {
 
+using options::PropertiesClass;
+
 TMainWizardForm::TMainWizardForm(TProjectData& data, QWidget* parent)
     : TCustomWizard(parent, true), FData(data)
 {

@@ -29,7 +29,7 @@ public:
     explicit TMainWizardForm(TProjectData& data, QWidget* parent = nullptr);
     ~TMainWizardForm() override;
 
-    TCustomProperties* Prop() const { return FProp.get(); }
+    options::TCustomProperties* Prop() const { return FProp.get(); }
     const foundation::TxmlNode* Root() const { return FRoot; }
     TProjectData& Data() const { return FData; }
 
@@ -56,7 +56,7 @@ private:
 
     TProjectData& FData;
     const foundation::TxmlNode* FRoot = nullptr;
-    std::unique_ptr<TCustomProperties> FProp;
+    std::unique_ptr<options::TCustomProperties> FProp;
     bool FClosed = false;
 };
 

@@ -14,6 +14,8 @@
 
 namespace app {
 
+using options::TCustomProperties;
+
 namespace {
 
 // A scheme "video" element with a "track" of src "wizard." + the page class.

@@ -72,8 +72,8 @@ public:
     // The position of the frame among the wizard's pages; -1 when it has none.
     int GetIndex() const;
     // The wizard's options object; null before the wizard executes.
-    TCustomProperties* Properties() const;
-    TCustomProperties* MainProperties() const { return Properties(); }
+    options::TCustomProperties* Properties() const;
+    options::TCustomProperties* MainProperties() const { return Properties(); }
 
     // The binding table (see control_binding.h); empty unless a page adds
     // entries.

@@ -11,6 +11,10 @@
 
 namespace engine {
 
+using options::TCustomProperties;
+using options::TLogInfo;
+using options::TProcessedFiles;
+
 namespace {
 
 // How many taken names a move tries before it gives up: another process

@@ -18,7 +18,7 @@ public:
     // Creates the success and error folders; a folder that cannot be made
     // is logged ("can not create folder") and cleared in the options for
     // the rest of the run. properties must outlive the object.
-    explicit TConvertedFiles(TCustomProperties& properties);
+    explicit TConvertedFiles(options::TCustomProperties& properties);
     TConvertedFiles(const TConvertedFiles&) = delete;
     TConvertedFiles& operator=(const TConvertedFiles&) = delete;
 
@@ -30,7 +30,7 @@ private:
     // A source that cannot go to the trash stays where it is, with an error.
     void Trash(const QString& fileName);
 
-    TCustomProperties& FProperties;
+    options::TCustomProperties& FProperties;
     // Present only in delayed mode.
     std::optional<QStringList> FSuccessFiles;
     std::optional<QStringList> FDeleteFiles;

@@ -20,7 +20,7 @@ namespace engine {
 class TCustomConverter;
 class TCustomTask;
 
-using TCustomTaskClass = std::function<std::unique_ptr<TCustomTask>(TCustomProperties*)>;
+using TCustomTaskClass = std::function<std::unique_ptr<TCustomTask>(options::TCustomProperties*)>;
 // Joins the per-source outputs of a combined run into Dest.
 using TCombineFunction = std::function<TConvertResult(TCustomTask& Task, const QString& Dest)>;
 using TByteSet = std::set<std::uint8_t>;
@@ -31,7 +31,7 @@ public:
     virtual ~TConverterNotify() = default;
     virtual void ConvertComplete(TCustomConverter& Converter, TCustomTask& Task, const QString& SourceFile,
                                  TConvertResult Res) = 0;
-    virtual void LogMessage(TCustomProperties& Sender, TLogInfo Info, const QString& FileName,
+    virtual void LogMessage(options::TCustomProperties& Sender, options::TLogInfo Info, const QString& FileName,
                             const QString& Msg) = 0;
 };
 using TConverterNotifyClass = std::function<std::unique_ptr<TConverterNotify>()>;
@@ -70,7 +70,7 @@ const std::vector<TConverterNotifyClass>& NotifyClasses();
 void ClearNotifyClasses();
 
 // The converter the command-line run creates, given the options.
-using TConverterClass = std::function<std::unique_ptr<TCustomConverter>(TCustomProperties*)>;
+using TConverterClass = std::function<std::unique_ptr<TCustomConverter>(options::TCustomProperties*)>;
 TConverterClass& ConverterClass();
 
 }  // namespace engine

@@ -12,6 +12,10 @@
 
 namespace engine {
 
+using options::TCustomProperties;
+using options::TLogInfo;
+using options::TLogMacro;
+
 namespace {
 
 // Raised by the debugging switch that checks the error report.

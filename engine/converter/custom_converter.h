@@ -33,7 +33,7 @@ public:
 
     // Properties must outlive the converter. With LogConvertType a run logs
     // the convert type it converts to first (a command-line run does).
-    explicit TCustomConverter(TCustomProperties* Properties, bool LogConvertType = false);
+    explicit TCustomConverter(options::TCustomProperties* Properties, bool LogConvertType = false);
     virtual ~TCustomConverter();
     TCustomConverter(const TCustomConverter&) = delete;
     TCustomConverter& operator=(const TCustomConverter&) = delete;
@@ -53,7 +53,7 @@ public:
     virtual void DoNotify(TCustomTask& Task, const QString& SourceFile, TConvertResult Res);
     virtual void Cancel() {}
 
-    TCustomProperties* Properties() const { return FProperties; }
+    options::TCustomProperties* Properties() const { return FProperties; }
     ITaskController* Controller() const { return FController; }
     void setController(ITaskController* controller) { FController = controller; }
     int ConvertedCount() const { return FConvertedCount; }
@@ -73,7 +73,7 @@ protected:
     int FConvertedCount = 0;
     std::optional<QStringList> FDestinations;
     QString FCombineDestination;
-    TCustomProperties* FProperties;
+    options::TCustomProperties* FProperties;
     std::shared_ptr<TNotifiers> FCurrentNotifiers;
 
 private:
@@ -84,7 +84,7 @@ private:
 
     bool FLogConvertType;
     bool FInstalledLogForwarder = false;
-    TCustomProperties::TLogEvent FPreviousOnLog;
+    options::TCustomProperties::TLogEvent FPreviousOnLog;
 };
 
 }  // namespace engine

@@ -17,6 +17,9 @@
 
 namespace engine {
 
+using options::TCustomProperties;
+using options::TLogInfo;
+
 namespace {
 
 bool isFile(const QString& name)

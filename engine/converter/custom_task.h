@@ -33,7 +33,7 @@ public:
     using TConvertProgressEvent = std::function<void(TCustomTask& Sender, int Percent, bool& Cancel)>;
 
     // Properties must outlive the task.
-    explicit TCustomTask(TCustomProperties* Properties);
+    explicit TCustomTask(options::TCustomProperties* Properties);
     virtual ~TCustomTask();
     TCustomTask(const TCustomTask&) = delete;
     TCustomTask& operator=(const TCustomTask&) = delete;
@@ -72,7 +72,7 @@ public:
     TCustomConverter* Converter() const { return FConverter; }
     void setConverter(TCustomConverter* converter) { FConverter = converter; }
     ITaskController* Controller() const { return FController; }
-    TCustomProperties* Properties() const { return FProperties; }
+    options::TCustomProperties* Properties() const { return FProperties; }
     bool IsCanceled() const { return FCancel; }
     TTaskState State() const { return FState; }
     void setState(TTaskState state) { FState = state; }
@@ -100,7 +100,7 @@ protected:
     QStringList FDestinations;
     QString FDestination;
     TCustomConverter* FConverter = nullptr;
-    TCustomProperties* FProperties;
+    options::TCustomProperties* FProperties;
     bool FCancel = false;
     int FFileIndex = 0;
     bool FCombining = false;  // FCombineFiles is in use

@@ -8,6 +8,9 @@
 
 namespace engine {
 
+using options::TCustomProperties;
+using options::TLogInfo;
+
 namespace {
 
 bool fileExists(const QString& name)

@@ -11,6 +11,7 @@ using foundation::AddTrailingDelimiter;
 using foundation::ChangeFileExt;
 using foundation::ExtractFileNamePart;
 using foundation::ExtractFilePathPart;
+using options::TCustomProperties;
 
 namespace {
 

@@ -19,7 +19,7 @@ inline const QString kVirtualPathInfo = QStringLiteral("virtual_path");
 // destination, or to a fresh "combine_{GUID}" file in the private temporary
 // folder when the options do not control combining. A "*." in the result
 // takes the source's name ("/out/*.pst" gives "/out/mail.pst").
-QString BuildDestination(TCustomProperties& options, int index, bool forced);
+QString BuildDestination(options::TCustomProperties& options, int index, bool forced);
 
 // The part of path kept below the destination folder: with level L > 0 the
 // first L - 1 folders of path and its file name ("/a/b/c/f.ost" gives

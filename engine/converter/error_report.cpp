@@ -10,6 +10,10 @@
 
 namespace engine {
 
+using options::DumpPropertiesXML;
+using options::TCustomProperties;
+using options::TLogInfo;
+
 namespace {
 
 QString messageOf(const std::exception& error)

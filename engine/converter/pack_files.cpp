@@ -11,6 +11,7 @@ namespace engine {
 
 using foundation::AddTrailingDelimiter;
 using foundation::ExtractFilePathPart;
+using options::TCustomProperties;
 
 QString PackArchiveName(const QStringList& list, const TCustomProperties& properties)
 {

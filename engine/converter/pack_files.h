@@ -15,9 +15,9 @@ namespace engine {
 // list emptied only once the archive is complete; an output outside that
 // folder is stored under its file name. Throws sys::ArchiveError when the
 // archive cannot be written; the outputs then stay.
-void PackFiles(QStringList& list, const TCustomProperties& properties);
+void PackFiles(QStringList& list, const options::TCustomProperties& properties);
 
 // The archive name PackFiles writes for these outputs.
-QString PackArchiveName(const QStringList& list, const TCustomProperties& properties);
+QString PackArchiveName(const QStringList& list, const options::TCustomProperties& properties);
 
 }  // namespace engine

@@ -19,6 +19,8 @@
 
 namespace engine {
 
+using options::TLogInfo;
+
 namespace {
 
 const QString kMailFolderClass = QStringLiteral("IPF.Note");

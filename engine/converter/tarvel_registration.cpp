@@ -6,6 +6,8 @@
 
 namespace engine {
 
+using options::TCustomProperties;
+
 void RegisterTarvelConverter(TTarvelConverter::TWriterFactory writerFactory,
                              TTarvelConverter::TWriterFactory serverFactory)
 {

@@ -12,7 +12,7 @@ class TPSTMeetingItem;
 
 class TTarvelTask final : public TCustomTask {
 public:
-    explicit TTarvelTask(TCustomProperties* Properties) : TCustomTask(Properties) {}
+    explicit TTarvelTask(options::TCustomProperties* Properties) : TCustomTask(Properties) {}
     // The writer of the running conversion (not owned).
     void setWriter(IPSTWriter* writer) { FImport = writer; }
 

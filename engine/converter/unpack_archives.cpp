@@ -11,6 +11,8 @@
 
 namespace engine {
 
+using options::TUnpackFiles;
+
 bool UnpackArchives(foundation::TFileList& list, ITaskController* controller, const QString& defFilter)
 {
     // libarchive is linked in: archives are always unpacked.

@@ -6,6 +6,9 @@
 
 namespace engine {
 
+using options::PropertiesClass;
+using options::TCustomProperties;
+
 void RegisterTarvelProperties()
 {
     RegisterFolderPathInfo();

@@ -13,6 +13,8 @@
 
 namespace engine {
 
+using options::TCustomProperties;
+
 // One background open. The worker keeps the task alive through its own
 // reference, so a task given up by CancelLoadOST can finish on its own.
 struct TTarvelProperties::OpenTask {

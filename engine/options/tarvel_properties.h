@@ -19,7 +19,7 @@
 
 namespace engine {
 
-class TTarvelProperties : public TCustomProperties {
+class TTarvelProperties : public options::TCustomProperties {
     Q_OBJECT
 public:
     // Opens through libpff unless another opener is given.

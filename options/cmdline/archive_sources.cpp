@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace options {
+
 namespace {
 
 const foundation::TRegExFileFilter& archiveFilter()
@@ -95,3 +97,5 @@ void TUnpackFiles::Extract()
         }
     }
 }
+
+}  // namespace options

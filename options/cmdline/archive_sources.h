@@ -9,6 +9,8 @@
 
 #include <QString>
 
+namespace options {
+
 // Makes the program-wide archive filter; IsArchive makes it on first use as
 // well, so calling this at start-up only moves the work there.
 void InitArchiveFilter();
@@ -41,3 +43,5 @@ private:
     QString FArchiveName;
     QString FDefFilter;
 };
+
+}  // namespace options

@@ -1,5 +1,7 @@
 #include "options/cmdline/cmd_parser.h"
 
+namespace options {
+
 namespace {
 
 constexpr QChar kEnDash(0x2013);
@@ -98,3 +100,5 @@ void TCmdParser::Execute()
         addPositional(arg);
     }
 }
+
+}  // namespace options

@@ -16,6 +16,8 @@
 
 #include <stdexcept>
 
+namespace options {
+
 class EInvalidParam : public std::runtime_error {
 public:
     explicit EInvalidParam(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -49,3 +51,5 @@ private:
     QList<Key> m_keys;
     QStringList m_args;
 };
+
+}  // namespace options

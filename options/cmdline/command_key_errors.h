@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace options {
+
 class EInvalidCommandKey : public std::runtime_error {
 public:
     explicit EInvalidCommandKey(const QString& name)
@@ -17,3 +19,5 @@ public:
     EInvalidCommandKeyValue(const QString& value, const QString& name)
         : std::runtime_error(("invalid value \"" + value + "\" for key " + name).toStdString()) {}
 };
+
+}  // namespace options

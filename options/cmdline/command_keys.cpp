@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace options {
+
 QString EntryName(const QString& entry)
 {
     return entry.left(entry.indexOf(u'='));
@@ -242,3 +244,5 @@ void TCommandKeys::SetKey(const QString& name, const QString& value)
         }
     }
 }
+
+}  // namespace options

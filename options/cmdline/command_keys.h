@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace options {
+
 class TCommandKeys {
 public:
     explicit TCommandKeys(QObject* owner);
@@ -108,3 +110,5 @@ private:
 // The name and the value of an entry "name=value".
 QString EntryName(const QString& entry);
 QString EntryText(const QString& entry);
+
+}  // namespace options

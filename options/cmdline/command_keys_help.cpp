@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+namespace options {
+
 namespace {
 
 QString translated(const QString& text)
@@ -224,3 +226,5 @@ QString TCommandKeysDHTMLHelp::GetAliasBlock(const TCommandRecord& Cmd) const
 {
     return QStringLiteral("<UL style=\"list-style: none\">") + GetAliasList(Cmd) + QStringLiteral("</UL></DIV>");
 }
+
+}  // namespace options

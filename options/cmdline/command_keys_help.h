@@ -8,6 +8,8 @@
 
 #include <QString>
 
+namespace options {
+
 class TCommandKeysHelp {
 public:
     // Keeps keys (which must outlive the help) and sorts its categories.
@@ -63,3 +65,5 @@ QString HelpKeyName(const TCommandRecord& Cmd);
 // A help text as the pages show it: translated, "{tag}" turned into "<tag>"
 // so that texts carry markup, everything else HTML-encoded.
 QString PrepareHelpText(const QString& text);
+
+}  // namespace options

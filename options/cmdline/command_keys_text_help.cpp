@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace options {
+
 namespace {
 
 QString keyName(const TCommandKeys& keys, const TCommandRecord& cmd)
@@ -57,3 +59,5 @@ QString TCommandKeysTextHelp::Text() const
     }
     return text;
 }
+
+}  // namespace options

@@ -5,6 +5,8 @@
 
 #include "options/cmdline/command_keys_help.h"
 
+namespace options {
+
 class TCommandKeysTextHelp : public TCommandKeysHelp {
 public:
     using TCommandKeysHelp::TCommandKeysHelp;
@@ -15,3 +17,5 @@ public:
 
 // A help text without its markup: translated, "{...}" tags dropped.
 QString PlainHelpText(const QString& text);
+
+}  // namespace options

@@ -11,6 +11,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace options {
+
 namespace {
 
 QString translated(const QString& text)
@@ -228,3 +230,5 @@ QString GenerateDescription(const TConverterCommandKeys& Keys, TCustomProperties
     }
     return result.trimmed() + QStringLiteral("</UL>");
 }
+
+}  // namespace options

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace options {
+
 class IConverterGenerator {
 public:
     virtual ~IConverterGenerator() = default;
@@ -38,3 +40,5 @@ QString GenerateCommandLine(const TConverterCommandKeys& Keys, const QObject* De
 
 // "<UL>" with one "<li>caption: value</li>" per key shown in descriptions.
 QString GenerateDescription(const TConverterCommandKeys& Keys, TCustomProperties& Properties);
+
+}  // namespace options

@@ -13,6 +13,8 @@ namespace foundation {
 class TxmlNode;
 }
 
+namespace options {
+
 class TCommandKeyCategory;
 
 struct TCommandRecord {
@@ -47,3 +49,5 @@ public:
     QList<QPair<QString, int>> FExamples;
     int FIndex = kUnsorted;
 };
+
+}  // namespace options

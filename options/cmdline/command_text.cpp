@@ -1,5 +1,7 @@
 #include "options/cmdline/command_text.h"
 
+namespace options {
+
 QStringList splitCommandText(const QString& line)
 {
     QStringList args;
@@ -85,3 +87,5 @@ QString joinCommandArguments(const QStringList& arguments)
         quoted.append(quoteCommandArgument(a));
     return quoted.join(u' ');
 }
+
+}  // namespace options

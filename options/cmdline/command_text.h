@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace options {
+
 // Splits one line into arguments: blanks and tabs separate; single quotes keep
 // everything up to the next single quote; double quotes keep everything but
 // a backslash-escaped ", \, $ or `; outside quotes a backslash keeps the next
@@ -18,3 +20,5 @@ QString quoteCommandArgument(const QString& argument);
 
 // The arguments quoted and joined with blanks.
 QString joinCommandArguments(const QStringList& arguments);
+
+}  // namespace options

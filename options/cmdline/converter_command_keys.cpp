@@ -14,6 +14,8 @@
 
 #include <stdexcept>
 
+namespace options {
+
 namespace {
 
 bool isName(const QString& name, const char16_t* key)
@@ -116,7 +118,7 @@ bool TConverterCommandKeys::ProcessCommandLine(const QStringList& args)
 
 QString TConverterCommandKeys::MakeAbsolutePath(const QString& path) const
 {
-    return ::MakeAbsolutePath(path, AcceptRelativePaths);
+    return options::MakeAbsolutePath(path, AcceptRelativePaths);
 }
 
 void TConverterCommandKeys::setPreferredBasePath(const QString& value)
@@ -350,3 +352,5 @@ void TConverterCommandKeys::addSources()
     for (const QString& source : std::as_const(FListPath))
         sources.CreateFileList(source);
 }
+
+}  // namespace options

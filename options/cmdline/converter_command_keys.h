@@ -20,6 +20,8 @@
 
 #include <functional>
 
+namespace options {
+
 class TConverterCommandKeys : public TCommandKeys {
 public:
     explicit TConverterCommandKeys(TCustomProperties* owner);
@@ -97,3 +99,5 @@ private:
     void configure(TSourceList& sources) const;
     void addSources();
 };
+
+}  // namespace options

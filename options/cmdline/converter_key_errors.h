@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace options {
+
 // A log file name without a folder.
 class ELogFileError : public std::runtime_error {
 public:
@@ -16,3 +18,5 @@ class ECanNotConvert : public std::runtime_error {
 public:
     explicit ECanNotConvert(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
+
+}  // namespace options

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+namespace options {
+
 namespace {
 
 struct Alias {
@@ -98,3 +100,5 @@ void AddConverterKeys(TCommandKeys& keys)
                       {3, "s", "numbers", "Sort by numbers in file name"}}));
     keys.Add("Ext", "ext", "Use custom extension for output files", destination);
 }
+
+}  // namespace options

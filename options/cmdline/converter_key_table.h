@@ -4,8 +4,12 @@
 
 #include "options/cmdline/command_keys.h"
 
+namespace options {
+
 // Caption of the help category.
 inline constexpr const char16_t* kHelpCategory = u"Help";
 
 // Adds the categories and the keys to an empty table.
 void AddConverterKeys(TCommandKeys& keys);
+
+}  // namespace options

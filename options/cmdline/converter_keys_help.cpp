@@ -4,6 +4,8 @@
 #include "foundation/language/gettext_instance.h"
 #include "options/cmdline/destination_macro.h"
 
+namespace options {
+
 namespace {
 
 QString translated(const char* text)
@@ -68,3 +70,5 @@ QString CommandLineErrorPage(const QString& Message, const QString& CommandLine)
            QStringLiteral("<b>Command line: </b><br>&nbsp;&nbsp;") + foundation::HTMLEncode(CommandLine, false) +
            QStringLiteral("<p>&nbsp;<p><hr><p>");
 }
+
+}  // namespace options

@@ -6,6 +6,8 @@
 
 #include "options/cmdline/command_keys_help.h"
 
+namespace options {
+
 class TConverterCommandKeysHTMLHelp : public TCommandKeysDHTMLHelp {
 public:
     using TCommandKeysDHTMLHelp::TCommandKeysDHTMLHelp;
@@ -30,3 +32,5 @@ protected:
 // The page put in front of the key help when a command line fails: the
 // status message and the command line, both shown as text.
 QString CommandLineErrorPage(const QString& Message, const QString& CommandLine);
+
+}  // namespace options

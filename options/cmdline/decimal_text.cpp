@@ -1,5 +1,7 @@
 #include "options/cmdline/decimal_text.h"
 
+namespace options {
+
 std::optional<double> ReadDecimalNumber(const QString& text)
 {
     QString number;
@@ -24,3 +26,5 @@ std::optional<double> ReadDecimalNumber(const QString& text)
         return std::nullopt;
     return value;
 }
+
+}  // namespace options

@@ -8,4 +8,8 @@
 
 #include <optional>
 
+namespace options {
+
 std::optional<double> ReadDecimalNumber(const QString& text);
+
+}  // namespace options

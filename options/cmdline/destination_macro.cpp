@@ -4,6 +4,8 @@
 #include "foundation/template/date_time_format.h"
 #include "foundation/template/template.h"
 
+namespace options {
+
 QString ProcessDestinationMacro(const QString& cmd) { return ProcessDestinationMacro(cmd, QDateTime::currentDateTime()); }
 
 QString ProcessDestinationMacro(const QString& cmd, const QDateTime& now)
@@ -21,3 +23,5 @@ QString ProcessDestinationMacro(const QString& cmd, const QDateTime& now)
     }
     return tmpl.Value();
 }
+
+}  // namespace options

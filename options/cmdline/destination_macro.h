@@ -6,8 +6,12 @@
 #include <QDateTime>
 #include <QString>
 
+namespace options {
+
 // "<" opens a macro, ">" closes it, ":" separates the name from a format.
 // "date" defaults to "yyyymmdd", "time" to "hhnnss"; a macro of any other
 // name becomes empty.
 QString ProcessDestinationMacro(const QString& cmd);
 QString ProcessDestinationMacro(const QString& cmd, const QDateTime& now);
+
+}  // namespace options

@@ -9,6 +9,8 @@
 #include <limits>
 #include <optional>
 
+namespace options {
+
 namespace {
 
 // Writes an enumeration or set property from its integer value.
@@ -146,3 +148,5 @@ void SetKeyValue(QObject& owner, const QMetaProperty& property, const TCommandRe
     if (!done)
         throw EInvalidCommandKeyValue(value, name);
 }
+
+}  // namespace options

@@ -14,6 +14,10 @@
 #include <QObject>
 #include <QString>
 
+namespace options {
+
 // name: the key as written (it may carry ":off" or ":on").
 void SetKeyValue(QObject& owner, const QMetaProperty& property, const TCommandRecord& record, const QString& name,
                  const QString& value);
+
+}  // namespace options

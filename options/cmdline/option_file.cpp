@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+namespace options {
+
 namespace {
 
 // An option file holds a few dozen keys; anything near this size is some
@@ -54,3 +56,5 @@ void MergeOptionFile(const QString& fileName, QStringList& entries)
         return EntryName(entry).compare(u"optionfile", Qt::CaseInsensitive) == 0;
     });
 }
+
+}  // namespace options

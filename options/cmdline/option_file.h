@@ -8,7 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+namespace options {
+
 // Adds the file's keys to the entries ("name=value", names compared without
 // regard to case), then removes the "optionfile" entry. Throws
 // foundation::EFOpenError when the file cannot be read.
 void MergeOptionFile(const QString& fileName, QStringList& entries);
+
+}  // namespace options

@@ -2,6 +2,8 @@
 
 #include "foundation/strings/word_utils.h"
 
+namespace options {
+
 namespace {
 
 bool isText(const QVariant& v)
@@ -59,3 +61,5 @@ void TPropertyFormat::Remove(const QVariant& value)
         }
     }
 }
+
+}  // namespace options

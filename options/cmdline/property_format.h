@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace options {
+
 struct TPropertyRecord {
     QVariant Value;
     QString LongName;
@@ -48,3 +50,5 @@ protected:
 
     std::vector<std::unique_ptr<TPropertyRecord>> FList;
 };
+
+}  // namespace options

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace options {
+
 void TSortFileList::Add(const QString& filePath, const QFileInfo& searchRec)
 {
     TInfo info;
@@ -110,3 +112,5 @@ void TSortFileList::AssignTo(foundation::TFileList& list)
     for (const TInfo& info : FFiles)
         list.Add(info.Path);
 }
+
+}  // namespace options

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace options {
+
 // Values as the "sort" key's aliases give them (u, n, d, s).
 enum TSortCriteria : int { scUnsorted = 0, scName = 1, scDate = 2, scNumbers = 3 };
 
@@ -42,3 +44,5 @@ private:
     std::vector<TInfo> FFiles;
     TSortCriteria FCriteria;
 };
+
+}  // namespace options

@@ -14,6 +14,8 @@
 #include <deque>
 #include <utility>
 
+namespace options {
+
 using foundation::AddTrailingDelimiter;
 using foundation::ExtractFileNamePart;
 using foundation::ExtractFilePathPart;
@@ -218,3 +220,5 @@ void TSourceList::ExtractArchive(const QString& archiveName)
 {
     TUnpackFiles(List(), archiveName, DefFilter).Extract();
 }
+
+}  // namespace options

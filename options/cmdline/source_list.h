@@ -19,6 +19,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace options {
+
 // A source text that names no file.
 class EFileNotFound : public std::runtime_error {
 public:
@@ -66,7 +68,7 @@ public:
     // Unpacks the archive into the list (TUnpackFiles with DefFilter).
     void ExtractArchive(const QString& archiveName);
 
-    QString MakeAbsolutePath(const QString& path) const { return ::MakeAbsolutePath(path, AcceptRelativePaths); }
+    QString MakeAbsolutePath(const QString& path) const { return options::MakeAbsolutePath(path, AcceptRelativePaths); }
     foundation::TFileList& List() { return FOptions.List(); }
 
 private:
@@ -74,3 +76,5 @@ private:
 
     TCustomProperties& FOptions;
 };
+
+}  // namespace options

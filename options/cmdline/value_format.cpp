@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace options {
+
 namespace {
 
 enum class Kind { Integer, Float, Text };
@@ -94,3 +96,5 @@ QString FormatOneValue(const QString& pattern, const QVariant& value)
     }
     return result;
 }
+
+}  // namespace options

@@ -8,8 +8,12 @@
 #include <QString>
 #include <QVariant>
 
+namespace options {
+
 // Throws std::runtime_error "Unsuported variant type" for a value of any other
 // kind (UTF-16 strings, 64-bit and unsigned integers, lists), and
 // "Format '<pattern>' invalid or incompatible with argument" when the pattern
 // does not suit the value.
 QString FormatOneValue(const QString& pattern, const QVariant& value);
+
+}  // namespace options

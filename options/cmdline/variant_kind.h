@@ -5,6 +5,8 @@
 #include <QMetaType>
 #include <QVariant>
 
+namespace options {
+
 inline bool IsNumberOrBool(const QVariant& value)
 {
     switch (value.metaType().id()) {
@@ -22,3 +24,5 @@ inline bool IsNumberOrBool(const QVariant& value)
         return false;
     }
 }
+
+}  // namespace options

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+namespace options {
+
 namespace {
 
 using foundation::TxmlNode;
@@ -201,3 +203,5 @@ QString TXMLCommandKeys::FormatKeyValue(const QVariant& value, const TCommandRec
         return FormatOneValue(node->GetValues(QStringLiteral("value_format")), value);
     return TConverterCommandKeys::FormatKeyValue(value, cmd);
 }
+
+}  // namespace options

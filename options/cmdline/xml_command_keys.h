@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+namespace options {
+
 class TXMLCommandKeys : public TConverterCommandKeys {
 public:
     // Throws std::runtime_error "PropertiesClass not defined" when the
@@ -56,3 +58,5 @@ TCommandKeysClass& CommandKeysClass();
 // The filter text of a scheme "filter" element: the primary items'
 // extensions, or all of them when none is primary, ";"-separated.
 QString SchemeFilterText(const foundation::TxmlNode& filter);
+
+}  // namespace options

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace options {
+
 namespace {
 
 int propertyIndex(const QObject& object, const QString& name)
@@ -86,3 +88,5 @@ void TXMLPropertyFormat::Add(const QVariant& value, const QString& longName, con
         }
     }
 }
+
+}  // namespace options

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace options {
+
 class TCommandKeys;
 
 class TXMLPropertyFormat : public TPropertyFormat {
@@ -34,3 +36,5 @@ private:
 };
 
 class TConverterPropertyFormat : public TPropertyFormat {};
+
+}  // namespace options

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+using options::EInvalidParam;
+using options::TCmdParser;
+using options::joinCommandArguments;
+using options::quoteCommandArgument;
+using options::splitCommandText;
+
 namespace {
 
 const QStringList kKeys = {"log", "limit", "list", "l", "wizard", "-fo", "-fo:off", "-fo:on"};

@@ -11,6 +11,12 @@
 
 #include <optional>
 
+using options::EInvalidCommandKey;
+using options::ReadDecimalNumber;
+using options::TCommandKeys;
+using options::TCommandRecord;
+using options::TPropertyFormat;
+
 namespace {
 
 class Child : public QObject {

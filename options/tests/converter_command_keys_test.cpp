@@ -13,6 +13,11 @@
 
 #include <sys/stat.h>
 
+using options::MergeOptionFile;
+using options::TConverterCommandKeys;
+using options::TCustomProperties;
+using options::TLogKinds;
+
 namespace {
 
 class ConverterKeys : public ::testing::Test {

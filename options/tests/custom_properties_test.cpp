@@ -13,6 +13,14 @@
 #include <future>
 #include <thread>
 
+using options::BuildPropertyList;
+using options::EConvertMethod;
+using options::TCustomProperties;
+using options::TLogInfo;
+using options::TLogKinds;
+using options::TPropertyEntry;
+using options::TypedOptions;
+
 namespace {
 
 class OptionsLog : public ::testing::Test {

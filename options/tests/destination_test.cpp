@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+using options::TCustomProperties;
+
 namespace {
 
 class FixedFolderOptions : public TCustomProperties {

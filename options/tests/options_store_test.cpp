@@ -10,6 +10,9 @@
 
 #include <filesystem>
 
+using options::TCheckFileMode;
+using options::TCustomProperties;
+
 using foundation::IXMLIniPtr;
 using foundation::TXMLIni;
 

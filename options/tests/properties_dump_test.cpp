@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 
+using options::DumpPropertiesXML;
+using options::TCustomProperties;
+
 namespace {
 
 // Points the temporary folder at a test folder while it lives.

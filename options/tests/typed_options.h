@@ -4,6 +4,8 @@
 
 #include "options/custom_properties.h"
 
+namespace options {
+
 class TypedOptions : public TCustomProperties {
     Q_OBJECT
     Q_PROPERTY(Kind ConvertType MEMBER kind)
@@ -13,3 +15,5 @@ public:
     using TCustomProperties::TCustomProperties;
     Kind kind = ctPST;
 };
+
+}  // namespace options

@@ -10,6 +10,17 @@
 
 #include <gtest/gtest.h>
 
+using options::CommandKeysClass;
+using options::FormatOneValue;
+using options::PropertiesClass;
+using options::SchemeFilterText;
+using options::TCommandRecord;
+using options::TConverterCommandKeys;
+using options::TConverterOptions;
+using options::TCustomProperties;
+using options::TLogKinds;
+using options::TPropertiesClass;
+
 namespace {
 
 using foundation::TxmlNode;

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+using options::CommandLineErrorPage;
+using options::TConverterCommandKeys;
+
 namespace {
 
 using app::TCmdHelpDialog;

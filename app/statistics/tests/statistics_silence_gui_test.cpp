@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+using options::TConverterCommandKeys;
+
 namespace {
 
 // The threads of the process but those of Qt's own pool, which come and go

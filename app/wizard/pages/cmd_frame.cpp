@@ -18,6 +18,11 @@
 
 namespace app {
 
+using options::GenerateCommandLine;
+using options::TCustomProperties;
+using options::TXMLCommandKeys;
+using options::quoteCommandArgument;
+
 QString WizardCommandLine(const foundation::TxmlNode& scheme, engine::TTarvelProperties& options,
                           const QString& program)
 {

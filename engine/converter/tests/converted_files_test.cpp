@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+using options::TCustomProperties;
+using options::TLogInfo;
+using options::TProcessedFiles;
+
 namespace fs = std::filesystem;
 using testing_support::qpath;
 using testing_support::readFileBytes;

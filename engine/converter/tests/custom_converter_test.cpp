@@ -13,6 +13,9 @@
 #include <QHash>
 #include <QRegularExpression>
 
+using options::TCustomProperties;
+using options::TLogInfo;
+
 using namespace engine;
 
 namespace {

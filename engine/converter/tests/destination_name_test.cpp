@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+using options::TCustomProperties;
+
 namespace fs = std::filesystem;
 using testing_support::qpath;
 

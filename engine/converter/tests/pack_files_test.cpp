@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+using options::TCustomProperties;
+
 namespace fs = std::filesystem;
 using testing_support::qpath;
 using testing_support::writeFileBytes;

@@ -19,6 +19,9 @@
 
 #include <algorithm>
 
+using options::TCustomProperties;
+using options::TLogInfo;
+
 using namespace engine;
 using converter_test::RecordingWriter;
 using converter_test::WriterLog;

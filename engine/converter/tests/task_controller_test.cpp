@@ -11,6 +11,9 @@
 
 #include <fstream>
 
+using options::TCustomProperties;
+using options::TLogInfo;
+
 using namespace engine;
 
 namespace {

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+using options::TCustomProperties;
+
 using namespace engine;
 
 namespace {
@@ -275,13 +277,13 @@ namespace {
 
 TEST(TarvelProperties, IsTheProgramsOptionsClass)
 {
-    PropertiesClass() = nullptr;
-    EXPECT_EQ(CreatePropertiesCmd(), nullptr);
+    options::PropertiesClass() = nullptr;
+    EXPECT_EQ(options::CreatePropertiesCmd(), nullptr);
     RegisterTarvelProperties();
-    const std::unique_ptr<TCustomProperties> cmd = CreatePropertiesCmd();
+    const std::unique_ptr<TCustomProperties> cmd = options::CreatePropertiesCmd();
     ASSERT_NE(qobject_cast<TTarvelProperties*>(cmd.get()), nullptr);
     EXPECT_TRUE(cmd->CreatedCmd());
-    const std::unique_ptr<TCustomProperties> print = CreatePropertiesPrint();
+    const std::unique_ptr<TCustomProperties> print = options::CreatePropertiesPrint();
     EXPECT_TRUE(print->Preview());
     EXPECT_FALSE(print->CreatedCmd());
 

@@ -13,6 +13,10 @@
 #include <filesystem>
 #include <fstream>
 
+using options::IsArchive;
+using options::TCustomProperties;
+using options::TSourceList;
+
 namespace fs = std::filesystem;
 using testing_support::qpath;
 using testing_support::readFileBytes;

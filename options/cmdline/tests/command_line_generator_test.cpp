@@ -8,6 +8,14 @@
 
 #include <QFile>
 
+using options::GenerateCommandLine;
+using options::GenerateDescription;
+using options::TConverterCommandKeys;
+using options::TCustomProperties;
+using options::TLogKinds;
+using options::quoteCommandArgument;
+using options::splitCommandText;
+
 namespace {
 
 struct Generated {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using options::ProcessDestinationMacro;
+
 namespace {
 
 struct MacroCase {

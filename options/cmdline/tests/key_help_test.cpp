@@ -8,6 +8,14 @@
 
 #include <QRegularExpression>
 
+using options::CommandLineErrorPage;
+using options::TCategoryCommandKeysHTMLHelp;
+using options::TCommandKeysHTMLHelp;
+using options::TCommandKeysTextHelp;
+using options::TConverterCommandKeys;
+using options::TConverterCommandKeysHTMLHelp;
+using options::TCustomProperties;
+
 namespace {
 
 struct Table {

@@ -10,6 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
+using options::TSortCriteria;
+using options::TSortFileList;
+using options::scDate;
+using options::scName;
+using options::scNumbers;
+using options::scUnsorted;
+
 namespace fs = std::filesystem;
 using testing_support::qpath;
 

@@ -12,6 +12,14 @@
 #include <filesystem>
 #include <fstream>
 
+using options::EFileNotFound;
+using options::MakeAbsolutePath;
+using options::TCustomProperties;
+using options::TSortCriteria;
+using options::TSourceList;
+using options::scName;
+using options::scUnsorted;
+
 namespace fs = std::filesystem;
 using testing_support::qpath;
 
