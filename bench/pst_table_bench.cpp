@@ -1,6 +1,7 @@
 // Table and property context building: the cost of a row must not grow with
 // the table, and building once lays out the whole table.
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/property_context_builder.h"
 #include "platform/pst/ltp/table_context.h"
 #include "platform/pst/ltp/table_context_builder.h"
@@ -17,10 +18,10 @@ namespace {
 
 // A contents table of the usual shape: strings in the heap, fixed-size cells inline.
 const std::vector<PropertyTag> kContentsColumns = {
-    PropertyTag{0x0017, PropertyType::Integer32}, PidTagMessageClass, PidTagSubject,
+    PropertyTag{0x0017, PropertyType::Integer32}, mapi::PidTagMessageClass, mapi::PidTagSubject,
     PropertyTag{0x0039, PropertyType::Time},      PropertyTag{0x0E06, PropertyType::Time},
-    PidTagMessageFlags,                           PidTagMessageSize,
-    PidTagLastModificationTime,                   PropertyTag{0x0E1B, PropertyType::Boolean},
+    mapi::PidTagMessageFlags,                           mapi::PidTagMessageSize,
+    mapi::PidTagLastModificationTime,                   PropertyTag{0x0E1B, PropertyType::Boolean},
     PropertyTag{0x0042, PropertyType::String},
 };
 
@@ -34,12 +35,12 @@ void addMessageRow(TableContextBuilder& b, std::uint32_t i)
 {
     std::uint32_t id = (i << 5) | 4;
     b.addRow(id);
-    b.setCell(id, PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(i + 1)));
-    b.setCell(id, PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
-    b.setCell(id, PidTagSubject, PropertyValue::string(u"Quarterly report " + std::u16string(i % 20, u'x')));
-    b.setCell(id, PidTagMessageFlags, PropertyValue::integer32(1));
-    b.setCell(id, PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(1000 + i % 5000)));
-    b.setCell(id, PidTagLastModificationTime, PropertyValue::time(0x01D9000000000000ULL + i));
+    b.setCell(id, mapi::PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(i + 1)));
+    b.setCell(id, mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
+    b.setCell(id, mapi::PidTagSubject, PropertyValue::string(u"Quarterly report " + std::u16string(i % 20, u'x')));
+    b.setCell(id, mapi::PidTagMessageFlags, PropertyValue::integer32(1));
+    b.setCell(id, mapi::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(1000 + i % 5000)));
+    b.setCell(id, mapi::PidTagLastModificationTime, PropertyValue::time(0x01D9000000000000ULL + i));
     b.setCell(id, PropertyTag{0x0042, PropertyType::String}, PropertyValue::string(u"Jane Doe"));
 }
 
@@ -92,11 +93,11 @@ void BM_WritePropertyContext(benchmark::State& state)
 {
     for (auto _ : state) {
         PropertyContextBuilder b(counter());
-        b.set(PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
-        b.set(PidTagSubject, PropertyValue::string(u"Quarterly report"));
-        b.set(PidTagMessageFlags, PropertyValue::integer32(1));
-        b.set(PidTagMessageSize, PropertyValue::integer32(12000));
-        b.set(PidTagBody, PropertyValue::string(std::u16string(6000, u'b')));
+        b.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
+        b.set(mapi::PidTagSubject, PropertyValue::string(u"Quarterly report"));
+        b.set(mapi::PidTagMessageFlags, PropertyValue::integer32(1));
+        b.set(mapi::PidTagMessageSize, PropertyValue::integer32(12000));
+        b.set(mapi::PidTagBody, PropertyValue::string(std::u16string(6000, u'b')));
         for (PropertyId id = 0x8000; id < 0x8018; ++id)
             b.set({id, PropertyType::Integer64}, PropertyValue::integer64(id));
         ndb::NodeContent content = b.build();

@@ -18,6 +18,7 @@
 #include "platform/pst/ltp/property_tag.h"
 #include "platform/pst/messaging/store.h"
 #include "bench/bench_process.h"
+#include "platform/mapi_tags/property_tags.h"
 #include "testing/test_data.h"
 
 #include <sys/resource.h>
@@ -127,10 +128,10 @@ WriteFigures measureAttachmentWrite(std::size_t bytes)
         auto store = pst::messaging::Store::create(file, u"attachment write");
         const auto folder = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
         pst::messaging::MessageDraft mail;
-        mail.properties.set(ltp::PidTagMessageClass, ltp::PropertyValue::string(u"IPM.Note"));
-        mail.properties.set(ltp::PidTagSubject, ltp::PropertyValue::string(u"one large attachment"));
+        mail.properties.set(mapi::PidTagMessageClass, ltp::PropertyValue::string(u"IPM.Note"));
+        mail.properties.set(mapi::PidTagSubject, ltp::PropertyValue::string(u"one large attachment"));
         pst::messaging::AttachmentDraft a;
-        a.properties.set(ltp::PidTagAttachLongFilename, ltp::PropertyValue::string(u"large.bin"));
+        a.properties.set(mapi::PidTagAttachLongFilename, ltp::PropertyValue::string(u"large.bin"));
         a.data = std::make_shared<PatternData>(bytes);
         mail.attachments.push_back(std::move(a));
         store->addMessage(folder, mail);

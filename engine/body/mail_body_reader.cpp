@@ -1,12 +1,10 @@
 #include "engine/body/mail_body_reader.h"
 
 #include "engine/ost/pff_handles.h"
+#include "platform/mapi_tags/property_tags.h"
 
 namespace body {
 namespace {
-
-constexpr std::uint32_t PidTagInternetCodepage = 0x3FDE;
-constexpr std::uint32_t PidTagMessageCodepage = 0x3FFD;
 
 using SizeFunction = int (*)(libpff_item_t*, size_t*, libpff_error_t**);
 using BodyFunction = int (*)(libpff_item_t*, uint8_t*, size_t, libpff_error_t**);
@@ -52,8 +50,8 @@ RawMailBody ReadRawMailBody(libpff_item_t* item)
     raw.plainText = readBody(item, libpff_message_get_plain_text_body_size, libpff_message_get_plain_text_body);
     raw.html = readBody(item, libpff_message_get_html_body_size, libpff_message_get_html_body);
     raw.rtf = readBody(item, libpff_message_get_rtf_body_size, libpff_message_get_rtf_body);
-    raw.internetCodePage = readCodePage(item, PidTagInternetCodepage);
-    raw.messageCodePage = readCodePage(item, PidTagMessageCodepage);
+    raw.internetCodePage = readCodePage(item, mapi::PidTagInternetCodepage.id);
+    raw.messageCodePage = readCodePage(item, mapi::PidTagMessageCodepage.id);
     return raw;
 }
 

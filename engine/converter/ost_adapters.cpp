@@ -9,12 +9,12 @@
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_error.h"
 #include "engine/ost/source_properties.h"
+#include "platform/mapi_tags/property_tags.h"
 
 namespace engine {
 
 namespace {
 
-constexpr std::uint32_t kPidTagMessageFlags = 0x0E07;
 constexpr std::uint32_t kMessageFlagRead = 0x0001;  // MSGFLAG_READ
 const QLatin1String kContactPicture("ContactPicture.jpg");
 
@@ -165,7 +165,7 @@ TMailParts BuildMailParts(TPSTMailItem& mail, bool withSource, TAttachWarnings w
     const QDateTime received = mail.Date(TMailDate::mdDelivery);
     if (received.isValid())
         parts.fields.Add(QStringLiteral("received"), received);
-    if (std::optional<std::uint32_t> flags = readEntry32(mail.item(), 0, kPidTagMessageFlags))
+    if (std::optional<std::uint32_t> flags = readEntry32(mail.item(), 0, mapi::PidTagMessageFlags.id))
         parts.fields.Add(QStringLiteral("read"), (*flags & kMessageFlagRead) != 0);
 
     parts.recipients.FSender = SenderOf(mail);

@@ -6,13 +6,13 @@
 #include "engine/options/tarvel_properties.h"
 #include "engine/ost/contact_item.h"
 #include "engine/ost/entry_readers.h"
-#include "engine/ost/property_tags.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/message_store.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
 #include "foundation/files/file_system.h"
 #include "engine/writer/writer_lost.h"
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/rdo/ole_error.h"
 
 #include <stdexcept>
@@ -61,7 +61,7 @@ QString itemName(TPSTDetailItem& item)
 {
     if (auto* mail = dynamic_cast<TPSTMailItem*>(&item))
         return mail->Subject();
-    return ReadEntryUTF16(item.item(), 0, PidTagDisplayName);
+    return ReadEntryUTF16(item.item(), 0, mapi::PidTagDisplayName.id);
 }
 
 }  // namespace

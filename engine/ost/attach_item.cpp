@@ -3,8 +3,8 @@
 #include "engine/ost/attach_data_device.h"
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
-#include "engine/ost/property_tags.h"
 #include "engine/ost/pst_error.h"
+#include "platform/mapi_tags/property_tags.h"
 
 #include <limits>
 
@@ -52,9 +52,9 @@ QString TPSTAttachItem::FileName() const
         const QString name = FMail->Name();
         return endsWithAny(name, {".msg", ".eml", ".p7m", ".mime"}) ? name : name + QLatin1String(".msg");
     }
-    QString name = ReadEntryUTF8(item(), 0, PidTagAttachLongFilename);
+    QString name = ReadEntryUTF8(item(), 0, mapi::PidTagAttachLongFilename.id);
     if (name.isEmpty())
-        name = ReadEntryUTF8(item(), 0, PidTagAttachFilename);
+        name = ReadEntryUTF8(item(), 0, mapi::PidTagAttachFilename.id);
     if (name.isEmpty())
         name = QLatin1String("attach ") + QString::number(FIndex);
     return name;
@@ -62,22 +62,22 @@ QString TPSTAttachItem::FileName() const
 
 QString TPSTAttachItem::ContentID() const
 {
-    return ReadEntryUTF8(item(), 0, PidTagAttachContentId);
+    return ReadEntryUTF8(item(), 0, mapi::PidTagAttachContentId.id);
 }
 
 QString TPSTAttachItem::ContentType() const
 {
-    return ReadEntryUTF8(item(), 0, PidTagAttachMimeTag);
+    return ReadEntryUTF8(item(), 0, mapi::PidTagAttachMimeTag.id);
 }
 
 QString TPSTAttachItem::ContentLocation() const
 {
-    return ReadEntryUTF8(item(), 0, PidTagAttachContentLocation);
+    return ReadEntryUTF8(item(), 0, mapi::PidTagAttachContentLocation.id);
 }
 
 qint64 TPSTAttachItem::Size()
 {
-    return readEntry32(item(), 0, PidTagAttachSize).value_or(0);
+    return readEntry32(item(), 0, mapi::PidTagAttachSize.id).value_or(0);
 }
 
 qint64 TPSTAttachItem::dataSize()

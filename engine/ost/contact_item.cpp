@@ -4,8 +4,9 @@
 #include "engine/ost/attach_list.h"
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
-#include "engine/ost/property_tags.h"
 #include "engine/ost/pst_file.h"
+#include "platform/mapi_tags/long_ids.h"
+#include "platform/mapi_tags/property_tags.h"
 
 #include <array>
 
@@ -13,37 +14,38 @@ namespace engine {
 
 namespace {
 
-// The property of each text field, by TPSTContactField; 0 for the fields read
+// The property of each text field, by TPSTContactField (a property id, or a
+// named property's long id, as libpff takes them); 0 for the fields read
 // otherwise.
-constexpr std::array<PropertyId, kContactFieldCount> kFieldProperty{
-    PidTagDisplayName,
-    PidTagSubject,
-    PidTagGeneration,
-    PidTagGivenName,
-    PidTagInitials,
-    PidTagSurname,
-    PidTagPostalAddress,
-    PidTagCompanyName,
-    PidTagTitle,
-    PidTagDepartmentName,
-    PidTagOfficeLocation,
-    PidTagCallbackTelephoneNumber,
-    PidTagPrimaryTelephoneNumber,
-    PidTagHomeTelephoneNumber,
-    PidTagBusinessTelephoneNumber,
-    PidTagBusiness2TelephoneNumber,
-    PidTagMobileTelephoneNumber,
-    PidTagBusinessFaxNumber,
-    PidTagCountry,
-    PidTagLocality,
-    PidTagDisplayNamePrefix,
-    PidLidEmail1EmailAddress,
-    PidLidEmail2EmailAddress,
-    PidLidEmail3EmailAddress,
-    PidLidInstantMessagingAddress,
-    PidLidWorkAddress,
+constexpr std::array<std::uint32_t, kContactFieldCount> kFieldProperty{
+    mapi::PidTagDisplayName.id,
+    mapi::PidTagSubject.id,
+    mapi::PidTagGeneration.id,
+    mapi::PidTagGivenName.id,
+    mapi::PidTagInitials.id,
+    mapi::PidTagSurname.id,
+    mapi::PidTagPostalAddress.id,
+    mapi::PidTagCompanyName.id,
+    mapi::PidTagTitle.id,
+    mapi::PidTagDepartmentName.id,
+    mapi::PidTagOfficeLocation.id,
+    mapi::PidTagCallbackTelephoneNumber.id,
+    mapi::PidTagPrimaryTelephoneNumber.id,
+    mapi::PidTagHomeTelephoneNumber.id,
+    mapi::PidTagBusinessTelephoneNumber.id,
+    mapi::PidTagBusiness2TelephoneNumber.id,
+    mapi::PidTagMobileTelephoneNumber.id,
+    mapi::PidTagBusinessFaxNumber.id,
+    mapi::PidTagCountry.id,
+    mapi::PidTagLocality.id,
+    mapi::PidTagDisplayNamePrefix.id,
+    mapi::PidLidEmail1EmailAddress.lid,
+    mapi::PidLidEmail2EmailAddress.lid,
+    mapi::PidLidEmail3EmailAddress.lid,
+    mapi::PidLidInstantMessagingAddress.lid,
+    mapi::PidLidWorkAddress.lid,
     0,  // birthday
-    PidLidHtml,
+    mapi::PidLidHtml.lid,
     0,  // notes
     0,  // picture
 };
@@ -57,7 +59,7 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
     switch (field) {
     case TPSTContactField::pcfBirthday: {
         // PidLidBirthdayLocal holds the birthday as local wall time already.
-        const auto value = readEntryFiletime(item(), 0, PidLidBirthdayLocal);
+        const auto value = readEntryFiletime(item(), 0, mapi::PidLidBirthdayLocal.lid);
         const QDateTime birthday = value ? filetimeAsLocalWallTime(*value) : QDateTime();
         return birthday.isValid() ? QVariant(birthday) : QVariant();
     }
@@ -86,7 +88,7 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
         return QByteArray();
     }
     case TPSTContactField::pcfFileAs:
-        return subjectText(ReadEntryUTF16(item(), 0, PidTagSubject));
+        return subjectText(ReadEntryUTF16(item(), 0, mapi::PidTagSubject.id));
     default:
         return ReadEntryUTF16(item(), 0, kFieldProperty[static_cast<int>(field)]);
     }

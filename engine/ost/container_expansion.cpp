@@ -1,6 +1,6 @@
 #include "engine/ost/container_expansion.h"
 
-#include "engine/ost/property_tags.h"
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/rdo/mime_parts.h"
 
 // GLib names a struct member "signals", which Qt defines as a keyword macro.
@@ -63,9 +63,10 @@ void collectPart(GMimeObject* parent, GMimeObject* object, gpointer data)
 // libytnef's "not found" answer of MAPIFindProperty.
 variableLength* const kTnefNotFound = reinterpret_cast<variableLength*>(-1);
 
-variableLength* findProperty(MAPIProps* props, PropertyId id, std::uint32_t type)
+// libytnef keeps the MAPI properties of a TNEF stream by their whole tag.
+variableLength* findProperty(MAPIProps* props, mapi::PropertyTag tag)
 {
-    variableLength* value = MAPIFindProperty(props, fullTag(id, type));
+    variableLength* value = MAPIFindProperty(props, tag.value());
     return value == kTnefNotFound || !value || !value->data || value->size <= 0 ? nullptr : value;
 }
 
@@ -76,14 +77,14 @@ QByteArray bytesOf(const variableLength* value)
 
 // A string property in either of its two forms; 8-bit strings are taken as
 // Windows-1252, the code page of TNEF's own attributes.
-QString stringProperty(MAPIProps* props, PropertyId id)
+QString stringProperty(MAPIProps* props, mapi::PropertyTag tag)
 {
-    if (const variableLength* wide = findProperty(props, id, PtUnicode)) {
+    if (const variableLength* wide = findProperty(props, tag.withType(mapi::PropertyType::String))) {
         const QByteArray raw = bytesOf(wide);
         QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
         return text.left(text.indexOf(QChar(0)) < 0 ? text.size() : text.indexOf(QChar(0)));
     }
-    if (const variableLength* narrow = findProperty(props, id, PtString8)) {
+    if (const variableLength* narrow = findProperty(props, tag.withType(mapi::PropertyType::String8))) {
         QByteArray raw = bytesOf(narrow);
         const qsizetype zero = raw.indexOf('\0');
         if (zero >= 0)
@@ -131,16 +132,16 @@ std::optional<ExpandedContainer> expandTnef(const QByteArray& data)
     if (TNEFParseMemory(reinterpret_cast<BYTE*>(copy.data()), copy.size(), &tnef) < 0)
         return std::nullopt;
     ExpandedContainer out;
-    if (const variableLength* html = findProperty(&tnef.MapiProperties, PidTagBodyHtml, PtBinary))
+    if (const variableLength* html = findProperty(&tnef.MapiProperties, mapi::PidTagHtml))
         out.html = QString::fromUtf8(bytesOf(html));
-    const QString plain = stringProperty(&tnef.MapiProperties, PidTagBody);
+    const QString plain = stringProperty(&tnef.MapiProperties, mapi::PidTagBody);
     if (!plain.isEmpty())
         out.text = plain;
     else if (tnef.body.data && tnef.body.size > 0)
         out.text = QStringDecoder("windows-1252").decode(bytesOf(&tnef.body));
     int parts = 0;
     for (Attachment* a = tnef.starting_attach.next; a && parts < kMaxContainerParts; a = a->next, ++parts) {
-        QString name = stringProperty(&a->MAPI, PidTagAttachLongFilename);
+        QString name = stringProperty(&a->MAPI, mapi::PidTagAttachLongFilename);
         if (name.isEmpty() && a->Title.data && a->Title.size > 0) {
             QByteArray title = bytesOf(&a->Title);
             const qsizetype zero = title.indexOf('\0');
@@ -148,12 +149,12 @@ std::optional<ExpandedContainer> expandTnef(const QByteArray& data)
                 title.truncate(zero);
             name = QStringDecoder("windows-1252").decode(title);
         }
-        const QString contentId = stringProperty(&a->MAPI, PidTagAttachContentId);
+        const QString contentId = stringProperty(&a->MAPI, mapi::PidTagAttachContentId);
         // The data as stored: PidTagAttachDataBinary, else the attachment's
         // own data attribute. Bytes, never text.
-        const variableLength* value = findProperty(&a->MAPI, PidTagAttachDataBinary, PtBinary);
+        const variableLength* value = findProperty(&a->MAPI, mapi::PidTagAttachDataBinary);
         if (!value)
-            value = findProperty(&a->MAPI, PidTagAttachDataBinary, PtObject);
+            value = findProperty(&a->MAPI, mapi::PidTagAttachDataObject);
         const QByteArray bytes = value ? bytesOf(value) : bytesOf(a->FileData.size > 0 ? &a->FileData : nullptr);
         out.attachments.push_back(std::make_unique<TPSTWinMailAttachItem>(name, contentId, bytes));
     }

@@ -2,7 +2,7 @@
 
 #include "engine/body/code_page.h"
 #include "engine/ost/pff_handles.h"
-#include "engine/ost/property_tags.h"
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/rdo/file_time.h"
 
 #include <QTimeZone>
@@ -83,7 +83,7 @@ std::optional<QString> readDeclaredString8(libpff_item_t* item, int set, std::ui
 
 int declaredCodePage(libpff_item_t* item)
 {
-    for (const std::uint32_t tag : {PidTagMessageCodepage, PidTagInternetCodepage}) {
+    for (const std::uint32_t tag : {mapi::PidTagMessageCodepage.id, mapi::PidTagInternetCodepage.id}) {
         const auto codePage = readEntry32(item, 0, tag);
         if (codePage && *codePage != 1200 && *codePage != 1201 && *codePage != kUsAsciiCodePage
             && body::isKnownCodePage(static_cast<int>(*codePage)))

@@ -2,7 +2,7 @@
 
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/pff_error_text.h"
-#include "engine/ost/property_tags.h"
+#include "platform/mapi_tags/property_tags.h"
 
 #include <QStringList>
 
@@ -72,8 +72,8 @@ FolderFacts readFolderFacts(libpff_item_t* folder)
     std::uint8_t type = 0;
     if (libpff_folder_get_type(folder, &type, error.out()) == 1)
         facts.itemType = type;
-    facts.containerClass = ReadEntryUTF8(folder, 0, PidTagContainerClass);
-    facts.name = tryReadEntryUTF16(folder, 0, PidTagDisplayName);
+    facts.containerClass = ReadEntryUTF8(folder, 0, mapi::PidTagContainerClass.id);
+    facts.name = tryReadEntryUTF16(folder, 0, mapi::PidTagDisplayName.id);
     if (facts.name && facts.name->startsWith(QLatin1String("IPM")))
         facts.subFolderCount = subFolderCount(folder);
     return facts;
@@ -104,7 +104,8 @@ std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error)
         PffItemPtr sub(raw);
         FolderFacts facts = readFolderFacts(sub.get());
         QString fallbackName;
-        if (!facts.name && entryUnreadable(sub.get(), 0, PidTagDisplayName) && (subFolderCount(sub.get()) > 0 || messageCount(sub.get()) > 0)) {
+        if (!facts.name && entryUnreadable(sub.get(), 0, mapi::PidTagDisplayName.id)
+            && (subFolderCount(sub.get()) > 0 || messageCount(sub.get()) > 0)) {
             // A damaged name must not take the folder's readable content with it.
             fallbackName = QStringLiteral("Unnamed folder %1").arg(i + 1);
             facts.name = fallbackName;

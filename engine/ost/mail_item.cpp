@@ -1,8 +1,9 @@
 #include "engine/ost/mail_item.h"
 
 #include "engine/ost/entry_readers.h"
-#include "engine/ost/property_tags.h"
 #include "engine/ost/pst_file.h"
+#include "platform/mapi_tags/long_ids.h"
+#include "platform/mapi_tags/property_tags.h"
 
 #include <QMutexLocker>
 
@@ -14,6 +15,10 @@ namespace {
 constexpr size_t kMaxBodySize = size_t(256) << 20;
 
 const QLatin1String kSmtp("SMTP");
+
+// The named property read as an item's description, by its long id, as
+// libpff takes it.
+constexpr std::uint32_t kDescriptionLid = 0x8027;
 
 }  // namespace
 
@@ -55,7 +60,7 @@ TPSTMailItem::~TPSTMailItem() = default;
 
 QString TPSTMailItem::Subject() const
 {
-    return trimmedName(subjectText(ReadEntryUTF16(item(), 0, PidTagSubject)));
+    return trimmedName(subjectText(ReadEntryUTF16(item(), 0, mapi::PidTagSubject.id)));
 }
 
 const TMailRecipient& TPSTMailItem::Sender()
@@ -63,12 +68,12 @@ const TMailRecipient& TPSTMailItem::Sender()
     if (FSender)
         return *FSender;
     auto sender = std::make_unique<TMailRecipient>();
-    sender->RecipientDisplayName = ReadEntryUTF8(item(), 0, PidTagSenderName);
-    sender->AddrType = ReadEntryUTF16(item(), 0, PidTagSenderAddressType);
+    sender->RecipientDisplayName = ReadEntryUTF8(item(), 0, mapi::PidTagSenderName.id);
+    sender->AddrType = ReadEntryUTF16(item(), 0, mapi::PidTagSenderAddressType.id);
     if (sender->AddrType != kSmtp) {
         // Exchange senders: the SMTP form is in one of these, when at all.
-        for (PropertyId id : {PidTagSenderSmtpAddress, PidTagSentRepresentingSmtpAddress,
-                              PidTagOriginalSenderSmtpAddress}) {
+        for (const std::uint32_t id : {mapi::PidTagSenderSmtpAddress.id, mapi::PidTagSentRepresentingSmtpAddress.id,
+                                       mapi::PidTagOriginalSenderSmtpAddress.id}) {
             const QString address = ReadEntryUTF16(item(), 0, id);
             if (address.isEmpty())
                 continue;
@@ -80,7 +85,7 @@ const TMailRecipient& TPSTMailItem::Sender()
         }
     }
     if (sender->EMail.isEmpty())
-        sender->EMail = ReadEntryUTF8(item(), 0, PidTagSenderEmailAddress);
+        sender->EMail = ReadEntryUTF8(item(), 0, mapi::PidTagSenderEmailAddress.id);
     sender->DisplayName = sender->RecipientDisplayName;
     sender->NormalizeDisplayName();
     FSender = std::move(sender);
@@ -96,23 +101,23 @@ void TPSTMailItem::FillRecipients()
         int sets = 0;
         if (libpff_item_get_number_of_record_sets(table, &sets, error.out()) == 1) {
             for (int set = 0; set < sets; ++set) {
-                const auto type = readEntry32(table, set, PidTagRecipientType);
+                const auto type = readEntry32(table, set, mapi::PidTagRecipientType.id);
                 if (!type)
                     continue;
                 TMailRecipient& r = (*FRecipients)[static_cast<int>(recipientTypeOf(*type))].Add();
-                r.DisplayName = ReadEntryUTF16(table, set, PidTagDisplayName);
-                r.RecipientDisplayName = ReadEntryUTF16(table, set, PidTagRecipientDisplayName);
-                r.AddrType = ReadEntryUTF16(table, set, PidTagAddressType);
+                r.DisplayName = ReadEntryUTF16(table, set, mapi::PidTagDisplayName.id);
+                r.RecipientDisplayName = ReadEntryUTF16(table, set, mapi::PidTagRecipientDisplayName.id);
+                r.AddrType = ReadEntryUTF16(table, set, mapi::PidTagAddressType.id);
                 if (r.AddrType != kSmtp) {
                     // Only an address that was found makes the recipient SMTP.
-                    const QString smtp = ReadEntryUTF16(table, set, PidTagSmtpAddress);
+                    const QString smtp = ReadEntryUTF16(table, set, mapi::PidTagSmtpAddress.id);
                     if (!smtp.isEmpty()) {
                         r.EMail = smtp;
                         r.AddrType = kSmtp;
                     }
                 }
                 if (r.EMail.isEmpty())
-                    r.EMail = ReadEntryUTF16(table, set, PidTagEmailAddress);
+                    r.EMail = ReadEntryUTF16(table, set, mapi::PidTagEmailAddress.id);
                 r.NormalizeDisplayName();
             }
         }
@@ -130,17 +135,17 @@ QDateTime TPSTMailItem::Date(TMailDate which)
 {
     if (!FDate) {
         FDate = std::make_unique<std::array<QDateTime, 4>>();
-        (*FDate)[0] = ReadEntryDate(item(), 0, PidTagClientSubmitTime);
-        (*FDate)[1] = ReadEntryDate(item(), 0, PidTagMessageDeliveryTime);
-        (*FDate)[2] = ReadEntryDate(item(), 0, PidTagCreationTime);
-        (*FDate)[3] = ReadEntryDate(item(), 0, PidTagLastModificationTime);
+        (*FDate)[0] = ReadEntryDate(item(), 0, mapi::PidTagClientSubmitTime.id);
+        (*FDate)[1] = ReadEntryDate(item(), 0, mapi::PidTagMessageDeliveryTime.id);
+        (*FDate)[2] = ReadEntryDate(item(), 0, mapi::PidTagCreationTime.id);
+        (*FDate)[3] = ReadEntryDate(item(), 0, mapi::PidTagLastModificationTime.id);
     }
     return (*FDate)[static_cast<int>(which)];
 }
 
 QString TPSTMailItem::Headers() const
 {
-    return ReadEntryUTF8(item(), 0, PidTagTransportMessageHeaders);
+    return ReadEntryUTF8(item(), 0, mapi::PidTagTransportMessageHeaders.id);
 }
 
 QString TPSTMailItem::Description() const
@@ -186,17 +191,17 @@ const TMailBody& TPSTMailItem::Body()
 
 QDateTime TPSTMeetingItem::AppoitmentStart() const
 {
-    return ReadEntryDate(item(), 0, PidLidAppointmentStartWhole);
+    return ReadEntryDate(item(), 0, mapi::PidLidAppointmentStartWhole.lid);
 }
 
 QDateTime TPSTMeetingItem::AppoitmentEnd() const
 {
-    return ReadEntryDate(item(), 0, PidLidAppointmentEndWhole);
+    return ReadEntryDate(item(), 0, mapi::PidLidAppointmentEndWhole.lid);
 }
 
 QString TPSTMeetingItem::Location() const
 {
-    return ReadEntryUTF16(item(), 0, PidLidLocation);
+    return ReadEntryUTF16(item(), 0, mapi::PidLidLocation.lid);
 }
 
 TPSTAttachMailItem::TPSTAttachMailItem(TPSTFolder* lockProvider, PffItemPtr item, int index)
@@ -206,7 +211,7 @@ TPSTAttachMailItem::TPSTAttachMailItem(TPSTFolder* lockProvider, PffItemPtr item
 
 QString TPSTAttachMailItem::Name() const
 {
-    const QString name = ReadEntryUTF8(item(), 0, PidTagDisplayName);
+    const QString name = ReadEntryUTF8(item(), 0, mapi::PidTagDisplayName.id);
     return name.isEmpty() ? Subject() : name;
 }
 

@@ -1,9 +1,9 @@
 #include "engine/ost/message_store.h"
 
 #include "engine/ost/entry_readers.h"
-#include "engine/ost/property_tags.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
+#include "platform/mapi_tags/property_tags.h"
 
 namespace engine {
 
@@ -64,10 +64,10 @@ void TPSTMessageStore::LoadFolderIDs()
         set(TPSTFolderKind::fkOutbox, kOstOutbox);
     } else {
         set(TPSTFolderKind::fkInbox, kPstInbox);
-        set(TPSTFolderKind::fkSent, GetEntryNodeID(PidTagIpmSentMailEntryId));
+        set(TPSTFolderKind::fkSent, GetEntryNodeID(mapi::PidTagIpmSentMailEntryId.id));
         set(TPSTFolderKind::fkDrafts, kPstDrafts);
-        set(TPSTFolderKind::fkTrash, GetEntryNodeID(PidTagIpmWastebasketEntryId));
-        set(TPSTFolderKind::fkOutbox, GetEntryNodeID(PidTagIpmOutboxEntryId));
+        set(TPSTFolderKind::fkTrash, GetEntryNodeID(mapi::PidTagIpmWastebasketEntryId.id));
+        set(TPSTFolderKind::fkOutbox, GetEntryNodeID(mapi::PidTagIpmOutboxEntryId.id));
     }
 }
 
@@ -86,7 +86,7 @@ std::uint32_t TPSTMessageStore::GetEntryNodeID(std::uint32_t entryType) const
 
 QString TPSTMessageStore::DisplayName() const
 {
-    return ReadEntryUTF16(item(), 0, PidTagDisplayName);
+    return ReadEntryUTF16(item(), 0, mapi::PidTagDisplayName.id);
 }
 
 std::unique_ptr<TPSTRootFolder> TPSTMessageStore::Root()
@@ -94,7 +94,8 @@ std::unique_ptr<TPSTRootFolder> TPSTMessageStore::Root()
     libpff_file_t* file = FPSTFile->Handle();
     if (!file)
         return nullptr;
-    const std::uint32_t identifier = FPSTFile->IsOST() ? kOstIpmSubtree : GetEntryNodeID(PidTagIpmSubtreeEntryId);
+    const std::uint32_t identifier =
+        FPSTFile->IsOST() ? kOstIpmSubtree : GetEntryNodeID(mapi::PidTagIpmSubtreeEntryId.id);
     ErrorSlot error;
     libpff_item_t* rootItem = nullptr;
     if (identifier == 0 || libpff_file_get_item_by_identifier(file, identifier, &rootItem, error.out()) != 1) {

@@ -2,9 +2,9 @@
 
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/message_store.h"
-#include "engine/ost/property_tags.h"
 #include "engine/ost/pff_error_text.h"
 #include "engine/ost/pst_folder.h"
+#include "platform/mapi_tags/property_tags.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -125,7 +125,7 @@ int TPSTFile::storeCodePage()
     // that declare one are read in theirs, and this one serves the names of
     // folders and of items that declare none.
     if (TPSTMessageStore* store = GetStore())
-        for (const std::uint32_t tag : {PidTagMessageCodepage, PidTagCodePageId})
+        for (const std::uint32_t tag : {mapi::PidTagMessageCodepage.id, mapi::PidTagCodePageId.id})
             if (const auto codePage = readEntry32(store->item(), 0, tag); codePage && *codePage > 0)
                 return static_cast<int>(*codePage);
     ErrorSlot error;

@@ -4,9 +4,9 @@
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/folder_filter.h"
 #include "engine/ost/mail_item.h"
-#include "engine/ost/property_tags.h"
 #include "engine/ost/pff_error_text.h"
 #include "engine/ost/pst_error.h"
+#include "platform/mapi_tags/property_tags.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -172,7 +172,7 @@ void TPSTFolder::ClearItems(bool reInit)
 
 QString TPSTFolder::Name() const
 {
-    const QString name = trimmedName(ReadEntryUTF16(fitem.get(), 0, PidTagDisplayName));
+    const QString name = trimmedName(ReadEntryUTF16(fitem.get(), 0, mapi::PidTagDisplayName.id));
     return name.isEmpty() ? m_fallbackName : name;
 }
 

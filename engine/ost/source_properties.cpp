@@ -2,7 +2,7 @@
 
 #include "engine/body/code_page.h"
 #include "engine/ost/pff_handles.h"
-#include "engine/ost/property_tags.h"
+#include "platform/mapi_tags/property_tags.h"
 
 #include <cstring>
 #include <limits>
@@ -19,7 +19,6 @@ constexpr std::uint16_t kTypeString = 0x001F;
 constexpr std::uint16_t kTypeMultipleString8 = 0x101E;
 constexpr std::uint16_t kTypeMultipleString = 0x101F;
 constexpr std::uint16_t kTypeInteger32 = 0x0003;
-constexpr std::uint16_t kPidTagMessageCodepage = 0x3FFD;
 
 std::uint32_t le32(const char* p)
 {
@@ -145,7 +144,7 @@ rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet)
         p.name = nameOf(entry.get(), error);
         // The attachment's data travels as a stream; an object (an embedded
         // message) as a message of its own.
-        if (!p.name && (id == PidTagAttachDataBinary || type == kTypeObject))
+        if (!p.name && (id == mapi::PidTagAttachDataBinary.id || type == kTypeObject))
             continue;
         if (id > 0xFFFF || type > 0xFFFF)
             continue;
@@ -167,7 +166,7 @@ rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet)
 
 int messageCodePage(const rdo::SourceProperties& message, int fallback)
 {
-    const rdo::SourceProperty* p = rdo::findProperty(message, kPidTagMessageCodepage);
+    const rdo::SourceProperty* p = rdo::findProperty(message, mapi::PidTagMessageCodepage.id);
     if (!p || p->type != kTypeInteger32 || p->value.size() < 4)
         return fallback;
     const int codePage = int(le32(p->value.constData()));

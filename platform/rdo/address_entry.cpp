@@ -1,5 +1,6 @@
 #include "platform/rdo/address_entry.h"
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/property_tag.h"
 
 namespace rdo {
@@ -74,8 +75,8 @@ void setSenderProperties(pst::messaging::PropertyBag& p, std::u16string name, st
     using ltp::PropertyValue;
     if (name.empty())
         name = email;
-    p.set(ltp::PidTagSenderName, PropertyValue::string(name));
-    p.set(ltp::PidTagSentRepresentingName, PropertyValue::string(name));
+    p.set(mapi::PidTagSenderName, PropertyValue::string(name));
+    p.set(mapi::PidTagSentRepresentingName, PropertyValue::string(name));
     if (email.empty())
         return;
     if (type.empty())
@@ -83,14 +84,14 @@ void setSenderProperties(pst::messaging::PropertyBag& p, std::u16string name, st
     const bool exchange = type == u"EX" || type == u"ex";
     const pst::Bytes entryId = exchange ? exchangeEntryId(email) : oneOffEntryId(name, type, email);
     const pst::Bytes searchKey = addressSearchKey(type, email);
-    p.set(ltp::PidTagSenderEmailAddress, PropertyValue::string(email));
-    p.set(ltp::PidTagSenderAddressType, PropertyValue::string(type));
-    p.set(ltp::PidTagSenderEntryId, PropertyValue::binary(entryId));
-    p.set(ltp::PidTagSenderSearchKey, PropertyValue::binary(searchKey));
-    p.set(ltp::PidTagSentRepresentingEmailAddress, PropertyValue::string(email));
-    p.set(ltp::PidTagSentRepresentingAddressType, PropertyValue::string(type));
-    p.set(ltp::PidTagSentRepresentingEntryId, PropertyValue::binary(entryId));
-    p.set(ltp::PidTagSentRepresentingSearchKey, PropertyValue::binary(searchKey));
+    p.set(mapi::PidTagSenderEmailAddress, PropertyValue::string(email));
+    p.set(mapi::PidTagSenderAddressType, PropertyValue::string(type));
+    p.set(mapi::PidTagSenderEntryId, PropertyValue::binary(entryId));
+    p.set(mapi::PidTagSenderSearchKey, PropertyValue::binary(searchKey));
+    p.set(mapi::PidTagSentRepresentingEmailAddress, PropertyValue::string(email));
+    p.set(mapi::PidTagSentRepresentingAddressType, PropertyValue::string(type));
+    p.set(mapi::PidTagSentRepresentingEntryId, PropertyValue::binary(entryId));
+    p.set(mapi::PidTagSentRepresentingSearchKey, PropertyValue::binary(searchKey));
 }
 
 }  // namespace rdo

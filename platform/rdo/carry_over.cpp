@@ -1,5 +1,6 @@
 #include "platform/rdo/carry_over.h"
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/error.h"
 #include "platform/rdo/carry_over_rules.h"
 
@@ -50,7 +51,7 @@ void merge(PropertyBag& bag, const SourceProperties& source, Target target)
         if (p.id >= 0x8000 || isNotCopied(p.id))
             continue;
         // The writer's own attachment kind (by value, embedded) stands.
-        if (target == Target::Attachment && p.id == 0x3705)
+        if (target == Target::Attachment && p.id == mapi::PidTagAttachMethod.id)
             continue;
         const PropertyValue* present = bag.find(p.id);
         const bool stands = target == Target::Message      ? sourceStands(p.id, p.type)
@@ -167,8 +168,8 @@ std::optional<PropertyValue> storedValue(const SourceProperty& p)
 
 void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source, bool sentFromSource)
 {
-    const std::int32_t written = draft.properties.find(ltp::PidTagMessageFlags.id)
-                                     ? draft.properties.find(ltp::PidTagMessageFlags.id)->asInteger32()
+    const std::int32_t written = draft.properties.find(mapi::PidTagMessageFlags.id)
+                                     ? draft.properties.find(mapi::PidTagMessageFlags.id)->asInteger32()
                                      : 0;
     // These stand, also when the source holds them as 8-bit text; where the
     // source has none, the writer's go too.
@@ -183,25 +184,25 @@ void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source,
     standAddress(draft.properties, source.properties, kSenderAddress);
     standAddress(draft.properties, source.properties, kSentRepresentingAddress);
     // A message class is ASCII: one held as 8-bit text stands as well.
-    if (const SourceProperty* c = findProperty(source.properties, ltp::PidTagMessageClass.id);
+    if (const SourceProperty* c = findProperty(source.properties, mapi::PidTagMessageClass.id);
         c && c->type == std::uint16_t(PropertyType::String8) && !c->value.isEmpty())
-        draft.properties.set(ltp::PidTagMessageClass,
+        draft.properties.set(mapi::PidTagMessageClass,
                              PropertyValue::string(QString::fromLatin1(c->value).toStdU16String()));
     merge(draft.properties, source.properties, Target::Message);
 
-    std::int32_t flags = int32Of(source.properties, ltp::PidTagMessageFlags.id, written) & ~kFlagHasAttach;
+    std::int32_t flags = int32Of(source.properties, mapi::PidTagMessageFlags.id, written) & ~kFlagHasAttach;
     if (!sentFromSource)
         flags = (flags & ~kFlagUnsent) | (written & kFlagUnsent);
-    draft.properties.set(ltp::PidTagMessageFlags, PropertyValue::integer32(flags));
+    draft.properties.set(mapi::PidTagMessageFlags, PropertyValue::integer32(flags));
 
     // Rows pair by recipient type and order: the writer adds each type's
     // rows in the source's order.
     std::map<std::int32_t, std::vector<const SourceProperties*>> byType;
     for (const SourceProperties& row : source.recipients)
-        byType[int32Of(row, ltp::PidTagRecipientType.id, -1)].push_back(&row);
+        byType[int32Of(row, mapi::PidTagRecipientType.id, -1)].push_back(&row);
     std::map<std::int32_t, std::size_t> used;
     for (pst::messaging::RecipientDraft& row : draft.recipients) {
-        const PropertyValue* type = row.properties.find(ltp::PidTagRecipientType.id);
+        const PropertyValue* type = row.properties.find(mapi::PidTagRecipientType.id);
         if (!type)
             continue;
         const std::int32_t t = type->asInteger32();

@@ -9,6 +9,9 @@
 // Property ids are those of [MS-OXPROPS]; [MS-PST] 2.4.4.5, 2.4.5 and 2.4.6
 // say what a PST computes for itself.
 
+#include "platform/mapi_tags/long_ids.h"
+#include "platform/mapi_tags/property_tags.h"
+
 #include <cstdint>
 #include <span>
 
@@ -24,52 +27,56 @@ struct PropertyRule {
 // the destination store computes for itself, or what names the source store
 // and its synchronisation and would point into a store that is not there.
 inline constexpr PropertyRule kNotCopied[] = {
-    {0x0E08, "PidTagMessageSize", "the store measures the message node it writes"},
-    {0x0E09, "PidTagParentEntryId", "names a folder of the source store"},
-    {0x0E0A, "PidTagSentMailEntryId", "names a folder of the source store"},
-    {0x0E12, "PidTagMessageRecipients", "the store's recipient table object; its rows are carried one by one"},
-    {0x0E13, "PidTagMessageAttachments", "the store's attachment table object; attachments are carried one by one"},
-    {0x0E17, "PidTagMessageStatus", "kept by the store in the contents-table row only"},
-    {0x0E1B, "PidTagHasAttachments", "computed from the attachments written"},
-    {0x0E1D, "PidTagNormalizedSubject", "computed from the subject"},
-    {0x003D, "PidTagSubjectPrefix", "computed from the subject"},
-    {0x0E20, "PidTagAttachSize", "the store sums the attachment's properties"},
-    {0x0E21, "PidTagAttachNumber", "the store numbers attachments"},
-    {0x0E23, "PidTagInternetArticleNumber", "a number the source store gave the item, unique there only"},
-    {0x0E27, "PidTagSecurityDescriptor", "access control of the source mailbox"},
-    {0x0E30, "PidTagReplItemid", "replication state of the source"},
-    {0x0E33, "PidTagReplChangenum", "replication state of the source"},
-    {0x0E34, "PidTagReplVersionhistory", "replication state of the source"},
-    {0x0E38, "PidTagReplFlags", "replication state of the source"},
-    {0x0E3C, "PidTagReplCopiedfromVersionhistory", "replication state of the source"},
-    {0x0E3D, "PidTagReplCopiedfromItemid", "replication state of the source"},
-    {0x0FF4, "PidTagAccess", "access rights the store computes"},
-    {0x0FF6, "PidTagInstanceKey", "a table-row key the store computes"},
-    {0x0FF7, "PidTagAccessLevel", "access rights the store computes"},
-    {0x0FF8, "PidTagMappingSignature", "names the source store's provider"},
-    {0x0FF9, "PidTagRecordKey", "the store's own key of the object"},
-    {0x0FFA, "PidTagStoreRecordKey", "names the source store"},
-    {0x0FFB, "PidTagStoreEntryId", "names the source store"},
-    {0x0FFE, "PidTagObjectType", "the store's kind of object"},
-    {0x0FFF, "PidTagEntryId", "an id within the source store"},
-    {0x3000, "PidTagRowid", "a table-row id the store computes"},
-    {0x3013, "PidTagConversationId", "the store computes it for the contents-table row"},
-    {0x340D, "PidTagStoreSupportMask", "what the source store supports"},
-    {0x340E, "PidTagStoreState", "state of the source store"},
-    {0x65E0, "PidTagSourceKey", "synchronisation key of the source mailbox"},
-    {0x65E1, "PidTagParentSourceKey", "synchronisation key of the source folder"},
-    {0x65E2, "PidTagChangeKey", "synchronisation version of the source"},
-    {0x65E3, "PidTagPredecessorChangeList", "synchronisation history of the source"},
-    {0x6709, "PidTagLocalCommitTime", "set by the store when it commits"},
-    {0x670A, "PidTagLocalCommitTimeMax", "set by the store when it commits"},
-    {0x6748, "PidTagFolderId", "an id within the source mailbox"},
-    {0x6749, "PidTagParentFolderId", "an id within the source mailbox"},
-    {0x674A, "PidTagMid", "an id within the source mailbox"},
-    {0x674D, "PidTagInstID", "an id within the source mailbox"},
-    {0x674E, "PidTagInstanceNum", "an id within the source mailbox"},
-    {0x67A4, "PidTagChangeNumber", "synchronisation version of the source"},
-    {0x67F2, "PidTagLtpRowId", "a table-row id the store computes"},
-    {0x67F3, "PidTagLtpRowVer", "a table-row version the store computes"},
+    {mapi::PidTagMessageSize.id, "PidTagMessageSize", "the store measures the message node it writes"},
+    {mapi::PidTagParentEntryId.id, "PidTagParentEntryId", "names a folder of the source store"},
+    {mapi::PidTagSentMailEntryId.id, "PidTagSentMailEntryId", "names a folder of the source store"},
+    {mapi::PidTagMessageRecipients.id, "PidTagMessageRecipients",
+     "the store's recipient table object; its rows are carried one by one"},
+    {mapi::PidTagMessageAttachments.id, "PidTagMessageAttachments",
+     "the store's attachment table object; attachments are carried one by one"},
+    {mapi::PidTagMessageStatus.id, "PidTagMessageStatus", "kept by the store in the contents-table row only"},
+    {mapi::PidTagHasAttachments.id, "PidTagHasAttachments", "computed from the attachments written"},
+    {mapi::PidTagNormalizedSubject.id, "PidTagNormalizedSubject", "computed from the subject"},
+    {mapi::PidTagSubjectPrefix.id, "PidTagSubjectPrefix", "computed from the subject"},
+    {mapi::PidTagAttachSize.id, "PidTagAttachSize", "the store sums the attachment's properties"},
+    {mapi::PidTagAttachNumber.id, "PidTagAttachNumber", "the store numbers attachments"},
+    {mapi::PidTagInternetArticleNumber.id, "PidTagInternetArticleNumber",
+     "a number the source store gave the item, unique there only"},
+    {mapi::PidTagSecurityDescriptor.id, "PidTagSecurityDescriptor", "access control of the source mailbox"},
+    {mapi::PidTagReplItemid.id, "PidTagReplItemid", "replication state of the source"},
+    {mapi::PidTagReplChangenum.id, "PidTagReplChangenum", "replication state of the source"},
+    {mapi::PidTagReplVersionhistory.id, "PidTagReplVersionhistory", "replication state of the source"},
+    {mapi::PidTagReplFlags.id, "PidTagReplFlags", "replication state of the source"},
+    {mapi::PidTagReplCopiedfromVersionhistory.id, "PidTagReplCopiedfromVersionhistory",
+     "replication state of the source"},
+    {mapi::PidTagReplCopiedfromItemid.id, "PidTagReplCopiedfromItemid", "replication state of the source"},
+    {mapi::PidTagAccess.id, "PidTagAccess", "access rights the store computes"},
+    {mapi::PidTagInstanceKey.id, "PidTagInstanceKey", "a table-row key the store computes"},
+    {mapi::PidTagAccessLevel.id, "PidTagAccessLevel", "access rights the store computes"},
+    {mapi::PidTagMappingSignature.id, "PidTagMappingSignature", "names the source store's provider"},
+    {mapi::PidTagRecordKey.id, "PidTagRecordKey", "the store's own key of the object"},
+    {mapi::PidTagStoreRecordKey.id, "PidTagStoreRecordKey", "names the source store"},
+    {mapi::PidTagStoreEntryId.id, "PidTagStoreEntryId", "names the source store"},
+    {mapi::PidTagObjectType.id, "PidTagObjectType", "the store's kind of object"},
+    {mapi::PidTagEntryId.id, "PidTagEntryId", "an id within the source store"},
+    {mapi::PidTagRowid.id, "PidTagRowid", "a table-row id the store computes"},
+    {mapi::PidTagConversationId.id, "PidTagConversationId", "the store computes it for the contents-table row"},
+    {mapi::PidTagStoreSupportMask.id, "PidTagStoreSupportMask", "what the source store supports"},
+    {mapi::PidTagStoreState.id, "PidTagStoreState", "state of the source store"},
+    {mapi::PidTagSourceKey.id, "PidTagSourceKey", "synchronisation key of the source mailbox"},
+    {mapi::PidTagParentSourceKey.id, "PidTagParentSourceKey", "synchronisation key of the source folder"},
+    {mapi::PidTagChangeKey.id, "PidTagChangeKey", "synchronisation version of the source"},
+    {mapi::PidTagPredecessorChangeList.id, "PidTagPredecessorChangeList", "synchronisation history of the source"},
+    {mapi::PidTagLocalCommitTime.id, "PidTagLocalCommitTime", "set by the store when it commits"},
+    {mapi::PidTagLocalCommitTimeMax.id, "PidTagLocalCommitTimeMax", "set by the store when it commits"},
+    {mapi::PidTagFolderId.id, "PidTagFolderId", "an id within the source mailbox"},
+    {mapi::PidTagParentFolderId.id, "PidTagParentFolderId", "an id within the source mailbox"},
+    {mapi::PidTagMid.id, "PidTagMid", "an id within the source mailbox"},
+    {mapi::PidTagInstID.id, "PidTagInstID", "an id within the source mailbox"},
+    {mapi::PidTagInstanceNum.id, "PidTagInstanceNum", "an id within the source mailbox"},
+    {mapi::PidTagChangeNumber.id, "PidTagChangeNumber", "synchronisation version of the source"},
+    {mapi::PidTagLtpRowId.id, "PidTagLtpRowId", "a table-row id the store computes"},
+    {mapi::PidTagLtpRowVer.id, "PidTagLtpRowVer", "a table-row version the store computes"},
     // An offline store's 64-bit id of each item: replica 1 and a counter that
     // grows item by item, the form of PidTagMid, which these items lack.
     {0x67F4, "(offline store item id)", "an id within the source mailbox, as PidTagMid"},
@@ -78,7 +85,7 @@ inline constexpr PropertyRule kNotCopied[] = {
 // Not copied, because the writer writes it itself; a conversion is still
 // compared on it.
 inline constexpr PropertyRule kWrittenByTheWriter[] = {
-    {0x3701, "PidTagAttachDataBinary", "the attachment's data is written from its stream"},
+    {mapi::PidTagAttachDataBinary.id, "PidTagAttachDataBinary", "the attachment's data is written from its stream"},
 };
 
 // Where the writer built a value the source holds exactly, the source's
@@ -86,29 +93,33 @@ inline constexpr PropertyRule kWrittenByTheWriter[] = {
 // precision (times in whole seconds, a subject stripped of blanks) or is a
 // fixed choice (the message class, the flags).
 inline constexpr PropertyRule kSourceStands[] = {
-    {0x001A, "PidTagMessageClass", "the writer's is fixed per kind of item"},
-    {0x0037, "PidTagSubject", "the writer's passed through a header field"},
-    {0x0070, "PidTagConversationTopic", "the writer's follows its subject"},
-    {0x0E07, "PidTagMessageFlags", "the writer's knows only read and sent (but see kDeliberate)"},
-    {0x007D, "PidTagTransportMessageHeaders", "the writer's are rebuilt from its own header"},
-    {0x3FFD, "PidTagMessageCodepage", "the writer's names the UTF-8 of its own text; the RTF kept is in the source's"},
-    {0x1013, "PidTagHtml", "the writer's passed through its text form (see kHtmlCodePage)"},
+    {mapi::PidTagMessageClass.id, "PidTagMessageClass", "the writer's is fixed per kind of item"},
+    {mapi::PidTagSubject.id, "PidTagSubject", "the writer's passed through a header field"},
+    {mapi::PidTagConversationTopic.id, "PidTagConversationTopic", "the writer's follows its subject"},
+    {mapi::PidTagMessageFlags.id, "PidTagMessageFlags", "the writer's knows only read and sent (but see kDeliberate)"},
+    {mapi::PidTagTransportMessageHeaders.id, "PidTagTransportMessageHeaders",
+     "the writer's are rebuilt from its own header"},
+    {mapi::PidTagMessageCodepage.id, "PidTagMessageCodepage",
+     "the writer's names the UTF-8 of its own text; the RTF kept is in the source's"},
+    {mapi::PidTagHtml.id, "PidTagHtml", "the writer's passed through its text form (see kHtmlCodePage)"},
 };
 // Of those, the ones the writer's value is dropped for where the source holds
 // none: it would describe a transport or an encoding the item never had.
-inline constexpr std::uint16_t kNoneWhereTheSourceHasNone[] = {0x007D, 0x3FFD};
+inline constexpr std::uint16_t kNoneWhereTheSourceHasNone[] = {mapi::PidTagTransportMessageHeaders.id,
+                                                                mapi::PidTagMessageCodepage.id};
 // Where the source's HTML body stands, so does the code page it is in
 // (PidTagInternetCodepage), and none where the source has none.
-inline constexpr std::uint16_t kHtml = 0x1013;
-inline constexpr std::uint16_t kHtmlCodePage = 0x3FDE;
+inline constexpr std::uint16_t kHtml = mapi::PidTagHtml.id;
+inline constexpr std::uint16_t kHtmlCodePage = mapi::PidTagInternetCodepage.id;
 // Also standing: every time value (type PtypTime) of the source, tagged or named.
-inline constexpr std::uint16_t kTimeType = 0x0040;
+inline constexpr std::uint16_t kTimeType = static_cast<std::uint16_t>(mapi::PropertyType::Time);
 
 // On an attachment the writer's names come from the long file name alone.
 inline constexpr PropertyRule kSourceStandsOnAttachments[] = {
-    {0x3703, "PidTagAttachExtension", "the writer's is cut from the long file name"},
-    {0x3704, "PidTagAttachFilename", "the writer's is the long file name, not the short one"},
-    {0x3001, "PidTagDisplayName", "the writer's is the embedded message's subject or the file name"},
+    {mapi::PidTagAttachExtension.id, "PidTagAttachExtension", "the writer's is cut from the long file name"},
+    {mapi::PidTagAttachFilename.id, "PidTagAttachFilename", "the writer's is the long file name, not the short one"},
+    {mapi::PidTagDisplayName.id, "PidTagDisplayName",
+     "the writer's is the embedded message's subject or the file name"},
 };
 
 // The properties of one address: of the sender, of the one sent for, of a
@@ -123,22 +134,28 @@ struct AddressGroup {
     std::uint16_t searchKey;
     std::uint16_t smtpAddress;
 };
-inline constexpr AddressGroup kSenderAddress{0x0C1A, 0x0C1E, 0x0C1F, 0x0C19, 0x0C1D, 0x5D01};
-inline constexpr AddressGroup kSentRepresentingAddress{0x0042, 0x0064, 0x0065, 0x0041, 0x003B, 0x5D02};
+inline constexpr AddressGroup kSenderAddress{
+    mapi::PidTagSenderName.id,    mapi::PidTagSenderAddressType.id, mapi::PidTagSenderEmailAddress.id,
+    mapi::PidTagSenderEntryId.id, mapi::PidTagSenderSearchKey.id,   mapi::PidTagSenderSmtpAddress.id};
+inline constexpr AddressGroup kSentRepresentingAddress{
+    mapi::PidTagSentRepresentingName.id,    mapi::PidTagSentRepresentingAddressType.id,
+    mapi::PidTagSentRepresentingEmailAddress.id, mapi::PidTagSentRepresentingEntryId.id,
+    mapi::PidTagSentRepresentingSearchKey.id, mapi::PidTagSentRepresentingSmtpAddress.id};
 // A recipient's entry id is left to the general rule (not copied): it may
 // wrap the source store's entry id of a contact. 0: no such property.
-inline constexpr AddressGroup kRecipientAddress{0x3001, 0x3002, 0x3003, 0, 0x300B, 0x39FE};
+inline constexpr AddressGroup kRecipientAddress{
+    mapi::PidTagDisplayName.id, mapi::PidTagAddressType.id, mapi::PidTagEmailAddress.id, 0,
+    mapi::PidTagSearchKey.id,   mapi::PidTagSmtpAddress.id};
 
 // A named property of the Outlook property sets {data1-0000-0000-C000-000000000046}.
 struct NamedRule {
-    std::uint32_t setData1;
-    std::uint32_t lid;
+    mapi::LongId property;
     const char* name;
     const char* reason;
 };
 
 inline constexpr NamedRule kNamedSourceStands[] = {
-    {0x00062004, 0x8005, "PidLidFileUnder", "the writer's is made from the subject"},
+    {mapi::PidLidFileUnder, "PidLidFileUnder", "the writer's is made from the subject"},
 };
 
 enum class Outcome : std::uint8_t { Kept, Lost, Changed, Added };
@@ -176,54 +193,55 @@ inline constexpr const char* kFollowsTheAddress = "made for the SMTP address wri
 // as no reader tells them apart: 8-bit strings (PtypString8) are written as
 // Unicode ones, decoded in the item's code page.
 inline constexpr Difference kDeliberate[] = {
-    {Object::Recipient, 0x3002, Outcome::Changed, "PidTagAddressType", kExchangeAsSmtp,
-     Condition::ExchangeWrittenAsSmtp, 0x3002},
-    {Object::Recipient, 0x3003, Outcome::Changed, "PidTagEmailAddress", kExchangeAsSmtp,
-     Condition::ExchangeWrittenAsSmtp, 0x3002},
-    {Object::Recipient, 0x300B, Outcome::Changed, "PidTagSearchKey", kFollowsTheAddress,
-     Condition::ExchangeWrittenAsSmtp, 0x3002},
-    {Object::Recipient, 0x39FE, Outcome::Added, "PidTagSmtpAddress", kFollowsTheAddress,
-     Condition::ExchangeWrittenAsSmtp, 0x3002},
-    {Object::Message, 0x0C1E, Outcome::Changed, "PidTagSenderAddressType", kExchangeAsSmtp,
-     Condition::ExchangeWrittenAsSmtp, 0x0C1E},
-    {Object::Message, 0x0C1F, Outcome::Changed, "PidTagSenderEmailAddress", kExchangeAsSmtp,
-     Condition::ExchangeWrittenAsSmtp, 0x0C1E},
-    {Object::Message, 0x0C19, Outcome::Changed, "PidTagSenderEntryId", kFollowsTheAddress,
-     Condition::ExchangeWrittenAsSmtp, 0x0C1E},
-    {Object::Message, 0x0C1D, Outcome::Changed, "PidTagSenderSearchKey", kFollowsTheAddress,
-     Condition::ExchangeWrittenAsSmtp, 0x0C1E},
-    {Object::Message, 0x5D01, Outcome::Added, "PidTagSenderSmtpAddress", kFollowsTheAddress,
-     Condition::ExchangeWrittenAsSmtp, 0x0C1E},
-    {Object::Message, 0x0064, Outcome::Changed, "PidTagSentRepresentingAddressType", kExchangeAsSmtp,
-     Condition::ExchangeWrittenAsSmtp, 0x0064},
-    {Object::Message, 0x0065, Outcome::Changed, "PidTagSentRepresentingEmailAddress", kExchangeAsSmtp,
-     Condition::ExchangeWrittenAsSmtp, 0x0064},
-    {Object::Message, 0x0041, Outcome::Changed, "PidTagSentRepresentingEntryId", kFollowsTheAddress,
-     Condition::ExchangeWrittenAsSmtp, 0x0064},
-    {Object::Message, 0x003B, Outcome::Changed, "PidTagSentRepresentingSearchKey", kFollowsTheAddress,
-     Condition::ExchangeWrittenAsSmtp, 0x0064},
-    {Object::Message, 0x5D02, Outcome::Added, "PidTagSentRepresentingSmtpAddress", kFollowsTheAddress,
-     Condition::ExchangeWrittenAsSmtp, 0x0064},
-    {Object::Message, 0x1013, Outcome::Added, "PidTagHtml",
+    {Object::Recipient, mapi::PidTagAddressType.id, Outcome::Changed, "PidTagAddressType", kExchangeAsSmtp,
+     Condition::ExchangeWrittenAsSmtp, mapi::PidTagAddressType.id},
+    {Object::Recipient, mapi::PidTagEmailAddress.id, Outcome::Changed, "PidTagEmailAddress", kExchangeAsSmtp,
+     Condition::ExchangeWrittenAsSmtp, mapi::PidTagAddressType.id},
+    {Object::Recipient, mapi::PidTagSearchKey.id, Outcome::Changed, "PidTagSearchKey", kFollowsTheAddress,
+     Condition::ExchangeWrittenAsSmtp, mapi::PidTagAddressType.id},
+    {Object::Recipient, mapi::PidTagSmtpAddress.id, Outcome::Added, "PidTagSmtpAddress", kFollowsTheAddress,
+     Condition::ExchangeWrittenAsSmtp, mapi::PidTagAddressType.id},
+    {Object::Message, mapi::PidTagSenderAddressType.id, Outcome::Changed, "PidTagSenderAddressType", kExchangeAsSmtp,
+     Condition::ExchangeWrittenAsSmtp, mapi::PidTagSenderAddressType.id},
+    {Object::Message, mapi::PidTagSenderEmailAddress.id, Outcome::Changed, "PidTagSenderEmailAddress", kExchangeAsSmtp,
+     Condition::ExchangeWrittenAsSmtp, mapi::PidTagSenderAddressType.id},
+    {Object::Message, mapi::PidTagSenderEntryId.id, Outcome::Changed, "PidTagSenderEntryId", kFollowsTheAddress,
+     Condition::ExchangeWrittenAsSmtp, mapi::PidTagSenderAddressType.id},
+    {Object::Message, mapi::PidTagSenderSearchKey.id, Outcome::Changed, "PidTagSenderSearchKey", kFollowsTheAddress,
+     Condition::ExchangeWrittenAsSmtp, mapi::PidTagSenderAddressType.id},
+    {Object::Message, mapi::PidTagSenderSmtpAddress.id, Outcome::Added, "PidTagSenderSmtpAddress", kFollowsTheAddress,
+     Condition::ExchangeWrittenAsSmtp, mapi::PidTagSenderAddressType.id},
+    {Object::Message, mapi::PidTagSentRepresentingAddressType.id, Outcome::Changed, "PidTagSentRepresentingAddressType",
+     kExchangeAsSmtp, Condition::ExchangeWrittenAsSmtp, mapi::PidTagSentRepresentingAddressType.id},
+    {Object::Message, mapi::PidTagSentRepresentingEmailAddress.id, Outcome::Changed,
+     "PidTagSentRepresentingEmailAddress", kExchangeAsSmtp, Condition::ExchangeWrittenAsSmtp,
+     mapi::PidTagSentRepresentingAddressType.id},
+    {Object::Message, mapi::PidTagSentRepresentingEntryId.id, Outcome::Changed, "PidTagSentRepresentingEntryId",
+     kFollowsTheAddress, Condition::ExchangeWrittenAsSmtp, mapi::PidTagSentRepresentingAddressType.id},
+    {Object::Message, mapi::PidTagSentRepresentingSearchKey.id, Outcome::Changed, "PidTagSentRepresentingSearchKey",
+     kFollowsTheAddress, Condition::ExchangeWrittenAsSmtp, mapi::PidTagSentRepresentingAddressType.id},
+    {Object::Message, mapi::PidTagSentRepresentingSmtpAddress.id, Outcome::Added, "PidTagSentRepresentingSmtpAddress",
+     kFollowsTheAddress, Condition::ExchangeWrittenAsSmtp, mapi::PidTagSentRepresentingAddressType.id},
+    {Object::Message, mapi::PidTagHtml.id, Outcome::Added, "PidTagHtml",
      "an HTML body is rendered from the RTF where the source has none: readers that show only HTML show the "
      "RTF body's text",
      Condition::SourceWithoutHtml},
-    {Object::Message, 0x3FDE, Outcome::Added, "PidTagInternetCodepage",
+    {Object::Message, mapi::PidTagInternetCodepage.id, Outcome::Added, "PidTagInternetCodepage",
      "65001 beside the HTML body rendered from the RTF, which is written as UTF-8", Condition::SourceWithoutHtml},
-    {Object::Message, 0x3FDE, Outcome::Changed, "PidTagInternetCodepage",
+    {Object::Message, mapi::PidTagInternetCodepage.id, Outcome::Changed, "PidTagInternetCodepage",
      "65001 beside the HTML body rendered from the RTF, which is written as UTF-8", Condition::SourceWithoutHtml},
-    {Object::Message, 0x0E07, Outcome::Changed, "PidTagMessageFlags",
+    {Object::Message, mapi::PidTagMessageFlags.id, Outcome::Changed, "PidTagMessageFlags",
      "contacts and appointments are written as sent items; mails keep the source's sent state",
      Condition::OnlySentStateDiffers},
-    {Object::Message, 0x0070, Outcome::Added, "PidTagConversationTopic",
+    {Object::Message, mapi::PidTagConversationTopic.id, Outcome::Added, "PidTagConversationTopic",
      "written from the subject where the source has none, as a client does for a new item"},
-    {Object::Message, 0x0060, Outcome::Added, "PidTagStartDate",
+    {Object::Message, mapi::PidTagStartDate.id, Outcome::Added, "PidTagStartDate",
      "an appointment's start, written beside PidLidAppointmentStartWhole as a client does"},
-    {Object::Message, 0x0061, Outcome::Added, "PidTagEndDate",
+    {Object::Message, mapi::PidTagEndDate.id, Outcome::Added, "PidTagEndDate",
      "an appointment's end, written beside PidLidAppointmentEndWhole as a client does"},
-    {Object::Message, 0x3008, Outcome::Added, "PidTagLastModificationTime",
+    {Object::Message, mapi::PidTagLastModificationTime.id, Outcome::Added, "PidTagLastModificationTime",
      "the store stamps every message it writes; the source's time stands where it has one"},
-    {Object::Attachment, 0x3703, Outcome::Added, "PidTagAttachExtension",
+    {Object::Attachment, mapi::PidTagAttachExtension.id, Outcome::Added, "PidTagAttachExtension",
      "taken from the file name where the source has none: readers choose the attachment's icon by it"},
 };
 
@@ -267,7 +285,7 @@ inline bool namedSourceStands(const std::uint8_t (&set)[16], std::uint32_t lid, 
     const std::uint32_t data1 = std::uint32_t(set[0]) | std::uint32_t(set[1]) << 8 | std::uint32_t(set[2]) << 16
                               | std::uint32_t(set[3]) << 24;
     for (const NamedRule& r : kNamedSourceStands)
-        if (!isString && r.setData1 == data1 && r.lid == lid)
+        if (!isString && static_cast<std::uint32_t>(r.property.set) == data1 && r.property.lid == lid)
             return true;
     return false;
 }

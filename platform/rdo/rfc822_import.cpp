@@ -1,5 +1,6 @@
 #include "platform/rdo/rfc822_import.h"
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/messaging/file_time.h"
 #include "platform/rdo/address_entry.h"
 #include "platform/rdo/attachment_by_value.h"
@@ -54,11 +55,11 @@ void addAttachment(Walk& walk, GMimePart* part)
         name ? utf16(name) : std::u16string());
     GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
     if (char* mime = type ? g_mime_content_type_get_mime_type(type) : nullptr) {
-        a.properties.set(ltp::PidTagAttachMimeTag, PropertyValue::string(utf16(mime)));
+        a.properties.set(mapi::PidTagAttachMimeTag, PropertyValue::string(utf16(mime)));
         g_free(mime);
     }
     if (const char* cid = g_mime_part_get_content_id(part))
-        a.properties.set(ltp::PidTagAttachContentId, PropertyValue::string(utf16(cid)));
+        a.properties.set(mapi::PidTagAttachContentId, PropertyValue::string(utf16(cid)));
     walk.draft->attachments.push_back(std::move(a));
 }
 
@@ -77,12 +78,12 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data)
     const bool attachment = g_mime_part_is_attachment(part) || g_mime_part_get_filename(part);
     if (!attachment && type && g_mime_content_type_is_type(type, "text", "plain") && !walk.hasText) {
         const QString text = decodeText(partContent(part), g_mime_content_type_get_parameter(type, "charset"));
-        walk.draft->properties.set(ltp::PidTagBody, PropertyValue::string(utf16(text)));
+        walk.draft->properties.set(mapi::PidTagBody, PropertyValue::string(utf16(text)));
         walk.hasText = true;
     } else if (!attachment && type && g_mime_content_type_is_type(type, "text", "html") && !walk.hasHtml) {
         const QByteArray html =
             decodeText(partContent(part), g_mime_content_type_get_parameter(type, "charset")).toUtf8();
-        walk.draft->properties.set(ltp::PidTagHtml,
+        walk.draft->properties.set(mapi::PidTagHtml,
                                    PropertyValue::binary({reinterpret_cast<const std::byte*>(html.constData()),
                                                           static_cast<std::size_t>(html.size())}));
         walk.hasHtml = true;
@@ -115,20 +116,20 @@ void importRfc822(const QByteArray& eml, pst::messaging::MessageDraft& draft)
 
     auto& p = draft.properties;
     if (const char* subject = g_mime_message_get_subject(message.get())) {
-        p.set(ltp::PidTagSubject, PropertyValue::string(utf16(subject)));
-        p.set(ltp::PidTagConversationTopic, PropertyValue::string(utf16(subject)));
+        p.set(mapi::PidTagSubject, PropertyValue::string(utf16(subject)));
+        p.set(mapi::PidTagConversationTopic, PropertyValue::string(utf16(subject)));
     }
     setAddress(draft, g_mime_message_get_from(message.get()));
     if (GDateTime* date = g_mime_message_get_date(message.get())) {
         const std::uint64_t fileTime = pst::messaging::fileTimeOfUnixMs(g_date_time_to_unix(date) * 1000);
-        p.set(ltp::PidTagClientSubmitTime, PropertyValue::time(fileTime));
-        if (!p.find(ltp::PidTagMessageDeliveryTime.id))
-            p.set(ltp::PidTagMessageDeliveryTime, PropertyValue::time(fileTime));
+        p.set(mapi::PidTagClientSubmitTime, PropertyValue::time(fileTime));
+        if (!p.find(mapi::PidTagMessageDeliveryTime.id))
+            p.set(mapi::PidTagMessageDeliveryTime, PropertyValue::time(fileTime));
     }
     if (const char* id = g_mime_message_get_message_id(message.get()))
-        p.set(ltp::PidTagInternetMessageId, PropertyValue::string(u"<" + utf16(id) + u">"));
+        p.set(mapi::PidTagInternetMessageId, PropertyValue::string(u"<" + utf16(id) + u">"));
     if (char* headers = g_mime_object_get_headers(GMIME_OBJECT(message.get()), nullptr)) {
-        p.set(ltp::PidTagTransportMessageHeaders, PropertyValue::string(utf16(headers)));
+        p.set(mapi::PidTagTransportMessageHeaders, PropertyValue::string(utf16(headers)));
         g_free(headers);
     }
 
@@ -138,8 +139,8 @@ void importRfc822(const QByteArray& eml, pst::messaging::MessageDraft& draft)
         throw EOleSysError(QStringLiteral("The mail's MIME structure is broken: a multipart body holds no parts "
                                           "(its boundary is missing or never occurs)"),
                            MAPI_E_CORRUPT_DATA);
-    p.set(ltp::PidTagInternetCodepage, PropertyValue::integer32(kCodePageUtf8));
-    p.set(ltp::PidTagMessageCodepage, PropertyValue::integer32(kCodePageUtf8));
+    p.set(mapi::PidTagInternetCodepage, PropertyValue::integer32(kCodePageUtf8));
+    p.set(mapi::PidTagMessageCodepage, PropertyValue::integer32(kCodePageUtf8));
 }
 
 }  // namespace rdo

@@ -1,5 +1,7 @@
 #include "platform/rdo/session.h"
 
+#include "platform/mapi_tags/long_ids.h"
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/property_tag.h"
 #include "platform/pst/messaging/compressed_rtf.h"
@@ -51,52 +53,43 @@ struct DefaultFolderInfo {
     const char16_t* containerClass;
 };
 
-// Contact properties by field ([MS-OXOCNTC]): a tag, or a LID in PSETID_Address.
+// Contact properties by field ([MS-OXOCNTC]): a tag, or a named property.
 struct ContactProperty {
     ContactText field;
-    ltp::PropertyTag tag;  // id 0: the named property of `lid`
-    std::uint32_t lid;
+    ltp::PropertyTag tag;  // id 0: the named property `named`
+    mapi::LongId named;
 };
 
 constexpr ContactProperty kContactProperties[] = {
-    {ContactText::DisplayName, ltp::PidTagDisplayName, 0},
-    {ContactText::FileAs, {0, ltp::PropertyType::String}, 0x8005},
-    {ContactText::Generation, {0x3A05, ltp::PropertyType::String}, 0},
-    {ContactText::GivenName, {0x3A06, ltp::PropertyType::String}, 0},
-    {ContactText::Initials, {0x3A0A, ltp::PropertyType::String}, 0},
-    {ContactText::Surname, {0x3A11, ltp::PropertyType::String}, 0},
-    {ContactText::PostalAddress, {0x3A15, ltp::PropertyType::String}, 0},
-    {ContactText::CompanyName, {0x3A16, ltp::PropertyType::String}, 0},
-    {ContactText::JobTitle, {0x3A17, ltp::PropertyType::String}, 0},
-    {ContactText::Department, {0x3A18, ltp::PropertyType::String}, 0},
-    {ContactText::OfficeLocation, {0x3A19, ltp::PropertyType::String}, 0},
-    {ContactText::CallbackPhone, {0x3A02, ltp::PropertyType::String}, 0},
-    {ContactText::PrimaryPhone, {0x3A1A, ltp::PropertyType::String}, 0},
-    {ContactText::HomePhone, {0x3A09, ltp::PropertyType::String}, 0},
-    {ContactText::BusinessPhone, {0x3A08, ltp::PropertyType::String}, 0},
-    {ContactText::BusinessPhone2, {0x3A1B, ltp::PropertyType::String}, 0},
-    {ContactText::MobilePhone, {0x3A1C, ltp::PropertyType::String}, 0},
-    {ContactText::BusinessFax, {0x3A24, ltp::PropertyType::String}, 0},
-    {ContactText::Country, {0x3A26, ltp::PropertyType::String}, 0},
-    {ContactText::Locality, {0x3A27, ltp::PropertyType::String}, 0},
-    {ContactText::Title, {0x3A45, ltp::PropertyType::String}, 0},
-    {ContactText::Email1, {0, ltp::PropertyType::String}, 0x8083},
-    {ContactText::Email2, {0, ltp::PropertyType::String}, 0x8093},
-    {ContactText::Email3, {0, ltp::PropertyType::String}, 0x80A3},
-    {ContactText::InstantMessaging, {0, ltp::PropertyType::String}, 0x8062},
-    {ContactText::WorkAddress, {0, ltp::PropertyType::String}, 0x801B},
-    {ContactText::WebPage, {0, ltp::PropertyType::String}, 0x802B},  // PidLidHtml: Outlook's "Web page address"
-    {ContactText::Notes, ltp::PidTagBody, 0},
+    {ContactText::DisplayName, mapi::PidTagDisplayName, {}},
+    {ContactText::FileAs, {}, mapi::PidLidFileUnder},
+    {ContactText::Generation, mapi::PidTagGeneration, {}},
+    {ContactText::GivenName, mapi::PidTagGivenName, {}},
+    {ContactText::Initials, mapi::PidTagInitials, {}},
+    {ContactText::Surname, mapi::PidTagSurname, {}},
+    {ContactText::PostalAddress, mapi::PidTagPostalAddress, {}},
+    {ContactText::CompanyName, mapi::PidTagCompanyName, {}},
+    {ContactText::JobTitle, mapi::PidTagTitle, {}},
+    {ContactText::Department, mapi::PidTagDepartmentName, {}},
+    {ContactText::OfficeLocation, mapi::PidTagOfficeLocation, {}},
+    {ContactText::CallbackPhone, mapi::PidTagCallbackTelephoneNumber, {}},
+    {ContactText::PrimaryPhone, mapi::PidTagPrimaryTelephoneNumber, {}},
+    {ContactText::HomePhone, mapi::PidTagHomeTelephoneNumber, {}},
+    {ContactText::BusinessPhone, mapi::PidTagBusinessTelephoneNumber, {}},
+    {ContactText::BusinessPhone2, mapi::PidTagBusiness2TelephoneNumber, {}},
+    {ContactText::MobilePhone, mapi::PidTagMobileTelephoneNumber, {}},
+    {ContactText::BusinessFax, mapi::PidTagBusinessFaxNumber, {}},
+    {ContactText::Country, mapi::PidTagCountry, {}},
+    {ContactText::Locality, mapi::PidTagLocality, {}},
+    {ContactText::Title, mapi::PidTagDisplayNamePrefix, {}},
+    {ContactText::Email1, {}, mapi::PidLidEmail1EmailAddress},
+    {ContactText::Email2, {}, mapi::PidLidEmail2EmailAddress},
+    {ContactText::Email3, {}, mapi::PidLidEmail3EmailAddress},
+    {ContactText::InstantMessaging, {}, mapi::PidLidInstantMessagingAddress},
+    {ContactText::WorkAddress, {}, mapi::PidLidWorkAddress},
+    {ContactText::WebPage, {}, mapi::PidLidHtml},  // Outlook's "Web page address"
+    {ContactText::Notes, mapi::PidTagBody, {}},
 };
-constexpr ltp::PropertyTag kBirthday{0x3A42, ltp::PropertyType::Time};
-constexpr std::uint32_t kLidBirthdayLocal = 0x80DE;
-constexpr ltp::PropertyTag kAttachmentContactPhoto{0x7FFF, ltp::PropertyType::Boolean};
-constexpr std::uint32_t kLidHasPicture = 0x8015;
-constexpr std::uint32_t kLidAppointmentStartWhole = 0x820D;
-constexpr std::uint32_t kLidAppointmentEndWhole = 0x820E;
-constexpr std::uint32_t kLidLocation = 0x8208;
-constexpr ltp::PropertyTag kStartDate{0x0060, ltp::PropertyType::Time};
-constexpr ltp::PropertyTag kEndDate{0x0061, ltp::PropertyType::Time};
 
 DefaultFolderInfo defaultFolderInfo(DefaultFolder kind)
 {
@@ -254,7 +247,7 @@ std::unique_ptr<PstStore> Session::logonPstStore(const QString& path)
 
 Item::Item(const QString& messageClass) : m_draft(std::make_unique<pst::messaging::MessageDraft>())
 {
-    m_draft->properties.set(ltp::PidTagMessageClass, PropertyValue::string(u16(messageClass)));
+    m_draft->properties.set(mapi::PidTagMessageClass, PropertyValue::string(u16(messageClass)));
     setFlags(kMessageFlagUnsent);
 }
 
@@ -265,7 +258,7 @@ Item& Item::operator=(Item&&) noexcept = default;
 void Item::setFlags(std::int32_t flags)
 {
     m_flags = flags;
-    m_draft->properties.set(ltp::PidTagMessageFlags, PropertyValue::integer32(m_flags));
+    m_draft->properties.set(mapi::PidTagMessageFlags, PropertyValue::integer32(m_flags));
 }
 
 void Item::importRfc822(const QByteArray& eml)
@@ -286,18 +279,18 @@ void Item::setRead(bool read)
 void Item::setReceivedTime(const QDateTime& time)
 {
     if (time.isValid())
-        m_draft->properties.set(ltp::PidTagMessageDeliveryTime, PropertyValue::time(fileTimeOf(time)));
+        m_draft->properties.set(mapi::PidTagMessageDeliveryTime, PropertyValue::time(fileTimeOf(time)));
 }
 
 void Item::setSubject(const QString& subject)
 {
-    m_draft->properties.set(ltp::PidTagSubject, PropertyValue::string(u16(subject)));
-    m_draft->properties.set(ltp::PidTagConversationTopic, PropertyValue::string(u16(subject)));
+    m_draft->properties.set(mapi::PidTagSubject, PropertyValue::string(u16(subject)));
+    m_draft->properties.set(mapi::PidTagConversationTopic, PropertyValue::string(u16(subject)));
 }
 
 QString Item::subject() const
 {
-    const PropertyValue* subject = m_draft->properties.find(ltp::PidTagSubject.id);
+    const PropertyValue* subject = m_draft->properties.find(mapi::PidTagSubject.id);
     return subject && subject->type() == ltp::PropertyType::String ? QString::fromStdU16String(subject->asString())
                                                                    : QString();
 }
@@ -309,57 +302,57 @@ void Item::setSender(const QString& name, const QString& address, const QString&
 
 bool Item::hasSender() const
 {
-    const PropertyValue* name = m_draft->properties.find(ltp::PidTagSenderName.id);
+    const PropertyValue* name = m_draft->properties.find(mapi::PidTagSenderName.id);
     return name && !name->asString().empty();
 }
 
 void Item::setBody(const QString& text)
 {
-    m_draft->properties.set(ltp::PidTagBody, PropertyValue::string(u16(text)));
+    m_draft->properties.set(mapi::PidTagBody, PropertyValue::string(u16(text)));
 }
 
 void Item::setHtmlBody(const QString& html)
 {
     const QByteArray utf8 = html.toUtf8();
-    m_draft->properties.set(ltp::PidTagHtml, PropertyValue::binary(spanOf(utf8)));
-    m_draft->properties.set(ltp::PidTagInternetCodepage, PropertyValue::integer32(65001));
+    m_draft->properties.set(mapi::PidTagHtml, PropertyValue::binary(spanOf(utf8)));
+    m_draft->properties.set(mapi::PidTagInternetCodepage, PropertyValue::integer32(65001));
 }
 
 void Item::setRtfBody(const QByteArray& rtf)
 {
-    m_draft->properties.set(ltp::PidTagRtfCompressed, PropertyValue::binary(pst::messaging::compressRtf(spanOf(rtf))));
+    m_draft->properties.set(mapi::PidTagRtfCompressed, PropertyValue::binary(pst::messaging::compressRtf(spanOf(rtf))));
     // An empty plain body beside the RTF would be taken as the newer body
     // by readers that sync bodies, and the RTF replaced by nothing.
-    if (const PropertyValue* body = m_draft->properties.find(ltp::PidTagBody.id); body && body->asString().empty())
-        m_draft->properties.remove(ltp::PidTagBody.id);
+    if (const PropertyValue* body = m_draft->properties.find(mapi::PidTagBody.id); body && body->asString().empty())
+        m_draft->properties.remove(mapi::PidTagBody.id);
 }
 
 void Item::addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType)
 {
     pst::messaging::RecipientDraft r;
     auto& p = r.properties;
-    p.set(ltp::PidTagRecipientType, PropertyValue::integer32(recipientType));
-    p.set(ltp::PidTagObjectType, PropertyValue::integer32(6));  // MAPI_MAILUSER
-    p.set(ltp::PidTagDisplayType, PropertyValue::integer32(0));  // DT_MAILUSER
+    p.set(mapi::PidTagRecipientType, PropertyValue::integer32(recipientType));
+    p.set(mapi::PidTagObjectType, PropertyValue::integer32(6));  // MAPI_MAILUSER
+    p.set(mapi::PidTagDisplayType, PropertyValue::integer32(0));  // DT_MAILUSER
     if (addressType.compare(QStringLiteral("EX"), Qt::CaseInsensitive) == 0) {
         // Known by its address book entry and its X.500 DN there.
-        p.set(ltp::PidTagDisplayName, PropertyValue::string(u16(name)));
-        p.set(ltp::PidTagAddressType, PropertyValue::string(u"EX"));
-        p.set(ltp::PidTagEntryId, PropertyValue::binary(exchangeEntryId(u16(address))));
+        p.set(mapi::PidTagDisplayName, PropertyValue::string(u16(name)));
+        p.set(mapi::PidTagAddressType, PropertyValue::string(u"EX"));
+        p.set(mapi::PidTagEntryId, PropertyValue::binary(exchangeEntryId(u16(address))));
         if (!address.isEmpty()) {
-            p.set(ltp::PidTagEmailAddress, PropertyValue::string(u16(address)));
-            p.set(ltp::PidTagSearchKey, PropertyValue::binary(addressSearchKey(u"EX", u16(address))));
+            p.set(mapi::PidTagEmailAddress, PropertyValue::string(u16(address)));
+            p.set(mapi::PidTagSearchKey, PropertyValue::binary(addressSearchKey(u"EX", u16(address))));
         }
     } else {
         const QString type = addressType.isEmpty() ? QStringLiteral("SMTP") : addressType;
         const QString shown = name.isEmpty() ? address : name;
-        p.set(ltp::PidTagDisplayName, PropertyValue::string(u16(shown)));
-        p.set(ltp::PidTagAddressType, PropertyValue::string(u16(type)));
-        p.set(ltp::PidTagEmailAddress, PropertyValue::string(u16(address)));
-        p.set(ltp::PidTagEntryId, PropertyValue::binary(oneOffEntryId(u16(shown), u16(type), u16(address))));
-        p.set(ltp::PidTagSearchKey, PropertyValue::binary(addressSearchKey(u16(type), u16(address))));
+        p.set(mapi::PidTagDisplayName, PropertyValue::string(u16(shown)));
+        p.set(mapi::PidTagAddressType, PropertyValue::string(u16(type)));
+        p.set(mapi::PidTagEmailAddress, PropertyValue::string(u16(address)));
+        p.set(mapi::PidTagEntryId, PropertyValue::binary(oneOffEntryId(u16(shown), u16(type), u16(address))));
+        p.set(mapi::PidTagSearchKey, PropertyValue::binary(addressSearchKey(u16(type), u16(address))));
         if (type.compare(QStringLiteral("SMTP"), Qt::CaseInsensitive) == 0)
-            p.set(ltp::PidTagSmtpAddress, PropertyValue::string(u16(address)));
+            p.set(mapi::PidTagSmtpAddress, PropertyValue::string(u16(address)));
     }
     m_draft->recipients.push_back(std::move(r));
 }
@@ -392,7 +385,7 @@ void Item::addAttachmentData(std::shared_ptr<pst::messaging::DataSource> data, c
 {
     pst::messaging::AttachmentDraft a = attachmentByValue(std::move(data), u16(fileName));
     if (!contentId.isEmpty())
-        a.properties.set(ltp::PidTagAttachContentId, PropertyValue::string(u16(contentId)));
+        a.properties.set(mapi::PidTagAttachContentId, PropertyValue::string(u16(contentId)));
     if (source)
         carry_over::mergeAttachment(a.properties, *source);
     m_draft->attachments.push_back(std::move(a));
@@ -401,9 +394,9 @@ void Item::addAttachmentData(std::shared_ptr<pst::messaging::DataSource> data, c
 void Item::addEmbeddedMessage(Item&& message, const QString& displayName, const SourceProperties* source)
 {
     pst::messaging::AttachmentDraft a;
-    a.properties.set(ltp::PidTagAttachMethod, PropertyValue::integer32(5));
+    a.properties.set(mapi::PidTagAttachMethod, PropertyValue::integer32(5));
     if (!displayName.isEmpty())
-        a.properties.set(ltp::PidTagDisplayName, PropertyValue::string(u16(displayName)));
+        a.properties.set(mapi::PidTagDisplayName, PropertyValue::string(u16(displayName)));
     if (source)
         carry_over::mergeAttachment(a.properties, *source);
     a.embedded = std::move(message.m_draft);
@@ -419,7 +412,7 @@ void Item::setContactText(ContactText field, const QString& text)
         if (p.tag.id)
             m_draft->properties.set(p.tag, PropertyValue::string(u16(text)));
         else
-            m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, p.lid),
+            m_draft->properties.setNamed(ltp::PropertyName::numeric(p.named),
                                          PropertyValue::string(u16(text)));
     }
 }
@@ -428,8 +421,8 @@ void Item::setBirthday(const QDateTime& day)
 {
     // Outlook shows PidLidBirthdayLocal ([MS-OXOCNTC] 2.2.1.5.2); the value has no zone to convert.
     const auto birthday = PropertyValue::time(fileTimeOf(day));
-    m_draft->properties.set(kBirthday, birthday);
-    m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, kLidBirthdayLocal), birthday);
+    m_draft->properties.set(mapi::PidTagBirthday, birthday);
+    m_draft->properties.setNamed(ltp::PropertyName::numeric(mapi::PidLidBirthdayLocal), birthday);
 }
 
 void Item::setContactPicture(const QByteArray& jpeg)
@@ -439,9 +432,9 @@ void Item::setContactPicture(const QByteArray& jpeg)
     addAttachmentData(pst::messaging::DataSource::ofBytes(pst::Bytes(spanOf(jpeg).begin(), spanOf(jpeg).end())), name,
                       QString());
     auto& photo = m_draft->attachments.back().properties;
-    photo.set(kAttachmentContactPhoto, PropertyValue::boolean(true));
-    photo.set(ltp::PidTagDisplayName, PropertyValue::string(u16(name)));
-    m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Address, kLidHasPicture),
+    photo.set(mapi::PidTagAttachmentContactPhoto, PropertyValue::boolean(true));
+    photo.set(mapi::PidTagDisplayName, PropertyValue::string(u16(name)));
+    m_draft->properties.setNamed(ltp::PropertyName::numeric(mapi::PidLidHasPicture),
                                  PropertyValue::boolean(true));
 }
 
@@ -450,8 +443,8 @@ void Item::setAppointmentStart(const QDateTime& start)
     if (!start.isValid())
         return;
     const auto t = PropertyValue::time(fileTimeOf(start));
-    m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Appointment, kLidAppointmentStartWhole), t);
-    m_draft->properties.set(kStartDate, t);
+    m_draft->properties.setNamed(ltp::PropertyName::numeric(mapi::PidLidAppointmentStartWhole), t);
+    m_draft->properties.set(mapi::PidTagStartDate, t);
 }
 
 void Item::setAppointmentEnd(const QDateTime& end)
@@ -459,20 +452,20 @@ void Item::setAppointmentEnd(const QDateTime& end)
     if (!end.isValid())
         return;
     const auto t = PropertyValue::time(fileTimeOf(end));
-    m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Appointment, kLidAppointmentEndWhole), t);
-    m_draft->properties.set(kEndDate, t);
+    m_draft->properties.setNamed(ltp::PropertyName::numeric(mapi::PidLidAppointmentEndWhole), t);
+    m_draft->properties.set(mapi::PidTagEndDate, t);
 }
 
 void Item::setLocation(const QString& location)
 {
-    m_draft->properties.setNamed(ltp::PropertyName::numeric(ltp::PSETID_Appointment, kLidLocation),
+    m_draft->properties.setNamed(ltp::PropertyName::numeric(mapi::PidLidLocation),
                                  PropertyValue::string(u16(location)));
 }
 
 void Item::carryOver(const SourceItem& source, SentState sent)
 {
     carry_over::mergeMessage(*m_draft, source, sent == SentState::FromSource);
-    if (const PropertyValue* flags = m_draft->properties.find(ltp::PidTagMessageFlags.id))
+    if (const PropertyValue* flags = m_draft->properties.find(mapi::PidTagMessageFlags.id))
         m_flags = flags->asInteger32();
 }
 

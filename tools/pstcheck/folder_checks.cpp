@@ -2,6 +2,7 @@
 // lists, every folder's parent against the table that lists it, and the
 // counts and subfolders flag of a folder against its own tables.
 
+#include "platform/mapi_tags/property_tags.h"
 #include "tools/pstcheck/check_registry.h"
 #include "tools/pstcheck/row_match.h"
 
@@ -43,7 +44,7 @@ void expectCount(CheckContext& ctx, const std::string& where, const PropertyCont
 void checkCounts(CheckContext& ctx, NodeId folder, const PropertyContext& properties, const TableContext& hierarchy)
 {
     const std::string where = "folder " + hex(folder.value);
-    expectCount(ctx, where, properties, PidTagSubfolders, hierarchy.rowCount() > 0,
+    expectCount(ctx, where, properties, mapi::PidTagSubfolders, hierarchy.rowCount() > 0,
                 std::to_string(hierarchy.rowCount()) + " rows in its hierarchy table");
     const NodeId contentsId = NodeId::make(NodeType::ContentsTable, folder.index());
     if (!ctx.db().findNode(contentsId)) {
@@ -54,13 +55,14 @@ void checkCounts(CheckContext& ctx, NodeId folder, const PropertyContext& proper
     const TableContext contents(node);
     std::int64_t unread = 0;
     for (std::size_t r = 0; r < contents.rowCount(); ++r) {
-        std::optional<PropertyValue> flags = contents.cell(r, PidTagMessageFlags);
+        std::optional<PropertyValue> flags = contents.cell(r, mapi::PidTagMessageFlags);
         if (!flags || !(flags->asInteger32() & kMessageFlagRead))
             ++unread;
     }
-    expectCount(ctx, where, properties, PidTagContentCount, static_cast<std::int64_t>(contents.rowCount()),
+    expectCount(ctx, where, properties, mapi::PidTagContentCount, static_cast<std::int64_t>(contents.rowCount()),
                 "rows in its contents table");
-    expectCount(ctx, where, properties, PidTagContentUnreadCount, unread, "rows in its contents table without the read flag");
+    expectCount(ctx, where, properties, mapi::PidTagContentUnreadCount, unread,
+                "rows in its contents table without the read flag");
 }
 
 void checkFolders(CheckContext& ctx)

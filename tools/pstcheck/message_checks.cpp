@@ -4,6 +4,7 @@
 // table, the has-attachments flag and the attachment rows against the
 // attachment objects.
 
+#include "platform/mapi_tags/property_tags.h"
 #include "tools/pstcheck/check_registry.h"
 #include "tools/pstcheck/row_match.h"
 
@@ -41,10 +42,11 @@ void checkAttachmentSize(CheckContext& ctx, const std::string& where, const Prop
         values.emplace_back(e.tag, pc.get(e.tag.id));
     const std::uint32_t embeddedSize = object ? loadU32(object->data().data() + 4) : 0;
     const std::int64_t expected = messaging::attachmentSize(values, embeddedSize);
-    const std::optional<std::int32_t> found = integer(pc, PidTagAttachSize);
+    const std::optional<std::int32_t> found = integer(pc, mapi::PidTagAttachSize);
     if (found != expected)
-        ctx.report(where + ", property " + describeTag(PidTagAttachSize) + ": expected " + std::to_string(expected) +
-                   " (the sizes of its properties), found " + (found ? std::to_string(*found) : "none"));
+        ctx.report(where + ", property " + describeTag(mapi::PidTagAttachSize) + ": expected "
+                   + std::to_string(expected) + " (the sizes of its properties), found "
+                   + (found ? std::to_string(*found) : "none"));
 }
 
 // The attachment table's rows against the attachment subnodes, and the
@@ -68,14 +70,14 @@ void checkAttachments(CheckContext& ctx, const std::string& where, const NodeCon
             listed.insert(nid.value);
             const PropertyContext pc(attachment->second);
             compareRowWithObject(row, table, r, pc, ctx);
-            std::optional<PropertyValue> object = pc.find(PidTagAttachDataObject);
+            std::optional<PropertyValue> object = pc.find(mapi::PidTagAttachDataObject);
             if (object && object->data().size() != 8) {
-                ctx.report(row + ", property " + describeTag(PidTagAttachDataObject) + ": " +
+                ctx.report(row + ", property " + describeTag(mapi::PidTagAttachDataObject) + ": " +
                            std::to_string(object->data().size()) + " bytes, expected 8 (node id and size)");
                 object.reset();
             }
             checkAttachmentSize(ctx, row, pc, object);
-            if (integer(pc, PidTagAttachMethod) != kAttachEmbeddedMessage || !object)
+            if (integer(pc, mapi::PidTagAttachMethod) != kAttachEmbeddedMessage || !object)
                 continue;
             const std::uint32_t embeddedId = loadU32(object->data().data());
             auto embedded = attachment->second.subnodes.find(embeddedId);
@@ -85,11 +87,13 @@ void checkAttachments(CheckContext& ctx, const std::string& where, const NodeCon
             }
             const std::string inner = row + ", embedded message " + hex(embeddedId);
             const std::int64_t objectSize = loadU32(object->data().data() + 4);
-            const std::optional<std::int32_t> innerSize = integer(PropertyContext(embedded->second), PidTagMessageSize);
+            const std::optional<std::int32_t> innerSize =
+                integer(PropertyContext(embedded->second), mapi::PidTagMessageSize);
             if (innerSize != objectSize)
-                ctx.report(row + ", property " + describeTag(PidTagAttachDataObject) + ": size " +
-                           std::to_string(objectSize) + ", but the embedded message's " +
-                           describeTag(PidTagMessageSize) + " is " + (innerSize ? std::to_string(*innerSize) : "none"));
+                ctx.report(row + ", property " + describeTag(mapi::PidTagAttachDataObject) + ": size "
+                           + std::to_string(objectSize) + ", but the embedded message's "
+                           + describeTag(mapi::PidTagMessageSize) + " is "
+                           + (innerSize ? std::to_string(*innerSize) : "none"));
             checkMessage(ctx, inner, embedded->second);
         }
     }
@@ -102,7 +106,7 @@ void checkAttachments(CheckContext& ctx, const std::string& where, const NodeCon
 
 bool namesRecipients(const PropertyContext& pc)
 {
-    for (PropertyTag tag : {PidTagDisplayTo, PidTagDisplayCc, PidTagDisplayBcc}) {
+    for (PropertyTag tag : {mapi::PidTagDisplayTo, mapi::PidTagDisplayCc, mapi::PidTagDisplayBcc}) {
         if (std::optional<PropertyValue> v = pc.find(tag.id); v && !v->data().empty())
             return true;
     }
@@ -117,10 +121,10 @@ void checkMessage(CheckContext& ctx, const std::string& where, const NodeContent
     // their own, never a larger one (testdata: pst2john_2003_*,
     // enron_slinger_r, javalibpst_*, pstsdk_test_*).
     const std::uint64_t logical = messaging::logicalSize(message);
-    std::optional<std::int32_t> size = integer(pc, PidTagMessageSize);
+    std::optional<std::int32_t> size = integer(pc, mapi::PidTagMessageSize);
     if (!size || *size < 0 || static_cast<std::uint64_t>(*size) > logical ||
         (ctx.strict() && static_cast<std::uint64_t>(*size) != logical))
-        ctx.report(where + ", property " + describeTag(PidTagMessageSize) + ": expected " +
+        ctx.report(where + ", property " + describeTag(mapi::PidTagMessageSize) + ": expected " +
                    (ctx.strict() ? "" : "at most ") + std::to_string(logical) +
                    " (the logical size of its node), found " + (size ? std::to_string(*size) : "none"));
     // Outlook leaves the table out of messages that have no recipients
@@ -130,9 +134,9 @@ void checkMessage(CheckContext& ctx, const std::string& where, const NodeContent
                    (ctx.strict() ? "" : ", though it names recipients"));
     std::size_t attachments = 0;
     checkAttachments(ctx, where, message, &attachments);
-    const bool flagged = (integer(pc, PidTagMessageFlags).value_or(0) & kMessageFlagHasAttachment) != 0;
+    const bool flagged = (integer(pc, mapi::PidTagMessageFlags).value_or(0) & kMessageFlagHasAttachment) != 0;
     if (flagged != (attachments > 0))
-        ctx.report(where + ", property " + describeTag(PidTagMessageFlags) + ": the has-attachments flag is " +
+        ctx.report(where + ", property " + describeTag(mapi::PidTagMessageFlags) + ": the has-attachments flag is " +
                    (flagged ? "set" : "clear") + ", but its attachment table has " + std::to_string(attachments) +
                    " rows");
 }
@@ -144,7 +148,8 @@ RowLeeway sizeLeeway(const CheckContext& ctx)
     RowLeeway leeway;
     if (!ctx.strict()) {
         leeway.accepts = [](PropertyTag tag, const PropertyValue& cell, const PropertyValue& object) {
-            return tag == PidTagMessageSize && cell.asInteger32() >= 0 && cell.asInteger32() < object.asInteger32();
+            return tag == mapi::PidTagMessageSize && cell.asInteger32() >= 0
+                && cell.asInteger32() < object.asInteger32();
         };
     }
     return leeway;

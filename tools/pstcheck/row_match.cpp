@@ -1,5 +1,7 @@
 #include "tools/pstcheck/row_match.h"
 
+#include "platform/mapi_tags/property_tags.h"
+
 #include <cstdio>
 
 using namespace pst;
@@ -86,7 +88,7 @@ void compareRowWithObject(const std::string& where, const TableContext& table, s
                           const PropertyContext& object, CheckContext& ctx, const RowLeeway& leeway)
 {
     for (const ColumnDescriptor& column : table.columns()) {
-        if (column.tag == PidTagLtpRowId || column.tag == PidTagLtpRowVer)
+        if (column.tag == mapi::PidTagLtpRowId || column.tag == mapi::PidTagLtpRowVer)
             continue;
         std::optional<PropertyValue> property = object.find(column.tag.id);
         if (!property)

@@ -4,6 +4,7 @@
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pff_handles.h"
+#include "platform/mapi_tags/property_tags.h"
 
 #include <QtEndian>
 
@@ -20,7 +21,6 @@ constexpr std::uint16_t kString = 0x001F;
 constexpr std::uint16_t kMultipleString8 = 0x101E;
 constexpr std::uint16_t kMultipleString = 0x101F;
 constexpr std::uint16_t kObject = 0x000D;
-constexpr std::uint16_t kRtfCompressed = 0x1009;  // PidTagRtfCompressed
 
 // A value larger than this is compared by its first bytes and its size; no
 // real item property comes near it, but a damaged file may claim anything.
@@ -223,7 +223,7 @@ MessageSnapshot readMessage(libpff_item_t* message, int fileCodePage)
     // Two compressors give the same RTF different bytes: the RTF compares
     // decompressed.
     PropertyKey rtfKey;
-    rtfKey.id = kRtfCompressed;
+    rtfKey.id = mapi::PidTagRtfCompressed.id;
     if (auto rtf = snapshot.properties.find(rtfKey); rtf != snapshot.properties.end())
         if (QByteArray text = engine::readMessageBody(message, engine::BodyKind::Rtf); !text.isEmpty())
             rtf->second.data = std::move(text);

@@ -1,18 +1,13 @@
 #include "tools/pstdiff/store_diff.h"
 
+#include "platform/mapi_tags/property_tags.h"
+
 #include <functional>
 #include <optional>
 
 namespace pstdiff {
 
 namespace {
-
-constexpr std::uint16_t kDisplayName = 0x3001;
-constexpr std::uint16_t kEmailAddress = 0x3003;
-constexpr std::uint16_t kRecipientType = 0x0C15;
-constexpr std::uint16_t kAttachMethod = 0x3705;
-constexpr std::uint16_t kAttachLongFilename = 0x3707;
-constexpr std::uint16_t kAttachFilename = 0x3704;
 
 // Pairs two lists in passes: each pass pairs the still unpaired entries whose
 // key (empty: no key) is equal, first come first served; what is left is
@@ -80,7 +75,6 @@ const DeliberateDifference* deliberateFor(std::uint16_t id, Outcome outcome, con
 {
     using rdo::carry_over::Condition;
     constexpr std::uint16_t kHtml = rdo::carry_over::kHtml;
-    constexpr std::uint16_t kMessageFlags = 0x0E07;
     constexpr std::int32_t kUnsent = 0x08;
     for (const DeliberateDifference& d : rdo::carry_over::kDeliberate) {
         if (d.id != id || d.outcome != outcome)
@@ -96,7 +90,8 @@ const DeliberateDifference* deliberateFor(std::uint16_t id, Outcome outcome, con
                 return &d;
             break;
         case Condition::OnlySentStateDiffers:
-            if ((int32Of(source, kMessageFlags).value_or(0) ^ int32Of(destination, kMessageFlags).value_or(0))
+            if ((int32Of(source, mapi::PidTagMessageFlags.id).value_or(0)
+                 ^ int32Of(destination, mapi::PidTagMessageFlags.id).value_or(0))
                 == kUnsent)
                 return &d;
             break;
@@ -137,13 +132,16 @@ private:
     {
         static const std::vector<PropertyMap> kNone;
         const auto& theirs = destination ? destination->recipients : kNone;
-        const auto type = [](const PropertyMap& m) { return QString::number(int32Of(m, kRecipientType).value_or(0)); };
+        const auto type = [](const PropertyMap& m) {
+            return QString::number(int32Of(m, mapi::PidTagRecipientType.id).value_or(0));
+        };
         const std::vector<std::function<QString(const PropertyMap&)>> keys{
             [&](const PropertyMap& m) {
-                return type(m) + QLatin1Char('|') + lower(m, kDisplayName) + QLatin1Char('|') + lower(m, kEmailAddress);
+                return type(m) + QLatin1Char('|') + lower(m, mapi::PidTagDisplayName.id) + QLatin1Char('|')
+                    + lower(m, mapi::PidTagEmailAddress.id);
             },
-            [&](const PropertyMap& m) { return type(m) + QLatin1Char('|') + lower(m, kDisplayName); },
-            [&](const PropertyMap& m) { return lower(m, kDisplayName); },
+            [&](const PropertyMap& m) { return type(m) + QLatin1Char('|') + lower(m, mapi::PidTagDisplayName.id); },
+            [&](const PropertyMap& m) { return lower(m, mapi::PidTagDisplayName.id); },
         };
         std::vector<int> lost, added;
         for (const auto& [i, j] : pairUp(source.recipients, theirs, keys, true, &lost, &added))
@@ -160,18 +158,18 @@ private:
         static const std::vector<AttachmentSnapshot> kNone;
         const auto& theirs = destination ? destination->attachments : kNone;
         const auto name = [](const AttachmentSnapshot& a) {
-            QString n = lower(a.properties, kAttachLongFilename);
+            QString n = lower(a.properties, mapi::PidTagAttachLongFilename.id);
             if (n.isEmpty())
-                n = lower(a.properties, kAttachFilename);
+                n = lower(a.properties, mapi::PidTagAttachFilename.id);
             if (n.isEmpty())
-                n = lower(a.properties, kDisplayName);
+                n = lower(a.properties, mapi::PidTagDisplayName.id);
             return n;
         };
         const std::vector<std::function<QString(const AttachmentSnapshot&)>> keys{
             [&](const AttachmentSnapshot& a) {
                 const QString n = name(a);
                 return n.isEmpty() ? n
-                                   : QString::number(int32Of(a.properties, kAttachMethod).value_or(0))
+                                   : QString::number(int32Of(a.properties, mapi::PidTagAttachMethod.id).value_or(0))
                                          + QLatin1Char('|') + n;
             },
             name,

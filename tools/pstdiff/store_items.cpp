@@ -5,6 +5,7 @@
 #include "engine/ost/pff_handles.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
+#include "platform/mapi_tags/property_tags.h"
 
 #include <QDateTime>
 
@@ -75,13 +76,14 @@ void readFolder(libpff_item_t* folder, const QString& path, int codePage, bool a
 
 }  // namespace
 
-QString StoreItem::messageClass() const { return stringOf(message.properties, 0x001A); }
+QString StoreItem::messageClass() const { return stringOf(message.properties, mapi::PidTagMessageClass.id); }
 
-QString StoreItem::subject() const { return engine::subjectText(stringOf(message.properties, 0x0037)); }
+QString StoreItem::subject() const { return engine::subjectText(stringOf(message.properties, mapi::PidTagSubject.id)); }
 
 std::uint64_t StoreItem::time() const
 {
-    for (const std::uint16_t id : {0x0039, 0x0E06, 0x3007})
+    for (const std::uint16_t id :
+         {mapi::PidTagClientSubmitTime.id, mapi::PidTagMessageDeliveryTime.id, mapi::PidTagCreationTime.id})
         if (const std::uint64_t t = fileTimeOf(message.properties, id))
             return t;
     return 0;

@@ -1,5 +1,6 @@
 #include "tools/pstfill/synthetic_mail.h"
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/property_tag.h"
 
 #include <algorithm>
@@ -113,14 +114,14 @@ pst::messaging::RecipientDraft recipient(const Person& person, std::int32_t type
 {
     pst::messaging::RecipientDraft r;
     auto& p = r.properties;
-    p.set(ltp::PidTagRecipientType, PropertyValue::integer32(type));
-    p.set(ltp::PidTagDisplayName, PropertyValue::string(person.name));
-    p.set(ltp::PidTagAddressType, PropertyValue::string(u"SMTP"));
-    p.set(ltp::PidTagEmailAddress, PropertyValue::string(person.address));
-    p.set(ltp::PidTagSmtpAddress, PropertyValue::string(person.address));
-    p.set(ltp::PidTagSearchKey, PropertyValue::binary(asciiBytes(u"SMTP:" + upper(person.address), true)));
-    p.set(ltp::PidTagObjectType, PropertyValue::integer32(kObjectTypeMailUser));
-    p.set(ltp::PidTagDisplayType, PropertyValue::integer32(0));
+    p.set(mapi::PidTagRecipientType, PropertyValue::integer32(type));
+    p.set(mapi::PidTagDisplayName, PropertyValue::string(person.name));
+    p.set(mapi::PidTagAddressType, PropertyValue::string(u"SMTP"));
+    p.set(mapi::PidTagEmailAddress, PropertyValue::string(person.address));
+    p.set(mapi::PidTagSmtpAddress, PropertyValue::string(person.address));
+    p.set(mapi::PidTagSearchKey, PropertyValue::binary(asciiBytes(u"SMTP:" + upper(person.address), true)));
+    p.set(mapi::PidTagObjectType, PropertyValue::integer32(kObjectTypeMailUser));
+    p.set(mapi::PidTagDisplayType, PropertyValue::integer32(0));
     return r;
 }
 
@@ -145,25 +146,25 @@ pst::messaging::MessageDraft syntheticMail(const MailShape& shape, std::uint64_t
     const std::u16string messageId =
         u"<m" + asciiString(number) + u"." + asciiString(shape.seed) + u"@pstfill.example>";
 
-    p.set(ltp::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
-    p.set(ltp::PidTagSubject, PropertyValue::string(subject));
-    p.set(ltp::PidTagConversationTopic, PropertyValue::string(subject));
-    p.set(ltp::PidTagBody, PropertyValue::string(plain));
-    p.set(ltp::PidTagHtml, PropertyValue::binary(asciiBytes(html, false)));
-    p.set(ltp::PidTagInternetCodepage, PropertyValue::integer32(kCodePageUtf8));
-    p.set(ltp::PidTagMessageFlags, PropertyValue::integer32(random.below(2) ? kMessageFlagRead : 0));
-    p.set(ltp::PidTagMessageDeliveryTime, PropertyValue::time(date));
-    p.set(ltp::PidTagClientSubmitTime, PropertyValue::time(date));
-    p.set(ltp::PidTagCreationTime, PropertyValue::time(date));
-    p.set(ltp::PidTagLastModificationTime, PropertyValue::time(date));
-    p.set(ltp::PidTagSearchKey, PropertyValue::binary(randomBytes(random, 16)));
-    p.set(ltp::PidTagInternetMessageId, PropertyValue::string(messageId));
-    p.set(ltp::PidTagSenderName, PropertyValue::string(sender.name));
-    p.set(ltp::PidTagSenderAddressType, PropertyValue::string(u"SMTP"));
-    p.set(ltp::PidTagSenderEmailAddress, PropertyValue::string(sender.address));
-    p.set(ltp::PidTagSentRepresentingName, PropertyValue::string(sender.name));
-    p.set(ltp::PidTagSentRepresentingAddressType, PropertyValue::string(u"SMTP"));
-    p.set(ltp::PidTagSentRepresentingEmailAddress, PropertyValue::string(sender.address));
+    p.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
+    p.set(mapi::PidTagSubject, PropertyValue::string(subject));
+    p.set(mapi::PidTagConversationTopic, PropertyValue::string(subject));
+    p.set(mapi::PidTagBody, PropertyValue::string(plain));
+    p.set(mapi::PidTagHtml, PropertyValue::binary(asciiBytes(html, false)));
+    p.set(mapi::PidTagInternetCodepage, PropertyValue::integer32(kCodePageUtf8));
+    p.set(mapi::PidTagMessageFlags, PropertyValue::integer32(random.below(2) ? kMessageFlagRead : 0));
+    p.set(mapi::PidTagMessageDeliveryTime, PropertyValue::time(date));
+    p.set(mapi::PidTagClientSubmitTime, PropertyValue::time(date));
+    p.set(mapi::PidTagCreationTime, PropertyValue::time(date));
+    p.set(mapi::PidTagLastModificationTime, PropertyValue::time(date));
+    p.set(mapi::PidTagSearchKey, PropertyValue::binary(randomBytes(random, 16)));
+    p.set(mapi::PidTagInternetMessageId, PropertyValue::string(messageId));
+    p.set(mapi::PidTagSenderName, PropertyValue::string(sender.name));
+    p.set(mapi::PidTagSenderAddressType, PropertyValue::string(u"SMTP"));
+    p.set(mapi::PidTagSenderEmailAddress, PropertyValue::string(sender.address));
+    p.set(mapi::PidTagSentRepresentingName, PropertyValue::string(sender.name));
+    p.set(mapi::PidTagSentRepresentingAddressType, PropertyValue::string(u"SMTP"));
+    p.set(mapi::PidTagSentRepresentingEmailAddress, PropertyValue::string(sender.address));
 
     // One to three distinct people: the first in To, the others in To or Cc.
     const std::size_t count = 1 + random.below(3);
@@ -176,11 +177,11 @@ pst::messaging::MessageDraft syntheticMail(const MailShape& shape, std::uint64_t
     if (shape.attachmentBytes > 0) {
         pst::messaging::AttachmentDraft a;
         const std::u16string name = u"attachment-" + asciiString(number) + u".bin";
-        a.properties.set(ltp::PidTagAttachFilename, PropertyValue::string(name));
-        a.properties.set(ltp::PidTagAttachLongFilename, PropertyValue::string(name));
-        a.properties.set(ltp::PidTagAttachExtension, PropertyValue::string(u".bin"));
-        a.properties.set(ltp::PidTagAttachMimeTag, PropertyValue::string(u"application/octet-stream"));
-        a.properties.set(ltp::PidTagAttachDataBinary,
+        a.properties.set(mapi::PidTagAttachFilename, PropertyValue::string(name));
+        a.properties.set(mapi::PidTagAttachLongFilename, PropertyValue::string(name));
+        a.properties.set(mapi::PidTagAttachExtension, PropertyValue::string(u".bin"));
+        a.properties.set(mapi::PidTagAttachMimeTag, PropertyValue::string(u"application/octet-stream"));
+        a.properties.set(mapi::PidTagAttachDataBinary,
                          PropertyValue::binary(randomBytes(random, static_cast<std::size_t>(shape.attachmentBytes))));
         d.attachments.push_back(std::move(a));
     }

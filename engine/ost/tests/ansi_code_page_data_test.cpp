@@ -6,9 +6,9 @@
 
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
-#include "engine/ost/property_tags.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ndb/encoding.h"
 #include "testing/test_data.h"
 
@@ -100,7 +100,7 @@ TEST(AnsiCodePageData, EightBitStringsAreReadInTheCodePageTheItemDeclares)
         ASSERT_NE(mail, nullptr);
         EXPECT_EQ(mail->Subject(), c.subject);
         // Both string readers, on the subject and on the conversation topic.
-        EXPECT_EQ(engine::subjectText(engine::ReadEntryUTF8(mail->item(), 0, engine::PidTagSubject)), c.subject);
+        EXPECT_EQ(engine::subjectText(engine::ReadEntryUTF8(mail->item(), 0, mapi::PidTagSubject.id)), c.subject);
         EXPECT_EQ(engine::ReadEntryUTF16(mail->item(), 0, kConversationTopic), c.subject);
         EXPECT_EQ(engine::ReadEntryUTF8(mail->item(), 0, kConversationTopic), c.subject);
     }

@@ -7,10 +7,10 @@
 #include "engine/ost/contact_item.h"
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
-#include "engine/ost/property_tags.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
 #include "engine/ost/tests/pff_export.h"
+#include "platform/mapi_tags/property_tags.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -242,7 +242,7 @@ void compareFolder(TPSTFolder& folder, const QString& exportPath, const std::map
         TPSTDetailItem* item = folder.GetItem(i);
         ASSERT_NE(item, nullptr) << "item " << i;
         // pffexport leaves out posts (it says "Skipped item ... of type: IPM.Post").
-        if (ReadEntryUTF16(item->item(), 0, PidTagMessageClass).startsWith(QLatin1String("IPM.Post"))) {
+        if (ReadEntryUTF16(item->item(), 0, mapi::PidTagMessageClass.id).startsWith(QLatin1String("IPM.Post"))) {
             ++posts;
             item->Free();
             continue;

@@ -1,5 +1,6 @@
 #include "platform/pst/ltp/ltp_check.h"
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/heap.h"
@@ -92,9 +93,9 @@ void checkColumns(const TableContext& tc, Findings& out)
             }
             owner[b] = static_cast<int>(i);
         }
-        if (c.tag == PidTagLtpRowId && (c.offset != kRowIdOffset || c.bit != 0))
+        if (c.tag == mapi::PidTagLtpRowId && (c.offset != kRowIdOffset || c.bit != 0))
             out.push_back(where + "the row id must lie at offset 0, bit 0");
-        if (c.tag == PidTagLtpRowVer && (c.offset != kRowVersionOffset || c.bit != 1))
+        if (c.tag == mapi::PidTagLtpRowVer && (c.offset != kRowVersionOffset || c.bit != 1))
             out.push_back(where + "the row version must lie at offset 4, bit 1");
     }
 }
@@ -102,7 +103,7 @@ void checkColumns(const TableContext& tc, Findings& out)
 void checkRows(const TableContext& tc, Findings& out)
 {
     std::vector<bool> seen(tc.rowCount(), false);
-    const ColumnDescriptor* idColumn = tc.column(PidTagLtpRowId);
+    const ColumnDescriptor* idColumn = tc.column(mapi::PidTagLtpRowId);
     for (const auto& [id, number] : tc.rowIndexEntries()) {
         if (seen[number])
             out.push_back("TC row index: row " + std::to_string(number) + " listed twice");
@@ -118,17 +119,17 @@ void checkRows(const TableContext& tc, Findings& out)
 
 void checkBuckets(const PropertyContext& pc, const NameIdMap& map, Findings& out)
 {
-    auto count = pc.find(PidTagNameidBucketCount);
+    auto count = pc.find(mapi::PidTagNameidBucketCount);
     if (!count || count->asInteger32() != static_cast<std::int32_t>(kNameMapBuckets)) {
         out.push_back("name-to-id map: bucket count is not 251");
         return;
     }
-    Bytes entries = pc.get(PidTagNameidStreamEntry).data();
+    Bytes entries = pc.get(mapi::PidTagNameidStreamEntry).data();
     std::vector<int> filed(map.size(), 0);
     for (const PropertyContext::Entry& e : pc.entries()) {
-        if (e.tag.id < kNameidBucketBase || e.tag.id >= kNameidBucketBase + kNameMapBuckets)
+        if (e.tag.id < mapi::kNameidBucketBase || e.tag.id >= mapi::kNameidBucketBase + kNameMapBuckets)
             continue;
-        std::size_t bucket = e.tag.id - kNameidBucketBase;
+        std::size_t bucket = e.tag.id - mapi::kNameidBucketBase;
         Bytes data = pc.get(e.tag.id).data();
         const std::string where = "name-to-id map bucket " + std::to_string(bucket) + ": ";
         if (data.size() % kNameIdRecordSize != 0) {

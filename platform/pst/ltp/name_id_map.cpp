@@ -1,5 +1,6 @@
 #include "platform/pst/ltp/name_id_map.h"
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/property_context_builder.h"
@@ -30,9 +31,9 @@ std::uint32_t nameHash(const PropertyName& name)
 
 NameIdMap::NameIdMap(const PropertyContext& pc)
 {
-    Bytes guids = binaryOf(pc, PidTagNameidStreamGuid);
-    Bytes entries = binaryOf(pc, PidTagNameidStreamEntry);
-    Bytes strings = binaryOf(pc, PidTagNameidStreamString);
+    Bytes guids = binaryOf(pc, mapi::PidTagNameidStreamGuid);
+    Bytes entries = binaryOf(pc, mapi::PidTagNameidStreamEntry);
+    Bytes strings = binaryOf(pc, mapi::PidTagNameidStreamString);
     if (guids.size() % kGuidSize != 0)
         throw Error::corrupt("name-to-id map: GUID stream of " + hex(guids.size()) + " bytes");
     if (entries.size() % kNameIdRecordSize != 0)
@@ -82,8 +83,8 @@ NameIdMap::NameIdMap(const PropertyContext& pc)
             throw Error::corrupt(where + ": name given twice");
     }
     for (const PropertyContext::Entry& e : pc.entries()) {
-        bool own = e.tag.id >= PidTagNameidBucketCount.id && e.tag.id <= PidTagNameidStreamString.id;
-        bool bucket = e.tag.id >= kNameidBucketBase && e.tag.id < kNameidBucketBase + kNameMapBuckets;
+        bool own = e.tag.id >= mapi::PidTagNameidBucketCount.id && e.tag.id <= mapi::PidTagNameidStreamString.id;
+        bool bucket = e.tag.id >= mapi::kNameidBucketBase && e.tag.id < mapi::kNameidBucketBase + kNameMapBuckets;
         if (!own && !bucket)
             m_otherProperties.emplace_back(e.tag, pc.get(e.tag.id));
     }
@@ -163,13 +164,13 @@ ndb::NodeContent NameIdMap::build(SubnodeIdSource newSubnodeId) const
     PropertyContextBuilder pc(std::move(newSubnodeId));
     for (const auto& [tag, value] : m_otherProperties)
         pc.set(tag, value);
-    pc.set(PidTagNameidBucketCount, PropertyValue::integer32(static_cast<std::int32_t>(kNameMapBuckets)));
-    pc.set(PidTagNameidStreamGuid, PropertyValue::binary(guids.data()));
-    pc.set(PidTagNameidStreamEntry, PropertyValue::binary(entries.data()));
-    pc.set(PidTagNameidStreamString, PropertyValue::binary(strings.data()));
+    pc.set(mapi::PidTagNameidBucketCount, PropertyValue::integer32(static_cast<std::int32_t>(kNameMapBuckets)));
+    pc.set(mapi::PidTagNameidStreamGuid, PropertyValue::binary(guids.data()));
+    pc.set(mapi::PidTagNameidStreamEntry, PropertyValue::binary(entries.data()));
+    pc.set(mapi::PidTagNameidStreamString, PropertyValue::binary(strings.data()));
     for (std::size_t b = 0; b < kNameMapBuckets; ++b)
         if (buckets[b].size() > 0)
-            pc.set({static_cast<PropertyId>(kNameidBucketBase + b), PropertyType::Binary},
+            pc.set({static_cast<PropertyId>(mapi::kNameidBucketBase + b), PropertyType::Binary},
                    PropertyValue::binary(buckets[b].data()));
     return pc.build();
 }

@@ -4,6 +4,7 @@
 // ids from 0x8000 up. It lives in the property context of node 0x61 as a GUID
 // stream, an entry stream, a string stream and 251 hash buckets.
 
+#include "platform/mapi_tags/long_ids.h"
 #include "platform/pst/ltp/guid.h"
 #include "platform/pst/ltp/property_context.h"
 #include "platform/pst/ltp/property_tag.h"
@@ -23,6 +24,11 @@ struct PropertyName {
     std::u16string string;     // the name of a string name
 
     static PropertyName numeric(const Guid& g, std::uint32_t lid) { return {g, false, lid, {}}; }
+    static PropertyName numeric(mapi::LongId id)
+    {
+        return numeric(Guid::fromFields(static_cast<std::uint32_t>(id.set), 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}),
+                       id.lid);
+    }
     static PropertyName named(const Guid& g, std::u16string name) { return {g, true, 0, std::move(name)}; }
     friend bool operator==(const PropertyName&, const PropertyName&) = default;
     friend auto operator<=>(const PropertyName&, const PropertyName&) = default;

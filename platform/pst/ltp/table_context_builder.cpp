@@ -1,5 +1,6 @@
 #include "platform/pst/ltp/table_context_builder.h"
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/btree_on_heap.h"
 #include "platform/pst/ltp/format.h"
@@ -22,10 +23,10 @@ void storeU32(std::byte* p, std::uint32_t v)
 TableContextBuilder::TableContextBuilder(const std::vector<PropertyTag>& columns, SubnodeIdSource newSubnodeId)
     : m_newSubnodeId(std::move(newSubnodeId))
 {
-    std::vector<PropertyTag> order{PidTagLtpRowId, PidTagLtpRowVer};
+    std::vector<PropertyTag> order{mapi::PidTagLtpRowId, mapi::PidTagLtpRowVer};
     for (PropertyTag t : columns) {
         if (std::find_if(order.begin(), order.end(), [&](PropertyTag o) { return o.id == t.id; }) != order.end()) {
-            if (t != PidTagLtpRowId && t != PidTagLtpRowVer)
+            if (t != mapi::PidTagLtpRowId && t != mapi::PidTagLtpRowVer)
                 throw Error::invalid("TC: column " + hex(t.value()) + " given twice");
             continue;
         }
@@ -94,7 +95,7 @@ TableContextBuilder::TableContextBuilder(std::vector<ColumnDescriptor> columns, 
     m_rows = RowSlots(m_rowSize);
     const ColumnDescriptor* id = nullptr;
     for (const ColumnDescriptor& c : m_columns)
-        if (c.tag == PidTagLtpRowId)
+        if (c.tag == mapi::PidTagLtpRowId)
             id = &c;
     if (!id || id->offset != kRowIdOffset)
         throw Error::invalid("TC: the row id column must lie at offset 0");
@@ -166,7 +167,7 @@ void TableContextBuilder::addRow(std::uint32_t rowId)
     m_highestId = std::max(m_highestId, rowId);
     m_rows.push();
     m_removed.push_back(false);
-    setCell(rowId, PidTagLtpRowId, PropertyValue::integer32(static_cast<std::int32_t>(rowId)));
+    setCell(rowId, mapi::PidTagLtpRowId, PropertyValue::integer32(static_cast<std::int32_t>(rowId)));
 }
 
 bool TableContextBuilder::removeRow(std::uint32_t rowId)

@@ -1,5 +1,6 @@
 #include "platform/pst/messaging/message_writer.h"
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/property_context_builder.h"
 #include "platform/pst/ltp/table_context_builder.h"
@@ -102,7 +103,7 @@ void setRow(ltp::TableContextBuilder& table, std::uint32_t rowId,
         if (const PropertyValue* v = findIn(values, column.tag.id); v && v->type() == column.tag.type)
             table.setCell(rowId, column.tag, *v);
     }
-    table.setCell(rowId, ltp::PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(rowVersion)));
+    table.setCell(rowId, mapi::PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(rowVersion)));
 }
 
 // An attachment's data as its PC holds it: in the heap when it fits there,
@@ -190,7 +191,7 @@ std::uint32_t attachmentSize(const std::vector<std::pair<PropertyTag, PropertyVa
 {
     std::uint64_t size = 4 + streamedSize;
     for (const auto& [tag, value] : values) {
-        if (tag.id == ltp::PidTagAttachSize.id)
+        if (tag.id == mapi::PidTagAttachSize.id)
             continue;
         if (tag.type == PropertyType::Object)
             size += embeddedSize;
@@ -210,9 +211,9 @@ std::optional<MessageWriter::BuiltAttachment> MessageWriter::buildAttachment(con
         if (!data)
             return std::nullopt;
         m_streamed.insert(m_streamed.end(), data->subnode.reused.begin(), data->subnode.reused.end());
-        std::erase_if(values, [](const auto& e) { return e.first.id == ltp::PidTagAttachDataBinary.id; });
+        std::erase_if(values, [](const auto& e) { return e.first.id == mapi::PidTagAttachDataBinary.id; });
         if (!data->streamed())
-            values.emplace_back(ltp::PidTagAttachDataBinary, PropertyValue::binary(data->inHeap));
+            values.emplace_back(mapi::PidTagAttachDataBinary, PropertyValue::binary(data->inHeap));
         else
             built.streamedSize = data->size;
     }
@@ -229,16 +230,16 @@ std::optional<MessageWriter::BuiltAttachment> MessageWriter::buildAttachment(con
         ByteWriter object;
         object.u32(embeddedNid);
         object.u32(embeddedSize);
-        values.emplace_back(ltp::PidTagAttachDataObject, PropertyValue(PropertyType::Object, object.take()));
-        if (!findIn(values, ltp::PidTagAttachMethod.id))
-            values.emplace_back(ltp::PidTagAttachMethod, PropertyValue::integer32(kAttachEmbeddedMessage));
-    } else if (!findIn(values, ltp::PidTagAttachMethod.id)) {
-        values.emplace_back(ltp::PidTagAttachMethod, PropertyValue::integer32(kAttachByValue));
+        values.emplace_back(mapi::PidTagAttachDataObject, PropertyValue(PropertyType::Object, object.take()));
+        if (!findIn(values, mapi::PidTagAttachMethod.id))
+            values.emplace_back(mapi::PidTagAttachMethod, PropertyValue::integer32(kAttachEmbeddedMessage));
+    } else if (!findIn(values, mapi::PidTagAttachMethod.id)) {
+        values.emplace_back(mapi::PidTagAttachMethod, PropertyValue::integer32(kAttachByValue));
     }
-    if (!findIn(values, ltp::PidTagRenderingPosition.id))
-        values.emplace_back(ltp::PidTagRenderingPosition, PropertyValue::integer32(-1));
+    if (!findIn(values, mapi::PidTagRenderingPosition.id))
+        values.emplace_back(mapi::PidTagRenderingPosition, PropertyValue::integer32(-1));
     built.size = attachmentSize(values, embeddedSize, data && data->streamed() ? data->size : 0);
-    values.emplace_back(ltp::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(built.size)));
+    values.emplace_back(mapi::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(built.size)));
 
     SubnodeIds ids(m_tx);
     ltp::PropertyContextBuilder pc(ids.source());
@@ -246,7 +247,7 @@ std::optional<MessageWriter::BuiltAttachment> MessageWriter::buildAttachment(con
     std::uint32_t dataNid = 0;
     if (data && data->streamed()) {
         dataNid = m_tx.newNodeId(ndb::NodeType::Ltp).value;
-        pc.setInSubnode(ltp::PidTagAttachDataBinary, dataNid);
+        pc.setInSubnode(mapi::PidTagAttachDataBinary, dataNid);
     }
     built.content = pc.build();
     if (dataNid)
@@ -270,18 +271,18 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
 {
     auto values = resolve(draft.properties, m_names);
     const std::uint64_t now = currentFileTime();
-    if (!findIn(values, ltp::PidTagCreationTime.id))
-        values.emplace_back(ltp::PidTagCreationTime, PropertyValue::time(now));
-    if (!findIn(values, ltp::PidTagLastModificationTime.id))
-        values.emplace_back(ltp::PidTagLastModificationTime, PropertyValue::time(now));
-    if (!findIn(values, ltp::PidTagSearchKey.id))
-        values.emplace_back(ltp::PidTagSearchKey, PropertyValue::binary(randomSearchKey()));
+    if (!findIn(values, mapi::PidTagCreationTime.id))
+        values.emplace_back(mapi::PidTagCreationTime, PropertyValue::time(now));
+    if (!findIn(values, mapi::PidTagLastModificationTime.id))
+        values.emplace_back(mapi::PidTagLastModificationTime, PropertyValue::time(now));
+    if (!findIn(values, mapi::PidTagSearchKey.id))
+        values.emplace_back(mapi::PidTagSearchKey, PropertyValue::binary(randomSearchKey()));
 
     // The display lists of the recipients, by type, when the draft has none.
     std::u16string display[4];
     for (const RecipientDraft& r : draft.recipients) {
-        const PropertyValue* type = r.properties.find(ltp::PidTagRecipientType.id);
-        const PropertyValue* name = r.properties.find(ltp::PidTagDisplayName.id);
+        const PropertyValue* type = r.properties.find(mapi::PidTagRecipientType.id);
+        const PropertyValue* name = r.properties.find(mapi::PidTagDisplayName.id);
         if (!type || !name || type->type() != PropertyType::Integer32 || name->type() != PropertyType::String)
             continue;
         const std::int32_t t = type->asInteger32() & 0x0F;
@@ -291,7 +292,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
             display[t] += u"; ";
         display[t] += name->asString();
     }
-    const PropertyTag displayTags[4] = {{}, ltp::PidTagDisplayTo, ltp::PidTagDisplayCc, ltp::PidTagDisplayBcc};
+    const PropertyTag displayTags[4] = {{}, mapi::PidTagDisplayTo, mapi::PidTagDisplayCc, mapi::PidTagDisplayBcc};
     for (int t = kRecipientTo; t <= kRecipientBcc; ++t) {
         if (!display[t].empty() && !findIn(values, displayTags[t].id))
             values.emplace_back(displayTags[t], PropertyValue::string(display[t]));
@@ -323,12 +324,12 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
             const std::uint32_t size = attachment->size;
             const std::uint32_t nid = m_tx.newNodeId(ndb::NodeType::Attachment).value;
             auto row = resolve(a.properties, m_names);
-            row.emplace_back(ltp::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
-            if (!findIn(row, ltp::PidTagAttachMethod.id))
-                row.emplace_back(ltp::PidTagAttachMethod,
+            row.emplace_back(mapi::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
+            if (!findIn(row, mapi::PidTagAttachMethod.id))
+                row.emplace_back(mapi::PidTagAttachMethod,
                                  PropertyValue::integer32(a.embedded ? kAttachEmbeddedMessage : kAttachByValue));
-            if (!findIn(row, ltp::PidTagRenderingPosition.id))
-                row.emplace_back(ltp::PidTagRenderingPosition, PropertyValue::integer32(-1));
+            if (!findIn(row, mapi::PidTagRenderingPosition.id))
+                row.emplace_back(mapi::PidTagRenderingPosition, PropertyValue::integer32(-1));
             rows.push_back(std::move(row));
             rowIds.push_back(nid);
             subnodes.emplace(nid, std::move(attachment->content));
@@ -344,17 +345,17 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     }
 
     std::int32_t flags = 0;
-    if (const PropertyValue* f = findIn(values, ltp::PidTagMessageFlags.id))
+    if (const PropertyValue* f = findIn(values, mapi::PidTagMessageFlags.id))
         flags = f->asInteger32();
     if (hasAttachments)
         flags |= kMessageFlagHasAttachment;
     values.erase(std::remove_if(values.begin(), values.end(),
                                 [](const auto& e) {
-                                    return e.first.id == ltp::PidTagMessageFlags.id ||
-                                           e.first.id == ltp::PidTagMessageSize.id;
+                                    return e.first.id == mapi::PidTagMessageFlags.id ||
+                                           e.first.id == mapi::PidTagMessageSize.id;
                                 }),
                  values.end());
-    values.emplace_back(ltp::PidTagMessageFlags, PropertyValue::integer32(flags));
+    values.emplace_back(mapi::PidTagMessageFlags, PropertyValue::integer32(flags));
 
     // Built once with a placeholder size to measure, then with the size:
     // the size is inline, so the second build has the same length.
@@ -362,7 +363,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     auto buildWithSize = [&](std::uint32_t size) {
         ltp::PropertyContextBuilder pc(ids.source());
         setAll(pc, values);
-        pc.set(ltp::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
+        pc.set(mapi::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
         return pc.build();
     };
     std::uint64_t measured = logicalSize(buildWithSize(0)) + streamedSize;
@@ -374,7 +375,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     ids.replay();
     BuiltMessage built{buildWithSize(size), streamedSize, values};
     built.content.subnodes.merge(subnodes);
-    built.properties.emplace_back(ltp::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
+    built.properties.emplace_back(mapi::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
     return built;
 }
 

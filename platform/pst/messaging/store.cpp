@@ -1,5 +1,6 @@
 #include "platform/pst/messaging/store.h"
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/property_context.h"
 #include "platform/pst/ltp/property_context_builder.h"
 #include "platform/pst/ltp/table_context.h"
@@ -110,10 +111,10 @@ void Store::load()
 {
     const ndb::NodeContent storeNode = readNode(NID_MESSAGE_STORE);
     ltp::PropertyContext store(storeNode);
-    if (auto key = store.find(ltp::PidTagRecordKey); key && key->data().size() == 16)
+    if (auto key = store.find(mapi::PidTagRecordKey); key && key->data().size() == 16)
         std::copy(key->data().begin(), key->data().end(), m_recordKey.bytes.begin());
     m_ipmSubtree = kTopOfPersonalFolders;
-    if (auto subtree = store.find(ltp::PidTagIpmSubTreeEntryId)) {
+    if (auto subtree = store.find(mapi::PidTagIpmSubtreeEntryId)) {
         if (auto nid = nodeOfEntryId(subtree->data()); nid && m_tx->findNode(*nid))
             m_ipmSubtree = *nid;
     }
@@ -126,7 +127,7 @@ void Store::load()
 std::u16string Store::displayName() const
 {
     const ndb::NodeContent node = readNode(NID_MESSAGE_STORE);
-    auto name = ltp::PropertyContext(node).find(ltp::PidTagDisplayName);
+    auto name = ltp::PropertyContext(node).find(mapi::PidTagDisplayName);
     return name ? name->asString() : std::u16string();
 }
 
@@ -134,15 +135,15 @@ void Store::setDisplayName(const std::u16string& name)
 {
     const ndb::NodeContent node = readNode(NID_MESSAGE_STORE);
     auto pc = ltp::PropertyContextBuilder::from(ltp::PropertyContext(node), subnodeIds());
-    pc.set(ltp::PidTagDisplayName, PropertyValue::string(name));
+    pc.set(mapi::PidTagDisplayName, PropertyValue::string(name));
     m_tx->putNode(NID_MESSAGE_STORE, NodeId{}, pc.build());
 }
 
 bool Store::passwordProtected() const
 {
     const ndb::NodeContent node = readNode(NID_MESSAGE_STORE);
-    auto crc = ltp::PropertyContext(node).find(ltp::PidTagPstPassword);
-    return crc && crc->type() == ltp::PidTagPstPassword.type && crc->asInteger32() != 0;
+    auto crc = ltp::PropertyContext(node).find(mapi::PidTagPstPassword);
+    return crc && crc->type() == mapi::PidTagPstPassword.type && crc->asInteger32() != 0;
 }
 
 Store::FolderState& Store::folderState(NodeId folder)
@@ -192,11 +193,11 @@ std::u16string Store::folderName(NodeId folder) const
 {
     auto pending = m_folders.find(folder.value);
     if (pending != m_folders.end()) {
-        const PropertyValue* name = pending->second->properties.find(ltp::PidTagDisplayName.id);
+        const PropertyValue* name = pending->second->properties.find(mapi::PidTagDisplayName.id);
         return name ? name->asString() : std::u16string();
     }
     const ndb::NodeContent node = readNode(folder);
-    auto name = ltp::PropertyContext(node).find(ltp::PidTagDisplayName);
+    auto name = ltp::PropertyContext(node).find(mapi::PidTagDisplayName);
     return name ? name->asString() : std::u16string();
 }
 
@@ -218,12 +219,12 @@ NodeId Store::addFolder(NodeId parent, const std::u16string& name, const std::u1
     state->parent = parent;
     state->isNew = true;
     state->changed = true;
-    state->properties.set(ltp::PidTagDisplayName, PropertyValue::string(name));
-    state->properties.set(ltp::PidTagContentCount, PropertyValue::integer32(0));
-    state->properties.set(ltp::PidTagContentUnreadCount, PropertyValue::integer32(0));
-    state->properties.set(ltp::PidTagSubfolders, PropertyValue::boolean(false));
+    state->properties.set(mapi::PidTagDisplayName, PropertyValue::string(name));
+    state->properties.set(mapi::PidTagContentCount, PropertyValue::integer32(0));
+    state->properties.set(mapi::PidTagContentUnreadCount, PropertyValue::integer32(0));
+    state->properties.set(mapi::PidTagSubfolders, PropertyValue::boolean(false));
     if (!containerClass.empty())
-        state->properties.set(ltp::PidTagContainerClass, PropertyValue::string(containerClass));
+        state->properties.set(mapi::PidTagContainerClass, PropertyValue::string(containerClass));
     state->hierarchy.emplace(hierarchyTableColumns(), subnodeIds());
     state->contents.emplace(contentsTableColumns(), subnodeIds());
     m_folders.emplace(nid.value, std::move(state));
@@ -231,10 +232,10 @@ NodeId Store::addFolder(NodeId parent, const std::u16string& name, const std::u1
                   ltp::TableContextBuilder(assocContentsTableColumns()).build());
 
     siblings.addRow(nid.value);
-    siblings.setCell(nid.value, ltp::PidTagLtpRowVer,
+    siblings.setCell(nid.value, mapi::PidTagLtpRowVer,
                      PropertyValue::integer32(static_cast<std::int32_t>(m_tx->nextUnique())));
     FolderState& parentState = folderState(parent);
-    parentState.properties.set(ltp::PidTagSubfolders, PropertyValue::boolean(true));
+    parentState.properties.set(mapi::PidTagSubfolders, PropertyValue::boolean(true));
     parentState.newChildren.push_back(nid);
     m_searchUpdates.folderAdded(parent, nid);
     return nid;
@@ -266,20 +267,20 @@ NodeId Store::addMessage(NodeId folder, const MessageDraft& draft)
                                [&](const auto& e) { return e.first == column.tag; });
         if (it != message.properties.end())
             contents.setCell(nid.value, column.tag, it->second);
-        if (column.tag == ltp::PidTagMessageFlags && it != message.properties.end())
+        if (column.tag == mapi::PidTagMessageFlags && it != message.properties.end())
             flags = it->second.asInteger32();
     }
-    contents.setCell(nid.value, ltp::PidTagMessageStatus, PropertyValue::integer32(0));
-    contents.setCell(nid.value, ltp::PidTagLtpRowVer,
+    contents.setCell(nid.value, mapi::PidTagMessageStatus, PropertyValue::integer32(0));
+    contents.setCell(nid.value, mapi::PidTagLtpRowVer,
                      PropertyValue::integer32(static_cast<std::int32_t>(m_tx->nextUnique())));
 
     auto bump = [&](PropertyTag tag) {
         const PropertyValue* v = state.properties.find(tag.id);
         state.properties.set(tag, PropertyValue::integer32((v ? v->asInteger32() : 0) + 1));
     };
-    bump(ltp::PidTagContentCount);
+    bump(mapi::PidTagContentCount);
     if (!(flags & kMessageFlagRead))
-        bump(ltp::PidTagContentUnreadCount);
+        bump(mapi::PidTagContentUnreadCount);
     m_searchUpdates.messageAdded(folder, nid);
     return nid;
 }
@@ -295,8 +296,8 @@ void Store::commit()
         ltp::TableContextBuilder& siblings = hierarchyOf(state->parent);
         if (!siblings.contains(nid))
             continue;
-        for (PropertyTag tag : {ltp::PidTagDisplayName, ltp::PidTagContentCount, ltp::PidTagContentUnreadCount,
-                                ltp::PidTagSubfolders, ltp::PidTagContainerClass}) {
+        for (PropertyTag tag : {mapi::PidTagDisplayName, mapi::PidTagContentCount, mapi::PidTagContentUnreadCount,
+                                mapi::PidTagSubfolders, mapi::PidTagContainerClass}) {
             const PropertyValue* v = state->properties.find(tag.id);
             if (v && v->type() == tag.type && siblings.cell(nid, tag) != *v)
                 siblings.setCell(nid, tag, *v);

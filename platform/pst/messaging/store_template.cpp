@@ -1,5 +1,6 @@
 #include "platform/pst/messaging/store_template.h"
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/heap_builder.h"
 #include "platform/pst/ltp/name_id_map.h"
 #include "platform/pst/ltp/property_context_builder.h"
@@ -273,19 +274,19 @@ private:
         history.u32(1);
         history.bytes(m_id.replicaGuid.bytes);
         history.u32(1);
-        pc.set(ltp::PidTagReplVersionHistory, PropertyValue::binary(history.data()));
-        pc.set(ltp::PidTagReplFlags, PropertyValue::integer32(0));
-        pc.set(ltp::PidTagRecordKey, PropertyValue::binary(m_id.recordKey.bytes));
-        pc.set(ltp::PidTagDisplayName, PropertyValue::string(m_id.displayName));
-        pc.set(ltp::PidTagValidFolderMask, PropertyValue::integer32(kNewStoreValidFolders));
-        pc.set(ltp::PidTagIpmSubTreeEntryId, PropertyValue::binary(entryIdOf(m_id.recordKey, kTopOfPersonalFolders)));
-        pc.set(ltp::PidTagIpmWastebasketEntryId, PropertyValue::binary(entryIdOf(m_id.recordKey, kDeletedItems)));
-        pc.set(ltp::PidTagIpmCommonViewsEntryId, PropertyValue::binary(entryIdOf(m_id.recordKey, kCommonViews)));
-        pc.set(ltp::PidTagIpmFinderEntryId, PropertyValue::binary(entryIdOf(m_id.recordKey, kSearchRoot)));
+        pc.set(mapi::PidTagReplVersionhistory, PropertyValue::binary(history.data()));
+        pc.set(mapi::PidTagReplFlags, PropertyValue::integer32(0));
+        pc.set(mapi::PidTagRecordKey, PropertyValue::binary(m_id.recordKey.bytes));
+        pc.set(mapi::PidTagDisplayName, PropertyValue::string(m_id.displayName));
+        pc.set(mapi::PidTagValidFolderMask, PropertyValue::integer32(kNewStoreValidFolders));
+        pc.set(mapi::PidTagIpmSubtreeEntryId, PropertyValue::binary(entryIdOf(m_id.recordKey, kTopOfPersonalFolders)));
+        pc.set(mapi::PidTagIpmWastebasketEntryId, PropertyValue::binary(entryIdOf(m_id.recordKey, kDeletedItems)));
+        pc.set(mapi::PidTagIpmCommonViewsEntryId, PropertyValue::binary(entryIdOf(m_id.recordKey, kCommonViews)));
+        pc.set(mapi::PidTagIpmFinderEntryId, PropertyValue::binary(entryIdOf(m_id.recordKey, kSearchRoot)));
         pc.set(kStoreFlag6633, PropertyValue::boolean(true));
         pc.set(kStoreValue66FA, PropertyValue::integer32(0xE0011));
         pc.set(kStoreValue66FC, PropertyValue::integer32(0x18B2B3));
-        pc.set(ltp::PidTagPstPassword, PropertyValue::integer32(0));
+        pc.set(mapi::PidTagPstPassword, PropertyValue::integer32(0));
         put(NID_MESSAGE_STORE, NodeId{}, pc.build());
     }
 
@@ -308,12 +309,12 @@ private:
     NodeContent folderProperties(const std::u16string& name, const char16_t* comment, bool hasSubfolders)
     {
         ltp::PropertyContextBuilder pc;
-        pc.set(ltp::PidTagDisplayName, PropertyValue::string(name));
+        pc.set(mapi::PidTagDisplayName, PropertyValue::string(name));
         if (comment)
-            pc.set(ltp::PidTagComment, PropertyValue::string(comment));
-        pc.set(ltp::PidTagContentCount, PropertyValue::integer32(0));
-        pc.set(ltp::PidTagContentUnreadCount, PropertyValue::integer32(0));
-        pc.set(ltp::PidTagSubfolders, PropertyValue::boolean(hasSubfolders));
+            pc.set(mapi::PidTagComment, PropertyValue::string(comment));
+        pc.set(mapi::PidTagContentCount, PropertyValue::integer32(0));
+        pc.set(mapi::PidTagContentUnreadCount, PropertyValue::integer32(0));
+        pc.set(mapi::PidTagSubfolders, PropertyValue::boolean(hasSubfolders));
         return pc.build();
     }
 
@@ -322,11 +323,12 @@ private:
         ltp::TableContextBuilder tc(columns);
         for (const Child& c : children) {
             tc.addRow(c.nid.value);
-            tc.setCell(c.nid.value, ltp::PidTagDisplayName, PropertyValue::string(c.name));
-            tc.setCell(c.nid.value, ltp::PidTagContentCount, PropertyValue::integer32(0));
-            tc.setCell(c.nid.value, ltp::PidTagContentUnreadCount, PropertyValue::integer32(0));
-            tc.setCell(c.nid.value, ltp::PidTagSubfolders, PropertyValue::boolean(c.hasSubfolders));
-            tc.setCell(c.nid.value, ltp::PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(m_tx.nextUnique())));
+            tc.setCell(c.nid.value, mapi::PidTagDisplayName, PropertyValue::string(c.name));
+            tc.setCell(c.nid.value, mapi::PidTagContentCount, PropertyValue::integer32(0));
+            tc.setCell(c.nid.value, mapi::PidTagContentUnreadCount, PropertyValue::integer32(0));
+            tc.setCell(c.nid.value, mapi::PidTagSubfolders, PropertyValue::boolean(c.hasSubfolders));
+            tc.setCell(c.nid.value, mapi::PidTagLtpRowVer,
+                       PropertyValue::integer32(static_cast<std::int32_t>(m_tx.nextUnique())));
         }
         put(table, NodeId{}, tc.build());
     }
@@ -359,9 +361,10 @@ private:
         // The receive folder of every message class is the root folder.
         ltp::TableContextBuilder receive(tags(kReceiveFolderColumns));
         receive.addRow(1);
-        receive.setCell(1, ltp::PidTagMessageClass, PropertyValue::string(u""));
+        receive.setCell(1, mapi::PidTagMessageClass, PropertyValue::string(u""));
         receive.setCell(1, kReceiveFolderNid, PropertyValue::integer32(static_cast<std::int32_t>(NID_ROOT_FOLDER.value)));
-        receive.setCell(1, ltp::PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(m_tx.nextUnique())));
+        receive.setCell(1, mapi::PidTagLtpRowVer,
+                        PropertyValue::integer32(static_cast<std::int32_t>(m_tx.nextUnique())));
         put(NodeId{0x62B}, NodeId{}, receive.build());
 
         emptyTable(NodeId{0x64C}, tags(kOutgoingQueueColumns));

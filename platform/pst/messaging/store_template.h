@@ -21,7 +21,7 @@ namespace pst::messaging {
 struct StoreIdentity {
     std::u16string displayName;
     ltp::Guid recordKey;      // the provider UID inside every entry id of the store
-    ltp::Guid replicaGuid;    // the store's replica in PidTagReplVersionHistory
+    ltp::Guid replicaGuid;    // the store's replica in PidTagReplVersionhistory
 
     // Fresh random GUIDs.
     static StoreIdentity fresh(std::u16string displayName);

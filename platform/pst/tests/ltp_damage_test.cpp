@@ -2,6 +2,7 @@
 // random bytes changed or cut off must give pst::Error or findings, never a
 // crash, a hang or another exception (run under AddressSanitizer).
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/ltp_check.h"
 #include "platform/pst/ltp/name_id_map.h"
@@ -24,23 +25,24 @@ ndb::NodeContent samplePc()
 {
     SubnodeIds ids;
     PropertyContextBuilder b(ids.source());
-    b.set(PidTagDisplayName, PropertyValue::string(u"Inbox"));
-    b.set(PidTagContentCount, PropertyValue::integer32(5));
-    b.set(PidTagLastModificationTime, PropertyValue::time(7));
+    b.set(mapi::PidTagDisplayName, PropertyValue::string(u"Inbox"));
+    b.set(mapi::PidTagContentCount, PropertyValue::integer32(5));
+    b.set(mapi::PidTagLastModificationTime, PropertyValue::time(7));
     b.set(PropertyTag{0x6009, PropertyType::MultipleString}, PropertyValue::multipleString({u"a", u"bc"}));
-    b.set(PidTagBody, PropertyValue::string(std::u16string(2500, u'b')));
+    b.set(mapi::PidTagBody, PropertyValue::string(std::u16string(2500, u'b')));
     return b.build();
 }
 
 ndb::NodeContent sampleTc(std::size_t rows)
 {
     SubnodeIds ids;
-    TableContextBuilder b({PidTagDisplayName, PidTagContentCount, PidTagSubfolders, PidTagReplChangenum},
-                          ids.source());
+    TableContextBuilder b(
+        {mapi::PidTagDisplayName, mapi::PidTagContentCount, mapi::PidTagSubfolders, mapi::PidTagReplChangenum},
+        ids.source());
     for (std::uint32_t i = 0; i < rows; ++i) {
         b.addRow(i * 32 + 2);
-        b.setCell(i * 32 + 2, PidTagDisplayName, PropertyValue::string(u"Folder"));
-        b.setCell(i * 32 + 2, PidTagReplChangenum, PropertyValue::integer64(i));
+        b.setCell(i * 32 + 2, mapi::PidTagDisplayName, PropertyValue::string(u"Folder"));
+        b.setCell(i * 32 + 2, mapi::PidTagReplChangenum, PropertyValue::integer64(i));
     }
     return b.build();
 }

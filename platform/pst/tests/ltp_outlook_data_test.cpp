@@ -2,6 +2,7 @@
 // PC, TC and name-to-id map passes the checks, known values read back, and
 // every PC and TC rebuilt by our builders holds the same values.
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/ltp_check.h"
 #include "platform/pst/ltp/name_id_map.h"
@@ -89,16 +90,16 @@ TEST(LtpOnOutlookFiles, ReadsTheMessageStoreOfTheEmptyStore)
     const ndb::NodeContent content = db->readNode(ndb::kNidMessageStore);
     PropertyContext pc(content);
     EXPECT_EQ(pc.entries().size(), 13u);
-    EXPECT_EQ(pc.get(PidTagDisplayName).asString(), u"Empty");
-    EXPECT_EQ(pc.get(PidTagValidFolderMask).asInteger32(), 0xC9);
+    EXPECT_EQ(pc.get(mapi::PidTagDisplayName).asString(), u"Empty");
+    EXPECT_EQ(pc.get(mapi::PidTagValidFolderMask).asInteger32(), 0xC9);
     EXPECT_TRUE(pc.get(PropertyTag{0x6633, PropertyType::Boolean}).asBoolean());
-    EXPECT_EQ(pc.get(PidTagReplFlags).asInteger32(), 0);
+    EXPECT_EQ(pc.get(mapi::PidTagReplFlags).asInteger32(), 0);
     // Folder entry ids: 4 zero bytes, the store's record key, the folder NID.
-    Bytes recordKey = pc.get(PidTagRecordKey).data();
+    Bytes recordKey = pc.get(mapi::PidTagRecordKey).data();
     ASSERT_EQ(recordKey.size(), 16u);
-    EXPECT_EQ(pc.get(PidTagIpmSubTreeEntryId).data(), entryIdOf(0x8022, recordKey));
+    EXPECT_EQ(pc.get(mapi::PidTagIpmSubtreeEntryId).data(), entryIdOf(0x8022, recordKey));
     EXPECT_EQ(pc.get(PropertyTag{0x35E3, PropertyType::Binary}).data(), entryIdOf(0x8062, recordKey));
-    EXPECT_EQ(pc.get(PidTagReplVersionHistory).data().size(), 24u);
+    EXPECT_EQ(pc.get(mapi::PidTagReplVersionhistory).data().size(), 24u);
 }
 
 TEST(LtpOnOutlookFiles, ReadsTheHierarchyTableOfTheRootFolder)
@@ -121,16 +122,17 @@ TEST(LtpOnOutlookFiles, ReadsTheHierarchyTableOfTheRootFolder)
         SCOPED_TRACE(r.id);
         auto index = tc.rowIndex(r.id);
         ASSERT_TRUE(index.has_value());
-        EXPECT_EQ(tc.cell(*index, PidTagDisplayName)->asString(), r.name);
-        EXPECT_EQ(tc.cell(*index, PidTagSubfolders)->asBoolean(), r.subfolders);
-        EXPECT_EQ(tc.cell(*index, PidTagContentCount)->asInteger32(), 0);
-        EXPECT_EQ(tc.cell(*index, PidTagLtpRowVer)->asInteger32(), r.version);
-        EXPECT_FALSE(tc.cell(*index, PidTagContainerClass).has_value());
+        EXPECT_EQ(tc.cell(*index, mapi::PidTagDisplayName)->asString(), r.name);
+        EXPECT_EQ(tc.cell(*index, mapi::PidTagSubfolders)->asBoolean(), r.subfolders);
+        EXPECT_EQ(tc.cell(*index, mapi::PidTagContentCount)->asInteger32(), 0);
+        EXPECT_EQ(tc.cell(*index, mapi::PidTagLtpRowVer)->asInteger32(), r.version);
+        EXPECT_FALSE(tc.cell(*index, mapi::PidTagContainerClass).has_value());
     }
     // Our layout of the same columns in Outlook's order is Outlook's layout.
-    TableContextBuilder ours({PidTagDisplayName, PidTagContentCount, PidTagContentUnreadCount, PidTagSubfolders,
-                              PidTagReplItemid, PidTagReplChangenum, PidTagReplVersionHistory, PidTagReplFlags,
-                              PidTagContainerClass, PropertyTag{0x6635, PropertyType::Integer32},
+    TableContextBuilder ours({mapi::PidTagDisplayName, mapi::PidTagContentCount, mapi::PidTagContentUnreadCount,
+                              mapi::PidTagSubfolders, mapi::PidTagReplItemid, mapi::PidTagReplChangenum,
+                              mapi::PidTagReplVersionhistory, mapi::PidTagReplFlags, mapi::PidTagContainerClass,
+                              PropertyTag{0x6635, PropertyType::Integer32},
                               PropertyTag{0x6636, PropertyType::Integer32}});
     EXPECT_EQ(ours.columns(), tc.columns());
 }
@@ -169,7 +171,7 @@ TEST(LtpOnOutlookFiles, ReadsTheNameMapOfTheEmptyStoreExactly)
     PropertyContext again(rebuilt);
     for (const PropertyContext::Entry& e : pc.entries()) {
         SCOPED_TRACE(e.tag.value());
-        if (e.tag == PidTagNameidStreamString)
+        if (e.tag == mapi::PidTagNameidStreamString)
             EXPECT_EQ(again.get(e.tag).data().size(), pc.get(e.tag).data().size());
         else
             EXPECT_EQ(again.get(e.tag), pc.get(e.tag));

@@ -1,5 +1,6 @@
 #include "platform/pst/tests/messaging_test_support.h"
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/property_tag.h"
 #include "testing/test_data.h"
 
@@ -18,24 +19,24 @@ using ltp::PropertyValue;
 messaging::MessageDraft mail(const std::u16string& subject, long attachmentBytes, bool read)
 {
     messaging::MessageDraft d;
-    d.properties.set(ltp::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
-    d.properties.set(ltp::PidTagSubject, PropertyValue::string(subject));
-    d.properties.set(ltp::PidTagBody, PropertyValue::string(u"Body of " + subject));
-    d.properties.set(ltp::PidTagMessageFlags, PropertyValue::integer32(read ? 1 : 0));
+    d.properties.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
+    d.properties.set(mapi::PidTagSubject, PropertyValue::string(subject));
+    d.properties.set(mapi::PidTagBody, PropertyValue::string(u"Body of " + subject));
+    d.properties.set(mapi::PidTagMessageFlags, PropertyValue::integer32(read ? 1 : 0));
     messaging::RecipientDraft r;
-    r.properties.set(ltp::PidTagRecipientType, PropertyValue::integer32(1));
-    r.properties.set(ltp::PidTagDisplayName, PropertyValue::string(u"Bob Example"));
+    r.properties.set(mapi::PidTagRecipientType, PropertyValue::integer32(1));
+    r.properties.set(mapi::PidTagDisplayName, PropertyValue::string(u"Bob Example"));
     r.properties.set(PropertyTag{0x3002, PropertyType::String}, PropertyValue::string(u"SMTP"));
     r.properties.set(PropertyTag{0x3003, PropertyType::String}, PropertyValue::string(u"bob@example.com"));
     d.recipients.push_back(std::move(r));
     if (attachmentBytes >= 0) {
         messaging::AttachmentDraft a;
-        a.properties.set(ltp::PidTagAttachFilename, PropertyValue::string(u"a.bin"));
-        a.properties.set(ltp::PidTagAttachLongFilename, PropertyValue::string(u"a.bin"));
+        a.properties.set(mapi::PidTagAttachFilename, PropertyValue::string(u"a.bin"));
+        a.properties.set(mapi::PidTagAttachLongFilename, PropertyValue::string(u"a.bin"));
         Bytes data(static_cast<std::size_t>(attachmentBytes));
         for (std::size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<std::byte>(i * 7 + 3);
-        a.properties.set(ltp::PidTagAttachDataBinary, PropertyValue::binary(data));
+        a.properties.set(mapi::PidTagAttachDataBinary, PropertyValue::binary(data));
         d.attachments.push_back(std::move(a));
     }
     return d;

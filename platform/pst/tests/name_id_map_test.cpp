@@ -1,6 +1,7 @@
 // The name-to-id map: names added, found both ways, written and read back
 // with buckets that the check accepts; damaged streams refused.
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/ltp_check.h"
@@ -62,11 +63,11 @@ TEST(NameIdMap, NamesAddedAreFoundBothWaysAfterARoundTrip)
     // PS_MAPI and PS_PUBLIC_STRINGS have fixed indexes; the others enter the
     // GUID stream once each, in order of first use.
     PropertyContext pc(content);
-    Bytes guids = pc.get(PidTagNameidStreamGuid).data();
+    Bytes guids = pc.get(mapi::PidTagNameidStreamGuid).data();
     ASSERT_EQ(guids.size(), 3 * kGuidSize);
     EXPECT_TRUE(std::equal(PSETID_Common.bytes.begin(), PSETID_Common.bytes.end(), guids.begin()));
     EXPECT_TRUE(std::equal(kOtherSet.bytes.begin(), kOtherSet.bytes.end(), guids.begin() + 2 * kGuidSize));
-    EXPECT_EQ(pc.get(PidTagNameidBucketCount).asInteger32(), 251);
+    EXPECT_EQ(pc.get(mapi::PidTagNameidBucketCount).asInteger32(), 251);
 }
 
 TEST(NameIdMap, LargeMapsPutTheirStreamsInSubnodes)
@@ -124,13 +125,13 @@ TEST(NameIdMap, DamagedStreamsAreRefusedAndMisfiledEntriesFound)
     };
     const std::vector<Damage> cases = {
         {"string offset past the string stream",
-         withStream(PidTagNameidStreamEntry, [](Bytes& d) { d[8] = std::byte{0xF0}; })},
+         withStream(mapi::PidTagNameidStreamEntry, [](Bytes& d) { d[8] = std::byte{0xF0}; })},
         {"wGuid past the GUID stream",
-         withStream(PidTagNameidStreamEntry, [](Bytes& d) { d[4] = std::byte{0x7E}; })},
-        {"entry stream cut inside a record", withStream(PidTagNameidStreamEntry, [](Bytes& d) { d.resize(12); })},
+         withStream(mapi::PidTagNameidStreamEntry, [](Bytes& d) { d[4] = std::byte{0x7E}; })},
+        {"entry stream cut inside a record", withStream(mapi::PidTagNameidStreamEntry, [](Bytes& d) { d.resize(12); })},
         {"string length past the stream",
-         withStream(PidTagNameidStreamString, [](Bytes& d) { d[1] = std::byte{0x10}; })},
-        {"GUID stream cut", withStream(PidTagNameidStreamGuid, [](Bytes& d) { d.pop_back(); })},
+         withStream(mapi::PidTagNameidStreamString, [](Bytes& d) { d[1] = std::byte{0x10}; })},
+        {"GUID stream cut", withStream(mapi::PidTagNameidStreamGuid, [](Bytes& d) { d.pop_back(); })},
     };
     for (const Damage& d : cases) {
         SCOPED_TRACE(d.what);
@@ -148,11 +149,11 @@ TEST(NameIdMap, DamagedStreamsAreRefusedAndMisfiledEntriesFound)
     PropertyContextBuilder b = PropertyContextBuilder::from(good);
     PropertyId from = 0;
     for (const PropertyContext::Entry& e : good.entries())
-        if (e.tag.id >= kNameidBucketBase && !from)
+        if (e.tag.id >= mapi::kNameidBucketBase && !from)
             from = e.tag.id;
     PropertyValue moved = *b.find(from);
     b.remove(from);
-    PropertyId to = from == kNameidBucketBase ? kNameidBucketBase + 1 : kNameidBucketBase;
+    PropertyId to = from == mapi::kNameidBucketBase ? mapi::kNameidBucketBase + 1 : mapi::kNameidBucketBase;
     Bytes merged = b.find(to) ? b.find(to)->data() : Bytes{};
     merged.insert(merged.end(), moved.data().begin(), moved.data().end());
     b.set({to, PropertyType::Binary}, PropertyValue::binary(merged));

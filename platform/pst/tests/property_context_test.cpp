@@ -2,6 +2,7 @@
 // subnode) built and read back, changes through a builder made from a PC,
 // and damaged PCs refused.
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/ltp_check.h"
@@ -101,35 +102,36 @@ TEST(PropertyContext, ChangesThroughABuilderMadeFromAPc)
 {
     SubnodeIds ids;
     PropertyContextBuilder first(ids.source());
-    first.set(PidTagDisplayName, PropertyValue::string(u"Inbox"));
-    first.set(PidTagContentCount, PropertyValue::integer32(3));
-    first.set(PidTagBody, PropertyValue::string(std::u16string(4000, u'b')));
-    first.set(PidTagAttachDataBinary, PropertyValue::binary(patternBytes(9000)));
+    first.set(mapi::PidTagDisplayName, PropertyValue::string(u"Inbox"));
+    first.set(mapi::PidTagContentCount, PropertyValue::integer32(3));
+    first.set(mapi::PidTagBody, PropertyValue::string(std::u16string(4000, u'b')));
+    first.set(mapi::PidTagAttachDataBinary, PropertyValue::binary(patternBytes(9000)));
     ndb::NodeContent original = first.build();
     PropertyContext pc(original);
     std::uint32_t bodyNid = 0;
     for (const auto& e : pc.entries())
-        if (e.tag == PidTagBody)
+        if (e.tag == mapi::PidTagBody)
             bodyNid = e.valueHnid;
 
     PropertyContextBuilder b = PropertyContextBuilder::from(pc, ids.source());
-    b.set(PidTagDisplayName, PropertyValue::string(std::u16string(1500, u'n')));  // heap, larger
-    EXPECT_TRUE(b.remove(PidTagContentCount.id));
-    EXPECT_FALSE(b.remove(PidTagContentUnreadCount.id));
-    b.set(PidTagAttachDataBinary, PropertyValue::binary(patternBytes(10)));  // subnode -> heap
-    b.set(PidTagSubfolders, PropertyValue::boolean(false));
+    b.set(mapi::PidTagDisplayName, PropertyValue::string(std::u16string(1500, u'n')));  // heap, larger
+    EXPECT_TRUE(b.remove(mapi::PidTagContentCount.id));
+    EXPECT_FALSE(b.remove(mapi::PidTagContentUnreadCount.id));
+    b.set(mapi::PidTagAttachDataBinary, PropertyValue::binary(patternBytes(10)));  // subnode -> heap
+    b.set(mapi::PidTagSubfolders, PropertyValue::boolean(false));
     ndb::NodeContent changed = b.build();
     EXPECT_TRUE(checkPropertyContext(changed).empty());
 
     PropertyContext after(changed);
-    EXPECT_EQ(after.get(PidTagDisplayName).asString(), std::u16string(1500, u'n'));
-    EXPECT_FALSE(after.contains(PidTagContentCount.id));
-    EXPECT_EQ(after.get(PidTagAttachDataBinary).data(), patternBytes(10));
-    EXPECT_FALSE(after.get(PidTagSubfolders).asBoolean());
-    EXPECT_EQ(after.get(PidTagBody).asString(), std::u16string(4000, u'b'));
+    EXPECT_EQ(after.get(mapi::PidTagDisplayName).asString(), std::u16string(1500, u'n'));
+    EXPECT_FALSE(after.contains(mapi::PidTagContentCount.id));
+    EXPECT_EQ(after.get(mapi::PidTagAttachDataBinary).data(), patternBytes(10));
+    EXPECT_FALSE(after.get(mapi::PidTagSubfolders).asBoolean());
+    EXPECT_EQ(after.get(mapi::PidTagBody).asString(), std::u16string(4000, u'b'));
     ASSERT_EQ(changed.subnodes.size(), 1u) << "the value moved into the heap leaves no subnode behind";
     EXPECT_EQ(changed.subnodes.begin()->first, bodyNid) << "an unchanged large value keeps its subnode id";
-    EXPECT_FALSE(after.find(PropertyTag{PidTagBody.id, PropertyType::Binary}).has_value()) << "tag of another type";
+    EXPECT_FALSE(after.find(PropertyTag{mapi::PidTagBody.id, PropertyType::Binary}).has_value())
+        << "tag of another type";
 }
 
 TEST(PropertyContext, ManyPropertiesGiveAnIndexedBth)
@@ -148,8 +150,8 @@ TEST(PropertyContext, ManyPropertiesGiveAnIndexedBth)
 TEST(PropertyContext, BuilderRefusesWhatAPcCannotHold)
 {
     PropertyContextBuilder b;
-    EXPECT_THROW(b.set(PidTagDisplayName, PropertyValue::integer32(1)), Error) << "type differs from the tag";
-    b.set(PidTagBody, PropertyValue::string(std::u16string(3000, u'x')));
+    EXPECT_THROW(b.set(mapi::PidTagDisplayName, PropertyValue::integer32(1)), Error) << "type differs from the tag";
+    b.set(mapi::PidTagBody, PropertyValue::string(std::u16string(3000, u'x')));
     try {
         b.build();
         ADD_FAILURE() << "a large value without subnode ids";
@@ -164,9 +166,9 @@ TEST(PropertyContext, DamagedPcsGiveCorruptErrors)
 {
     SubnodeIds ids;
     PropertyContextBuilder b(ids.source());
-    b.set(PidTagDisplayName, PropertyValue::string(u"Inbox"));
-    b.set(PidTagBody, PropertyValue::string(std::u16string(4000, u'b')));
-    b.set(PidTagLastModificationTime, PropertyValue::time(1));
+    b.set(mapi::PidTagDisplayName, PropertyValue::string(u"Inbox"));
+    b.set(mapi::PidTagBody, PropertyValue::string(std::u16string(4000, u'b')));
+    b.set(mapi::PidTagLastModificationTime, PropertyValue::time(1));
     const ndb::NodeContent good = b.build();
 
     auto expectCorrupt = [](const ndb::NodeContent& bad, auto&& read) {
@@ -183,7 +185,7 @@ TEST(PropertyContext, DamagedPcsGiveCorruptErrors)
         SCOPED_TRACE("value subnode missing");
         ndb::NodeContent bad = good;
         bad.subnodes.clear();
-        expectCorrupt(bad, [](const PropertyContext& pc) { pc.get(PidTagBody); });
+        expectCorrupt(bad, [](const PropertyContext& pc) { pc.get(mapi::PidTagBody); });
     }
     {
         SCOPED_TRACE("a table's signature");
@@ -200,8 +202,8 @@ TEST(PropertyContext, DamagedPcsGiveCorruptErrors)
         std::uint32_t leaf = loadU32(header.data() + 4);
         std::size_t at = static_cast<std::size_t>(heap.item(leaf).data() - bad.blocks[0].data());
         for (std::size_t r = 0; r < 3; ++r)
-            if (loadU16(bad.blocks[0].data() + at + 8 * r) == PidTagDisplayName.id)
+            if (loadU16(bad.blocks[0].data() + at + 8 * r) == mapi::PidTagDisplayName.id)
                 bad.blocks[0][at + 8 * r + 2] = std::byte{0x40};
-        expectCorrupt(bad, [](const PropertyContext& pc) { pc.get(PidTagDisplayName.id); });
+        expectCorrupt(bad, [](const PropertyContext& pc) { pc.get(mapi::PidTagDisplayName.id); });
     }
 }

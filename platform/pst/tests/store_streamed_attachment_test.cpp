@@ -1,6 +1,7 @@
 // Attachment data read from a source in pieces while its message is written:
 // every size lands whole (heap, one block, data trees), and data that breaks
 // off leaves neither the attachment nor its blocks behind.
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/btree.h"
@@ -63,7 +64,7 @@ messaging::MessageDraft mailWith(const std::u16string& subject, std::vector<std:
     d.attachments.clear();
     for (auto& source : sources) {
         messaging::AttachmentDraft a = std::move(mail(subject, 0).attachments.front());
-        a.properties.remove(ltp::PidTagAttachDataBinary.id);
+        a.properties.remove(mapi::PidTagAttachDataBinary.id);
         a.data = std::move(source);
         d.attachments.push_back(std::move(a));
     }

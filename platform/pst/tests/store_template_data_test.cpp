@@ -1,3 +1,4 @@
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/heap.h"
 #include "platform/pst/ltp/name_id_map.h"
 #include "platform/pst/ltp/format.h"
@@ -100,7 +101,7 @@ TEST(NewStore, MatchesOutlooksEmptyStoreNodeByNode)
             EXPECT_EQ(ourStore.get(tag), outlookStore.get(tag)) << "property 0x" << pst::hex(tag.value());
         }
     }
-    EXPECT_EQ(ourStore.get(ltp::PidTagDisplayName).asString(), u"Empty");
+    EXPECT_EQ(ourStore.get(mapi::PidTagDisplayName).asString(), u"Empty");
     // Outlook's own name-to-id map, name for name.
     const ndb::NodeContent ourMapNode = ours->readNode(messaging::NID_NAME_TO_ID_MAP);
     const ndb::NodeContent outlookMapNode = outlook->readNode(messaging::NID_NAME_TO_ID_MAP);
@@ -110,7 +111,7 @@ TEST(NewStore, MatchesOutlooksEmptyStoreNodeByNode)
     // The streams and buckets alike; Outlook leaves stale bytes in the string
     // stream's alignment padding, so that one is compared through the names.
     for (const auto& tag : outlookMapPc.tags()) {
-        if (tag != ltp::PidTagNameidStreamString) {
+        if (tag != mapi::PidTagNameidStreamString) {
             EXPECT_EQ(ourMapPc.get(tag), outlookMapPc.get(tag)) << "property 0x" << pst::hex(tag.value());
         }
     }

@@ -2,6 +2,7 @@
 // cells of every width, in the heap and in subnodes, row changes, Outlook's
 // column layout, and damaged tables refused.
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/ltp_check.h"
@@ -24,27 +25,28 @@ using pst::ltp::testing::SubnodeIds;
 
 namespace {
 
-const std::vector<PropertyTag> kColumns = {PidTagDisplayName, PidTagContentCount, PidTagSubfolders,
-                                           PidTagReplChangenum, PropertyTag{0x0017, PropertyType::Integer16},
-                                           PidTagRecordKey, PidTagLastModificationTime};
+const std::vector<PropertyTag> kColumns = {mapi::PidTagDisplayName, mapi::PidTagContentCount, mapi::PidTagSubfolders,
+                                           mapi::PidTagReplChangenum, PropertyTag{0x0017, PropertyType::Integer16},
+                                           mapi::PidTagRecordKey, mapi::PidTagLastModificationTime};
 
 // Row i: a name (absent on every 5th row, empty on every 7th), counts, a flag,
 // and on every 100th row a record key too large for the heap.
 void fillRow(TableContextBuilder& b, std::uint32_t id, std::size_t i)
 {
     b.addRow(id);
-    b.setCell(id, PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(1000 + i)));
+    b.setCell(id, mapi::PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(1000 + i)));
     if (i % 5 != 0)
-        b.setCell(id, PidTagDisplayName,
+        b.setCell(id, mapi::PidTagDisplayName,
                   PropertyValue::string(i % 7 == 0 ? std::u16string() : u"Row " + std::u16string(i % 13, u'x')));
-    b.setCell(id, PidTagContentCount, PropertyValue::integer32(static_cast<std::int32_t>(i)));
-    b.setCell(id, PidTagSubfolders, PropertyValue::boolean(i % 2 == 0));
-    b.setCell(id, PidTagReplChangenum, PropertyValue::integer64(static_cast<std::int64_t>(i) << 33));
+    b.setCell(id, mapi::PidTagContentCount, PropertyValue::integer32(static_cast<std::int32_t>(i)));
+    b.setCell(id, mapi::PidTagSubfolders, PropertyValue::boolean(i % 2 == 0));
+    b.setCell(id, mapi::PidTagReplChangenum, PropertyValue::integer64(static_cast<std::int64_t>(i) << 33));
     b.setCell(id, PropertyTag{0x0017, PropertyType::Integer16}, PropertyValue::integer16(static_cast<std::int16_t>(i)));
     if (i % 100 == 3)
-        b.setCell(id, PidTagRecordKey, PropertyValue::binary(patternBytes(kMaxHeapItem + 100, static_cast<unsigned>(i))));
+        b.setCell(id, mapi::PidTagRecordKey,
+                  PropertyValue::binary(patternBytes(kMaxHeapItem + 100, static_cast<unsigned>(i))));
     else if (i % 3 == 0)
-        b.setCell(id, PidTagRecordKey, PropertyValue::binary(patternBytes(16, static_cast<unsigned>(i))));
+        b.setCell(id, mapi::PidTagRecordKey, PropertyValue::binary(patternBytes(16, static_cast<unsigned>(i))));
 }
 
 // A changed row has another name and a modification time.
@@ -54,19 +56,19 @@ void expectRow(const TableContext& tc, std::uint32_t id, std::size_t i, bool cha
     auto index = tc.rowIndex(id);
     ASSERT_TRUE(index.has_value());
     EXPECT_EQ(tc.rowId(*index), id);
-    EXPECT_EQ(tc.cell(*index, PidTagLtpRowVer)->asInteger32(), static_cast<std::int32_t>(1000 + i));
-    auto name = tc.cell(*index, PidTagDisplayName);
+    EXPECT_EQ(tc.cell(*index, mapi::PidTagLtpRowVer)->asInteger32(), static_cast<std::int32_t>(1000 + i));
+    auto name = tc.cell(*index, mapi::PidTagDisplayName);
     if (changed)
         EXPECT_EQ(name->asString(), u"changed " + std::u16string(i % 2000, u'c'));
     else if (i % 5 == 0)
         EXPECT_FALSE(name.has_value());
     else
         EXPECT_EQ(name->asString(), i % 7 == 0 ? std::u16string() : u"Row " + std::u16string(i % 13, u'x'));
-    EXPECT_EQ(tc.cell(*index, PidTagContentCount)->asInteger32(), static_cast<std::int32_t>(i));
-    EXPECT_EQ(tc.cell(*index, PidTagSubfolders)->asBoolean(), i % 2 == 0);
-    EXPECT_EQ(tc.cell(*index, PidTagReplChangenum)->asInteger64(), static_cast<std::int64_t>(i) << 33);
+    EXPECT_EQ(tc.cell(*index, mapi::PidTagContentCount)->asInteger32(), static_cast<std::int32_t>(i));
+    EXPECT_EQ(tc.cell(*index, mapi::PidTagSubfolders)->asBoolean(), i % 2 == 0);
+    EXPECT_EQ(tc.cell(*index, mapi::PidTagReplChangenum)->asInteger64(), static_cast<std::int64_t>(i) << 33);
     EXPECT_EQ(tc.cell(*index, PropertyTag{0x0017, PropertyType::Integer16})->asInteger16(), static_cast<std::int16_t>(i));
-    auto key = tc.cell(*index, PidTagRecordKey);
+    auto key = tc.cell(*index, mapi::PidTagRecordKey);
     if (i % 100 == 3)
         EXPECT_EQ(key->data(), patternBytes(kMaxHeapItem + 100, static_cast<unsigned>(i)));
     else if (i % 3 == 0)
@@ -74,9 +76,9 @@ void expectRow(const TableContext& tc, std::uint32_t id, std::size_t i, bool cha
     else
         EXPECT_FALSE(key.has_value());
     if (changed)
-        EXPECT_EQ(tc.cell(*index, PidTagLastModificationTime)->asTime(), static_cast<std::uint64_t>(i) + 7);
+        EXPECT_EQ(tc.cell(*index, mapi::PidTagLastModificationTime)->asTime(), static_cast<std::uint64_t>(i) + 7);
     else
-        EXPECT_FALSE(tc.cell(*index, PidTagLastModificationTime).has_value());
+        EXPECT_FALSE(tc.cell(*index, mapi::PidTagLastModificationTime).has_value());
 }
 
 // 4-byte row id, version, name, count and record key cells, two 8-byte ones,
@@ -140,19 +142,19 @@ TEST(TableContext, LaysColumnsOutAsOutlookDoes)
 {
     // The hierarchy table of Outlook's root folder: cells by size in the
     // order given, existence bits in that order, row id and version first.
-    TableContextBuilder b({PidTagDisplayName, PidTagContentCount, PidTagContentUnreadCount, PidTagSubfolders,
-                           PidTagReplItemid, PidTagReplChangenum, PidTagReplVersionHistory, PidTagReplFlags,
-                           PidTagContainerClass, PropertyTag{0x6635, PropertyType::Integer32},
-                           PropertyTag{0x6636, PropertyType::Integer32}});
+    TableContextBuilder b({mapi::PidTagDisplayName, mapi::PidTagContentCount, mapi::PidTagContentUnreadCount,
+                           mapi::PidTagSubfolders, mapi::PidTagReplItemid, mapi::PidTagReplChangenum,
+                           mapi::PidTagReplVersionhistory, mapi::PidTagReplFlags, mapi::PidTagContainerClass,
+                           PropertyTag{0x6635, PropertyType::Integer32}, PropertyTag{0x6636, PropertyType::Integer32}});
     EXPECT_EQ(b.rowSize(), 0x37u);
     struct Expected {
         PropertyTag tag;
         std::uint16_t offset;
         std::uint8_t bit;
     };
-    for (Expected e : {Expected{PidTagLtpRowId, 0x00, 0}, Expected{PidTagLtpRowVer, 0x04, 1},
-                       Expected{PidTagDisplayName, 0x08, 2}, Expected{PidTagSubfolders, 0x34, 5},
-                       Expected{PidTagReplChangenum, 0x18, 7}, Expected{PidTagContainerClass, 0x28, 10}}) {
+    for (Expected e : {Expected{mapi::PidTagLtpRowId, 0x00, 0}, Expected{mapi::PidTagLtpRowVer, 0x04, 1},
+                       Expected{mapi::PidTagDisplayName, 0x08, 2}, Expected{mapi::PidTagSubfolders, 0x34, 5},
+                       Expected{mapi::PidTagReplChangenum, 0x18, 7}, Expected{mapi::PidTagContainerClass, 0x28, 10}}) {
         SCOPED_TRACE(std::to_string(e.tag.value()));
         auto it = std::find_if(b.columns().begin(), b.columns().end(),
                                [&](const ColumnDescriptor& c) { return c.tag == e.tag; });
@@ -179,8 +181,8 @@ TEST(TableContext, RowsAddedChangedAndRemovedThroughABuilderMadeFromATable)
     EXPECT_TRUE(b.removeRow(idOf(10)));
     EXPECT_FALSE(b.removeRow(idOf(10)));
     EXPECT_THROW(b.addRow(idOf(11)), Error) << "row id taken";
-    b.setCell(idOf(12), PidTagDisplayName, PropertyValue::string(u"renamed"));
-    b.clearCell(idOf(13), PidTagContentCount);
+    b.setCell(idOf(12), mapi::PidTagDisplayName, PropertyValue::string(u"renamed"));
+    b.clearCell(idOf(13), mapi::PidTagContentCount);
     fillRow(b, idOf(300), 300);
     ndb::NodeContent changed = b.build();
     EXPECT_TRUE(checkTableContext(changed).empty());
@@ -189,8 +191,8 @@ TEST(TableContext, RowsAddedChangedAndRemovedThroughABuilderMadeFromATable)
     EXPECT_EQ(after.rowCount(), 300u);
     EXPECT_EQ(after.rowsHnid(), matrixNid) << "the row matrix keeps its subnode";
     EXPECT_FALSE(after.rowIndex(idOf(10)).has_value());
-    EXPECT_EQ(after.cell(*after.rowIndex(idOf(12)), PidTagDisplayName)->asString(), u"renamed");
-    EXPECT_FALSE(after.cell(*after.rowIndex(idOf(13)), PidTagContentCount).has_value());
+    EXPECT_EQ(after.cell(*after.rowIndex(idOf(12)), mapi::PidTagDisplayName)->asString(), u"renamed");
+    EXPECT_FALSE(after.cell(*after.rowIndex(idOf(13)), mapi::PidTagContentCount).has_value());
     for (std::size_t i : {0u, 3u, 14u, 203u, 299u, 300u})
         expectRow(after, idOf(i), i);
 }
@@ -199,12 +201,14 @@ TEST(TableContext, BuilderRefusesCellsTheTableCannotHold)
 {
     TableContextBuilder b(kColumns);
     b.addRow(7);
-    EXPECT_THROW(b.setCell(8, PidTagContentCount, PropertyValue::integer32(1)), Error) << "no such row";
-    EXPECT_THROW(b.setCell(7, PidTagMessageClass, PropertyValue::string(u"x")), Error) << "no such column";
-    EXPECT_THROW(b.setCell(7, PidTagContentCount, PropertyValue::integer16(1)), Error) << "wrong type";
-    EXPECT_THROW(TableContextBuilder::withLayout({{PidTagLtpRowId, 0, 4, 0}, {PidTagContentCount, 2, 4, 1}}), Error)
+    EXPECT_THROW(b.setCell(8, mapi::PidTagContentCount, PropertyValue::integer32(1)), Error) << "no such row";
+    EXPECT_THROW(b.setCell(7, mapi::PidTagMessageClass, PropertyValue::string(u"x")), Error) << "no such column";
+    EXPECT_THROW(b.setCell(7, mapi::PidTagContentCount, PropertyValue::integer16(1)), Error) << "wrong type";
+    EXPECT_THROW(
+        TableContextBuilder::withLayout({{mapi::PidTagLtpRowId, 0, 4, 0}, {mapi::PidTagContentCount, 2, 4, 1}}), Error)
         << "overlapping cells";
-    EXPECT_THROW(TableContextBuilder::withLayout({{PidTagLtpRowId, 0, 4, 0}, {PidTagContentCount, 4, 4, 0}}), Error)
+    EXPECT_THROW(
+        TableContextBuilder::withLayout({{mapi::PidTagLtpRowId, 0, 4, 0}, {mapi::PidTagContentCount, 4, 4, 0}}), Error)
         << "shared existence bit";
 }
 
@@ -335,8 +339,8 @@ TEST_P(TableGrownOverCommits, ReusesItsUnchangedBlocks)
         for (std::size_t i : step.change) {
             std::uint32_t id = std::next(rows.begin(), static_cast<std::ptrdiff_t>(i))->first;
             std::size_t r = rows[id];
-            b.setCell(id, PidTagDisplayName, PropertyValue::string(u"changed " + std::u16string(r % 2000, u'c')));
-            b.setCell(id, PidTagLastModificationTime, PropertyValue::time(static_cast<std::uint64_t>(r) + 7));
+            b.setCell(id, mapi::PidTagDisplayName, PropertyValue::string(u"changed " + std::u16string(r % 2000, u'c')));
+            b.setCell(id, mapi::PidTagLastModificationTime, PropertyValue::time(static_cast<std::uint64_t>(r) + 7));
             changed.insert(id);
         }
         if (step.remove) {
@@ -362,9 +366,10 @@ TEST_P(TableGrownOverCommits, ReusesItsUnchangedBlocks)
         // row and the last changed one.
         for (std::uint32_t id : {rows.begin()->first, changed.empty() ? rows.begin()->first : *changed.rbegin()}) {
             const std::size_t i = rows[id];
-            EXPECT_EQ(b.cell(id, PidTagContentCount)->asInteger32(), static_cast<std::int32_t>(i));
+            EXPECT_EQ(b.cell(id, mapi::PidTagContentCount)->asInteger32(), static_cast<std::int32_t>(i));
             if (changed.count(id)) {
-                EXPECT_EQ(b.cell(id, PidTagDisplayName)->asString(), u"changed " + std::u16string(i % 2000, u'c'));
+                EXPECT_EQ(b.cell(id, mapi::PidTagDisplayName)->asString(),
+                          u"changed " + std::u16string(i % 2000, u'c'));
             }
         }
         reads = 0;

@@ -3,6 +3,7 @@
 // write path (so every checksum is right and only the one rule is broken).
 // Each fault must be found with the node, row, property and both values.
 
+#include "platform/mapi_tags/property_tags.h"
 #include "tools/pstcheck/check_registry.h"
 
 #include "platform/pst/ltp/property_context_builder.h"
@@ -26,15 +27,15 @@ constexpr std::int32_t kHasAttachment = 0x10;
 messaging::MessageDraft mail(const std::u16string& subject, bool read)
 {
     messaging::MessageDraft d;
-    d.properties.set(PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
-    d.properties.set(PidTagSubject, PropertyValue::string(subject));
-    d.properties.set(PidTagBody, PropertyValue::string(u"Body of " + subject));
-    d.properties.set(PidTagMessageFlags, PropertyValue::integer32(read ? 1 : 0));
+    d.properties.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
+    d.properties.set(mapi::PidTagSubject, PropertyValue::string(subject));
+    d.properties.set(mapi::PidTagBody, PropertyValue::string(u"Body of " + subject));
+    d.properties.set(mapi::PidTagMessageFlags, PropertyValue::integer32(read ? 1 : 0));
     messaging::RecipientDraft r;
-    r.properties.set(PidTagRecipientType, PropertyValue::integer32(1));
-    r.properties.set(PidTagDisplayName, PropertyValue::string(u"Bob Example"));
-    r.properties.set(PidTagAddressType, PropertyValue::string(u"SMTP"));
-    r.properties.set(PidTagEmailAddress, PropertyValue::string(u"bob@example.com"));
+    r.properties.set(mapi::PidTagRecipientType, PropertyValue::integer32(1));
+    r.properties.set(mapi::PidTagDisplayName, PropertyValue::string(u"Bob Example"));
+    r.properties.set(mapi::PidTagAddressType, PropertyValue::string(u"SMTP"));
+    r.properties.set(mapi::PidTagEmailAddress, PropertyValue::string(u"bob@example.com"));
     d.recipients.push_back(std::move(r));
     return d;
 }
@@ -42,8 +43,8 @@ messaging::MessageDraft mail(const std::u16string& subject, bool read)
 messaging::AttachmentDraft fileAttachment(const std::u16string& name)
 {
     messaging::AttachmentDraft a;
-    a.properties.set(PidTagAttachFilename, PropertyValue::string(name));
-    a.properties.set(PidTagAttachDataBinary, PropertyValue::binary(Bytes(100, std::byte{0x5A})));
+    a.properties.set(mapi::PidTagAttachFilename, PropertyValue::string(name));
+    a.properties.set(mapi::PidTagAttachDataBinary, PropertyValue::binary(Bytes(100, std::byte{0x5A})));
     return a;
 }
 
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ContentsRowWithAWrongSize",
                    [](Editor& e, const Written& w) {
                        e.changeTable(tableOf(w.inbox, NodeType::ContentsTable), [&](TableContextBuilder& t) {
-                           t.setCell(w.plain.value, PidTagMessageSize, PropertyValue::integer32(999999));
+                           t.setCell(w.plain.value, mapi::PidTagMessageSize, PropertyValue::integer32(999999));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ContentsRowWithADifferentSubject",
                    [](Editor& e, const Written& w) {
                        e.changeTable(tableOf(w.inbox, NodeType::ContentsTable), [&](TableContextBuilder& t) {
-                           t.setCell(w.attached.value, PidTagSubject, PropertyValue::string(u"other"));
+                           t.setCell(w.attached.value, mapi::PidTagSubject, PropertyValue::string(u"other"));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -231,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ContentsRowWithoutACellItsMessageHas",
                    [](Editor& e, const Written& w) {
                        e.changeTable(tableOf(w.inbox, NodeType::ContentsTable),
-                                     [&](TableContextBuilder& t) { t.clearCell(w.plain.value, PidTagSubject); });
+                                     [&](TableContextBuilder& t) { t.clearCell(w.plain.value, mapi::PidTagSubject); });
                    },
                    [](const Written& w) -> std::vector<std::string> {
                        return {"message " + h(w.plain),
@@ -240,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"HierarchyRowWithAWrongCount",
                    [](Editor& e, const Written& w) {
                        e.changeTable(tableOf(w.ipm, NodeType::HierarchyTable), [&](TableContextBuilder& t) {
-                           t.setCell(w.inbox.value, PidTagContentCount, PropertyValue::integer32(7));
+                           t.setCell(w.inbox.value, mapi::PidTagContentCount, PropertyValue::integer32(7));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -251,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"HierarchyRowWithAWrongName",
                    [](Editor& e, const Written& w) {
                        e.changeTable(tableOf(w.inbox, NodeType::HierarchyTable), [&](TableContextBuilder& t) {
-                           t.setCell(w.sub.value, PidTagDisplayName, PropertyValue::string(u"Other"));
+                           t.setCell(w.sub.value, mapi::PidTagDisplayName, PropertyValue::string(u"Other"));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         DamageCase{"FolderCountAgainstItsContentsTable",
                    [](Editor& e, const Written& w) {
-                       e.setProperty(w.sub, PidTagContentCount, PropertyValue::integer32(3));
+                       e.setProperty(w.sub, mapi::PidTagContentCount, PropertyValue::integer32(3));
                    },
                    [](const Written& w) -> std::vector<std::string> {
                        return {"folder " + h(w.sub) +
@@ -267,14 +268,14 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         DamageCase{"FolderUnreadCountAgainstItsContentsTable",
                    [](Editor& e, const Written& w) {
-                       e.setProperty(w.inbox, PidTagContentUnreadCount, PropertyValue::integer32(2));
+                       e.setProperty(w.inbox, mapi::PidTagContentUnreadCount, PropertyValue::integer32(2));
                    },
                    [](const Written& w) -> std::vector<std::string> {
                        return {"folder " + h(w.inbox) + ", property 0x36030003: expected 1", "found 2"};
                    }},
         DamageCase{"SubfoldersFlagOfAFolderWithoutChildren",
                    [](Editor& e, const Written& w) {
-                       e.setProperty(w.sub, PidTagSubfolders, PropertyValue::boolean(true));
+                       e.setProperty(w.sub, mapi::PidTagSubfolders, PropertyValue::boolean(true));
                    },
                    [](const Written& w) -> std::vector<std::string> {
                        return {"folder " + h(w.sub) +
@@ -302,8 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"HasAttachmentsFlagClearedOnAMessageWithOne",
                    [](Editor& e, const Written& w) {
                        e.changeContent(w.attached, [](NodeContent& c) {
-                           c = withProperty(c, PidTagMessageFlags,
-                                            PropertyValue::integer32(propertyOf(c, PidTagMessageFlags) & ~kHasAttachment));
+                           c = withProperty(
+                               c, mapi::PidTagMessageFlags,
+                               PropertyValue::integer32(propertyOf(c, mapi::PidTagMessageFlags) & ~kHasAttachment));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -313,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         DamageCase{"HasAttachmentsFlagSetOnAMessageWithout",
                    [](Editor& e, const Written& w) {
-                       e.setProperty(w.plain, PidTagMessageFlags, PropertyValue::integer32(1 | kHasAttachment));
+                       e.setProperty(w.plain, mapi::PidTagMessageFlags, PropertyValue::integer32(1 | kHasAttachment));
                    },
                    [](const Written& w) -> std::vector<std::string> {
                        return {"message " + h(w.plain) + ", property 0x0E070003: the has-attachments flag is set",
@@ -331,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Editor& e, const Written& w) {
                        e.changeContent(w.attached, [&](NodeContent& c) {
                            NodeContent& a = c.subnodes.at(w.attachment.value);
-                           a = withProperty(a, PidTagAttachFilename, PropertyValue::string(u"b.bin"));
+                           a = withProperty(a, mapi::PidTagAttachFilename, PropertyValue::string(u"b.bin"));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -342,8 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Editor& e, const Written& w) {
                        e.changeContent(w.attached, [&](NodeContent& c) {
                            NodeContent& a = c.subnodes.at(w.attachment.value);
-                           a = withProperty(a, PidTagAttachSize,
-                                            PropertyValue::integer32(propertyOf(a, PidTagAttachSize) + 2));
+                           a = withProperty(a, mapi::PidTagAttachSize,
+                                            PropertyValue::integer32(propertyOf(a, mapi::PidTagAttachSize) + 2));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -354,9 +356,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Editor& e, const Written& w) {
                        e.changeContent(w.embedding, [&](NodeContent& c) {
                            NodeContent& a = c.subnodes.at(w.embeddingAttachment.value);
-                           Bytes object = PropertyContext(a).get(PidTagAttachDataObject).data();
+                           Bytes object = PropertyContext(a).get(mapi::PidTagAttachDataObject).data();
                            object[4] = static_cast<std::byte>(std::to_integer<int>(object[4]) ^ 1);
-                           a = withProperty(a, PidTagAttachDataObject, PropertyValue(PropertyType::Object, object));
+                           a = withProperty(a, mapi::PidTagAttachDataObject,
+                                            PropertyValue(PropertyType::Object, object));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -375,13 +378,11 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const Written& w) -> std::vector<std::string> {
                        return {"attachment " + h(w.attachment) + ": not listed by the attachment table"};
                    }},
-        DamageCase{"MessageWithAWrongParent",
-                   [](Editor& e, const Written& w) { e.reparent(w.plain, w.sub); },
+        DamageCase{"MessageWithAWrongParent", [](Editor& e, const Written& w) { e.reparent(w.plain, w.sub); },
                    [](const Written& w) -> std::vector<std::string> {
                        return {"message " + h(w.plain), "parent id " + h(w.sub) + ", expected " + h(w.inbox)};
                    }},
-        DamageCase{"FolderWithAWrongParent",
-                   [](Editor& e, const Written& w) { e.reparent(w.sub, w.ipm); },
+        DamageCase{"FolderWithAWrongParent", [](Editor& e, const Written& w) { e.reparent(w.sub, w.ipm); },
                    [](const Written& w) -> std::vector<std::string> {
                        return {"folder " + h(w.sub), "parent id " + h(w.ipm) + ", expected " + h(w.inbox)};
                    }},
@@ -394,8 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return {"node " + h(w.embedding) + ": not listed by the contents table of its parent " +
                                h(w.sub)};
                    }},
-        DamageCase{"ContentsRowOfAMissingMessage",
-                   [](Editor& e, const Written& w) { e.remove(w.plain); },
+        DamageCase{"ContentsRowOfAMissingMessage", [](Editor& e, const Written& w) { e.remove(w.plain); },
                    [](const Written& w) -> std::vector<std::string> {
                        return {"message " + h(w.plain) + " (row ", ": no such node"};
                    }},
@@ -408,8 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"MessageSizeLargerThanItsNode",
                    [](Editor& e, const Written& w) {
                        e.changeContent(w.plain, [](NodeContent& c) {
-                           c = withProperty(c, PidTagMessageSize,
-                                            PropertyValue::integer32(propertyOf(c, PidTagMessageSize) + 1));
+                           c = withProperty(c, mapi::PidTagMessageSize,
+                                            PropertyValue::integer32(propertyOf(c, mapi::PidTagMessageSize) + 1));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -420,10 +420,10 @@ INSTANTIATE_TEST_SUITE_P(
         // holds a file to the exact logical size (message and its row).
         DamageCase{"MessageSizeSmallerThanItsNode",
                    [](Editor& e, const Written& w) {
-                       const std::int32_t size = propertyOf(e.read(w.plain), PidTagMessageSize) - 1;
-                       e.setProperty(w.plain, PidTagMessageSize, PropertyValue::integer32(size));
+                       const std::int32_t size = propertyOf(e.read(w.plain), mapi::PidTagMessageSize) - 1;
+                       e.setProperty(w.plain, mapi::PidTagMessageSize, PropertyValue::integer32(size));
                        e.changeTable(tableOf(w.inbox, NodeType::ContentsTable), [&](TableContextBuilder& t) {
-                           t.setCell(w.plain.value, PidTagMessageSize, PropertyValue::integer32(size));
+                           t.setCell(w.plain.value, mapi::PidTagMessageSize, PropertyValue::integer32(size));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ContentsRowSmallerThanItsMessage",
                    [](Editor& e, const Written& w) {
                        e.changeTable(tableOf(w.inbox, NodeType::ContentsTable), [&](TableContextBuilder& t) {
-                           t.setCell(w.plain.value, PidTagMessageSize, PropertyValue::integer32(10));
+                           t.setCell(w.plain.value, mapi::PidTagMessageSize, PropertyValue::integer32(10));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ContentsTableThatIsNoTable",
                    [](Editor& e, const Written& w) {
                        e.put(tableOf(w.sub, NodeType::AssocContentsTable),
-                             withProperty(e.read(w.sub), PidTagSubject, PropertyValue::string(u"x")));
+                             withProperty(e.read(w.sub), mapi::PidTagSubject, PropertyValue::string(u"x")));
                    },
                    [](const Written& w) -> std::vector<std::string> {
                        return {"ltp: node " + h(tableOf(w.sub, NodeType::AssocContentsTable)) + ": ", "bClientSig"};

@@ -1,6 +1,7 @@
 // pstfill's stores read back by pstcheck, libpff (pffinfo, pffexport) and
 // libpst (readpst), with every message where it was put.
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/property_tag.h"
 #include "tools/pstfill/synthetic_mail.h"
 #include "tools/pstfill/tests/fill_store_check.h"
@@ -59,16 +60,16 @@ TEST(Pstfill, MessagesReadBackWithTheValuesWritten)
         SCOPED_TRACE(i);
         const auto mail = pstfill::syntheticMail(shape, static_cast<std::uint64_t>(2 * i + 1));
         const fs::path message = folder / ("Message0000" + std::to_string(i + 1));
-        const std::string subject = narrow(mail.properties.find(pst::ltp::PidTagSubject.id)->asString());
+        const std::string subject = narrow(mail.properties.find(mapi::PidTagSubject.id)->asString());
         EXPECT_NE(readText(message / "OutlookHeaders.txt").find("Subject:\t\t\t\t" + subject + "\n"), std::string::npos)
             << readText(message / "OutlookHeaders.txt");
         const std::string recipients = readText(message / "Recipients.txt");
         for (const auto& r : mail.recipients)
-            EXPECT_NE(recipients.find(narrow(r.properties.find(pst::ltp::PidTagEmailAddress.id)->asString())),
+            EXPECT_NE(recipients.find(narrow(r.properties.find(mapi::PidTagEmailAddress.id)->asString())),
                       std::string::npos)
                 << recipients;
         const std::string name = "attachment-" + std::to_string(2 * i + 1) + ".bin";
-        const auto& data = mail.attachments.at(0).properties.find(pst::ltp::PidTagAttachDataBinary.id)->data();
+        const auto& data = mail.attachments.at(0).properties.find(mapi::PidTagAttachDataBinary.id)->data();
         const std::string attachment = readText(message / "Attachments" / ("1_" + name));
         ASSERT_EQ(attachment.size(), data.size());
         EXPECT_TRUE(std::equal(data.begin(), data.end(), attachment.begin(),

@@ -1,3 +1,4 @@
+#include "platform/mapi_tags/property_tags.h"
 #include "tools/pstfill/synthetic_mail.h"
 
 #include "platform/pst/ltp/property_tag.h"
@@ -42,16 +43,16 @@ TEST(SyntheticMail, HasBodiesRecipientsAndTheAttachmentAsked)
         std::size_t recipientCounts[4] = {};
         for (std::uint64_t n = 0; n < 200; ++n) {
             const MessageDraft mail = syntheticMail(MailShape{1, bytes}, n);
-            ASSERT_TRUE(mail.properties.find(ltp::PidTagSubject.id));
-            EXPECT_FALSE(mail.properties.find(ltp::PidTagSubject.id)->asString().empty());
-            ASSERT_TRUE(mail.properties.find(ltp::PidTagBody.id));
-            ASSERT_TRUE(mail.properties.find(ltp::PidTagHtml.id));
+            ASSERT_TRUE(mail.properties.find(mapi::PidTagSubject.id));
+            EXPECT_FALSE(mail.properties.find(mapi::PidTagSubject.id)->asString().empty());
+            ASSERT_TRUE(mail.properties.find(mapi::PidTagBody.id));
+            ASSERT_TRUE(mail.properties.find(mapi::PidTagHtml.id));
             ASSERT_GE(mail.recipients.size(), 1u);
             ASSERT_LE(mail.recipients.size(), 3u);
             ++recipientCounts[mail.recipients.size()];
             ASSERT_EQ(mail.attachments.size(), bytes > 0 ? 1u : 0u);
             if (bytes > 0) {
-                const auto* data = mail.attachments[0].properties.find(ltp::PidTagAttachDataBinary.id);
+                const auto* data = mail.attachments[0].properties.find(mapi::PidTagAttachDataBinary.id);
                 ASSERT_TRUE(data);
                 EXPECT_EQ(data->data().size(), bytes);
             }
