@@ -22,12 +22,6 @@ using options::TLogInfo;
 
 namespace {
 
-bool isFile(const QString& name)
-{
-    const QFileInfo info(name);
-    return info.exists() && !info.isDir();
-}
-
 int checkFileMode(const TCustomProperties& options)
 {
     return options.property("CheckFileMode").toInt();
@@ -160,7 +154,7 @@ QString TCustomTask::GetUniDestination(const QString& FileName) const
 TConvertResult TCustomTask::CheckDestination(QString& Dest, bool DeleteExisting)
 {
     const bool controlCombine = FProperties->PropertyOptions().testFlag(TCustomProperties::potControlCombine);
-    if (!isFile(Dest) || !(!combining() || FFileIndex <= 0 || controlCombine))
+    if (!foundation::FileExists(Dest) || !(!combining() || FFileIndex <= 0 || controlCombine))
         return TConvertResult::crOK;
 
     const QString extension = foundation::ExtractFileExt(Dest);
@@ -184,7 +178,7 @@ TConvertResult TCustomTask::CheckDestination(QString& Dest, bool DeleteExisting)
     }
     Dest = foundation::ChangeFileExt(Dest, extension);
 
-    if (result == TConvertResult::crOK && isFile(Dest) && DeleteExisting) {
+    if (result == TConvertResult::crOK && foundation::FileExists(Dest) && DeleteExisting) {
         if (FProperties->List().IndexOF(Dest) < 0) {
             if (!QFile::remove(Dest))
                 throw EInOutError(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)) + u' ' + Dest);

@@ -1,25 +1,15 @@
 #include "engine/converter/custom_task_controller.h"
 
 #include "engine/converter/custom_converter.h"
+#include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace engine {
 
 using options::TCustomProperties;
 using options::TLogInfo;
-
-namespace {
-
-bool fileExists(const QString& name)
-{
-    const QFileInfo info(name);
-    return info.exists() && !info.isDir();
-}
-
-}  // namespace
 
 QString NumberedFileName(const QString& FileName)
 {
@@ -39,7 +29,7 @@ QString NumberedFileName(const QString& FileName)
     do {
         ++n;
         candidate = stem + u'(' + QString::number(n) + u')' + extension;
-    } while (fileExists(candidate));
+    } while (foundation::FileExists(candidate));
     return candidate;
 }
 

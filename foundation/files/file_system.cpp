@@ -187,4 +187,10 @@ bool IsSameFile(const QString& a, const QString& b)
            && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool FileExists(const QString& name)
+{
+    const QFileInfo info(name);
+    return info.exists() && !info.isDir();
+}
+
 }  // namespace foundation

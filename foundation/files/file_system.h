@@ -38,4 +38,8 @@ QString ResolveShortcut(const QString& fileName);
 // through links and different spellings of the path.
 bool IsSameFile(const QString& a, const QString& b);
 
+// Whether something other than a folder exists under the name: a file, a link
+// to one, a device.
+bool FileExists(const QString& name);
+
 }  // namespace foundation

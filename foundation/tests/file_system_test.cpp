@@ -156,4 +156,26 @@ TEST(ResolveShortcut, GivesTheLinkTarget)
     EXPECT_EQ(ResolveShortcut(qpath(dir / "missing.lnk")), "");
 }
 
+// An existing destination is anything but a folder: the tasks ask before
+// they overwrite one and number their outputs past one.
+TEST(FileExists, AnythingButAFolder)
+{
+    TempDir dir;
+    writeFile(dir / "file.pst");
+    fs::create_directories(dir / "folder.pst");
+    fs::create_symlink("file.pst", dir / "link.pst");
+    fs::create_symlink("folder.pst", dir / "folder-link.pst");
+    fs::create_symlink("missing.pst", dir / "dangling.pst");
+    ASSERT_EQ(mkfifo((dir / "fifo.pst").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        bool exists;
+    } cases[] = {
+        {"file.pst", true},         {"link.pst", true},          {"fifo.pst", true},     {"folder.pst", false},
+        {"folder-link.pst", false}, {"dangling.pst", false},     {"missing.pst", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileExists(qpath(dir / c.name)), c.exists) << c.name;
+}
+
 }  // namespace
