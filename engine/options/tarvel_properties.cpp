@@ -140,9 +140,4 @@ bool TTarvelProperties::WaitForOST()
     return FIsOSTLoaded;
 }
 
-void TTarvelProperties::AbortWaitForOST()
-{
-    emit OSTLoadAborted();
-}
-
 }  // namespace engine
