@@ -1,8 +1,9 @@
 #pragma once
 // Writes small archives for tests through libarchive, including entries that
 // no sound archiver would make (".." names, absolute names, links out of the
-// folder, devices). Tests only; the test program must link libarchive (every
-// library that reads archives does).
+// folder, devices), and lists what an archive holds, read apart from the
+// program's own reader. Tests only; the test program must link libarchive
+// (every library that reads archives does).
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -80,6 +81,25 @@ inline void writeArchiveFixture(const std::filesystem::path& file, ArchiveFixtur
     }
     archive_write_close(a);
     archive_write_free(a);
+}
+
+// The entry names in archive order; fails the test when the archive cannot
+// be read.
+inline std::vector<std::string> archiveEntryNames(const std::filesystem::path& file)
+{
+    std::vector<std::string> names;
+    archive* a = archive_read_new();
+    archive_read_support_format_all(a);
+    archive_read_support_filter_all(a);
+    if (archive_read_open_filename(a, file.c_str(), 16384) != ARCHIVE_OK) {
+        ADD_FAILURE() << file << ": " << archive_error_string(a);
+    } else {
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(a, &entry) == ARCHIVE_OK)
+            names.emplace_back(archive_entry_pathname(entry));
+    }
+    archive_read_free(a);
+    return names;
 }
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 #include "app/widgets/window_helpers.h"
 #include "app/dialogs/close_button.h"
 #include "app/ui_text.h"
+#include "foundation/format/value_format.h"
 #include "foundation/process/process_helpers.h"
 
 #include <QApplication>
@@ -77,8 +78,10 @@ int TUniAboutDlg::Execute(const std::function<void()>& onContactEmail)
 
 QRect TUniAboutDlg::GetElementRect(const QString& id) const
 {
-    const QRect rect = TCustomSVGMessageDialog::GetElementRect(id);
-    return rect.isEmpty() ? rect : rect.translated(FShiftX, 0);
+    QRect rect = TCustomSVGMessageDialog::GetElementRect(id);
+    if (!rect.isEmpty())
+        foundation::OffsetRectBy(rect, FShiftX, 0);
+    return rect;
 }
 
 void TUniAboutDlg::composeWindowPicture()

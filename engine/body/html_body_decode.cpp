@@ -3,6 +3,7 @@
 #include "engine/body/charset_detect.h"
 #include "engine/body/code_page.h"
 #include "engine/body/numeric_references.h"
+#include "foundation/format/value_format.h"
 
 #include <QRegularExpression>
 
@@ -36,6 +37,13 @@ std::optional<QString> htmlCharset(const QByteArray& html)
     return cleanCharsetName(QString::fromLatin1(name));
 }
 
+// A quoted header name ends at its closing quote: what follows it on the
+// line ("; format=flowed", a comment) is not part of the name.
+QString headerCharsetName(QStringView captured)
+{
+    return cleanCharsetName(foundation::ExtractQuoted(captured, u'"'));
+}
+
 std::optional<QString> headerCharset(const QString& headers)
 {
     if (headers.isEmpty())
@@ -48,9 +56,9 @@ std::optional<QString> headerCharset(const QString& headers)
         QStringLiteral("=\\?(.*?)\\?"),
         QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
     if (const auto m = contentType.match(headers); m.hasMatch())
-        return cleanCharsetName(m.capturedView(2));
+        return headerCharsetName(m.capturedView(2));
     if (const auto m = encodedWord.match(headers); m.hasMatch())
-        return cleanCharsetName(m.capturedView(1));
+        return headerCharsetName(m.capturedView(1));
     return std::nullopt;
 }
 

@@ -142,9 +142,4 @@ bool TTarvelProperties::WaitForOST()
     return FIsOSTLoaded;
 }
 
-void TTarvelProperties::AbortWaitForOST()
-{
-    emit OSTLoadAborted();
-}
-
 }  // namespace engine

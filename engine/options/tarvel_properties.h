@@ -43,14 +43,13 @@ public:
     void CancelLoadOST();
     // Starts the open when needed and processes events until it delivers.
     // True when the file is loaded; false when nothing could be started or
-    // the wait ended by a cancel, a change of name or AbortWaitForOST.
+    // the wait ended by a cancel or a change of name.
     bool WaitForOST();
-    void AbortWaitForOST();
 
 signals:
     // The open delivered (with or without a file object).
     void OSTLoaded();
-    // A running open was given up, or a wait was aborted.
+    // A running open was given up.
     void OSTLoadAborted();
 
 private:

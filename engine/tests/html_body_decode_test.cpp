@@ -74,6 +74,7 @@ TEST(DecodeHtmlBody, HeaderCharsetIsCleaned)
         const char* html;
     } cases[] = {
         {"Subject: x\r\nContent-Type: text/html; charset=\"koi8-r\"\r\nX: y\r\n", "&#1055;"},
+        {"Content-Type: text/html; charset=\"koi8-r\" format=flowed\r\n", "&#1055;"},
         {"Content-Type: text/html;\r\n\tcharset=koi8-r;\r\n", "&#1055;"},
         {"Content-Type: text/html; charset=koi8-r\r\n", "&#1055;"},
         {"Subject: =?KOI8-R?B?8A==?=\r\nContent-Type: multipart/alternative\r\n", "&#1055;"},

@@ -34,11 +34,6 @@ private:
 
 TFileEnum::TFileEnum(IFileEnumClient& client) : m_client(client), m_resolveShortcut(ResolveShortcut) {}
 
-bool TFileEnum::IsSourceSupported(TFileEnumSource source)
-{
-    return source == TFileEnumSource::Folder || source == TFileEnumSource::Files;
-}
-
 bool TFileEnum::isAccepted(const QString& path) const
 {
     bool accept = m_filter == nullptr || m_filter->IsValidFile(path);

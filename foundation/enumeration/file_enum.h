@@ -20,8 +20,6 @@ public:
     TFileEnum(const TFileEnum&) = delete;
     TFileEnum& operator=(const TFileEnum&) = delete;
 
-    static bool IsSourceSupported(TFileEnumSource source);
-
     // ResolveShortcut of the file helpers unless set.
     void setShortcutResolver(ShortcutResolver resolver) { m_resolveShortcut = std::move(resolver); }
 

@@ -21,11 +21,6 @@ enum class TFileEnumFlagType : unsigned {
 Q_DECLARE_FLAGS(TFileEnumFlags, TFileEnumFlagType)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFileEnumFlags)
 
-// The kinds of source an enumerator could walk. Shell item-id lists, drop
-// targets and drag-and-drop data objects are Windows shell sources with no
-// counterpart here; IsSourceSupported reports them unsupported.
-enum class TFileEnumSource { Folder, Files, ShellItems, DropTarget, DataObject };
-
 // (folder, in/out cancel): called before a folder is read.
 using TLoadProgressEvent = std::function<void(const QString& folder, bool& cancel)>;
 // (path, in/out accept): called for every candidate file.

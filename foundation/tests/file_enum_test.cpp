@@ -205,14 +205,6 @@ TEST_F(FileEnumTest, FreeFunctionFiltersByExtensionList)
     EXPECT_EQ(names, (QStringList{"/", "/", "a.pst", "b.ost", "d.PST"}));
 }
 
-TEST(FileEnumSources, OnlyFoldersAndFileListsAreSupported)
-{
-    EXPECT_TRUE(TFileEnum::IsSourceSupported(TFileEnumSource::Folder));
-    EXPECT_TRUE(TFileEnum::IsSourceSupported(TFileEnumSource::Files));
-    for (TFileEnumSource s : {TFileEnumSource::ShellItems, TFileEnumSource::DropTarget, TFileEnumSource::DataObject})
-        EXPECT_FALSE(TFileEnum::IsSourceSupported(s));
-}
-
 }  // namespace
 
 namespace {

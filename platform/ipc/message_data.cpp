@@ -233,12 +233,6 @@ QDateTime TStreamStorage::ReadDateTime(const QString& name) const
     return daysToDateTime(days);
 }
 
-std::int64_t TStreamStorage::StreamSize(const QString& name) const
-{
-    const StoredValue* v = find(name);
-    return v ? v->size : 0;
-}
-
 namespace {
 
 // A read-only view of one stored value.

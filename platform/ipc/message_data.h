@@ -66,7 +66,6 @@ public:
     std::uint32_t ReadCardinal(const QString& name) const;
     bool ReadBoolean(const QString& name) const;
     QDateTime ReadDateTime(const QString& name) const;
-    std::int64_t StreamSize(const QString& name) const;
     // A reader over the value, positioned at its start (empty when missing).
     std::unique_ptr<QIODevice> ReadStream(const QString& name) const;
 

@@ -48,7 +48,5 @@ void ByteWriter::patch(std::size_t at, std::uint64_t v, std::size_t n)
 }
 
 void ByteWriter::patchU8(std::size_t at, std::uint8_t v) { patch(at, v, 1); }
-void ByteWriter::patchU32(std::size_t at, std::uint32_t v) { patch(at, v, 4); }
-void ByteWriter::patchU64(std::size_t at, std::uint64_t v) { patch(at, v, 8); }
 
 }  // namespace pst

@@ -57,8 +57,6 @@ public:
 
     // Overwrites already written bytes, for fields known only later (sizes, CRCs).
     void patchU8(std::size_t at, std::uint8_t v);
-    void patchU32(std::size_t at, std::uint32_t v);
-    void patchU64(std::size_t at, std::uint64_t v);
 
     std::size_t size() const { return m_data.size(); }
     const Bytes& data() const { return m_data; }

@@ -171,13 +171,6 @@ void checkEntry(const QString& archiveName, archive_entry* entry, const QString&
 
 }  // namespace
 
-QStringList listArchive(const QString& archiveName)
-{
-    QStringList names;
-    walkArchive(archiveName, [&](archive*, archive_entry*, const QString& name) { names.append(name); });
-    return names;
-}
-
 QStringList extractArchive(const QString& archiveName, const QString& folder)
 {
     // The folder's real path, so that the link checks of the writer see no
@@ -286,15 +279,6 @@ void writeZip(const QString& zipName, const QList<ZipItem>& items)
         fail(zipName, libraryText(a.get()));
     if (!out.commit())
         fail(zipName, out.errorString());
-}
-
-void writeZip(const QString& zipName, const QString& baseFolder, const QStringList& names)
-{
-    const QString base = baseFolder.endsWith(u'/') ? baseFolder : baseFolder + u'/';
-    QList<ZipItem> items;
-    for (const QString& name : names)
-        items.append(ZipItem{base + name, name});
-    writeZip(zipName, items);
 }
 
 }  // namespace sys

@@ -28,10 +28,6 @@ public:
     using ArchiveError::ArchiveError;
 };
 
-// The names of the entries in archive order. Throws ArchiveError when the
-// archive cannot be read.
-QStringList listArchive(const QString& archive);
-
 // Extracts every entry into folder, which must exist. Returns the paths of
 // the regular files written. Throws ArchiveError for a damaged archive or a
 // refused entry, ArchiveWriteError (with the system's reason) when a file
@@ -51,7 +47,5 @@ struct ZipItem {
 // replaced then). Throws ArchiveError when a file cannot be read, a name is
 // empty, absolute or holds "..", or the archive cannot be written.
 void writeZip(const QString& zipName, const QList<ZipItem>& items);
-// The files baseFolder/name, each stored under its name.
-void writeZip(const QString& zipName, const QString& baseFolder, const QStringList& names);
 
 }  // namespace sys

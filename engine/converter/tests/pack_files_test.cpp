@@ -2,6 +2,7 @@
 
 #include "engine/converter/file_times.h"
 #include "platform/system/archive_files.h"
+#include "testing/archive_fixture.h"
 #include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
@@ -58,8 +59,8 @@ TEST_F(Packing, OutputsGoIntoTheZipAndAreDeleted)
     outputs.append(qpath(dir / "elsewhere" / "c.pst"));
     engine::PackFiles(outputs, options);
     EXPECT_TRUE(outputs.isEmpty());
-    EXPECT_EQ(sys::listArchive(qpath(dir / "out" / "a.zip")),
-              (QStringList{QStringLiteral("a.pst"), QStringLiteral("sub/b.pst"), QStringLiteral("c.pst")}));
+    EXPECT_EQ(testing_support::archiveEntryNames(dir / "out" / "a.zip"),
+              (std::vector<std::string>{"a.pst", "sub/b.pst", "c.pst"}));
     EXPECT_FALSE(fs::exists(dir / "out" / "a.pst"));
     EXPECT_FALSE(fs::exists(dir / "out" / "sub" / "b.pst"));
     EXPECT_FALSE(fs::exists(dir / "elsewhere" / "c.pst"));

@@ -34,6 +34,8 @@ struct ConvertRun {
     explicit ConvertRun(const std::string& file)
     {
         ensureApplication();
+        // As at program start: the list frees the folder paths put into it.
+        RegisterFolderPathInfo();
         if (!file.empty())
             options.SetOSTFileName(QString::fromStdString(testing_support::requireSharedFile(file).string()));
         options.SetDestination(QStringLiteral("/nonexistent/out.pst"));

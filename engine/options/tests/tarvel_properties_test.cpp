@@ -166,8 +166,6 @@ TEST_F(TarvelPropertiesOpen, WaitEndsWhenTheNameChanges)
     EXPECT_FALSE(options.IsOSTLoaded());
     EXPECT_EQ(options.OSTFileName(), kMissingB);
 
-    QTimer::singleShot(0, &options, [&] { options.AbortWaitForOST(); });
-    EXPECT_FALSE(options.WaitForOST());
     opener->release();
     EXPECT_TRUE(options.WaitForOST());
 }

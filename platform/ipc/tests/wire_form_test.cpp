@@ -114,7 +114,6 @@ TEST(MessageData, LargeValuesGoToATemporaryFile)
     writer.join();
     ASSERT_EQ(got.status, TReadStatus::Message);
     EXPECT_TRUE(got.message->Data.entries()[1].value.spill);
-    EXPECT_EQ(got.message->Data.StreamSize("big"), big.size());
     EXPECT_EQ(got.message->Data.ReadStream("big")->readAll(), big);
     EXPECT_EQ(got.message->Data.ReadString("small"), "x");
 }

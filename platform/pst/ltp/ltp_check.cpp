@@ -218,18 +218,4 @@ Findings checkNameIdMap(const ndb::NodeContent& content)
     return out;
 }
 
-Findings checkLtpNode(const ndb::NodeContent& content)
-{
-    if (content.blocks.empty() || content.blocks[0].size() < 4 || content.blocks[0][2] != std::byte{kHeapSignature})
-        return {};
-    switch (std::to_integer<std::uint8_t>(content.blocks[0][3])) {
-    case kClientProperties:
-        return checkPropertyContext(content);
-    case kClientTable:
-        return checkTableContext(content);
-    default:
-        return checkHeap(content);
-    }
-}
-
 }  // namespace pst::ltp

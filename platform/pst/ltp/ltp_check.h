@@ -26,7 +26,5 @@ std::vector<std::string> checkPropertyContext(const ndb::NodeContent& content);
 std::vector<std::string> checkTableContext(const ndb::NodeContent& content);
 // The map's property context, its streams, and its buckets against its entries.
 std::vector<std::string> checkNameIdMap(const ndb::NodeContent& content);
-// The PC or TC check by the heap's client signature; nothing for data that is no heap.
-std::vector<std::string> checkLtpNode(const ndb::NodeContent& content);
 
 }  // namespace pst::ltp

@@ -188,11 +188,4 @@ std::string PropertyValue::asString8() const
     return std::string(reinterpret_cast<const char*>(m_data.data()), m_data.size());
 }
 
-std::vector<Bytes> PropertyValue::items() const
-{
-    if (!isMultiValued(m_type) || fixedSize(elementType(m_type)))
-        throw Error::invalid("property value of type " + typeName(m_type) + " has no variable-size items");
-    return splitVariableItems(m_data);
-}
-
 }  // namespace pst::ltp

@@ -48,8 +48,6 @@ public:
     std::uint64_t asTime() const;
     std::u16string asString() const;
     std::string asString8() const;
-    // Every item of a variable-size multi-valued type (strings as UTF-16LE bytes).
-    std::vector<Bytes> items() const;
 
     friend bool operator==(const PropertyValue&, const PropertyValue&) = default;
 

@@ -1,5 +1,6 @@
 #include "platform/pst/messaging/compressed_rtf.h"
 
+#include "platform/pst/messaging/compressed_rtf_format.h"
 #include "platform/pst/ndb/crc.h"
 
 #include <array>
@@ -9,28 +10,7 @@ namespace pst::messaging {
 
 namespace {
 
-constexpr std::uint32_t kCompressed = 0x75465A4C;    // "LZFu"
-constexpr std::uint32_t kUncompressed = 0x414C454D;  // "MELA"
-constexpr std::size_t kHeaderSize = 16;
-constexpr std::size_t kDictionarySize = 4096;
-constexpr std::size_t kMinMatch = 2;
-constexpr std::size_t kMaxMatch = 17;
-
-// The dictionary's initial content ([MS-OXRTFCP] 2.1.2.1).
-constexpr std::string_view kInitialDictionary =
-    "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern \\fscript "
-    "\\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0\\blue0\r\n\\par "
-    "\\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
-static_assert(kInitialDictionary.size() == 207);
-
-using Dictionary = std::array<std::uint8_t, kDictionarySize>;
-
-Dictionary initialDictionary()
-{
-    Dictionary dict{};
-    std::memcpy(dict.data(), kInitialDictionary.data(), kInitialDictionary.size());
-    return dict;
-}
+using namespace rtf;
 
 // Finds the longest match for input[pos..] in the dictionary. Candidates come
 // from hash chains over byte pairs; a match may run into the bytes it is
@@ -160,70 +140,6 @@ Bytes compressRtf(ByteSpan rtf)
     header.u32(ndb::computeCrc(contents));
     std::memcpy(result.data(), header.data().data(), kHeaderSize);
     return result;
-}
-
-Bytes decompressRtf(ByteSpan compressed)
-{
-    ByteReader header(compressed, "compressed RTF header");
-    const std::uint32_t compSize = header.u32();
-    const std::uint32_t rawSize = header.u32();
-    const std::uint32_t compType = header.u32();
-    const std::uint32_t crc = header.u32();
-    if (compSize < 12 || compSize - 12 > compressed.size() - kHeaderSize)
-        throw Error::corrupt("compressed RTF: COMPSIZE " + hex(compSize) + " does not fit the " +
-                             hex(compressed.size()) + " bytes given");
-    ByteSpan contents = compressed.subspan(kHeaderSize, compSize - 12);
-
-    if (compType == kUncompressed) {
-        if (rawSize > contents.size())
-            throw Error::corrupt("compressed RTF: RAWSIZE " + hex(rawSize) + " exceeds the stored data");
-        return Bytes(contents.begin(), contents.begin() + rawSize);
-    }
-    if (compType != kCompressed)
-        throw Error::corrupt("compressed RTF: unknown COMPTYPE " + hex(compType));
-    if (const std::uint32_t actual = ndb::computeCrc(contents); actual != crc)
-        throw Error::corrupt("compressed RTF: CRC " + hex(actual) + " differs from the header's " + hex(crc));
-
-    Dictionary dict = initialDictionary();
-    std::size_t writePos = kInitialDictionary.size();
-    Bytes out;
-    out.reserve(rawSize);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(contents.data());
-    std::size_t pos = 0;
-    const std::size_t end = contents.size();
-    auto put = [&](std::uint8_t b) {
-        if (out.size() >= rawSize)
-            throw Error::corrupt("compressed RTF: data runs past RAWSIZE " + hex(rawSize));
-        out.push_back(static_cast<std::byte>(b));
-        dict[writePos] = b;
-        writePos = (writePos + 1) % kDictionarySize;
-    };
-    while (pos < end) {
-        std::uint8_t control = p[pos++];
-        for (int bit = 0; bit < 8; ++bit) {
-            if (!(control & (1u << bit))) {
-                if (pos >= end)
-                    throw Error::corrupt("compressed RTF: ends inside a run, without an end marker");
-                put(p[pos++]);
-                continue;
-            }
-            if (pos + 2 > end)
-                throw Error::corrupt("compressed RTF: a reference is cut off at " + hex(pos));
-            std::uint16_t ref = static_cast<std::uint16_t>((p[pos] << 8) | p[pos + 1]);
-            pos += 2;
-            std::size_t offset = ref >> 4;
-            std::size_t length = (ref & 0x0f) + kMinMatch;
-            if (offset == writePos) {
-                if (out.size() != rawSize)
-                    throw Error::corrupt("compressed RTF: ends after " + hex(out.size()) + " of " + hex(rawSize) +
-                                         " bytes");
-                return out;
-            }
-            for (std::size_t i = 0; i < length; ++i)
-                put(dict[(offset + i) % kDictionarySize]);
-        }
-    }
-    throw Error::corrupt("compressed RTF: no end marker");
 }
 
 }  // namespace pst::messaging

@@ -13,9 +13,4 @@ namespace pst::messaging {
 // "LZFu" form with its CRC.
 Bytes compressRtf(ByteSpan rtf);
 
-// Decompresses either form ("LZFu" compressed or "MELA" stored). Throws
-// pst::Error (Corrupt) on a bad header, a size or CRC mismatch, or a
-// reference that runs past the declared size.
-Bytes decompressRtf(ByteSpan compressed);
-
 }  // namespace pst::messaging

@@ -124,13 +124,6 @@ void Store::load()
     m_searchUpdates.load(*m_tx);
 }
 
-std::u16string Store::displayName() const
-{
-    const ndb::NodeContent node = readNode(NID_MESSAGE_STORE);
-    auto name = ltp::PropertyContext(node).find(mapi::PidTagDisplayName);
-    return name ? name->asString() : std::u16string();
-}
-
 void Store::setDisplayName(const std::u16string& name)
 {
     const ndb::NodeContent node = readNode(NID_MESSAGE_STORE);

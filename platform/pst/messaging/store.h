@@ -45,7 +45,6 @@ public:
 
     // "Top of Outlook data file": the folder under which user folders live.
     ndb::NodeId ipmSubtree() const { return m_ipmSubtree; }
-    std::u16string displayName() const;
     // Renames the store (the message store's PidTagDisplayName); written at the next commit.
     void setDisplayName(const std::u16string& name);
     // Whether Outlook asks for a password to open the store (a CRC of it is set).

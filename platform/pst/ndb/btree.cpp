@@ -94,47 +94,4 @@ std::vector<NbtEntry> BTreeReader::allNodes() const
     return out;
 }
 
-BlockRef buildBTree(PageType tree, std::vector<BbtEntry> blocks, std::vector<NbtEntry> nodes, const PageSink& writePage)
-{
-    // Leaves first, then one index level after another until one page is left.
-    std::vector<BtIndexEntry> level;
-    std::size_t leafCap = BTreePage::capacity(tree, 0);
-    std::size_t total = tree == PageType::Bbt ? blocks.size() : nodes.size();
-    for (std::size_t i = 0; i == 0 || i < total; i += leafCap) {
-        BTreePage page;
-        std::size_t n = std::min(leafCap, total - std::min(i, total));
-        if (tree == PageType::Bbt)
-            page.blocks.assign(blocks.begin() + static_cast<std::ptrdiff_t>(i),
-                               blocks.begin() + static_cast<std::ptrdiff_t>(i + n));
-        else
-            page.nodes.assign(nodes.begin() + static_cast<std::ptrdiff_t>(i),
-                              nodes.begin() + static_cast<std::ptrdiff_t>(i + n));
-        BlockRef ref = writePage(page);
-        level.push_back({n ? page.keyAt(0) : 0, ref});
-        if (total == 0)
-            break;
-    }
-    return buildIndexLevels(tree, std::move(level), writePage);
-}
-
-BlockRef buildIndexLevels(PageType tree, std::vector<BtIndexEntry> level, const PageSink& writePage)
-{
-    std::uint8_t depth = 0;
-    std::size_t indexCap = BTreePage::capacity(tree, 1);
-    while (level.size() > 1) {
-        ++depth;
-        std::vector<BtIndexEntry> parents;
-        for (std::size_t i = 0; i < level.size(); i += indexCap) {
-            BTreePage page;
-            page.level = depth;
-            page.index.assign(level.begin() + static_cast<std::ptrdiff_t>(i),
-                              level.begin() + static_cast<std::ptrdiff_t>(std::min(level.size(), i + indexCap)));
-            BlockRef ref = writePage(page);
-            parents.push_back({page.index.front().key, ref});
-        }
-        level = std::move(parents);
-    }
-    return level.front().child;
-}
-
 }  // namespace pst::ndb

@@ -42,14 +42,8 @@ private:
     BlockRef m_root;
 };
 
-// Builds a B-tree bottom-up from entries sorted by key. `writePage` receives
-// each sealed-to-be page (level and entries filled) and returns where it wrote
-// it; every index key is the first key of its child. An empty tree is one
-// empty leaf page. Returns the root.
+// Receives each sealed-to-be page (level and entries filled) and returns
+// where it wrote it.
 using PageSink = std::function<BlockRef(const BTreePage&)>;
-BlockRef buildBTree(PageType tree, std::vector<BbtEntry> blocks, std::vector<NbtEntry> nodes, const PageSink& writePage);
-// The index levels above pages given by their first key, in key order; the
-// root (the one page itself when there is one).
-BlockRef buildIndexLevels(PageType tree, std::vector<BtIndexEntry> level, const PageSink& writePage);
 
 }  // namespace pst::ndb

@@ -37,7 +37,6 @@ public:
     // Every entry in key order, as this transaction has them.
     template <typename Visit>
     void forEach(Visit&& visit) const;
-    std::size_t changes() const { return m_changes.size(); }
 
     bool changed() const { return !m_changes.empty() || m_writer.changed(); }
     // Writes the changed leaves and the index; the changes are then in the

@@ -26,11 +26,11 @@ TEST(ByteWriter, PatchesFieldsWrittenEarlier)
     ByteWriter out;
     out.u32(0);
     out.u64(0x1122334455667788ull);
-    out.patchU32(0, 0xdeadbeef);
+    out.patchU8(1, 0xbe);
     ByteReader in(out.data());
-    EXPECT_EQ(in.u32(), 0xdeadbeefu);
+    EXPECT_EQ(in.u32(), 0x0000be00u);
     EXPECT_EQ(in.u64(), 0x1122334455667788ull);
-    EXPECT_THROW(out.patchU32(10, 1), Error);
+    EXPECT_THROW(out.patchU8(12, 1), Error);
 }
 
 TEST(NodeContent, FromStreamSplitsIntoFullBlocks)

@@ -1,5 +1,6 @@
 #include "platform/pst/ndb/crc.h"
 #include "platform/pst/messaging/compressed_rtf.h"
+#include "platform/pst/tests/rtf_decompressor.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 using namespace pst;
 using pst::messaging::compressRtf;
-using pst::messaging::decompressRtf;
+using messaging_test::decompressRtf;
 
 namespace {
 
@@ -30,8 +31,9 @@ Bytes fromHex(const std::string& hexText)
 
 }  // namespace
 
-// Known answers from the worked examples of [MS-OXRTFCP] section 4: a plain
-// run, and a reference that reads the bytes it is writing.
+// Known answers from the worked examples of [MS-OXRTFCP] section 4 (a plain
+// run, and a reference that reads the bytes it is writing): the reader the
+// round trips below rely on reads the standard's own bytes.
 TEST(CompressedRtf, DecompressesTheStandardsExamples)
 {
     struct Case {
@@ -76,27 +78,6 @@ TEST(CompressedRtf, RoundTripsTextOfEveryShape)
         EXPECT_EQ(header.u32(), text.size());
     }
     EXPECT_LT(compressRtf(bytesOf(repetitive)).size(), repetitive.size() / 4);
-}
-
-TEST(CompressedRtf, RefusesDamagedData)
-{
-    Bytes good = compressRtf(bytesOf("{\\rtf1\\ansi hello hello hello}"));
-    Bytes badCrc = good;
-    badCrc[20] ^= std::byte{0x40};
-    Bytes shortRaw = good;
-    shortRaw[4] = std::byte{3};  // RAWSIZE smaller than the data
-    Bytes cut(good.begin(), good.end() - 4);
-    Bytes unknownType = good;
-    unknownType[8] = std::byte{'X'};
-    for (const Bytes* damaged : {&badCrc, &shortRaw, &cut, &unknownType})
-        EXPECT_THROW(decompressRtf(*damaged), Error);
-    EXPECT_THROW(decompressRtf(Bytes(10)), Error);
-}
-
-TEST(CompressedRtf, ReadsTheStoredForm)
-{
-    Bytes stored = fromHex("0f 00 00 00 03 00 00 00 4d 45 4c 41 00 00 00 00 61 62 63 ");
-    EXPECT_EQ(decompressRtf(stored), bytesOf("abc"));
 }
 
 TEST(PstCrc, MatchesThePstVariantNotZlibs)

@@ -104,7 +104,9 @@ TEST(LtpDamage, RandomlyDamagedNodesNeverCrash)
                 sub.resize(random() % (sub.size() + 1));
             }
             ASSERT_NO_THROW(readAll(bad)) << "round " << round;
-            ASSERT_NO_THROW(checkLtpNode(bad));
+            ASSERT_NO_THROW(checkPropertyContext(bad));
+            ASSERT_NO_THROW(checkTableContext(bad));
+            ASSERT_NO_THROW(checkHeap(bad));
             ASSERT_NO_THROW(checkNameIdMap(bad));
             ASSERT_NO_THROW(checkFillLevels(bad));
         }

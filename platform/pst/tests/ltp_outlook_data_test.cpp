@@ -51,6 +51,24 @@ std::uint8_t clientOf(const ndb::NodeContent& c)
     return std::to_integer<std::uint8_t>(c.blocks[0][3]);
 }
 
+// The check for what the node holds: its heap's client, or nothing for data
+// that is no heap.
+std::vector<std::string> checkByClient(std::uint32_t nid, const ndb::NodeContent& c)
+{
+    if (nid == kNameMapNid)
+        return checkNameIdMap(c);
+    switch (clientOf(c)) {
+    case 0:
+        return {};
+    case kClientProperties:
+        return checkPropertyContext(c);
+    case kClientTable:
+        return checkTableContext(c);
+    default:
+        return checkHeap(c);
+    }
+}
+
 Bytes entryIdOf(std::uint32_t nid, ByteSpan recordKey)
 {
     ByteWriter w;
@@ -72,8 +90,7 @@ TEST(LtpOnOutlookFiles, EveryHeapTableAndMapPassesTheChecks)
         SCOPED_TRACE(path.filename().string());
         auto db = ndb::NodeDatabase::open(path);
         forEachContent(*db, [&](std::uint32_t nid, const ndb::NodeContent& c) {
-            auto findings = nid == kNameMapNid ? checkNameIdMap(c) : checkLtpNode(c);
-            for (const std::string& f : findings)
+            for (const std::string& f : checkByClient(nid, c))
                 ADD_FAILURE() << "node " << std::hex << nid << ": " << f;
             pcs += clientOf(c) == kClientProperties;
             tcs += clientOf(c) == kClientTable;

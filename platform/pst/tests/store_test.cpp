@@ -75,7 +75,6 @@ TEST(Store, ReopenedStoreFindsItsFoldersAndKeepsWhatWasThere)
     }
     {
         auto store = Store::open(file);
-        EXPECT_EQ(store->displayName(), u"twice");
         auto inbox = store->findChildFolder(store->ipmSubtree(), u"INBOX");
         ASSERT_TRUE(inbox);
         EXPECT_FALSE(store->findChildFolder(store->ipmSubtree(), u"Outbox"));

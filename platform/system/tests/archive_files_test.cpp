@@ -177,7 +177,7 @@ TEST(ExtractArchive, DamagedArchivesFailNamingTheArchive)
             EXPECT_NE(std::string(e.what()).find((dir / c.name).string()), std::string::npos) << e.what();
         }
     }
-    EXPECT_THROW(sys::listArchive(qpath(dir / "missing.zip")), sys::ArchiveError);
+    EXPECT_THROW(sys::extractArchive(qpath(dir / "missing.zip"), qpath(dir / "out")), sys::ArchiveError);
     EXPECT_THROW(sys::extractArchive(qpath(good), qpath(dir / "no-such-folder")), sys::ArchiveError);
 }
 
@@ -187,8 +187,9 @@ TEST(WriteZip, RoundTripRelativeToTheBaseFolder)
     writeFileBytes(dir / "base" / "a.pst", std::string(100000, 'a'));
     writeFileBytes(dir / "base" / "sub" / "b.pst", "bee");
     const fs::path zip = dir / "base" / "out.zip";
-    sys::writeZip(qpath(zip), qpath(dir / "base"), {QStringLiteral("a.pst"), QStringLiteral("sub/b.pst")});
-    EXPECT_EQ(sys::listArchive(qpath(zip)), (QStringList{QStringLiteral("a.pst"), QStringLiteral("sub/b.pst")}));
+    sys::writeZip(qpath(zip), {{qpath(dir / "base" / "a.pst"), QStringLiteral("a.pst")},
+                               {qpath(dir / "base" / "sub" / "b.pst"), QStringLiteral("sub/b.pst")}});
+    EXPECT_EQ(testing_support::archiveEntryNames(zip), (std::vector<std::string>{"a.pst", "sub/b.pst"}));
     // Deflated: a run of one byte shrinks to a small part of its size.
     EXPECT_LT(fs::file_size(zip), 2000u);
     fs::create_directories(dir / "back");
@@ -204,17 +205,19 @@ TEST(WriteZip, FailureLeavesNoArchiveAndKeepsAnOldOne)
     writeFileBytes(dir / "old.zip", "previous archive");
     const struct {
         const char* label;
-        QStringList names;
+        QList<sys::ZipItem> items;
     } cases[] = {
-        {"missing file", {QStringLiteral("a.pst"), QStringLiteral("gone.pst")}},
-        {"climbing name", {QStringLiteral("../a.pst")}},
-        {"absolute name", {qpath(dir / "a.pst")}},
+        {"missing file",
+         {{qpath(dir / "a.pst"), QStringLiteral("a.pst")}, {qpath(dir / "gone.pst"), QStringLiteral("gone.pst")}}},
+        {"climbing name", {{qpath(dir / "a.pst"), QStringLiteral("../a.pst")}}},
+        {"absolute name", {{qpath(dir / "a.pst"), qpath(dir / "a.pst")}}},
+        {"empty name", {{qpath(dir / "a.pst"), QString()}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_THROW(sys::writeZip(qpath(dir / "new.zip"), qpath(dir.path()), c.names), sys::ArchiveError);
+        EXPECT_THROW(sys::writeZip(qpath(dir / "new.zip"), c.items), sys::ArchiveError);
         EXPECT_FALSE(fs::exists(dir / "new.zip"));
-        EXPECT_THROW(sys::writeZip(qpath(dir / "old.zip"), qpath(dir.path()), c.names), sys::ArchiveError);
+        EXPECT_THROW(sys::writeZip(qpath(dir / "old.zip"), c.items), sys::ArchiveError);
         EXPECT_EQ(readFileBytes(dir / "old.zip"), "previous archive");
     }
 }
