@@ -1,24 +1,109 @@
 #include "platform/pst/ndb/btree_writer.h"
 
 #include <algorithm>
-#include <span>
 
 namespace pst::ndb {
 
+// The walk visits each level's pages in key order; their runs are placed
+// when the first write checks that the levels fit together.
 void BTreeWriter::addCommittedPage(const BlockRef& ref, const BTreePage& page)
 {
-    if (page.level > 0)
-        m_indexPages.push_back(ref);
-    else
+    if (page.level == 0) {
         m_leaves.push_back({page.count() ? page.keyAt(0) : 0, ref});
+        return;
+    }
+    if (m_index.size() < page.level)
+        m_index.resize(page.level);
+    m_runsPlaced = false;
+    m_index[page.level - 1].push_back({ref, page.count() ? page.keyAt(0) : 0, 0, page.count()});
 }
 
 std::vector<BlockRef> BTreeWriter::pages() const
 {
-    std::vector<BlockRef> out = m_indexPages;
+    std::vector<BlockRef> out;
+    for (const auto& level : m_index)
+        for (const IndexPage& page : level)
+            out.push_back(page.ref);
     for (const Leaf& leaf : m_leaves)
         out.push_back(leaf.ref);
     return out;
+}
+
+// Each level's runs cover the level below exactly, up to one root page.
+bool BTreeWriter::indexMatchesLeaves() const
+{
+    std::size_t below = m_leaves.size();
+    for (const auto& level : m_index) {
+        std::size_t sum = 0;
+        for (const IndexPage& page : level)
+            sum += page.count;
+        if (sum != below || level.empty())
+            return false;
+        below = level.size();
+    }
+    return below == 1;
+}
+
+// Entries of the level below go with the page the entry before them came
+// from (new ones at the start with the first), so a run keeps its page while
+// it is as it was; a changed run is written again, split into pages of at
+// most a page's capacity.
+std::vector<BTreeWriter::Placed> BTreeWriter::writeIndexLevel(const std::vector<Placed>& below,
+                                                              const std::vector<IndexPage>* old, std::uint8_t depth,
+                                                              const PageSink& writePage, const FreePage& freePage,
+                                                              std::vector<IndexPage>& pages) const
+{
+    constexpr std::size_t kNew = static_cast<std::size_t>(-1);
+    const std::size_t cap = BTreePage::capacity(m_tree, depth);
+    std::vector<std::size_t> group(below.size(), kNew);
+    if (old && !old->empty()) {
+        std::size_t g = 0, current = kNew;
+        for (std::size_t i = 0; i < below.size(); ++i) {
+            if (below[i].origin != kNew) {
+                while (g + 1 < old->size() && (*old)[g + 1].first <= below[i].origin)
+                    ++g;
+                current = g;
+            }
+            group[i] = current;
+        }
+        const auto firstKept = std::find_if(group.begin(), group.end(), [&](std::size_t x) { return x != kNew; });
+        if (firstKept != group.end())
+            std::fill(group.begin(), firstKept, *firstKept);
+    }
+    std::vector<bool> kept(old ? old->size() : 0, false);
+    std::vector<Placed> above;
+    for (std::size_t s = 0; s < below.size();) {
+        std::size_t e = s;
+        bool same = true;
+        while (e < below.size() && group[e] == group[s]) {
+            same = same && below[e].origin != kNew;
+            ++e;
+        }
+        const std::size_t g = group[s];
+        if (g != kNew && same && (*old)[g].count == e - s && (*old)[g].first == below[s].origin) {
+            kept[g] = true;
+            above.push_back({below[s].key, (*old)[g].ref, g});
+            pages.push_back({(*old)[g].ref, below[s].key, s, e - s});
+            s = e;
+            continue;
+        }
+        // Full pages, the rest in the last: a level that grows at its end stays packed.
+        for (std::size_t a = s; a < e; a += cap) {
+            const std::size_t b = std::min(e, a + cap);
+            BTreePage out;
+            out.level = depth;
+            for (std::size_t i = a; i < b; ++i)
+                out.index.push_back({below[i].key, below[i].ref});
+            const BlockRef ref = writePage(out);
+            above.push_back({below[a].key, ref, kNew});
+            pages.push_back({ref, below[a].key, a, b - a});
+        }
+        s = e;
+    }
+    for (std::size_t g = 0; g < kept.size(); ++g)
+        if (!kept[g])
+            freePage((*old)[g].ref);
+    return above;
 }
 
 void BTreeWriter::writeLeaves(std::uint64_t low, std::uint64_t high, const Collect& collect,
@@ -44,16 +129,33 @@ BlockRef BTreeWriter::write(const Collect& collect, const PageSink& writePage, c
 {
     std::sort(m_touched.begin(), m_touched.end());
     m_touched.erase(std::unique(m_touched.begin(), m_touched.end()), m_touched.end());
+    constexpr std::size_t kNew = static_cast<std::size_t>(-1);
+    if (!m_runsPlaced) {
+        // An index read from a file that does not fit this shape is written anew.
+        if (!indexMatchesLeaves()) {
+            for (const auto& level : m_index)
+                for (const IndexPage& page : level)
+                    freePage(page.ref);
+            m_index.clear();
+        }
+        for (auto& level : m_index)
+            for (std::size_t i = 1; i < level.size(); ++i)
+                level[i].first = level[i - 1].first + level[i - 1].count;
+        m_runsPlaced = true;
+    }
 
     // Runs of leaves holding a touched key are rewritten together, so that
     // their entries are packed into full pages again.
     std::vector<Leaf> leaves;
+    std::vector<std::size_t> origin;  // of each new leaf: its place in m_leaves, or kNew
     leaves.reserve(m_leaves.size() + m_touched.size() / BTreePage::capacity(m_tree, 0) + 1);
+    origin.reserve(leaves.capacity());
     auto lowOf = [&](std::size_t i) { return i == 0 ? 0 : m_leaves[i].firstKey; };
     auto highOf = [&](std::size_t i) { return i + 1 < m_leaves.size() ? m_leaves[i + 1].firstKey : kNoKey; };
     std::size_t t = 0;
     for (std::size_t i = 0; i < m_leaves.size();) {
         if (t == m_touched.size() || m_touched[t] >= highOf(i)) {
+            origin.push_back(i);
             leaves.push_back(m_leaves[i++]);
             continue;
         }
@@ -69,64 +171,34 @@ BlockRef BTreeWriter::write(const Collect& collect, const PageSink& writePage, c
         for (std::size_t k = i; k <= last; ++k)
             freePage(m_leaves[k].ref);
         writeLeaves(lowOf(i), highOf(last), collect, writePage, leaves);
+        origin.resize(leaves.size(), kNew);
         i = last + 1;
     }
     if (m_leaves.empty())
         writeLeaves(0, kNoKey, collect, writePage, leaves);
     if (leaves.empty())
         leaves.push_back({0, writePage(BTreePage{})});  // an empty tree is one empty leaf
+    origin.resize(leaves.size(), kNew);
     m_leaves = std::move(leaves);
     m_touched.clear();
 
-    // Index pages whose entries are those of the page at the same place in
-    // the last commit are kept: with new keys mostly at the tree's end, most
-    // of the index stays where it is.
+    std::vector<Placed> level(m_leaves.size());
+    for (std::size_t i = 0; i < m_leaves.size(); ++i)
+        level[i] = {m_leaves[i].firstKey, m_leaves[i].ref, origin[i]};
     std::vector<std::vector<IndexPage>> index;
-    std::vector<BlockRef> kept;
-    std::vector<BtIndexEntry> level;
-    level.reserve(m_leaves.size());
-    for (const Leaf& leaf : m_leaves)
-        level.push_back({leaf.firstKey, leaf.ref});
-    const std::size_t indexCap = BTreePage::capacity(m_tree, 1);
-    auto same = [](const std::vector<BtIndexEntry>& a, std::span<const BtIndexEntry> b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
-                   return x.key == y.key && x.child == y.child;
-               });
-    };
     while (level.size() > 1) {
         const std::size_t depth = index.size() + 1;
         const std::vector<IndexPage>* old = depth <= m_index.size() ? &m_index[depth - 1] : nullptr;
         std::vector<IndexPage> pages;
-        std::vector<BtIndexEntry> parents;
-        for (std::size_t i = 0, k = 0; i < level.size(); i += indexCap, ++k) {
-            std::span<const BtIndexEntry> children(level.data() + i, std::min(level.size(), i + indexCap) - i);
-            IndexPage page{{}, std::vector<BtIndexEntry>(children.begin(), children.end())};
-            if (old && k < old->size() && same((*old)[k].children, children)) {
-                page.ref = (*old)[k].ref;
-                kept.push_back(page.ref);
-            } else {
-                BTreePage out;
-                out.level = static_cast<std::uint8_t>(depth);
-                out.index = page.children;
-                page.ref = writePage(out);
-            }
-            parents.push_back({children.front().key, page.ref});
-            pages.push_back(std::move(page));
-        }
+        level = writeIndexLevel(level, old, static_cast<std::uint8_t>(depth), writePage, freePage, pages);
         index.push_back(std::move(pages));
-        level = std::move(parents);
     }
-    std::sort(kept.begin(), kept.end(), [](const BlockRef& a, const BlockRef& b) { return a.offset < b.offset; });
-    for (const BlockRef& page : m_indexPages)
-        if (!std::binary_search(kept.begin(), kept.end(), page,
-                                [](const BlockRef& a, const BlockRef& b) { return a.offset < b.offset; }))
-            freePage(page);
-    m_indexPages.clear();
-    for (const auto& pages : index)
-        for (const IndexPage& page : pages)
-            m_indexPages.push_back(page.ref);
+    // Levels the tree no longer reaches.
+    for (std::size_t depth = index.size(); depth < m_index.size(); ++depth)
+        for (const IndexPage& page : m_index[depth])
+            freePage(page.ref);
     m_index = std::move(index);
-    return level.front().child;
+    return level.front().ref;
 }
 
 }  // namespace pst::ndb

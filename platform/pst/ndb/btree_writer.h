@@ -2,7 +2,10 @@
 // Writing one B-tree (BBT or NBT) of a file at each commit. The leaf pages of
 // the last commit are kept by reference; a commit rewrites only the leaves
 // whose key range holds a key changed since, and the index pages whose
-// children changed. A commit so costs what changed, not what the tree holds.
+// children changed: an index page lists a run of the level below whose
+// length may change (up to a full page, then it splits), so that a leaf
+// added or dropped changes its parent alone, not every page after it. A
+// commit so costs what changed, not what the tree holds.
 //
 // Pages are never rewritten in place: replaced pages are handed back to be
 // freed, and new pages go wherever the sink puts them.
@@ -63,16 +66,30 @@ private:
     void writeLeaves(std::uint64_t low, std::uint64_t high, const Collect& collect, const PageSink& writePage,
                      std::vector<Leaf>& out) const;
 
-    // An index page written by this writer, with the entries it holds.
+    // An index page: its key and place, and the run of entries of the level
+    // below (from `first`) that it lists.
     struct IndexPage {
         BlockRef ref;
-        std::vector<BtIndexEntry> children;
+        std::uint64_t firstKey = 0;
+        std::size_t first = 0;
+        std::size_t count = 0;
     };
+    // One entry of a level being written: where it came from in the last
+    // write's same level (npos: written now).
+    struct Placed {
+        std::uint64_t key = 0;
+        BlockRef ref;
+        std::size_t origin = 0;
+    };
+    std::vector<Placed> writeIndexLevel(const std::vector<Placed>& below, const std::vector<IndexPage>* old,
+                                        std::uint8_t depth, const PageSink& writePage, const FreePage& freePage,
+                                        std::vector<IndexPage>& pages) const;
+    bool indexMatchesLeaves() const;
 
     PageType m_tree;
     std::vector<Leaf> m_leaves;
-    std::vector<BlockRef> m_indexPages;
-    std::vector<std::vector<IndexPage>> m_index;  // by level from 1; empty when read from the file
+    std::vector<std::vector<IndexPage>> m_index;  // by level from 1, each in key order
+    bool m_runsPlaced = true;                      // IndexPage::first set (not so for pages read from a file)
     std::vector<std::uint64_t> m_touched;
 };
 
