@@ -101,8 +101,11 @@ void OneStreamedAttachment(benchmark::State& state)
 {
     namespace ltp = pst::ltp;
     const std::uint64_t total = kAttachmentMessages * kAttachmentBytes;
+    TempDir dir;
     for (auto _ : state) {
-        TempDir dir;
+        state.PauseTiming();
+        std::filesystem::remove(dir / "streamed.pst");
+        state.ResumeTiming();
         auto store = pst::messaging::Store::create(dir / "streamed.pst", u"streamed attachment");
         const auto folder = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
         store->commit();
@@ -120,13 +123,18 @@ void OneStreamedAttachment(benchmark::State& state)
 BENCHMARK(OneStreamedAttachment)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same bytes as AttachmentMessages' attachment data, written in blocks of
-// a PST data block's size and flushed at the end, as the store flushes at commit.
+// a PST data block's size and flushed at the end, as the store flushes at
+// commit. OneStreamedAttachment is to be read beside it.
 void PlainSequentialWrite(benchmark::State& state)
 {
     const std::uint64_t total = kAttachmentMessages * kAttachmentBytes;
     pst::Bytes chunk(8176, std::byte{0x5A});
+    TempDir dir;
     for (auto _ : state) {
-        TempDir dir;
+        // Removing the last file is no part of writing one.
+        state.PauseTiming();
+        std::filesystem::remove(dir / "plain.bin");
+        state.ResumeTiming();
         pst::ndb::DiskFile file(dir / "plain.bin", pst::ndb::DiskFile::Mode::Create);
         for (std::uint64_t at = 0; at < total; at += chunk.size())
             file.write(at, pst::ByteSpan(chunk).first(static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), total - at))));

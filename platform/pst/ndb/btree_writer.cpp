@@ -48,14 +48,14 @@ bool BTreeWriter::indexMatchesLeaves() const
 // from (new ones at the start with the first), so a run keeps its page while
 // it is as it was; a changed run is written again, split into pages of at
 // most a page's capacity.
-std::vector<BTreeWriter::Placed> BTreeWriter::writeIndexLevel(const std::vector<Placed>& below,
-                                                              const std::vector<IndexPage>* old, std::uint8_t depth,
-                                                              const PageSink& writePage, const FreePage& freePage,
-                                                              std::vector<IndexPage>& pages) const
+void BTreeWriter::writeIndexLevel(const std::vector<Placed>& below, const std::vector<IndexPage>* old,
+                                  std::uint8_t depth, const PageSink& writePage, const FreePage& freePage,
+                                  std::vector<IndexPage>& pages, std::vector<Placed>& above)
 {
     constexpr std::size_t kNew = static_cast<std::size_t>(-1);
     const std::size_t cap = BTreePage::capacity(m_tree, depth);
-    std::vector<std::size_t> group(below.size(), kNew);
+    std::vector<std::size_t>& group = m_group;
+    group.assign(below.size(), kNew);
     if (old && !old->empty()) {
         std::size_t g = 0, current = kNew;
         for (std::size_t i = 0; i < below.size(); ++i) {
@@ -71,7 +71,8 @@ std::vector<BTreeWriter::Placed> BTreeWriter::writeIndexLevel(const std::vector<
             std::fill(group.begin(), firstKept, *firstKept);
     }
     std::vector<bool> kept(old ? old->size() : 0, false);
-    std::vector<Placed> above;
+    above.clear();
+    pages.clear();
     for (std::size_t s = 0; s < below.size();) {
         std::size_t e = s;
         bool same = true;
@@ -103,7 +104,6 @@ std::vector<BTreeWriter::Placed> BTreeWriter::writeIndexLevel(const std::vector<
     for (std::size_t g = 0; g < kept.size(); ++g)
         if (!kept[g])
             freePage((*old)[g].ref);
-    return above;
 }
 
 void BTreeWriter::writeLeaves(std::uint64_t low, std::uint64_t high, const Collect& collect,
@@ -146,8 +146,10 @@ BlockRef BTreeWriter::write(const Collect& collect, const PageSink& writePage, c
 
     // Runs of leaves holding a touched key are rewritten together, so that
     // their entries are packed into full pages again.
-    std::vector<Leaf> leaves;
-    std::vector<std::size_t> origin;  // of each new leaf: its place in m_leaves, or kNew
+    std::vector<Leaf>& leaves = m_spareLeaves;
+    std::vector<std::size_t>& origin = m_origin;  // of each new leaf: its place in m_leaves, or kNew
+    leaves.clear();
+    origin.clear();
     leaves.reserve(m_leaves.size() + m_touched.size() / BTreePage::capacity(m_tree, 0) + 1);
     origin.reserve(leaves.capacity());
     auto lowOf = [&](std::size_t i) { return i == 0 ? 0 : m_leaves[i].firstKey; };
@@ -179,25 +181,30 @@ BlockRef BTreeWriter::write(const Collect& collect, const PageSink& writePage, c
     if (leaves.empty())
         leaves.push_back({0, writePage(BTreePage{})});  // an empty tree is one empty leaf
     origin.resize(leaves.size(), kNew);
-    m_leaves = std::move(leaves);
+    std::swap(m_leaves, leaves);
     m_touched.clear();
 
-    std::vector<Placed> level(m_leaves.size());
+    std::vector<Placed>& level = m_level;
+    level.clear();
+    level.reserve(m_leaves.size());
     for (std::size_t i = 0; i < m_leaves.size(); ++i)
-        level[i] = {m_leaves[i].firstKey, m_leaves[i].ref, origin[i]};
-    std::vector<std::vector<IndexPage>> index;
+        level.push_back({m_leaves[i].firstKey, m_leaves[i].ref, origin[i]});
+    std::vector<std::vector<IndexPage>>& index = m_spareIndex;
+    std::size_t depth = 0;
     while (level.size() > 1) {
-        const std::size_t depth = index.size() + 1;
+        ++depth;
         const std::vector<IndexPage>* old = depth <= m_index.size() ? &m_index[depth - 1] : nullptr;
-        std::vector<IndexPage> pages;
-        level = writeIndexLevel(level, old, static_cast<std::uint8_t>(depth), writePage, freePage, pages);
-        index.push_back(std::move(pages));
+        if (index.size() < depth)
+            index.resize(depth);
+        writeIndexLevel(level, old, static_cast<std::uint8_t>(depth), writePage, freePage, index[depth - 1], m_above);
+        std::swap(level, m_above);
     }
     // Levels the tree no longer reaches.
-    for (std::size_t depth = index.size(); depth < m_index.size(); ++depth)
-        for (const IndexPage& page : m_index[depth])
+    for (std::size_t d = depth; d < m_index.size(); ++d)
+        for (const IndexPage& page : m_index[d])
             freePage(page.ref);
-    m_index = std::move(index);
+    std::swap(m_index, index);
+    m_index.resize(depth);
     return level.front().ref;
 }
 

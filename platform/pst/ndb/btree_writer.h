@@ -81,15 +81,24 @@ private:
         BlockRef ref;
         std::size_t origin = 0;
     };
-    std::vector<Placed> writeIndexLevel(const std::vector<Placed>& below, const std::vector<IndexPage>* old,
-                                        std::uint8_t depth, const PageSink& writePage, const FreePage& freePage,
-                                        std::vector<IndexPage>& pages) const;
+    void writeIndexLevel(const std::vector<Placed>& below, const std::vector<IndexPage>* old, std::uint8_t depth,
+                         const PageSink& writePage, const FreePage& freePage, std::vector<IndexPage>& pages,
+                         std::vector<Placed>& above);
     bool indexMatchesLeaves() const;
 
     PageType m_tree;
     std::vector<Leaf> m_leaves;
     std::vector<std::vector<IndexPage>> m_index;  // by level from 1, each in key order
     bool m_runsPlaced = true;                      // IndexPage::first set (not so for pages read from a file)
+    // Room for the next write's lists, kept from one write to the next: a
+    // large tree's lists, made anew at each commit, cost more in fresh
+    // memory than in the work done on them.
+    std::vector<Leaf> m_spareLeaves;
+    std::vector<std::vector<IndexPage>> m_spareIndex;
+    std::vector<std::size_t> m_origin;
+    std::vector<std::size_t> m_group;
+    std::vector<Placed> m_level;
+    std::vector<Placed> m_above;
     std::vector<std::uint64_t> m_touched;
 };
 
