@@ -4,6 +4,27 @@
 
 namespace pst::ndb {
 
+namespace {
+
+// Puts each run of `fresh` in the place of its change's old entries, from the
+// last change to the first so that the places of the earlier ones hold.
+template <typename Entry, typename Change>
+void spliceAll(std::vector<Entry>& entries, const std::vector<Change>& changes, const std::vector<std::vector<Entry>>& fresh)
+{
+    for (std::size_t k = changes.size(); k-- > 0;) {
+        const auto begin = static_cast<std::ptrdiff_t>(changes[k].oldBegin);
+        const auto end = static_cast<std::ptrdiff_t>(changes[k].oldEnd);
+        if (fresh[k].size() == changes[k].oldEnd - changes[k].oldBegin) {
+            std::copy(fresh[k].begin(), fresh[k].end(), entries.begin() + begin);
+        } else {
+            entries.erase(entries.begin() + begin, entries.begin() + end);
+            entries.insert(entries.begin() + begin, fresh[k].begin(), fresh[k].end());
+        }
+    }
+}
+
+}  // namespace
+
 // The walk visits each level's pages in key order; their runs are placed
 // when the first write checks that the levels fit together.
 void BTreeWriter::addCommittedPage(const BlockRef& ref, const BTreePage& page)
@@ -44,68 +65,6 @@ bool BTreeWriter::indexMatchesLeaves() const
     return below == 1;
 }
 
-// Entries of the level below go with the page the entry before them came
-// from (new ones at the start with the first), so a run keeps its page while
-// it is as it was; a changed run is written again, split into pages of at
-// most a page's capacity.
-void BTreeWriter::writeIndexLevel(const std::vector<Placed>& below, const std::vector<IndexPage>* old,
-                                  std::uint8_t depth, const PageSink& writePage, const FreePage& freePage,
-                                  std::vector<IndexPage>& pages, std::vector<Placed>& above)
-{
-    constexpr std::size_t kNew = static_cast<std::size_t>(-1);
-    const std::size_t cap = BTreePage::capacity(m_tree, depth);
-    std::vector<std::size_t>& group = m_group;
-    group.assign(below.size(), kNew);
-    if (old && !old->empty()) {
-        std::size_t g = 0, current = kNew;
-        for (std::size_t i = 0; i < below.size(); ++i) {
-            if (below[i].origin != kNew) {
-                while (g + 1 < old->size() && (*old)[g + 1].first <= below[i].origin)
-                    ++g;
-                current = g;
-            }
-            group[i] = current;
-        }
-        const auto firstKept = std::find_if(group.begin(), group.end(), [&](std::size_t x) { return x != kNew; });
-        if (firstKept != group.end())
-            std::fill(group.begin(), firstKept, *firstKept);
-    }
-    std::vector<bool> kept(old ? old->size() : 0, false);
-    above.clear();
-    pages.clear();
-    for (std::size_t s = 0; s < below.size();) {
-        std::size_t e = s;
-        bool same = true;
-        while (e < below.size() && group[e] == group[s]) {
-            same = same && below[e].origin != kNew;
-            ++e;
-        }
-        const std::size_t g = group[s];
-        if (g != kNew && same && (*old)[g].count == e - s && (*old)[g].first == below[s].origin) {
-            kept[g] = true;
-            above.push_back({below[s].key, (*old)[g].ref, g});
-            pages.push_back({(*old)[g].ref, below[s].key, s, e - s});
-            s = e;
-            continue;
-        }
-        // Full pages, the rest in the last: a level that grows at its end stays packed.
-        for (std::size_t a = s; a < e; a += cap) {
-            const std::size_t b = std::min(e, a + cap);
-            BTreePage out;
-            out.level = depth;
-            for (std::size_t i = a; i < b; ++i)
-                out.index.push_back({below[i].key, below[i].ref});
-            const BlockRef ref = writePage(out);
-            above.push_back({below[a].key, ref, kNew});
-            pages.push_back({ref, below[a].key, a, b - a});
-        }
-        s = e;
-    }
-    for (std::size_t g = 0; g < kept.size(); ++g)
-        if (!kept[g])
-            freePage((*old)[g].ref);
-}
-
 void BTreeWriter::writeLeaves(std::uint64_t low, std::uint64_t high, const Collect& collect,
                               const PageSink& writePage, std::vector<Leaf>& out) const
 {
@@ -125,11 +84,101 @@ void BTreeWriter::writeLeaves(std::uint64_t low, std::uint64_t high, const Colle
     }
 }
 
+std::size_t BTreeWriter::entriesBelow(std::size_t depth) const
+{
+    return depth == 1 ? m_leaves.size() : m_index[depth - 2].size();
+}
+
+std::pair<std::uint64_t, BlockRef> BTreeWriter::entryBelow(std::size_t depth, std::size_t i) const
+{
+    if (depth == 1)
+        return {m_leaves[i].firstKey, m_leaves[i].ref};
+    const IndexPage& page = m_index[depth - 2][i];
+    return {page.firstKey, page.ref};
+}
+
+// Full pages, the rest in the last: a level that grows at its end stays packed.
+std::vector<BTreeWriter::IndexPage> BTreeWriter::writeIndexPages(std::size_t depth, std::size_t begin,
+                                                                 std::size_t end, const PageSink& writePage) const
+{
+    const std::size_t cap = BTreePage::capacity(m_tree, static_cast<std::uint8_t>(depth));
+    std::vector<IndexPage> pages;
+    for (std::size_t a = begin; a < end; a += cap) {
+        const std::size_t b = std::min(end, a + cap);
+        BTreePage out;
+        out.level = static_cast<std::uint8_t>(depth);
+        for (std::size_t i = a; i < b; ++i) {
+            const auto [key, ref] = entryBelow(depth, i);
+            out.index.push_back({key, ref});
+        }
+        pages.push_back({writePage(out), out.index.front().key, a, b - a});
+    }
+    return pages;
+}
+
+// The pages holding a changed entry of the level below are written again
+// with the entries that now stand in their place (new ones at a page's end
+// go with it); the others stay, their runs moved by what changed before
+// them. Only where counts change does the rest of the level move.
+std::vector<BTreeWriter::Splice> BTreeWriter::spliceIndexLevel(std::size_t depth, const std::vector<Splice>& below,
+                                                              const PageSink& writePage, const FreePage& freePage)
+{
+    std::vector<IndexPage>& pages = m_index[depth - 1];
+    // The page whose run holds old entry i (the last page for one past the end).
+    auto pageOf = [&](std::size_t i) {
+        const auto after = std::upper_bound(pages.begin(), pages.end(), i,
+                                            [](std::size_t x, const IndexPage& p) { return x < p.first; });
+        return static_cast<std::size_t>(after - pages.begin()) - 1;
+    };
+    // Page ranges to write again: those holding a changed entry (changes of
+    // the level below are never empty of old entries).
+    struct Affected {
+        std::size_t first, last;
+    };
+    std::vector<Affected> affected;
+    bool counts = false;  // some change gave another number of entries
+    for (const Splice& c : below) {
+        counts = counts || c.count != c.oldEnd - c.oldBegin;
+        const std::size_t from = pageOf(c.oldBegin), last = pageOf(c.oldEnd - 1);
+        if (!affected.empty() && from <= affected.back().last + 1)
+            affected.back().last = std::max(affected.back().last, last);
+        else
+            affected.push_back({from, last});
+    }
+    // The new place of an old entry of the level below at a page boundary.
+    auto moved = [&](std::size_t old) {
+        std::ptrdiff_t shift = 0;
+        for (const Splice& c : below) {
+            if (c.oldBegin >= old)
+                break;
+            shift += static_cast<std::ptrdiff_t>(c.count) - static_cast<std::ptrdiff_t>(c.oldEnd - c.oldBegin);
+        }
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old) + shift);
+    };
+    std::vector<Splice> changes;
+    std::vector<std::vector<IndexPage>> written;
+    for (const Affected& a : affected) {
+        const std::size_t begin = a.first == 0 ? 0 : moved(pages[a.first].first);
+        const std::size_t end = a.last + 1 == pages.size() ? entriesBelow(depth)
+                                                           : moved(pages[a.last].first + pages[a.last].count);
+        for (std::size_t p = a.first; p <= a.last; ++p)
+            freePage(pages[p].ref);
+        written.push_back(writeIndexPages(depth, begin, end, writePage));
+        changes.push_back({a.first, a.last + 1, written.back().size()});
+    }
+    // Spliced from the end, so that earlier places stay valid; where counts
+    // changed below, the runs after the first change move.
+    spliceAll(pages, changes, written);
+    if (counts)
+        for (std::size_t i = std::max<std::size_t>(1, changes.front().oldBegin); i < pages.size(); ++i)
+            pages[i].first = pages[i - 1].first + pages[i - 1].count;
+    return changes;
+}
+
 BlockRef BTreeWriter::write(const Collect& collect, const PageSink& writePage, const FreePage& freePage)
 {
     std::sort(m_touched.begin(), m_touched.end());
     m_touched.erase(std::unique(m_touched.begin(), m_touched.end()), m_touched.end());
-    constexpr std::size_t kNew = static_cast<std::size_t>(-1);
     if (!m_runsPlaced) {
         // An index read from a file that does not fit this shape is written anew.
         if (!indexMatchesLeaves()) {
@@ -145,67 +194,64 @@ BlockRef BTreeWriter::write(const Collect& collect, const PageSink& writePage, c
     }
 
     // Runs of leaves holding a touched key are rewritten together, so that
-    // their entries are packed into full pages again.
-    std::vector<Leaf>& leaves = m_spareLeaves;
-    std::vector<std::size_t>& origin = m_origin;  // of each new leaf: its place in m_leaves, or kNew
-    leaves.clear();
-    origin.clear();
-    leaves.reserve(m_leaves.size() + m_touched.size() / BTreePage::capacity(m_tree, 0) + 1);
-    origin.reserve(leaves.capacity());
-    auto lowOf = [&](std::size_t i) { return i == 0 ? 0 : m_leaves[i].firstKey; };
-    auto highOf = [&](std::size_t i) { return i + 1 < m_leaves.size() ? m_leaves[i + 1].firstKey : kNoKey; };
-    std::size_t t = 0;
-    for (std::size_t i = 0; i < m_leaves.size();) {
-        if (t == m_touched.size() || m_touched[t] >= highOf(i)) {
-            origin.push_back(i);
-            leaves.push_back(m_leaves[i++]);
-            continue;
-        }
-        std::size_t last = i;
-        for (;;) {
-            while (t < m_touched.size() && m_touched[t] < highOf(last))
-                ++t;
-            if (last + 1 < m_leaves.size() && t < m_touched.size() && m_touched[t] < highOf(last + 1))
-                ++last;
+    // their entries are packed into full pages again. Each touched key finds
+    // its leaf: the leaves between runs are not visited.
+    std::vector<Splice> changes;
+    auto leafOf = [&](std::uint64_t key) {
+        const auto after = std::upper_bound(m_leaves.begin() + 1, m_leaves.end(), key,
+                                            [](std::uint64_t k, const Leaf& leaf) { return k < leaf.firstKey; });
+        return static_cast<std::size_t>(after - m_leaves.begin()) - 1;
+    };
+    if (!m_leaves.empty()) {
+        for (std::uint64_t key : m_touched) {
+            const std::size_t leaf = leafOf(key);
+            if (!changes.empty() && leaf <= changes.back().oldEnd)
+                changes.back().oldEnd = std::max(changes.back().oldEnd, leaf + 1);
             else
-                break;
+                changes.push_back({leaf, leaf + 1, 0});
         }
-        for (std::size_t k = i; k <= last; ++k)
-            freePage(m_leaves[k].ref);
-        writeLeaves(lowOf(i), highOf(last), collect, writePage, leaves);
-        origin.resize(leaves.size(), kNew);
-        i = last + 1;
     }
+    auto lowOf = [&](std::size_t i) { return i == 0 ? 0 : m_leaves[i].firstKey; };
+    auto highOf = [&](std::size_t i) { return i < m_leaves.size() ? m_leaves[i].firstKey : kNoKey; };
+    std::vector<std::vector<Leaf>> fresh(changes.size());
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        Splice& c = changes[k];
+        for (std::size_t i = c.oldBegin; i < c.oldEnd; ++i)
+            freePage(m_leaves[i].ref);
+        writeLeaves(lowOf(c.oldBegin), highOf(c.oldEnd), collect, writePage, fresh[k]);
+        c.count = fresh[k].size();
+    }
+    spliceAll(m_leaves, changes, fresh);
+    bool fromScratch = m_leaves.empty();
+    if (fromScratch)
+        writeLeaves(0, kNoKey, collect, writePage, m_leaves);
+    // An empty leaf stays only as the empty tree's one leaf.
     if (m_leaves.empty())
-        writeLeaves(0, kNoKey, collect, writePage, leaves);
-    if (leaves.empty())
-        leaves.push_back({0, writePage(BTreePage{})});  // an empty tree is one empty leaf
-    origin.resize(leaves.size(), kNew);
-    std::swap(m_leaves, leaves);
+        m_leaves.push_back({0, writePage(BTreePage{})});
     m_touched.clear();
 
-    std::vector<Placed>& level = m_level;
-    level.clear();
-    level.reserve(m_leaves.size());
-    for (std::size_t i = 0; i < m_leaves.size(); ++i)
-        level.push_back({m_leaves[i].firstKey, m_leaves[i].ref, origin[i]});
-    std::vector<std::vector<IndexPage>>& index = m_spareIndex;
-    std::size_t depth = 0;
-    while (level.size() > 1) {
-        ++depth;
-        const std::vector<IndexPage>* old = depth <= m_index.size() ? &m_index[depth - 1] : nullptr;
-        if (index.size() < depth)
-            index.resize(depth);
-        writeIndexLevel(level, old, static_cast<std::uint8_t>(depth), writePage, freePage, index[depth - 1], m_above);
-        std::swap(level, m_above);
+    // The index level by level; a level of one entry is the root.
+    std::size_t depth = 1;
+    for (; entriesBelow(depth) > 1; ++depth) {
+        if (fromScratch || depth > m_index.size()) {
+            for (std::size_t d = depth; d <= m_index.size(); ++d)
+                for (const IndexPage& page : m_index[d - 1])
+                    freePage(page.ref);
+            m_index.resize(depth - 1);
+            m_index.push_back(writeIndexPages(depth, 0, entriesBelow(depth), writePage));
+            fromScratch = true;
+            continue;
+        }
+        if (changes.empty())
+            continue;
+        changes = spliceIndexLevel(depth, changes, writePage, freePage);
     }
     // Levels the tree no longer reaches.
-    for (std::size_t d = depth; d < m_index.size(); ++d)
-        for (const IndexPage& page : m_index[d])
+    for (std::size_t d = depth; d <= m_index.size(); ++d)
+        for (const IndexPage& page : m_index[d - 1])
             freePage(page.ref);
-    std::swap(m_index, index);
-    m_index.resize(depth);
-    return level.front().ref;
+    m_index.resize(depth - 1);
+    return depth == 1 ? m_leaves.front().ref : m_index.back().front().ref;
 }
 
 }  // namespace pst::ndb

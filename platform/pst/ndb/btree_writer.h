@@ -4,7 +4,9 @@
 // whose key range holds a key changed since, and the index pages whose
 // children changed: an index page lists a run of the level below whose
 // length may change (up to a full page, then it splits), so that a leaf
-// added or dropped changes its parent alone, not every page after it. A
+// added or dropped changes its parent alone, not every page after it. Each
+// changed key finds its leaf, and each level is changed in place where it
+// changed: the parts of the tree between the changes are not visited. A
 // commit so costs what changed, not what the tree holds.
 //
 // Pages are never rewritten in place: replaced pages are handed back to be
@@ -74,31 +76,26 @@ private:
         std::size_t first = 0;
         std::size_t count = 0;
     };
-    // One entry of a level being written: where it came from in the last
-    // write's same level (npos: written now).
-    struct Placed {
-        std::uint64_t key = 0;
-        BlockRef ref;
-        std::size_t origin = 0;
+    // Entries [oldBegin, oldEnd) of a level, by their places before the
+    // write, gave way to `count` new ones.
+    struct Splice {
+        std::size_t oldBegin = 0, oldEnd = 0, count = 0;
     };
-    void writeIndexLevel(const std::vector<Placed>& below, const std::vector<IndexPage>* old, std::uint8_t depth,
-                         const PageSink& writePage, const FreePage& freePage, std::vector<IndexPage>& pages,
-                         std::vector<Placed>& above);
+    // Writes index pages at `depth` again where the level below changed as
+    // `below` says, in place; returns the changes of this level.
+    std::vector<Splice> spliceIndexLevel(std::size_t depth, const std::vector<Splice>& below,
+                                         const PageSink& writePage, const FreePage& freePage);
+    // Writes new index pages over entries [begin, end) of the level below `depth`.
+    std::vector<IndexPage> writeIndexPages(std::size_t depth, std::size_t begin, std::size_t end,
+                                           const PageSink& writePage) const;
+    std::size_t entriesBelow(std::size_t depth) const;
+    std::pair<std::uint64_t, BlockRef> entryBelow(std::size_t depth, std::size_t i) const;
     bool indexMatchesLeaves() const;
 
     PageType m_tree;
     std::vector<Leaf> m_leaves;
     std::vector<std::vector<IndexPage>> m_index;  // by level from 1, each in key order
     bool m_runsPlaced = true;                      // IndexPage::first set (not so for pages read from a file)
-    // Room for the next write's lists, kept from one write to the next: a
-    // large tree's lists, made anew at each commit, cost more in fresh
-    // memory than in the work done on them.
-    std::vector<Leaf> m_spareLeaves;
-    std::vector<std::vector<IndexPage>> m_spareIndex;
-    std::vector<std::size_t> m_origin;
-    std::vector<std::size_t> m_group;
-    std::vector<Placed> m_level;
-    std::vector<Placed> m_above;
     std::vector<std::uint64_t> m_touched;
 };
 
