@@ -4,6 +4,7 @@
 // attachment data beside a plain sequential write of the same bytes; and the
 // peak memory of writing 100,000 messages into one folder.
 
+#include "bench/pattern_data.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/file.h"
 #include "testing/test_data.h"
@@ -16,8 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -91,14 +94,47 @@ void AttachmentMessages(benchmark::State& state)
 }
 BENCHMARK(AttachmentMessages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One message whose attachment holds as many bytes as PlainSequentialWrite
+// writes, streamed into the store and committed (flushed): the store's own
+// cost of attachment data, to set beside the plain write of the same bytes.
+void OneStreamedAttachment(benchmark::State& state)
+{
+    namespace ltp = pst::ltp;
+    const std::uint64_t total = kAttachmentMessages * kAttachmentBytes;
+    TempDir dir;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(dir / "streamed.pst");
+        state.ResumeTiming();
+        auto store = pst::messaging::Store::create(dir / "streamed.pst", u"streamed attachment");
+        const auto folder = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
+        store->commit();
+        pst::messaging::MessageDraft mail;
+        mail.properties.set(ltp::PidTagMessageClass, ltp::PropertyValue::string(u"IPM.Note"));
+        pst::messaging::AttachmentDraft attachment;
+        attachment.properties.set(ltp::PidTagAttachLongFilename, ltp::PropertyValue::string(u"large.bin"));
+        attachment.data = std::make_shared<bench::PatternData>(total);
+        mail.attachments.push_back(std::move(attachment));
+        store->addMessage(folder, mail);
+        store->commit();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
+}
+BENCHMARK(OneStreamedAttachment)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same bytes as AttachmentMessages' attachment data, written in blocks of
-// a PST data block's size and flushed at the end, as the store flushes at commit.
+// a PST data block's size and flushed at the end, as the store flushes at
+// commit. OneStreamedAttachment is to be read beside it.
 void PlainSequentialWrite(benchmark::State& state)
 {
     const std::uint64_t total = kAttachmentMessages * kAttachmentBytes;
     pst::Bytes chunk(8176, std::byte{0x5A});
+    TempDir dir;
     for (auto _ : state) {
-        TempDir dir;
+        // Removing the last file is no part of writing one.
+        state.PauseTiming();
+        std::filesystem::remove(dir / "plain.bin");
+        state.ResumeTiming();
         pst::ndb::DiskFile file(dir / "plain.bin", pst::ndb::DiskFile::Mode::Create);
         for (std::uint64_t at = 0; at < total; at += chunk.size())
             file.write(at, pst::ByteSpan(chunk).first(static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), total - at))));

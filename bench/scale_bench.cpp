@@ -18,6 +18,7 @@
 #include "platform/pst/ltp/property_tag.h"
 #include "platform/pst/messaging/store.h"
 #include "bench/bench_process.h"
+#include "bench/pattern_data.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "testing/test_data.h"
 
@@ -101,22 +102,6 @@ struct WriteFigures {
     double ddSeconds = 0;
 };
 
-class PatternData final : public pst::messaging::DataSource {
-public:
-    explicit PatternData(std::size_t size) : m_left(size) {}
-    std::optional<std::size_t> read(std::span<std::byte> buffer) override
-    {
-        const std::size_t n = std::min({buffer.size(), std::size_t(65536), m_left});
-        for (std::size_t i = 0; i < n; ++i)
-            buffer[i] = static_cast<std::byte>((m_left - i) * 131);
-        m_left -= n;
-        return n;
-    }
-
-private:
-    std::size_t m_left;
-};
-
 WriteFigures measureAttachmentWrite(std::size_t bytes)
 {
     namespace ltp = pst::ltp;
@@ -132,7 +117,7 @@ WriteFigures measureAttachmentWrite(std::size_t bytes)
         mail.properties.set(mapi::PidTagSubject, ltp::PropertyValue::string(u"one large attachment"));
         pst::messaging::AttachmentDraft a;
         a.properties.set(mapi::PidTagAttachLongFilename, ltp::PropertyValue::string(u"large.bin"));
-        a.data = std::make_shared<PatternData>(bytes);
+        a.data = std::make_shared<bench::PatternData>(bytes);
         mail.attachments.push_back(std::move(a));
         store->addMessage(folder, mail);
         store->commit();

@@ -82,5 +82,10 @@ inline std::uint64_t loadU64(const std::byte* p)
 {
     return loadU32(p) | (static_cast<std::uint64_t>(loadU32(p + 4)) << 32);
 }
+inline void storeU32(std::byte* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::byte>((v >> (8 * i)) & 0xFF);
+}
 
 }  // namespace pst

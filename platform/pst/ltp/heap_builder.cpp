@@ -4,17 +4,25 @@
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/heap.h"
 
+#include <algorithm>
+
 namespace pst::ltp {
 
 HeapBuilder::HeapBuilder(std::uint8_t clientSignature) : m_clientSignature(clientSignature) {}
 
+void HeapBuilder::setUserRoot(std::uint32_t hid)
+{
+    if (hid != m_userRoot && !m_pages.empty())
+        touch(0);
+    m_userRoot = hid;
+}
 
 std::size_t HeapBuilder::freeSpace(std::size_t page) const
 {
     const Page& p = m_pages[page];
     // Header, items, one byte to keep the page map even, the map with room
     // for one more entry.
-    std::size_t used = pageHeaderSize(page) + p.dataSize() + 1 + kPageMapHeaderSize + 2 * (p.ends.size() + 2);
+    std::size_t used = pageHeaderSize(page) + p.dataSize() + 1 + kPageMapHeaderSize + 2 * (p.items() + 2);
     return used >= kHeapPageSize ? 0 : kHeapPageSize - used;
 }
 
@@ -23,15 +31,16 @@ std::uint32_t HeapBuilder::reserve(std::size_t size)
     if (size > kMaxHeapItem)
         throw Error::invalid("HN: allocation of " + hex(size) + " bytes exceeds the largest heap item " +
                              hex(kMaxHeapItem));
-    if (m_pages.empty() || m_pages.back().ends.size() >= kMaxAllocationsPerPage ||
+    if (m_pages.empty() || m_pages.back().items() >= kMaxAllocationsPerPage ||
         freeSpace(m_pages.size() - 1) < size) {
         if (m_pages.size() >= 0xFFFF)
             throw Error::invalid("HN: heap full at " + hex(m_pages.size()) + " pages");
         m_pages.emplace_back();
         m_pages.back().data.reserve(kHeapPageSize);
+        m_changed.push_back(m_pages.size() - 1);
     }
-    Page& page = m_pages.back();
     touch(m_pages.size() - 1);
+    Page& page = m_pages.back();
     page.data.resize(page.data.size() + size);
     page.ends.push_back(static_cast<std::uint32_t>(page.data.size()));
     return makeHid(m_pages.size() - 1, page.ends.size());
@@ -49,7 +58,7 @@ std::pair<std::size_t, std::size_t> HeapBuilder::locate(std::uint32_t hid) const
 {
     std::size_t page = hid >> kHidPageShift;
     std::size_t index = (hid >> kHidIndexShift) & kHidIndexMask;
-    if (!isHeapId(hid) || page >= m_pages.size() || index == 0 || index > m_pages[page].ends.size())
+    if (!isHeapId(hid) || page >= m_pages.size() || index == 0 || index > m_pages[page].items())
         throw Error::invalid("HN: HID " + hex(hid) + " was not allocated");
     return {page, index - 1};
 }
@@ -76,11 +85,15 @@ void HeapBuilder::touch(std::size_t page)
     std::size_t levels = page < kFirstBitmapPage
                              ? 0
                              : kFirstBitmapPage + (page - kFirstBitmapPage) / kBitmapPageInterval * kBitmapPageInterval;
-    // Both are written anew, so both need their items before their blocks are forgotten.
-    loaded(page);
-    loaded(levels);
-    m_pages[page].committed = {};
-    m_pages[levels].committed = {};
+    for (std::size_t p : {page, levels}) {
+        // Written anew, so it needs its items before its block is forgotten.
+        loaded(p);
+        m_pages[p].committed = {};
+        if (!m_pages[p].changed) {
+            m_pages[p].changed = true;
+            m_changed.push_back(p);
+        }
+    }
 }
 
 // The page as build() laid it out: the page map's offsets bound the items.
@@ -93,33 +106,60 @@ const HeapBuilder::Page& HeapBuilder::loaded(std::size_t page) const
     auto u16At = [&](std::size_t at) -> std::size_t { return at + 2 <= block.size() ? loadU16(block.data() + at) : 0; };
     const std::size_t map = u16At(0);
     // cAlloc, cFree, then cAlloc + 1 offsets.
-    if (map + kPageMapHeaderSize + 2 * (p.ends.size() + 1) > block.size() || u16At(map) != p.ends.size())
+    const std::size_t count = p.diskItems;
+    if (map + kPageMapHeaderSize + 2 * (count + 1) > block.size() || u16At(map) != count)
         throw Error::corrupt("HN: page " + std::to_string(page) + " read back from block " + hex(p.committed.value) +
                              " is not the page that was written");
     const std::size_t first = u16At(map + 4);
-    const std::size_t last = u16At(map + 4 + 2 * p.ends.size());
-    if (last < first || last > map || last - first != p.dataSize())
+    const std::size_t last = u16At(map + 4 + 2 * count);
+    if (last < first || last > map || last - first != p.diskBytes)
         throw Error::corrupt("HN: page " + std::to_string(page) + " read back from block " + hex(p.committed.value) +
                              " does not hold the items that were written");
+    std::vector<std::uint32_t> ends(count);
+    for (std::size_t i = 0, previous = first; i < count; ++i) {
+        const std::size_t end = u16At(map + 6 + 2 * i);
+        if (end < previous || end > last)
+            throw Error::corrupt("HN: page " + std::to_string(page) + " read back from block " +
+                                 hex(p.committed.value) + " has item offsets out of order");
+        ends[i] = static_cast<std::uint32_t>(end - first);
+        previous = end;
+    }
     p.data.assign(block.begin() + static_cast<std::ptrdiff_t>(first), block.begin() + static_cast<std::ptrdiff_t>(last));
+    p.ends = std::move(ends);
     p.onDisk = false;
     return p;
 }
 
-void HeapBuilder::written(const std::vector<ndb::BlockId>& blocks, ndb::BlockReader read)
+void HeapBuilder::written(const std::vector<ndb::PlacedBlock>& blocks, ndb::BlockReader read)
 {
     if (read)
         m_read = std::move(read);
-    for (std::size_t p = 0; p < m_pages.size(); ++p) {
-        const ndb::BlockId block = p + 1 < m_pages.size() && p < blocks.size() ? blocks[p] : ndb::BlockId{};
-        if (block.isNull() || block.value != m_pages[p].committed.value)
-            loaded(p);  // its items must not be lost with the block it was in
-        m_pages[p].committed = block;
-        if (!block.isNull() && m_read && !m_pages[p].onDisk) {
-            m_pages[p].onDisk = true;
-            Bytes().swap(m_pages[p].data);
+    for (const ndb::PlacedBlock& b : blocks) {
+        if (b.index >= m_pages.size())
+            throw Error::invalid("HN: block " + hex(b.bid.value) + " named for page " + std::to_string(b.index) +
+                                 " of " + std::to_string(m_pages.size()));
+        Page& p = m_pages[b.index];
+        p.changed = false;
+        if (b.index + 1 == m_pages.size())
+            continue;  // the last page grows
+        p.committed = b.bid;
+        if (m_read && !p.onDisk && !b.bid.isNull()) {
+            p.diskItems = static_cast<std::uint16_t>(p.ends.size());
+            p.diskBytes = static_cast<std::uint16_t>(p.dataSize());
+            p.onDisk = true;
+            Bytes().swap(p.data);
+            std::vector<std::uint32_t>().swap(p.ends);
         }
     }
+    // The last page is written again each time; a page not named keeps its change.
+    if (!m_pages.empty()) {
+        m_pages.back().committed = {};
+        m_pages.back().changed = true;
+    }
+    std::erase_if(m_changed, [&](std::size_t p) { return !m_pages[p].changed; });
+    if (!m_pages.empty() && std::find(m_changed.begin(), m_changed.end(), m_pages.size() - 1) == m_changed.end())
+        m_changed.push_back(m_pages.size() - 1);
+    m_hasWritten = m_hasWritten || !blocks.empty();
 }
 
 void HeapBuilder::resizeItem(std::size_t page, std::size_t item, std::size_t size)
@@ -160,9 +200,54 @@ void HeapBuilder::free(std::uint32_t hid)
     resizeItem(page, item, 0);
 }
 
-std::vector<Bytes> HeapBuilder::build(std::vector<ndb::BlockId>* reused) const
+std::uint8_t HeapBuilder::levelOf(std::size_t page) const
 {
-    std::vector<Bytes> blocks;
+    const Page& p = m_pages[page];
+    const std::size_t end = pageHeaderSize(page) + p.dataSize();
+    const std::size_t used = end + (end & 1) + kPageMapHeaderSize + 2 * (p.items() + 1);
+    return fillLevel(used >= kHeapPageSize ? 0 : kHeapPageSize - used);
+}
+
+Bytes HeapBuilder::pageBlock(std::size_t p) const
+{
+    auto writeLevels = [&](ByteWriter& w, std::size_t first, std::size_t count) {
+        for (std::size_t i = 0; i < count; i += 2) {
+            std::uint8_t lo = first + i < m_pages.size() ? levelOf(first + i) : 0;
+            std::uint8_t hi = first + i + 1 < m_pages.size() ? levelOf(first + i + 1) : 0;
+            w.u8(static_cast<std::uint8_t>(lo | (hi << 4)));
+        }
+    };
+    const Page& page = loaded(p);
+    const std::size_t end = pageHeaderSize(p) + page.dataSize();
+    const std::size_t mapOffset = end + (end & 1);
+    ByteWriter w(kHeapPageSize);
+    w.u16(static_cast<std::uint16_t>(mapOffset));
+    if (p == 0) {
+        w.u8(kHeapSignature);
+        w.u8(m_clientSignature);
+        w.u32(m_userRoot);
+        writeLevels(w, 0, kHeaderFillLevels);
+    } else if (pageHeaderSize(p) == kBitmapHeaderSize) {
+        writeLevels(w, p, kBitmapPageInterval);
+    }
+    const std::size_t header = w.size();
+    w.bytes(page.data);
+    w.zeros(mapOffset - w.size());
+    std::uint16_t freeCount = 0;
+    for (std::size_t i = 0; i < page.ends.size(); ++i)
+        freeCount = static_cast<std::uint16_t>(freeCount + (page.ends[i] == page.begin(i) ? 1 : 0));
+    w.u16(static_cast<std::uint16_t>(page.ends.size()));
+    w.u16(freeCount);
+    w.u16(static_cast<std::uint16_t>(header));
+    for (std::uint32_t e : page.ends)
+        w.u16(static_cast<std::uint16_t>(header + e));
+    if (p + 1 < m_pages.size())
+        w.zeros(kHeapPageSize - w.size());
+    return w.take();
+}
+
+std::vector<Bytes> HeapBuilder::build() const
+{
     if (m_pages.empty()) {
         // A heap always has its first page, even without allocations.
         HeapBuilder empty(m_clientSignature);
@@ -170,58 +255,12 @@ std::vector<Bytes> HeapBuilder::build(std::vector<ndb::BlockId>* reused) const
         empty.m_pages.emplace_back();
         return empty.build();
     }
-    std::vector<std::uint8_t> levels(m_pages.size());
-    std::vector<std::size_t> mapOffsets(m_pages.size());
-    for (std::size_t p = 0; p < m_pages.size(); ++p) {
-        const Page& page = m_pages[p];
-        std::size_t end = pageHeaderSize(p) + page.dataSize();
-        mapOffsets[p] = end + (end & 1);
-        std::size_t used = mapOffsets[p] + kPageMapHeaderSize + 2 * (page.ends.size() + 1);
-        levels[p] = fillLevel(used >= kHeapPageSize ? 0 : kHeapPageSize - used);
-    }
-    auto writeLevels = [&](ByteWriter& w, std::size_t first, std::size_t count) {
-        for (std::size_t i = 0; i < count; i += 2) {
-            std::uint8_t lo = first + i < levels.size() ? levels[first + i] : 0;
-            std::uint8_t hi = first + i + 1 < levels.size() ? levels[first + i + 1] : 0;
-            w.u8(static_cast<std::uint8_t>(lo | (hi << 4)));
-        }
-    };
-    if (reused)
-        reused->assign(m_pages.size(), ndb::BlockId{});
-    for (std::size_t p = 0; p < m_pages.size(); ++p) {
-        const Page& page = m_pages[p];
-        if (reused && !page.committed.isNull() && p + 1 < m_pages.size()) {
-            (*reused)[p] = page.committed;
-            blocks.emplace_back();
-            continue;
-        }
-        loaded(p);
-        ByteWriter w(kHeapPageSize);
-        w.u16(static_cast<std::uint16_t>(mapOffsets[p]));
-        if (p == 0) {
-            w.u8(kHeapSignature);
-            w.u8(m_clientSignature);
-            w.u32(m_userRoot);
-            writeLevels(w, 0, kHeaderFillLevels);
-        } else if (pageHeaderSize(p) == kBitmapHeaderSize) {
-            writeLevels(w, p, kBitmapPageInterval);
-        }
-        const std::size_t header = w.size();
-        w.bytes(page.data);
-        w.zeros(mapOffsets[p] - w.size());
-        std::uint16_t freeCount = 0;
-        for (std::size_t i = 0; i < page.ends.size(); ++i)
-            freeCount = static_cast<std::uint16_t>(freeCount + (page.ends[i] == page.begin(i) ? 1 : 0));
-        w.u16(static_cast<std::uint16_t>(page.ends.size()));
-        w.u16(freeCount);
-        w.u16(static_cast<std::uint16_t>(header));
-        for (std::uint32_t end : page.ends)
-            w.u16(static_cast<std::uint16_t>(header + end));
-        if (p + 1 < m_pages.size())
-            w.zeros(kHeapPageSize - w.size());
-        blocks.push_back(w.take());
-    }
-    return blocks;
+    return ndb::makeBlocks(m_pages.size(), [this](std::size_t p) { return pageBlock(p); });
+}
+
+ndb::DataEdit HeapBuilder::buildChanges() const
+{
+    return ndb::makeEdit(m_pages.size(), m_changed, [this](std::size_t p) { return pageBlock(p); });
 }
 
 }  // namespace pst::ltp

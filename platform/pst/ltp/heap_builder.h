@@ -35,33 +35,43 @@ public:
     // Frees an allocation: it stays in its page map with zero length.
     void free(std::uint32_t hid);
 
-    void setUserRoot(std::uint32_t hid) { m_userRoot = hid; }
+    void setUserRoot(std::uint32_t hid);
     std::uint32_t userRoot() const { return m_userRoot; }
     std::size_t pageCount() const { return m_pages.size(); }
 
-    // One block per page. With `reused`, a page unchanged since the blocks
-    // of the last build were noted (written()) is left empty in the result
-    // and its committed block named in `reused` (one entry per page, null
-    // for pages to write).
-    std::vector<Bytes> build(std::vector<ndb::BlockId>* reused = nullptr) const;
-    // The blocks the pages of the last build were written in. Only full
-    // pages are kept for reuse: the last one grows. With `read`, the items of
-    // those pages leave memory and are read back through it when needed.
-    void written(const std::vector<ndb::BlockId>& blocks, ndb::BlockReader read = {});
+    // One block per page.
+    std::vector<Bytes> build() const;
+    // The pages changed since written() last named blocks, as an edit of the
+    // heap's version in those blocks: the cost follows the pages changed, not
+    // the heap's size. REQUIRES hasWritten().
+    ndb::DataEdit buildChanges() const;
+    bool hasWritten() const { return m_hasWritten; }
+    // The blocks the last build's pages were written in (those a build of
+    // changes wrote, or every one). Only full pages are kept for reuse: the
+    // last one grows. With `read`, the items of those pages leave memory and
+    // are read back through it when needed.
+    void written(const std::vector<ndb::PlacedBlock>& blocks, ndb::BlockReader read = {});
 
 private:
     // A page's items back to back; item i (HID index i + 1) ends at ends[i].
+    // A page left on disk keeps only its item count and their size.
     struct Page {
         Bytes data;
         std::vector<std::uint32_t> ends;
-        ndb::BlockId committed;  // the block holding this page as it stands; null once changed
-        bool onDisk = false;     // data left in `committed`; ends kept
+        ndb::BlockId committed;   // the block holding this page as it stands; null once changed
+        bool onDisk = false;      // data and ends left in `committed`
+        bool changed = true;      // listed in m_changed
+        std::uint16_t diskItems = 0;
+        std::uint16_t diskBytes = 0;
         std::size_t begin(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
-        std::size_t dataSize() const { return ends.empty() ? 0 : ends.back(); }
+        std::size_t items() const { return onDisk ? diskItems : ends.size(); }
+        std::size_t dataSize() const { return onDisk ? diskBytes : (ends.empty() ? 0 : ends.back()); }
     };
     // The page with its items in memory.
     const Page& loaded(std::size_t page) const;
     std::size_t freeSpace(std::size_t page) const;
+    std::uint8_t levelOf(std::size_t page) const;
+    Bytes pageBlock(std::size_t page) const;
     // Page and item position of an allocated HID; throws pst::Error (Invalid) otherwise.
     std::pair<std::size_t, std::size_t> locate(std::uint32_t hid) const;
     void resizeItem(std::size_t page, std::size_t item, std::size_t size);
@@ -71,6 +81,8 @@ private:
     ndb::BlockReader m_read;
     std::uint8_t m_clientSignature;
     std::uint32_t m_userRoot = 0;
+    std::vector<std::size_t> m_changed;  // pages changed since the last written(), each once
+    bool m_hasWritten = false;
 };
 
 }  // namespace pst::ltp

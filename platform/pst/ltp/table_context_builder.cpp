@@ -12,10 +12,15 @@
 namespace pst::ltp {
 namespace {
 
-void storeU32(std::byte* p, std::uint32_t v)
+// Fills a reserved item, leaving its page alone when the bytes are the same:
+// a page left alone is not written again.
+void setItem(HeapBuilder& heap, std::uint32_t hid, ByteSpan data)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::byte>((v >> (8 * i)) & 0xFF);
+    const ByteSpan now = heap.item(hid);
+    if (now.size() == data.size() && std::equal(data.begin(), data.end(), now.begin()))
+        return;
+    std::span<std::byte> target = heap.mutableItem(hid);
+    std::copy(data.begin(), data.end(), target.begin());
 }
 
 }  // namespace
@@ -92,7 +97,7 @@ TableContextBuilder::TableContextBuilder(std::vector<ColumnDescriptor> columns, 
                    static_cast<std::uint16_t>(ends[2]),
                    static_cast<std::uint16_t>(ends[2] + (m_columns.size() + 7) / 8)};
     m_rowSize = m_groupEnds[kTciBitmapEnd];
-    m_rows = RowSlots(m_rowSize);
+    m_rows = RowMatrix(m_rowSize);
     const ColumnDescriptor* id = nullptr;
     for (const ColumnDescriptor& c : m_columns)
         if (c.tag == mapi::PidTagLtpRowId)
@@ -131,12 +136,20 @@ std::size_t TableContextBuilder::columnIndex(PropertyTag tag) const
     throw Error::invalid("TC: no column " + hex(tag.value()));
 }
 
+std::optional<std::size_t> TableContextBuilder::findSlot(std::uint32_t rowId) const
+{
+    const std::optional<std::size_t> slot = m_rows.find(rowId);
+    if (!slot || m_removed.count(*slot) != 0)
+        return std::nullopt;
+    return slot;
+}
+
 std::size_t TableContextBuilder::slotOf(std::uint32_t rowId) const
 {
-    auto it = m_position.find(rowId);
-    if (it == m_position.end())
+    const std::optional<std::size_t> slot = findSlot(rowId);
+    if (!slot)
         throw Error::invalid("TC: no row " + hex(rowId));
-    return it->second;
+    return *slot;
 }
 
 void TableContextBuilder::setExists(std::byte* row, const ColumnDescriptor& c, bool exists)
@@ -151,32 +164,28 @@ void TableContextBuilder::reserve(std::size_t rows)
     std::size_t variable = 0;
     for (const ColumnDescriptor& c : m_columns)
         variable += isInlineInTable(c.tag.type) ? 0 : 1;
-    m_removed.reserve(rows);
-    m_position.reserve(rows);
     m_cellRefs.reserve(rows * variable);
 }
 
 void TableContextBuilder::addRow(std::uint32_t rowId)
 {
-    if (m_position.size() >= 0xFFFFFFFEu)
+    if (rowCount() >= 0xFFFFFFFEu)
         throw Error::invalid("TC: too many rows");
-    if (!m_position.emplace(rowId, static_cast<std::uint32_t>(m_removed.size())).second)
-        throw Error::invalid("TC: row id " + hex(rowId) + " is taken");
-    if (m_position.size() > 1 && rowId < m_highestId)
+    if (m_rows.size() > 0 && rowId <= m_rows.highestId()) {
+        if (contains(rowId))
+            throw Error::invalid("TC: row id " + hex(rowId) + " is taken");
         m_relayout = true;  // the row index grows only at its end
-    m_highestId = std::max(m_highestId, rowId);
-    m_rows.push();
-    m_removed.push_back(false);
+    }
+    m_rows.push(rowId);
     setCell(rowId, mapi::PidTagLtpRowId, PropertyValue::integer32(static_cast<std::int32_t>(rowId)));
 }
 
 bool TableContextBuilder::removeRow(std::uint32_t rowId)
 {
-    auto it = m_position.find(rowId);
-    if (it == m_position.end())
+    const std::optional<std::size_t> slot = findSlot(rowId);
+    if (!slot)
         return false;
-    m_removed[it->second] = true;
-    m_position.erase(it);
+    m_removed.insert(*slot);
     m_relayout = true;
     return true;
 }
@@ -226,12 +235,7 @@ void TableContextBuilder::setCell(std::uint32_t rowId, PropertyTag tag, const Pr
         throw Error::invalid("TC: column " + hex(tag.value()) + " given a value of type " +
                              hex(static_cast<std::uint16_t>(value.type())));
     const std::size_t slot = slotOf(rowId);
-    std::byte* row = m_rows.at(slot);
-    if (laidOut(slot)) {
-        std::size_t block = slot / (kHeapPageSize / m_rowSize);
-        if (block < m_matrixBlocks.size())
-            m_matrixBlocks[block] = {};
-    }
+    std::byte* row = m_rows.mutableRow(slot);
     if (isInlineInTable(tag.type)) {
         std::memcpy(row + c.offset, value.data().data(), c.size);
     } else if (laidOut(slot)) {
@@ -249,14 +253,9 @@ void TableContextBuilder::clearCell(std::uint32_t rowId, PropertyTag tag)
 {
     const ColumnDescriptor& c = m_columns[columnIndex(tag)];
     const std::size_t slot = slotOf(rowId);
-    std::byte* row = m_rows.at(slot);
-    if (laidOut(slot)) {
-        std::size_t block = slot / (kHeapPageSize / m_rowSize);
-        if (block < m_matrixBlocks.size())
-            m_matrixBlocks[block] = {};
-        if (!isInlineInTable(tag.type))
-            dropValue(loadU32(row + c.offset));
-    }
+    std::byte* row = m_rows.mutableRow(slot);
+    if (laidOut(slot) && !isInlineInTable(tag.type))
+        dropValue(loadU32(row + c.offset));
     std::memset(row + c.offset, 0, c.size);
     setExists(row, c, false);
 }
@@ -265,7 +264,7 @@ std::optional<PropertyValue> TableContextBuilder::cell(std::uint32_t rowId, Prop
 {
     const ColumnDescriptor& c = m_columns[columnIndex(tag)];
     const std::size_t slot = slotOf(rowId);
-    const std::byte* row = m_rows.at(slot);
+    const std::byte* row = m_rows.row(slot);
     std::byte b = row[m_groupEnds[kTciOneByteEnd] + c.bit / 8];
     if ((std::to_integer<unsigned>(b) & (0x80u >> (c.bit % 8))) == 0)
         return std::nullopt;
@@ -284,37 +283,34 @@ std::optional<PropertyValue> TableContextBuilder::cell(std::uint32_t rowId, Prop
 // cells back to m_cellData, removed rows leave, and slots become row numbers.
 void TableContextBuilder::startLayout()
 {
-    RowSlots rows(m_rowSize);
-    for (std::size_t s = 0; s < m_removed.size(); ++s) {
-        if (m_removed[s])
+    RowMatrix rows(m_rowSize);
+    for (std::size_t s = 0; s < m_rows.size(); ++s) {
+        if (m_removed.count(s) != 0)
             continue;
-        std::byte* row = m_rows.at(s);
-        if (s < m_laidOut) {
-            for (const ColumnDescriptor& c : m_columns) {
-                if (isInlineInTable(c.tag.type))
-                    continue;
-                std::uint32_t hnid = loadU32(row + c.offset);
-                std::byte bits = row[m_groupEnds[kTciOneByteEnd] + c.bit / 8];
-                std::uint32_t ref = 0;
-                if (std::to_integer<unsigned>(bits) & (0x80u >> (c.bit % 8))) {
-                    ByteSpan data = storedValue(hnid);
-                    m_cellRefs.push_back({m_cellData.size(), data.size()});
-                    m_cellData.insert(m_cellData.end(), data.begin(), data.end());
-                    ref = static_cast<std::uint32_t>(m_cellRefs.size());
-                }
-                storeU32(row + c.offset, ref);
+        const std::byte* from = m_rows.row(s);
+        rows.push(loadU32(from + kRowIdOffset));
+        std::byte* row = rows.mutableRow(rows.size() - 1);
+        std::copy(from, from + m_rowSize, row);
+        if (s >= m_laidOut)
+            continue;
+        for (const ColumnDescriptor& c : m_columns) {
+            if (isInlineInTable(c.tag.type))
+                continue;
+            std::uint32_t hnid = loadU32(row + c.offset);
+            std::byte bits = row[m_groupEnds[kTciOneByteEnd] + c.bit / 8];
+            std::uint32_t ref = 0;
+            if (std::to_integer<unsigned>(bits) & (0x80u >> (c.bit % 8))) {
+                ByteSpan data = storedValue(hnid);
+                m_cellRefs.push_back({m_cellData.size(), data.size()});
+                m_cellData.insert(m_cellData.end(), data.begin(), data.end());
+                ref = static_cast<std::uint32_t>(m_cellRefs.size());
             }
+            storeU32(row + c.offset, ref);
         }
-        rows.push();
-        std::copy(row, row + m_rowSize, rows.at(rows.size() - 1));
     }
     m_rows = std::move(rows);
-    std::size_t count = m_rows.size();
-    m_removed.assign(count, false);
-    m_position.clear();
-    m_position.reserve(count);
-    for (std::uint32_t n = 0; n < count; ++n)
-        m_position.emplace(loadU32(m_rows.at(n) + kRowIdOffset), n);
+    m_removed.clear();
+    m_laidOut = 0;
 
     m_heap.emplace(kClientTable);
     m_indexHeader = m_heap->reserve(kBTreeHeaderSize);
@@ -326,8 +322,6 @@ void TableContextBuilder::startLayout()
     m_lastLeafRecords = 0;
     m_indexNodes.clear();
     m_matrixHid = 0;
-    m_matrixBlocks.clear();
-    m_laidOut = 0;
     m_relayout = false;
 }
 
@@ -382,7 +376,13 @@ void TableContextBuilder::appendIndex(const std::vector<std::pair<std::uint32_t,
                 w.u32(level[k].second);
             }
             std::size_t n = nodes.size();
-            std::uint32_t hid = n < m_indexNodes.size() ? heap.replace(m_indexNodes[n], w.data()) : heap.allocate(w.data());
+            std::uint32_t hid = 0;
+            if (n >= m_indexNodes.size())
+                hid = heap.allocate(w.data());
+            else if (ByteSpan now = heap.item(m_indexNodes[n]); std::equal(now.begin(), now.end(), w.data().begin(), w.data().end()))
+                hid = m_indexNodes[n];  // unchanged: its page stays as written
+            else
+                hid = heap.replace(m_indexNodes[n], w.data());
             nodes.push_back(hid);
             above.emplace_back(level[i].first, hid);
         }
@@ -399,16 +399,7 @@ void TableContextBuilder::appendIndex(const std::vector<std::pair<std::uint32_t,
     w.u8(static_cast<std::uint8_t>(kRowIndexSize));
     w.u8(static_cast<std::uint8_t>(levels));
     w.u32(level.empty() ? 0 : level.front().second);
-    std::span<std::byte> header = heap.mutableItem(m_indexHeader);
-    std::copy(w.data().begin(), w.data().end(), header.begin());
-}
-
-// Rows [first, first + count) of the laid-out matrix.
-Bytes TableContextBuilder::matrixBlock(std::size_t first, std::size_t count) const
-{
-    Bytes out(count * m_rowSize);
-    m_rows.copy(first, count, out.data());
-    return out;
+    setItem(heap, m_indexHeader, w.data());
 }
 
 ndb::NodeContent TableContextBuilder::build()
@@ -421,8 +412,9 @@ ndb::NodeContent TableContextBuilder::build()
     std::vector<std::pair<std::uint32_t, std::uint32_t>> index;
     index.reserve(rows - m_laidOut);
     for (std::size_t n = m_laidOut; n < rows; ++n)
-        index.emplace_back(loadU32(m_rows.at(n) + kRowIdOffset), static_cast<std::uint32_t>(n));
-    std::sort(index.begin(), index.end());
+        index.emplace_back(loadU32(m_rows.row(n) + kRowIdOffset), static_cast<std::uint32_t>(n));
+    if (!std::is_sorted(index.begin(), index.end()))
+        std::sort(index.begin(), index.end());
     appendIndex(index);
 
     const std::size_t matrixSize = rows * m_rowSize;
@@ -435,7 +427,7 @@ ndb::NodeContent TableContextBuilder::build()
     }
 
     for (std::size_t n = m_laidOut; n < rows; ++n) {
-        std::byte* row = m_rows.at(n);
+        std::byte* row = m_rows.mutableRow(n);
         for (const ColumnDescriptor& c : m_columns) {
             if (isInlineInTable(c.tag.type))
                 continue;
@@ -471,29 +463,11 @@ ndb::NodeContent TableContextBuilder::build()
         // Whole rows per block; every block but the last padded to full size.
         rowsHnid = m_rowMatrixId ? *m_rowMatrixId : newId();
         m_rowMatrixId = rowsHnid;
-        ndb::NodeContent matrix;
-        const std::size_t perBlock = kHeapPageSize / m_rowSize;
-        const std::size_t blocks = (rows + perBlock - 1) / perBlock;
-        m_matrixBlocks.resize(std::max(m_matrixBlocks.size(), blocks));
-        bool reused = false;
-        for (std::size_t b = 0; b < blocks; ++b) {
-            ndb::BlockId committed = b + 1 < blocks ? m_matrixBlocks[b] : ndb::BlockId{};
-            matrix.reused.push_back(committed);
-            if (!committed.isNull()) {
-                matrix.blocks.emplace_back();
-                reused = true;
-                continue;
-            }
-            m_matrixBlocks[b] = {};  // written anew: the next build must not take the old block
-            std::size_t first = b * perBlock;
-            Bytes block = matrixBlock(first, std::min(perBlock, rows - first));
-            if (b + 1 < blocks)
-                block.resize(kHeapPageSize);
-            matrix.blocks.push_back(std::move(block));
-        }
-        if (!reused)
-            matrix.reused.clear();
-        out.subnodes[rowsHnid] = std::move(matrix);
+        ndb::NodeContent& matrix = out.subnodes[rowsHnid];
+        if (m_rows.hasWritten())
+            matrix.edit = m_rows.buildChanges();
+        else
+            matrix.blocks = m_rows.build();
     }
 
     ByteWriter w;
@@ -510,11 +484,11 @@ ndb::NodeContent TableContextBuilder::build()
         w.u8(c.size);
         w.u8(c.bit);
     }
-    std::span<std::byte> target = heap.mutableItem(m_info);
-    std::copy(w.data().begin(), w.data().end(), target.begin());
-    out.blocks = heap.build(&out.reused);
-    if (std::all_of(out.reused.begin(), out.reused.end(), [](ndb::BlockId b) { return b.isNull(); }))
-        out.reused.clear();
+    setItem(heap, m_info, w.data());
+    if (heap.hasWritten())
+        out.edit = heap.buildChanges();
+    else
+        out.blocks = heap.build();
     return out;
 }
 
@@ -522,19 +496,17 @@ void TableContextBuilder::written(const ndb::WrittenBlocks& blocks, ndb::BlockRe
 {
     if (!m_heap)
         return;
-    m_heap->written(blocks.data, std::move(read));
-    for (auto& [id, cell] : m_largeCells)
-        if (auto it = blocks.subnodes.find(id); it != blocks.subnodes.end())
-            cell.committed = it->second;
-    if (m_matrixHid == 0 && m_rowMatrixId) {
-        auto it = blocks.subnodes.find(*m_rowMatrixId);
-        if (it != blocks.subnodes.end()) {
-            // The last block grows with the next rows.
-            m_matrixBlocks.assign(it->second.begin(), it->second.end());
-            if (!m_matrixBlocks.empty())
-                m_matrixBlocks.back() = {};
+    m_heap->written(blocks.data, read);
+    for (auto& [id, cell] : m_largeCells) {
+        if (auto it = blocks.subnodes.find(id); it != blocks.subnodes.end()) {
+            cell.committed.clear();
+            for (const ndb::PlacedBlock& b : it->second)
+                cell.committed.push_back(b.bid);
         }
     }
+    if (m_matrixHid == 0 && m_rowMatrixId)
+        if (auto it = blocks.subnodes.find(*m_rowMatrixId); it != blocks.subnodes.end())
+            m_rows.written(it->second, std::move(read));
 }
 
 }  // namespace pst::ltp

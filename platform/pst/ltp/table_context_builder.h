@@ -10,21 +10,23 @@
 //
 // The builder keeps its heap from one build to the next. When rows were only
 // added since the last build, with ids above those before, the next build
-// lays out only the new rows: their cells go on at the heap's end, the row
-// index grows at its end, and after written() has named the blocks of the
-// last build, unchanged heap pages and row-matrix blocks are reused by block
-// id. Adding rows then costs the same in a table of ten rows or a million.
-// Removing a row, or adding one with a lower id, lays the table out anew.
+// lays out only the new rows: their cells go on at the heap's end and the row
+// index grows at its end. After written() has named the blocks of the last
+// build, the next one is an edit of it (ndb::DataEdit) naming only the heap
+// pages and row-matrix blocks that changed, and with a block reader the
+// unchanged ones leave memory. Adding rows then costs the same in a table of
+// ten rows or a million, in time and in memory. Removing a row, or adding
+// one with a lower id, lays the table out anew.
 
 #include "platform/pst/ltp/heap_builder.h"
 #include "platform/pst/ltp/property_context.h"
-#include "platform/pst/ltp/row_slots.h"
+#include "platform/pst/ltp/row_matrix.h"
 #include "platform/pst/ltp/table_context.h"
 #include "platform/pst/ndb/node_content.h"
 
 #include <map>
 #include <optional>
-#include <unordered_map>
+#include <set>
 #include <vector>
 
 namespace pst::ltp {
@@ -45,8 +47,8 @@ public:
     // Sorted by tag, as TCINFO stores them.
     const std::vector<ColumnDescriptor>& columns() const { return m_columns; }
     std::size_t rowSize() const { return m_rowSize; }
-    std::size_t rowCount() const { return m_position.size(); }
-    bool contains(std::uint32_t rowId) const { return m_position.count(rowId) != 0; }
+    std::size_t rowCount() const { return m_rows.size() - m_removed.size(); }
+    bool contains(std::uint32_t rowId) const { return findSlot(rowId).has_value(); }
 
     // Makes room for that many rows, so that adding them never moves the table.
     void reserve(std::size_t rows);
@@ -68,6 +70,7 @@ public:
 private:
     TableContextBuilder(std::vector<ColumnDescriptor> columns, SubnodeIdSource newSubnodeId, bool);
     std::size_t columnIndex(PropertyTag tag) const;
+    std::optional<std::size_t> findSlot(std::uint32_t rowId) const;
     std::size_t slotOf(std::uint32_t rowId) const;
     void setExists(std::byte* row, const ColumnDescriptor& c, bool exists);
     bool laidOut(std::size_t slot) const { return slot < m_laidOut; }
@@ -78,7 +81,6 @@ private:
     void dropValue(std::uint32_t hnid);
     void startLayout();
     void appendIndex(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& records);
-    Bytes matrixBlock(std::size_t first, std::size_t count) const;
 
     struct CellRef {
         std::size_t offset = 0;
@@ -88,9 +90,8 @@ private:
     std::vector<ColumnDescriptor> m_columns;
     std::array<std::uint16_t, 4> m_groupEnds{};
     std::size_t m_rowSize = 0;
-    RowSlots m_rows;              // m_rowSize bytes each, removed ones included
-    std::vector<bool> m_removed;  // by slot
-    std::unordered_map<std::uint32_t, std::uint32_t> m_position;  // row id -> slot
+    RowMatrix m_rows;                 // removed ones included
+    std::set<std::size_t> m_removed;  // slots of removed rows, until the next layout
     // Variable-size cells of rows not yet laid out: their slot in the row
     // holds 1 + an index into m_cellRefs. Laid-out rows (slots below
     // m_laidOut) hold the cell's HNID.
@@ -101,7 +102,6 @@ private:
 
     std::size_t m_laidOut = 0;
     bool m_relayout = true;             // a removal or an id out of order since the last build
-    std::uint32_t m_highestId = 0;
     std::optional<HeapBuilder> m_heap;  // from the last build on
     std::uint32_t m_indexHeader = 0;
     std::uint32_t m_info = 0;
@@ -116,7 +116,6 @@ private:
     std::size_t m_lastLeafRecords = 0;
     std::vector<std::uint32_t> m_indexNodes;
     std::uint32_t m_matrixHid = 0;                 // the row matrix while it fits in the heap
-    std::vector<ndb::BlockId> m_matrixBlocks;      // committed full blocks of the row matrix subnode
 };
 
 }  // namespace pst::ltp

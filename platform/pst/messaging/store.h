@@ -5,10 +5,11 @@
 // tables, and the counts in a folder's properties, in its parent's
 // hierarchy row and in its contents table agree.
 //
-// A folder's tables and properties are kept in memory while messages are
-// added and written at commit(), where a table reuses the blocks its rows
-// before the last commit are in: adding a message costs the same in a
-// folder of ten messages and in one of a million.
+// A folder's tables and properties are kept while messages are added and
+// written at commit(), where a table's new version names only the blocks
+// that changed since the last commit and the others stay on disk: adding a
+// message costs the same time and memory in a folder of ten messages and in
+// one of a million.
 
 #include "platform/pst/ltp/guid.h"
 #include "platform/pst/ltp/name_id_map.h"

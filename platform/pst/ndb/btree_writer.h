@@ -2,7 +2,12 @@
 // Writing one B-tree (BBT or NBT) of a file at each commit. The leaf pages of
 // the last commit are kept by reference; a commit rewrites only the leaves
 // whose key range holds a key changed since, and the index pages whose
-// children changed. A commit so costs what changed, not what the tree holds.
+// children changed: an index page lists a run of the level below whose
+// length may change (up to a full page, then it splits), so that a leaf
+// added or dropped changes its parent alone, not every page after it. Each
+// changed key finds its leaf, and each level is changed in place where it
+// changed: the parts of the tree between the changes are not visited. A
+// commit so costs what changed, not what the tree holds.
 //
 // Pages are never rewritten in place: replaced pages are handed back to be
 // freed, and new pages go wherever the sink puts them.
@@ -63,16 +68,34 @@ private:
     void writeLeaves(std::uint64_t low, std::uint64_t high, const Collect& collect, const PageSink& writePage,
                      std::vector<Leaf>& out) const;
 
-    // An index page written by this writer, with the entries it holds.
+    // An index page: its key and place, and the run of entries of the level
+    // below (from `first`) that it lists.
     struct IndexPage {
         BlockRef ref;
-        std::vector<BtIndexEntry> children;
+        std::uint64_t firstKey = 0;
+        std::size_t first = 0;
+        std::size_t count = 0;
     };
+    // Entries [oldBegin, oldEnd) of a level, by their places before the
+    // write, gave way to `count` new ones.
+    struct Splice {
+        std::size_t oldBegin = 0, oldEnd = 0, count = 0;
+    };
+    // Writes index pages at `depth` again where the level below changed as
+    // `below` says, in place; returns the changes of this level.
+    std::vector<Splice> spliceIndexLevel(std::size_t depth, const std::vector<Splice>& below,
+                                         const PageSink& writePage, const FreePage& freePage);
+    // Writes new index pages over entries [begin, end) of the level below `depth`.
+    std::vector<IndexPage> writeIndexPages(std::size_t depth, std::size_t begin, std::size_t end,
+                                           const PageSink& writePage) const;
+    std::size_t entriesBelow(std::size_t depth) const;
+    std::pair<std::uint64_t, BlockRef> entryBelow(std::size_t depth, std::size_t i) const;
+    bool indexMatchesLeaves() const;
 
     PageType m_tree;
     std::vector<Leaf> m_leaves;
-    std::vector<BlockRef> m_indexPages;
-    std::vector<std::vector<IndexPage>> m_index;  // by level from 1; empty when read from the file
+    std::vector<std::vector<IndexPage>> m_index;  // by level from 1, each in key order
+    bool m_runsPlaced = true;                      // IndexPage::first set (not so for pages read from a file)
     std::vector<std::uint64_t> m_touched;
 };
 

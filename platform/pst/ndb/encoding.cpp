@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace pst::ndb {
 
 namespace {
@@ -54,11 +58,44 @@ constexpr std::array<std::uint8_t, 256> invert(const std::array<std::uint8_t, 25
 
 constexpr std::array<std::uint8_t, 256> kI = invert(kR);
 
+#if defined(__x86_64__)
+// 64 bytes a step: the 256-byte table sits in four registers, and two
+// two-register byte permutes (VPERMI2B) look up the low and high halves,
+// chosen by each byte's top bit. Permuting every attachment block byte by
+// byte costs more than writing it.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t substituteWide(unsigned char* p, std::size_t n,
+                                                                                const std::uint8_t* t)
+{
+    const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 64);
+    const __m512i t2 = _mm512_loadu_si512(t + 128), t3 = _mm512_loadu_si512(t + 192);
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i x = _mm512_loadu_si512(p + i);
+        const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+        _mm512_storeu_si512(p + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+    }
+    return i;
+}
+
+bool hasWideSubstitute()
+{
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+#endif
+
 void substitute(std::span<std::byte> data, const std::array<std::uint8_t, 256>& table)
 {
     const std::uint8_t* t = table.data();
     auto* p = reinterpret_cast<unsigned char*>(data.data());
-    for (std::size_t i = 0, n = data.size(); i < n; ++i)
+    std::size_t i = 0;
+    const std::size_t n = data.size();
+#if defined(__x86_64__)
+    if (n >= 64 && hasWideSubstitute())
+        i = substituteWide(p, n, t);
+#endif
+    for (; i < n; ++i)
         p[i] = t[p[i]];
 }
 

@@ -164,7 +164,184 @@ BlockId WriteTransaction::reuseBlock(BlockId bid, std::size_t& size)
     return e.ref.bid;
 }
 
-BlockId WriteTransaction::writeDataTree(const NodeContent& content, std::vector<BlockId>& written)
+BbtEntry WriteTransaction::blockEntry(BlockId bid) const
+{
+    const std::optional<BbtEntry> e = m_blocks.find(bid.key());
+    if (!e)
+        throw Error::corrupt("BBT: block " + hex(bid.value) + " of a node being rewritten is not in the file");
+    return *e;
+}
+
+// The parent, which the old tree held alone, is freed; its kept children
+// pass to the new parent with the reference they have and the others are
+// released: what the new version keeps costs nothing.
+template <typename Kept>
+void WriteTransaction::replaceParent(BlockId parent, const std::vector<BlockId>& children, Kept&& kept)
+{
+    const BbtEntry e = blockEntry(parent);
+    m_blocks.erase(parent.key());
+    m_map.free(e.ref.offset, blockSize(e.cb, G.blockTrailerSize));
+    m_changed = true;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (!kept(i))
+            release(children[i]);
+}
+
+std::vector<BlockId> WriteTransaction::dataLeaves(BlockId root) const
+{
+    if (root.isNull())
+        return {};
+    if (!root.isInternal())
+        return {root};
+    const DataTreeBlock tree = DataTreeBlock::decode(readBlock(root), Format::Unicode);
+    if (tree.level == 1)
+        return tree.children;
+    std::vector<BlockId> leaves;
+    for (BlockId x : tree.children) {
+        const DataTreeBlock xblock = DataTreeBlock::decode(readBlock(x), Format::Unicode);
+        if (xblock.level != 1)
+            throw Error::corrupt("XXBLOCK " + hex(root.value) + ": child " + hex(x.value) + " is no XBLOCK");
+        leaves.insert(leaves.end(), xblock.children.begin(), xblock.children.end());
+    }
+    return leaves;
+}
+
+NodeContent WriteTransaction::wholeContent(BlockId old, const DataEdit& edit) const
+{
+    const std::vector<BlockId> leaves = dataLeaves(old);
+    NodeContent content;
+    content.blocks.resize(edit.blockCount);
+    content.reused.resize(edit.blockCount);
+    for (std::size_t i = 0; i < edit.blockCount; ++i) {
+        if (auto it = edit.blocks.find(i); it != edit.blocks.end())
+            content.blocks[i] = it->second;
+        else if (i < leaves.size())
+            content.reused[i] = leaves[i];
+        else
+            throw Error::invalid("edit of node data names no block " + std::to_string(i) + " past the " +
+                                 std::to_string(leaves.size()) + " it has");
+    }
+    return content;
+}
+
+BlockId WriteTransaction::editDataTree(BlockId old, const DataEdit& edit, std::vector<PlacedBlock>& written)
+{
+    written.clear();
+    if (std::optional<BlockId> root = editInPlace(old, edit, written))
+        return *root;
+    // The reused blocks gain their references before the old tree gives its own back.
+    const BlockId root = writeDataTree(wholeContent(old, edit), written);
+    release(old);
+    // Only the blocks written count as written for an edit.
+    std::erase_if(written, [&](const PlacedBlock& b) { return edit.blocks.count(b.index) == 0; });
+    return root;
+}
+
+// An XBLOCK or XXBLOCK tree that grows (or changes in places) keeps every
+// XBLOCK whose leaves all stay: it reads and writes only the XBLOCKs that
+// hold a changed leaf, and the top. Nothing else of the old tree is visited,
+// so that a large node's next version costs what changed. Returns nothing
+// where the old tree is of another shape (one block, shrinking, not laid out
+// in full XBLOCKs) or shares a block it would give up with another tree: it
+// is then written whole.
+std::optional<BlockId> WriteTransaction::editInPlace(BlockId old, const DataEdit& edit, std::vector<PlacedBlock>& written)
+{
+    const std::size_t n = edit.blockCount;
+    const std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
+    if (n <= 1 || old.isNull() || !old.isInternal() || blockEntry(old).refCount != 2)
+        return std::nullopt;
+    const DataTreeBlock root = DataTreeBlock::decode(readBlock(old), Format::Unicode);
+    if (root.level != 1 && root.level != 2)
+        return std::nullopt;
+    const std::vector<BlockId> oldX = root.level == 2 ? root.children : std::vector<BlockId>{old};
+    if (oldX.empty())
+        return std::nullopt;
+    // Every XBLOCK but the last holds perX leaves when the leaf count the
+    // size gives is the one they make: a short XBLOCK before the last would
+    // leave fewer leaves than that.
+    const std::size_t oldCount = (std::size_t{root.totalSize} + kMaxBlockData - 1) / kMaxBlockData;
+    const std::size_t xCount = (n + perX - 1) / perX;
+    if (n < oldCount || oldCount <= (oldX.size() - 1) * perX || oldCount > oldX.size() * perX)
+        return std::nullopt;
+    for (std::size_t i = oldCount; i < n; ++i)
+        if (edit.blocks.count(i) == 0)
+            throw Error::invalid("edit of node data names no block " + std::to_string(i) + " past the " +
+                                 std::to_string(oldCount) + " it has");
+
+    // The old XBLOCKs the new tree does not keep, read before anything is written.
+    struct Rewritten {
+        std::size_t first = 0, end = 0, oldEnd = 0;
+        std::optional<DataTreeBlock> was;
+    };
+    std::vector<Rewritten> rewrites;
+    std::vector<BlockId> xblocks(xCount);
+    std::vector<bool> keptX(oldX.size(), false);
+    for (std::size_t j = 0; j < xCount; ++j) {
+        Rewritten r{j * perX, std::min(n, j * perX + perX), std::min(oldCount, j * perX + perX), std::nullopt};
+        const auto change = edit.blocks.lower_bound(r.first);
+        const bool changed = change != edit.blocks.end() && change->first < r.end;
+        if (j < oldX.size() && !changed && r.end == r.oldEnd) {
+            xblocks[j] = oldX[j];
+            keptX[j] = true;
+            continue;
+        }
+        if (j < oldX.size()) {
+            if (root.level == 2 && blockEntry(oldX[j]).refCount != 2)
+                return std::nullopt;
+            r.was = j == 0 && root.level == 1 ? root : DataTreeBlock::decode(readBlock(oldX[j]), Format::Unicode);
+            if (r.was->level != 1 || r.was->children.size() != r.oldEnd - r.first)
+                return std::nullopt;
+        }
+        rewrites.push_back(std::move(r));
+    }
+
+    std::uint64_t total = root.totalSize;
+    for (const Rewritten& r : rewrites) {
+        const std::size_t j = r.first / perX;
+        DataTreeBlock x;
+        x.level = 1;
+        const std::vector<BlockId> none;
+        const std::vector<BlockId>& oldLeaves = r.was ? r.was->children : none;
+        if (r.was) {
+            x.totalSize = r.was->totalSize;
+            total -= r.was->totalSize;
+        }
+        for (std::size_t i = r.first; i < r.end; ++i) {
+            const auto it = edit.blocks.find(i);
+            if (it == edit.blocks.end()) {
+                if (i + 1 == oldCount && i + 1 < n && blockEntry(oldLeaves[i - r.first]).cb != kMaxBlockData)
+                    throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(n) +
+                                         " is kept short; all but the last must be full");
+                x.children.push_back(oldLeaves[i - r.first]);
+                continue;
+            }
+            if (i < r.oldEnd)
+                x.totalSize -= blockEntry(oldLeaves[i - r.first]).cb;
+            const BlockId bid = writeBlock(it->second, false);
+            written.push_back({i, bid});
+            x.children.push_back(bid);
+            x.totalSize += static_cast<std::uint32_t>(it->second.size());
+        }
+        total += x.totalSize;
+        xblocks[j] = writeBlock(x.encode(), true);
+        if (r.was)
+            replaceParent(oldX[j], oldLeaves, [&](std::size_t k) { return edit.blocks.count(r.first + k) == 0; });
+    }
+    if (total > 0xFFFFFFFFull)
+        throw Error::invalid("node data of " + std::to_string(total) + " bytes is larger than a data tree holds");
+    // A lone XBLOCK kept passes from the node to the new top (or stays its root).
+    if (root.level == 2)
+        replaceParent(old, oldX, [&](std::size_t j) { return keptX[j]; });
+    if (xCount == 1)
+        return xblocks.front();
+    DataTreeBlock top;
+    top.level = 2;
+    top.children = std::move(xblocks);
+    top.totalSize = static_cast<std::uint32_t>(total);
+    return writeBlock(top.encode(), true);
+}
+
+BlockId WriteTransaction::writeDataTree(const NodeContent& content, std::vector<PlacedBlock>& written)
 {
     const std::vector<Bytes>& blocks = content.blocks;
     if (!content.reused.empty() && content.reused.size() != blocks.size())
@@ -181,7 +358,7 @@ BlockId WriteTransaction::writeDataTree(const NodeContent& content, std::vector<
         if (i + 1 < blocks.size() && lastSize != kMaxBlockData)
             throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
                                  " holds " + hex(lastSize) + " bytes; all but the last must be full");
-        written.push_back(bid);
+        written.push_back({i, bid});
         return bid;
     };
     if (blocks.empty())
@@ -208,7 +385,8 @@ BlockId WriteTransaction::writeDataTree(const NodeContent& content, std::vector<
     return writeBlock(top.encode(), true);
 }
 
-BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes, WrittenBlocks& written)
+BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes, BlockId old,
+                                           WrittenBlocks& written, std::set<std::uint32_t>& edited)
 {
     if (subnodes.empty())
         return {};  // never an SLBLOCK without entries
@@ -219,9 +397,26 @@ BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeCon
             leaves.emplace_back();
         SubnodeEntry e;
         e.nid = NodeId{nid};
-        e.data = writeDataTree(content, written.subnodes[nid]);
+        if (!content.edit) {
+            e.data = writeDataTree(content, written.subnodes[nid]);
+        } else {
+            bool own = false;
+            const std::optional<SubnodeEntry> current = findSubnode(old, nid, own);
+            if (current && own) {
+                // Its data tree passes to the new version; releasing the old
+                // subnode tree must leave it alone.
+                e.data = editDataTree(current->data, *content.edit, written.subnodes[nid]);
+                edited.insert(nid);
+            } else {
+                // Absent, or shared with another tree: the old tree keeps
+                // its references and the new version takes its own.
+                e.data = writeDataTree(wholeContent(current ? current->data : BlockId{}, *content.edit),
+                                       written.subnodes[nid]);
+            }
+        }
         WrittenBlocks nested;  // nested subnodes are written whole
-        e.sub = writeSubnodeTree(content.subnodes, nested);
+        std::set<std::uint32_t> none;
+        e.sub = writeSubnodeTree(content.subnodes, {}, nested, none);
         noteNodeId(e.nid);
         leaves.back().entries.push_back(e);
     }
@@ -270,6 +465,48 @@ void WriteTransaction::release(BlockId bid)
     m_map.free(gone.ref.offset, blockSize(gone.cb, G.blockTrailerSize));
 }
 
+std::optional<SubnodeEntry> WriteTransaction::findSubnode(BlockId sl, std::uint32_t nid, bool& own) const
+{
+    own = true;
+    for (int level = 0; !sl.isNull() && level < 2; ++level) {
+        own = own && blockEntry(sl).refCount == 2;
+        const SubnodeBlock block = SubnodeBlock::decode(readBlock(sl), Format::Unicode);
+        const auto after = std::upper_bound(block.entries.begin(), block.entries.end(), nid,
+                                            [](std::uint32_t id, const SubnodeEntry& e) { return id < e.nid.value; });
+        if (after == block.entries.begin())
+            return std::nullopt;
+        const SubnodeEntry& e = *std::prev(after);
+        if (block.level == 0)
+            return e.nid.value == nid ? std::optional<SubnodeEntry>(e) : std::nullopt;
+        sl = e.data;
+    }
+    return std::nullopt;
+}
+
+void WriteTransaction::releaseSubnodes(BlockId sl, const std::set<std::uint32_t>& edited)
+{
+    // The edited subnodes were found through blocks of this tree alone: a
+    // shared block holds none of them and is released as usual.
+    if (edited.empty() || sl.isNull() || blockEntry(sl).refCount != 2) {
+        release(sl);
+        return;
+    }
+    const SubnodeBlock block = SubnodeBlock::decode(readBlock(sl), Format::Unicode);
+    const BbtEntry e = blockEntry(sl);
+    m_blocks.erase(sl.key());
+    m_map.free(e.ref.offset, blockSize(e.cb, G.blockTrailerSize));
+    m_changed = true;
+    for (const SubnodeEntry& s : block.entries) {
+        if (block.level == 1) {
+            releaseSubnodes(s.data, edited);
+            continue;
+        }
+        if (edited.count(s.nid.value) == 0)
+            release(s.data);
+        release(s.sub);
+    }
+}
+
 void WriteTransaction::noteNodeId(NodeId nid)
 {
     std::uint32_t& high = m_header.nidHighWater[nid.typeCode()];
@@ -307,6 +544,23 @@ WrittenBlocks WriteTransaction::putNode(NodeId nid, NodeId parent, const NodeCon
 
 void WriteTransaction::checkContent(const NodeContent& content)
 {
+    const std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
+    if (content.edit) {
+        const DataEdit& edit = *content.edit;
+        if (!content.blocks.empty() || !content.reused.empty())
+            throw Error::invalid("node content gives both blocks and an edit of its data");
+        if (edit.blockCount > perX * perX)
+            throw Error::invalid("node data of " + std::to_string(edit.blockCount) +
+                                 " blocks is larger than a data tree holds");
+        for (const auto& [i, block] : edit.blocks) {
+            if (i >= edit.blockCount)
+                throw Error::invalid("edit of node data changes block " + std::to_string(i) + " of " +
+                                     std::to_string(edit.blockCount));
+            if (block.size() > G.maxBlockData() || (i + 1 < edit.blockCount && block.size() != kMaxBlockData))
+                throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(edit.blockCount) +
+                                     " holds " + hex(block.size()) + " bytes; all but the last must be full");
+        }
+    }
     const std::vector<Bytes>& blocks = content.blocks;
     for (const Bytes& block : blocks)
         if (block.size() > G.maxBlockData())
@@ -316,7 +570,6 @@ void WriteTransaction::checkContent(const NodeContent& content)
         if (blocks[i].size() != kMaxBlockData && (content.reused.empty() || content.reused[i].isNull()))
             throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
                                  " holds " + hex(blocks[i].size()) + " bytes; all but the last must be full");
-    const std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
     if (blocks.size() > perX * perX || blocks.size() * kMaxBlockData > 0xFFFFFFFFull)
         throw Error::invalid("node data of " + std::to_string(blocks.size()) + " blocks is larger than a data tree holds");
     if (content.subnodes.size() >
@@ -332,11 +585,15 @@ WrittenBlocks WriteTransaction::putNodeUnchecked(NodeId nid, NodeId parent, cons
     WrittenBlocks written;
     // The new trees first: a block reused from the old version gains its
     // reference before releasing the old version drops one.
-    BlockId data = writeDataTree(content, written.data);
-    NbtEntry entry{nid, data, writeSubnodeTree(content.subnodes, written), parent};
-    if (auto old = m_nodes.find(nid.value)) {
-        release(old->data);
-        release(old->sub);
+    const std::optional<NbtEntry> old = m_nodes.find(nid.value);
+    const BlockId data = content.edit ? editDataTree(old ? old->data : BlockId{}, *content.edit, written.data)
+                                      : writeDataTree(content, written.data);
+    std::set<std::uint32_t> edited;
+    NbtEntry entry{nid, data, writeSubnodeTree(content.subnodes, old ? old->sub : BlockId{}, written, edited), parent};
+    if (old) {
+        if (!content.edit)  // an edit took the old data tree's place already
+            release(old->data);
+        releaseSubnodes(old->sub, edited);
     }
     m_nodes.put(entry);
     noteNodeId(nid);

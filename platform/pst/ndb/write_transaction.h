@@ -15,6 +15,7 @@
 // too: drop the object and open the file again.
 
 #include "platform/pst/ndb/allocation_map.h"
+#include "platform/pst/ndb/block.h"
 #include "platform/pst/ndb/btree_index.h"
 #include "platform/pst/ndb/btree_page.h"
 #include "platform/pst/ndb/content_reader.h"
@@ -25,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace pst::ndb {
@@ -95,10 +97,28 @@ private:
     void rebuildMaps();
     void beginWriting();
     BlockId writeBlock(ByteSpan data, bool internal);
-    BlockId writeDataTree(const NodeContent& content, std::vector<BlockId>& written);
+    BlockId writeDataTree(const NodeContent& content, std::vector<PlacedBlock>& written);
     BlockId reuseBlock(BlockId bid, std::size_t& size);
-    BlockId writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes, WrittenBlocks& written);
+    // The new version of the data tree rooted at `old`, which it takes the
+    // place of (the old tree is released).
+    BlockId editDataTree(BlockId old, const DataEdit& edit, std::vector<PlacedBlock>& written);
+    std::optional<BlockId> editInPlace(BlockId old, const DataEdit& edit, std::vector<PlacedBlock>& written);
+    // The edit as content given whole, its kept blocks reused from the tree at `old`.
+    NodeContent wholeContent(BlockId old, const DataEdit& edit) const;
+    std::vector<BlockId> dataLeaves(BlockId root) const;
+    BlockId writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes, BlockId old, WrittenBlocks& written,
+                             std::set<std::uint32_t>& edited);
+    // The subnode's entry in the subnode tree at `sl`; `own` tells whether
+    // every block on the way to it belongs to that tree alone.
+    std::optional<SubnodeEntry> findSubnode(BlockId sl, std::uint32_t nid, bool& own) const;
     void release(BlockId bid);
+    // Releases a subnode tree whose `edited` subnodes' data went to their new versions.
+    void releaseSubnodes(BlockId sl, const std::set<std::uint32_t>& edited);
+    // The block `parent` gives way to a new one that lists its `children`
+    // for which `kept` holds; see the definition.
+    template <typename Kept>
+    void replaceParent(BlockId parent, const std::vector<BlockId>& children, Kept&& kept);
+    BbtEntry blockEntry(BlockId bid) const;
     void noteNodeId(NodeId nid);
     BlockRef writeTreePage(PageType tree, const BTreePage& page);
     void writeTrees();

@@ -43,6 +43,14 @@ Round removeRange(std::uint32_t first, std::uint32_t count, std::uint32_t step =
     return r;
 }
 
+// Nodes 0 to count - 1, each with a little data, committed.
+void putMessages(WriteTransaction& tx, std::uint32_t count)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        tx.putNode(message(i), NodeId{0x122}, contentOfSize(10, i));
+    tx.commit();
+}
+
 }  // namespace
 
 TEST(IncrementalBTree, EveryCommitReadsBackWhole)
@@ -57,6 +65,9 @@ TEST(IncrementalBTree, EveryCommitReadsBackWhole)
         {"keys below the first leaf", {putRange(500, 100, 10), putRange(0, 30, 10), putRange(250, 10, 10)}},
         {"everything removed and added again", {putRange(0, 100, 10), removeRange(0, 100), putRange(0, 5, 10)}},
         {"a commit with nothing changed", {putRange(0, 50, 10), Round{}, putRange(50, 1, 10)}},
+        {"three index levels changed at both ends and in the middle",
+         {putRange(0, 9000, 10), removeRange(3000, 400), putRange(0, 30, 12), putRange(9000, 600, 10),
+          removeRange(6000, 300, 3)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,9 +104,7 @@ TEST(IncrementalBTree, SmallCommitWritesFewPages)
 {
     MemoryFile file;
     auto tx = WriteTransaction::create(file);
-    for (std::uint32_t i = 0; i < 3000; ++i)
-        tx->putNode(message(i), NodeId{0x122}, contentOfSize(10, i));
-    tx->commit();
+    putMessages(*tx, 3000);
     const std::uint64_t pagesBefore = tx->header().nextPageBid;
     tx->putNode(message(3000), NodeId{0x122}, contentOfSize(10, 3000));
     tx->commit();
@@ -103,4 +112,24 @@ TEST(IncrementalBTree, SmallCommitWritesFewPages)
     // leaf of each tree and the index pages above (about one per 20 leaves).
     EXPECT_LE(tx->header().nextPageBid - pagesBefore, 30u);
     EXPECT_EQ(pstcheckFindings(file.data()), "");
+}
+
+// A tree read from the file is changed in place like one this writer wrote:
+// at its start, in its middle and at its end, a few pages each.
+TEST(IncrementalBTree, ReopenedTreeChangesInPlace)
+{
+    MemoryFile file;
+    putMessages(*WriteTransaction::create(file), 9000);
+    auto tx = WriteTransaction::open(file);
+    const std::uint64_t pagesBefore = tx->header().nextPageBid;
+    for (std::uint32_t i : {0u, 4500u, 9000u})
+        tx->putNode(message(i), NodeId{0x122}, contentOfSize(12, i + 1));
+    tx->removeNode(message(4501));
+    tx->commit();
+    EXPECT_LE(tx->header().nextPageBid - pagesBefore, 40u);
+    EXPECT_EQ(pstcheckFindings(file.data()), "");
+    NodeDatabase db(file);
+    EXPECT_EQ(db.readNode(message(4500)), contentOfSize(12, 4501));
+    EXPECT_FALSE(db.findNode(message(4501)).has_value());
+    EXPECT_EQ(db.listNodes().size(), tx->listNodes().size());
 }

@@ -37,6 +37,36 @@ TEST(Encoding, EveryMethodDecodesWhatItEncodes)
     EXPECT_NE(a, b);
 }
 
+// Long runs take a wide path on machines that have one: every byte of a
+// block, at any length and start, must come out as the table gives it
+// (MS-PST 5.1: 0x00 becomes 0x41, 0x7F 0xCD, 0x80 0xE2, 0xFF 0x3D).
+TEST(Encoding, PermuteOfLongRunsMatchesTheTableByteByByte)
+{
+    for (const auto& [plain, permuted] : {std::pair{0x00, 0x41}, {0x7F, 0xCD}, {0x80, 0xE2}, {0xFF, 0x3D}}) {
+        Bytes one{static_cast<std::byte>(plain)};
+        encodeData(CryptMethod::Permute, 0, one);
+        EXPECT_EQ(one[0], static_cast<std::byte>(permuted)) << plain;
+    }
+    Bytes block(8176 + 70);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<std::byte>(i * 37 + i / 256);
+    for (std::size_t start : {0u, 1u, 63u}) {
+        for (std::size_t length : {63u, 64u, 65u, 200u, 8176u}) {
+            SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(length));
+            Bytes run(block.begin() + static_cast<std::ptrdiff_t>(start),
+                      block.begin() + static_cast<std::ptrdiff_t>(start + length));
+            Bytes expected = run;
+            for (std::byte& b : expected)
+                encodeData(CryptMethod::Permute, 0, std::span(&b, 1));
+            encodeData(CryptMethod::Permute, 0, run);
+            ASSERT_EQ(run, expected);
+            decodeData(CryptMethod::Permute, 0, run);
+            ASSERT_EQ(run, Bytes(block.begin() + static_cast<std::ptrdiff_t>(start),
+                                 block.begin() + static_cast<std::ptrdiff_t>(start + length)));
+        }
+    }
+}
+
 TEST(Header, RoundTripKeepsFieldsAndReservedBytes)
 {
     Header h = Header::newUnicode();

@@ -375,11 +375,11 @@ TEST_P(TableGrownOverCommits, ReusesItsUnchangedBlocks)
         reads = 0;
 
         std::set<std::uint64_t> now;
-        for (ndb::BlockId bid : written.data)
-            now.insert(bid.value);
+        for (const ndb::PlacedBlock& b : written.data)
+            now.insert(b.bid.value);
         for (const auto& [sub, blocks] : written.subnodes)
-            for (ndb::BlockId bid : blocks)
-                now.insert(bid.value);
+            for (const ndb::PlacedBlock& b : blocks)
+                now.insert(b.bid.value);
         std::size_t fresh = 0;
         for (std::uint64_t bid : now)
             fresh += previous.count(bid) == 0;
