@@ -1,6 +1,6 @@
 #include "engine/ost/item_tree_index.h"
 
-#include "engine/ost/libpff_api.h"
+#include "engine/ost/pff_handles.h"
 
 #include <dlfcn.h>
 
@@ -81,27 +81,9 @@ bool checkedLibrary()
     return checked;
 }
 
-// Runs one libcdata call that reports through an error object and throws
-// the object away: a failing query only makes the record step aside.
-class QuietError {
-public:
-    QuietError() = default;
-    ~QuietError()
-    {
-        if (m_error)
-            libpff_error_free(&m_error);
-    }
-    QuietError(const QuietError&) = delete;
-    QuietError& operator=(const QuietError&) = delete;
-    libpff_error_t** out() { return &m_error; }
-
-private:
-    libpff_error_t* m_error = nullptr;
-};
-
 std::optional<std::uint32_t> identifierOf(TreeNode* node)
 {
-    QuietError error;
+    ErrorSlot error;
     std::uint32_t identifier = 0;
     if (libpff_item_tree_get_identifier(node, &identifier, error.out()) != 1)
         return std::nullopt;
@@ -110,7 +92,7 @@ std::optional<std::uint32_t> identifierOf(TreeNode* node)
 
 std::optional<int> subNodeCount(TreeNode* node)
 {
-    QuietError error;
+    ErrorSlot error;
     int count = 0;
     if (libcdata_tree_node_get_number_of_sub_nodes(node, &count, error.out()) != 1 || count < 0)
         return std::nullopt;
@@ -187,7 +169,7 @@ private:
     // node ever under it passes through the record.
     void adoptRootIfFresh(TreeNode* node)
     {
-        QuietError error;
+        ErrorSlot error;
         TreeNode* parent = nullptr;
         const auto identifier = identifierOf(node);
         const auto count = subNodeCount(node);
@@ -208,7 +190,7 @@ private:
         const auto count = subNodeCount(parent);
         if (flags != kUniqueEntries || !compare || !count || *count == 0)
             return false;
-        QuietError quiet;
+        ErrorSlot quiet;
         TreeNode* last = nullptr;
         intptr_t* lastValue = nullptr;
         intptr_t* value = nullptr;
@@ -305,7 +287,7 @@ bool SubNodeIndex::rebuild(void* node)
     // The walk fails on a node without a value, which the index would not.
     if (!count || !identifierOf(tree))
         return false;
-    QuietError error;
+    ErrorSlot error;
     TreeNode* sub = nullptr;
     if (*count > 0 && libcdata_tree_node_get_sub_node_by_index(tree, 0, &sub, error.out()) != 1)
         return false;
