@@ -1,11 +1,9 @@
 #include "engine/ost/item_tree_index.h"
 
+#include "engine/ost/libpff_interposition.h"
 #include "engine/ost/pff_handles.h"
 
-#include <dlfcn.h>
-
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -37,22 +35,12 @@ namespace engine {
 
 namespace {
 
-// The release whose tree code (item tree creation, the pre-order look-up,
-// libcdata's sorted insert and O(1) access to the last sub node) the record
-// mirrors.
-constexpr const char* kCheckedLibraryVersion = "20180714";
 constexpr std::uint8_t kUniqueEntries = 0x01;  // LIBCDATA_INSERT_FLAG_UNIQUE_ENTRIES
 constexpr int kCompareGreater = 2;             // LIBCDATA_COMPARE_GREATER
 
 using InsertFunction = decltype(&libcdata_tree_node_insert_node);
 using LookUpFunction = decltype(&libpff_item_tree_get_tree_node_by_identifier);
 using SubNodeLookUpFunction = decltype(&libpff_item_tree_get_sub_node_by_identifier);
-
-template <typename Function>
-Function libraryDefinition(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 InsertFunction libraryInsert()
 {
@@ -74,9 +62,11 @@ SubNodeLookUpFunction librarySubNodeLookUp()
     return function;
 }
 
+// The checked release's tree code: item tree creation, the pre-order look-up,
+// libcdata's sorted insert and its O(1) access to the last sub node.
 bool checkedLibrary()
 {
-    static const bool checked = std::strcmp(libpff_get_version(), kCheckedLibraryVersion) == 0
+    static const bool checked = checkedLibpffRelease()
         && libraryInsert() != nullptr && libraryLookUp() != nullptr && librarySubNodeLookUp() != nullptr;
     return checked;
 }
