@@ -1,6 +1,7 @@
 #include "engine/ost/pst_file.h"
 
 #include "engine/ost/entry_readers.h"
+#include "engine/ost/item_tree_index.h"
 #include "engine/ost/message_store.h"
 #include "engine/ost/pff_error_text.h"
 #include "engine/ost/pst_folder.h"
@@ -55,6 +56,14 @@ int firstDeclaredCodePage(libpff_item_t* folder, int depth)
     return 0;
 }
 
+// libpff builds its tree of the file's items while it opens it; the index
+// keeps that linear in the items.
+bool openIndexed(libpff_file_t* file, const char* path, ErrorSlot& error)
+{
+    const ItemTreeIndexScope index;
+    return libpff_file_open(file, path, LIBPFF_OPEN_READ, error.out()) == 1;
+}
+
 void expand(TPSTFolder& folder)
 {
     folder.LoadFolders();
@@ -91,7 +100,7 @@ void TPSTFile::open()
     }
     errno = 0;
     const QByteArray path = QFile::encodeName(FFileName);
-    if (libpff_file_open(FFile, path.constData(), LIBPFF_OPEN_READ, error.out()) != 1) {
+    if (!openIndexed(FFile, path.constData(), error)) {
         const int systemError = errno;
         QString text = systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError)) : QString();
         if (text.isEmpty()) {

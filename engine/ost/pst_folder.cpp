@@ -120,7 +120,7 @@ TPSTDetailItem* TPSTFolder::GetItem(int index)
     if (!slot) {
         libpff_item_t* message = nullptr;
         ErrorSlot readError;
-        if (libpff_folder_get_sub_message(fitem.get(), index, &message, readError.out()) != 1) {
+        if (!readSubMessage(index, &message, readError)) {
             PffItemDeleter{}(message);
             m_lastError = QStringLiteral("Message %1 of folder \"%2\" cannot be read").arg(index + 1).arg(Name());
             if (const QString why = libraryErrorText(readError.get()); !why.isEmpty())
@@ -130,6 +130,12 @@ TPSTDetailItem* TPSTFolder::GetItem(int index)
         slot = createItem(PffItemPtr(message), index);
     }
     return slot.get();
+}
+
+bool TPSTFolder::readSubMessage(int index, libpff_item_t** message, ErrorSlot& error)
+{
+    const SubNodeIndex::Scope messageIndex(m_messageIndex);
+    return libpff_folder_get_sub_message(fitem.get(), index, message, error.out()) == 1;
 }
 
 void TPSTFolder::PrepareItems()

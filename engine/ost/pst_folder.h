@@ -4,6 +4,7 @@
 // message objects one by one, on first access, and keeps each until the
 // caller frees it (TPSTDetailItem::Free or Release) or ClearItems runs.
 
+#include "engine/ost/item_tree_index.h"
 #include "engine/ost/message_store.h"
 #include "engine/ost/pst_item.h"
 
@@ -72,6 +73,9 @@ protected:
     std::unique_ptr<TPSTDetailItem> createMailOrMeeting(PffItemPtr message, int index);
 
 private:
+    // The library's message at that index, found through the folder's index.
+    bool readSubMessage(int index, libpff_item_t** message, ErrorSlot& error);
+
     TPSTMessageStore* FStore;
     PffItemPtr FSrcItem;
     std::optional<std::vector<std::unique_ptr<TPSTDetailItem>>> FItems;
@@ -80,6 +84,8 @@ private:
     bool FCached = false;
     TPSTFolder* FParent;
     int FCount = -1;
+    // The folder's messages in the library's tree, for GetItem.
+    SubNodeIndex m_messageIndex;
     QString m_lastError;
     QString m_subFoldersError;
     QString m_messagesError;
