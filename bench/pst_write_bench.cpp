@@ -5,6 +5,7 @@
 // peak memory of writing 100,000 messages into one folder.
 
 #include "bench/pattern_data.h"
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/file.h"
 #include "testing/test_data.h"
@@ -110,9 +111,9 @@ void OneStreamedAttachment(benchmark::State& state)
         const auto folder = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
         store->commit();
         pst::messaging::MessageDraft mail;
-        mail.properties.set(ltp::PidTagMessageClass, ltp::PropertyValue::string(u"IPM.Note"));
+        mail.properties.set(mapi::PidTagMessageClass, ltp::PropertyValue::string(u"IPM.Note"));
         pst::messaging::AttachmentDraft attachment;
-        attachment.properties.set(ltp::PidTagAttachLongFilename, ltp::PropertyValue::string(u"large.bin"));
+        attachment.properties.set(mapi::PidTagAttachLongFilename, ltp::PropertyValue::string(u"large.bin"));
         attachment.data = std::make_shared<bench::PatternData>(total);
         mail.attachments.push_back(std::move(attachment));
         store->addMessage(folder, mail);
