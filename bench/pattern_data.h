@@ -2,10 +2,14 @@
 // Attachment data for benchmarks: a byte pattern handed out in 64 KiB
 // pieces, as the converter streams an attachment to the store.
 
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/messaging/message_draft.h"
+#include "platform/pst/messaging/store.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 
 namespace bench {
 
@@ -24,5 +28,23 @@ public:
 private:
     std::uint64_t m_left;
 };
+
+// A new store at `file` holding one mail with one attachment of `bytes`
+// pattern bytes, streamed to the store and committed.
+inline void writeOneAttachmentStore(const std::filesystem::path& file, std::uint64_t bytes)
+{
+    namespace ltp = pst::ltp;
+    auto store = pst::messaging::Store::create(file, u"one attachment");
+    const auto folder = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
+    store->commit();
+    pst::messaging::MessageDraft mail;
+    mail.properties.set(mapi::PidTagMessageClass, ltp::PropertyValue::string(u"IPM.Note"));
+    pst::messaging::AttachmentDraft attachment;
+    attachment.properties.set(mapi::PidTagAttachLongFilename, ltp::PropertyValue::string(u"large.bin"));
+    attachment.data = std::make_shared<PatternData>(bytes);
+    mail.attachments.push_back(std::move(attachment));
+    store->addMessage(folder, mail);
+    store->commit();
+}
 
 }  // namespace bench

@@ -5,7 +5,6 @@
 // peak memory of writing 100,000 messages into one folder.
 
 #include "bench/pattern_data.h"
-#include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/file.h"
 #include "testing/test_data.h"
@@ -100,24 +99,13 @@ BENCHMARK(AttachmentMessages)->Unit(benchmark::kMillisecond)->UseRealTime();
 // cost of attachment data, to set beside the plain write of the same bytes.
 void OneStreamedAttachment(benchmark::State& state)
 {
-    namespace ltp = pst::ltp;
     const std::uint64_t total = kAttachmentMessages * kAttachmentBytes;
     TempDir dir;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(dir / "streamed.pst");
         state.ResumeTiming();
-        auto store = pst::messaging::Store::create(dir / "streamed.pst", u"streamed attachment");
-        const auto folder = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
-        store->commit();
-        pst::messaging::MessageDraft mail;
-        mail.properties.set(mapi::PidTagMessageClass, ltp::PropertyValue::string(u"IPM.Note"));
-        pst::messaging::AttachmentDraft attachment;
-        attachment.properties.set(mapi::PidTagAttachLongFilename, ltp::PropertyValue::string(u"large.bin"));
-        attachment.data = std::make_shared<bench::PatternData>(total);
-        mail.attachments.push_back(std::move(attachment));
-        store->addMessage(folder, mail);
-        store->commit();
+        bench::writeOneAttachmentStore(dir / "streamed.pst", total);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
 }

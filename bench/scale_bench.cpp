@@ -15,11 +15,8 @@
 // Run from a Release build (scripts/bench.sh). Arguments: --4g; a
 // --benchmark_filter that does not match "scale" skips the whole program.
 
-#include "platform/pst/ltp/property_tag.h"
-#include "platform/pst/messaging/store.h"
 #include "bench/bench_process.h"
 #include "bench/pattern_data.h"
-#include "platform/mapi_tags/property_tags.h"
 #include "testing/test_data.h"
 
 #include <sys/resource.h>
@@ -104,24 +101,11 @@ struct WriteFigures {
 
 WriteFigures measureAttachmentWrite(std::size_t bytes)
 {
-    namespace ltp = pst::ltp;
     WriteFigures f;
     const fs::path file = scratch() / "scale-attachment-write.pst";
     fs::remove(file);
     const auto start = std::chrono::steady_clock::now();
-    {
-        auto store = pst::messaging::Store::create(file, u"attachment write");
-        const auto folder = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
-        pst::messaging::MessageDraft mail;
-        mail.properties.set(mapi::PidTagMessageClass, ltp::PropertyValue::string(u"IPM.Note"));
-        mail.properties.set(mapi::PidTagSubject, ltp::PropertyValue::string(u"one large attachment"));
-        pst::messaging::AttachmentDraft a;
-        a.properties.set(mapi::PidTagAttachLongFilename, ltp::PropertyValue::string(u"large.bin"));
-        a.data = std::make_shared<bench::PatternData>(bytes);
-        mail.attachments.push_back(std::move(a));
-        store->addMessage(folder, mail);
-        store->commit();
-    }
+    bench::writeOneAttachmentStore(file, bytes);
     f.storeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fs::remove(file);
     const fs::path copied = scratch() / "scale-dd.bin";
