@@ -4,11 +4,12 @@
 // plain copy of the store's bytes (dd, synced), with each process's peak
 // resident memory.
 //
-// Cases: a store of about 1 GB (20,000 mails with a 48 KiB attachment each,
-// in 40 folders) and one mail carrying a single 100 MiB attachment; with
-// --4g also a store of about 4 GB (80,000 such mails), whose time per GB is
-// compared with the 1 GB one's. The stores are made once and kept in
-// $TMPDIR/tarvel-bench (about 1.1 GB, 4.2 GB more with --4g). Last, the
+// Cases: stores of about 100 MB and 1 GB (2,000 and 20,000 mails with a 48 KiB
+// attachment each, in 40 folders) and one mail carrying a single 100 MiB
+// attachment; with --4g also a store of about 4 GB (80,000 such mails). The
+// time per GB of each store is compared with the 1 GB one's: a conversion
+// linear in the store's size keeps it at 1. The stores are made once and kept
+// in $TMPDIR/tarvel-bench (about 1.2 GB, 4.2 GB more with --4g). Last, the
 // store's own speed writing a 100 MiB attachment it is given in pieces,
 // beside dd writing as many bytes.
 //
@@ -141,13 +142,14 @@ int main(int argc, char** argv)
                  !std::regex_search("scale", std::regex(arg.substr(std::string("--benchmark_filter=").size()))))
             return 0;
     }
+    const Shape hundredMiB{"100m", "40", "2000", "49152"};
     const Shape oneGiB{"1g", "40", "20000", "49152"};
     const Shape attachment{"100m-attachment", "1", "1", "104857600"};
     const Shape four{"4g", "40", "80000", "49152"};
 
     int status = 0;
     std::vector<std::pair<const Shape*, Figures>> results;
-    for (const Shape* shape : {&oneGiB, &attachment}) {
+    for (const Shape* shape : {&oneGiB, &hundredMiB, &attachment}) {
         const fs::path input = store(*shape);
         if (input.empty()) {
             status = 1;
@@ -160,13 +162,16 @@ int main(int argc, char** argv)
         if (const fs::path input = store(four); !input.empty()) {
             results.emplace_back(&four, measure(input));
             print(four.name, results.back().second);
-            const Figures& one = results.front().second;
-            const Figures& big = results.back().second;
-            std::printf("4g/1g time per GiB: %.2f\n",
-                        (big.tarvel.seconds / big.inputGiB) / (one.tarvel.seconds / one.inputGiB));
         } else {
             status = 1;
         }
+    }
+    if (!results.empty() && results.front().first == &oneGiB) {
+        const Figures& one = results.front().second;
+        for (const auto& [shape, f] : results)
+            if (shape == &hundredMiB || shape == &four)
+                std::printf("%s/1g time per GiB: %.2f\n", shape->name,
+                            (f.tarvel.seconds / f.inputGiB) / (one.tarvel.seconds / one.inputGiB));
     }
     const WriteFigures write = measureAttachmentWrite(std::size_t(100) << 20);
     std::printf("store writing a 100 MiB attachment: %.0f MiB/s, dd %.0f MiB/s (store at %.0f%% of dd)\n",

@@ -4,9 +4,13 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstddef>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace testing_support {
@@ -26,6 +30,17 @@ inline std::string readFileBytes(const std::filesystem::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes with `flips` of those in the first `span` changed at random.
+inline std::string withBytesFlipped(std::string data, std::size_t span, int flips, std::mt19937& random)
+{
+    if (data.empty())
+        return data;
+    std::uniform_int_distribution<std::size_t> where(0, std::min(span, data.size()) - 1);
+    for (int i = 0; i < flips; ++i)
+        data[where(random)] ^= static_cast<char>(1 + random() % 255);
+    return data;
 }
 
 }  // namespace testing_support

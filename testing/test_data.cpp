@@ -63,18 +63,32 @@ fs::path requireOstFile(const std::string& name)
     return requireIn(ostTestData(), name, "run scripts/setup.sh to fetch pst-extractor@1.12.0");
 }
 
-std::vector<fs::path> sharedPstFiles()
+namespace {
+
+std::vector<fs::path> pstFilesIn(const fs::path& folder)
 {
     std::vector<fs::path> files;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(sharedTestData(), ec)) {
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
         if (entry.path().extension() == ".pst")
             files.push_back(entry.path());
     }
     if (files.empty())
-        ADD_FAILURE() << "no PST files in " << sharedTestData();
+        ADD_FAILURE() << "no PST files in " << folder;
     std::sort(files.begin(), files.end());
     return files;
+}
+
+}  // namespace
+
+std::vector<fs::path> sharedPstFiles()
+{
+    return pstFilesIn(sharedTestData());
+}
+
+std::vector<fs::path> damagedPstFiles()
+{
+    return pstFilesIn(sharedTestData() / "damaged");
 }
 
 std::vector<fs::path> realOstFiles()

@@ -30,6 +30,8 @@ std::filesystem::path requireOstFile(const std::string& name);
 
 // Every *.pst of the shared test files, sorted by name.
 std::vector<std::filesystem::path> sharedPstFiles();
+// Every *.pst of the shared damaged copies (damaged/), sorted by name.
+std::vector<std::filesystem::path> damagedPstFiles();
 
 // The real OST files of pst-extractor.
 std::vector<std::filesystem::path> realOstFiles();

@@ -165,15 +165,8 @@ TEST(ItemTreeIndexData, RealFilesReadTheSameTree)
 
 TEST(ItemTreeIndexData, DamagedFilesReadTheSameTree)
 {
-    const fs::path damaged = testing_support::sharedTestData() / "damaged";
-    int found = 0;
-    for (const auto& entry : fs::directory_iterator(damaged)) {
-        if (entry.path().extension() != ".pst")
-            continue;
-        ++found;
-        expectSameTree(entry.path(), false);
-    }
-    EXPECT_GT(found, 0) << "no damaged files in " << damaged;
+    for (const fs::path& file : testing_support::damagedPstFiles())
+        expectSameTree(file, false);
 
     // Cut short (parents missing from the index, orphans) and with bytes
     // flipped in the index pages and anywhere.
@@ -195,11 +188,8 @@ TEST(ItemTreeIndexData, DamagedFilesReadTheSameTree)
             expectSameTree(copy, false);
         }
         for (int round = 0; round < 6; ++round) {
-            std::string data = original;
-            const std::size_t span = round < 3 ? std::min<std::size_t>(data.size(), 0x40000) : data.size();
-            std::uniform_int_distribution<std::size_t> where(0, span - 1);
-            for (int flips = 0; flips < 48; ++flips)
-                data[where(random)] ^= static_cast<char>(1 + random() % 255);
+            const std::size_t span = round < 3 ? 0x40000 : original.size();
+            const std::string data = testing_support::withBytesFlipped(original, span, 48, random);
             const fs::path copy = tmp / ("flipped-" + std::to_string(round) + ".ost");
             testing_support::writeFileBytes(copy, data);
             expectSameTree(copy, false);

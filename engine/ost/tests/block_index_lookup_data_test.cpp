@@ -1,0 +1,91 @@
+// The engine's block index look-up gives libpff's own answers: every block the
+// converter's walk of a file looks up is also looked up by the library, and
+// the two must agree. Real files, a store deep enough for several levels of
+// index pages, the shared damaged files and copies with bytes flipped.
+
+#include "engine/ost/block_index_lookup.h"
+#include "engine/ost/libpff_interposition.h"
+#include "engine/ost/tests/model_walk.h"
+
+#include "testing/file_helpers.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+using engine::BlockIndexCrossCheck;
+
+namespace {
+
+struct Checked {
+    std::size_t answered = 0;
+    std::size_t differed = 0;
+};
+
+Checked walkChecked(const fs::path& file)
+{
+    const BlockIndexCrossCheck check;
+    (void)ost_test::walkModel(file);
+    return {check.answered(), check.differed()};
+}
+
+void expectLibraryAnswers(const fs::path& file, bool sound)
+{
+    SCOPED_TRACE(file.filename().string());
+    const Checked checked = walkChecked(file);
+    EXPECT_EQ(checked.differed, 0u) << "of " << checked.answered << " look-ups";
+    if (sound) {
+        EXPECT_GT(checked.answered, 0u) << "the look-up answered nothing: every block went to the library";
+    }
+}
+
+}  // namespace
+
+TEST(BlockIndexLookUpData, RealFilesGetTheLibrarysAnswers)
+{
+    ASSERT_TRUE(engine::checkedLibpffRelease());
+    for (const fs::path& file : testing_support::realOstFiles())
+        expectLibraryAnswers(file, true);
+    for (const fs::path& file : testing_support::sharedPstFiles())
+        expectLibraryAnswers(file, true);
+}
+
+TEST(BlockIndexLookUpData, ManyLevelsOfIndexPages)
+{
+    // 800 mails of two data blocks each: some 5,000 blocks, three levels of pages.
+    testing_support::TempDir tmp;
+    const fs::path store = tmp / "deep.pst";
+    std::string output;
+    ASSERT_EQ(testing_support::runProgram({testing_support::builtProgram("pstfill").string(), store.string(), "--folders",
+                                           "3", "--messages", "800", "--attachment-bytes", "12000", "--seed", "7"},
+                                          &output),
+              0)
+        << output;
+    const Checked checked = walkChecked(store);
+    EXPECT_EQ(checked.differed, 0u);
+    EXPECT_GT(checked.answered, 4000u);
+}
+
+TEST(BlockIndexLookUpData, DamagedFilesGetTheLibrarysAnswers)
+{
+    for (const fs::path& file : testing_support::damagedPstFiles())
+        expectLibraryAnswers(file, false);
+
+    // Bytes flipped near the start, where the index pages of a small file
+    // lie, and anywhere.
+    testing_support::TempDir tmp;
+    std::mt19937 random(20261217);
+    for (const fs::path& file : testing_support::realOstFiles()) {
+        const std::string original = testing_support::readFileBytes(file);
+        for (int round = 0; round < 4; ++round) {
+            const std::size_t span = round < 2 ? 0x40000 : original.size();
+            const std::string data = testing_support::withBytesFlipped(original, span, 48, random);
+            const fs::path copy = tmp / ("flipped-" + std::to_string(round) + ".ost");
+            testing_support::writeFileBytes(copy, data);
+            expectLibraryAnswers(copy, false);
+        }
+    }
+}
