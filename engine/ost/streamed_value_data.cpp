@@ -11,7 +11,8 @@
 
 #include <sys/types.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -97,6 +98,10 @@ struct FdataList {
     void* cloneDataHandle;
     void* readElementData;
 };
+
+// The layouts as the release's compiler lays them out on LP64 Linux.
+static_assert(offsetof(RecordEntry, valueData) == 24 && sizeof(RecordEntry) == 64);
+static_assert(offsetof(FdataList, dataHandle) == 56 && offsetof(FdataList, readElementData) == 80);
 
 constexpr std::uint8_t kFormatMapiProperty = 1;
 constexpr std::uint32_t kTypeBinary = 0x0102;
