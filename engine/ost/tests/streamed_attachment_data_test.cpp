@@ -120,6 +120,9 @@ std::map<QString, QByteArray> exported(const fs::path& file, const fs::path& dir
     return out;
 }
 
+// A read position inside the data, off block bounds.
+qint64 middleOf(qint64 size) { return size / 2 + std::min<qint64>(17, size - size / 2); }
+
 struct Read {
     QByteArray whole;          // read in pieces from the start
     QByteArray fromMiddle;     // after a seek into the middle, to the end
@@ -163,8 +166,7 @@ std::map<QString, Read> readThroughModel(const fs::path& file)
                 read.whole += piece;
             if (read.whole.size() != content.size())
                 throw engine::EPSTError(content.errorString().toStdString());
-            const qint64 middle = content.size() / 2 + 17;
-            if (!content.seek(middle))
+            if (!content.seek(middleOf(content.size())))
                 throw engine::EPSTError(content.errorString().toStdString());
             read.fromMiddle = content.readAll();
         } catch (const engine::EPSTError& e) {
@@ -194,7 +196,7 @@ QByteArray readAttachment(libpff_item_t* attachment)
 TEST(StreamedAttachmentData, ReadBlockByBlockAsLibpffReadsItWhole)
 {
     testing_support::TempDir tmp;
-    const fs::path store = writeStore(tmp);
+    const fs::path store = writeStore(tmp.path());
     const std::size_t streamedBefore = engine::streamedValuesTotal();
     const std::size_t heldBefore = engine::streamedValuesHeld();
     const auto read = readThroughModel(store);
@@ -202,7 +204,7 @@ TEST(StreamedAttachmentData, ReadBlockByBlockAsLibpffReadsItWhole)
     // held once the file is closed.
     EXPECT_EQ(engine::streamedValuesTotal() - streamedBefore, 1u);
     EXPECT_EQ(engine::streamedValuesHeld(), heldBefore);
-    const auto libpff = exported(store, tmp);
+    const auto libpff = exported(store, tmp.path());
     for (const auto& [name, size] : {std::pair{QStringLiteral("large.bin"), kLargeBytes},
                                      std::pair{QStringLiteral("small.bin"), kSmallBytes}}) {
         SCOPED_TRACE(name.toStdString());
@@ -210,7 +212,7 @@ TEST(StreamedAttachmentData, ReadBlockByBlockAsLibpffReadsItWhole)
         const Read& r = read.at(name);
         EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
         EXPECT_TRUE(r.whole == asBytes(pattern(0, size)));
-        EXPECT_TRUE(r.fromMiddle == r.whole.mid(r.whole.size() / 2 + 17));
+        EXPECT_TRUE(r.fromMiddle == r.whole.mid(middleOf(r.whole.size())));
         ASSERT_EQ(libpff.count(name), 1u);
         EXPECT_TRUE(libpff.at(name) == r.whole);
     }
@@ -223,7 +225,7 @@ TEST(StreamedAttachmentData, ReadBlockByBlockAsLibpffReadsItWhole)
 TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
 {
     testing_support::TempDir tmp;
-    const std::string original = readFile(writeStore(tmp));
+    const std::string original = readFile(writeStore(tmp.path()));
     const std::size_t block = blockOffset(original, kDamagedBlock);
     ASSERT_NE(block, std::string::npos) << "block " << kDamagedBlock << " of the attachment is not in the store";
 
@@ -236,6 +238,7 @@ TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
     const Case cases[] = {
         {"flipped data", 1000, 24, 0x5A},
         {"zeroed trailer", kBlockBytes, 16, 0},
+        {"wrong size in trailer", kBlockBytes, 2, 0x11},
         {"zeroed block", 0, kBlockBytes + 16, 0},
     };
     for (const Case& c : cases) {
@@ -249,7 +252,7 @@ TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
         const fs::path exportDir = tmp / (std::string(c.name) + " export");
         fs::create_directories(exportDir);
         const auto libpff = exported(copy, exportDir);
-        for (const QString name : {QStringLiteral("large.bin"), QStringLiteral("small.bin")}) {
+        for (const QString& name : {QStringLiteral("large.bin"), QStringLiteral("small.bin")}) {
             SCOPED_TRACE(name.toStdString());
             ASSERT_EQ(read.count(name), 1u);
             ASSERT_EQ(libpff.count(name), 1u);
@@ -267,7 +270,7 @@ TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
 TEST(StreamedAttachmentData, BlockUnreadableAfterListingIsAReadError)
 {
     testing_support::TempDir tmp;
-    const fs::path store = writeStore(tmp);
+    const fs::path store = writeStore(tmp.path());
     const std::size_t block = blockOffset(readFile(store), kDamagedBlock);
     ASSERT_NE(block, std::string::npos);
     int visited = 0;
@@ -277,9 +280,10 @@ TEST(StreamedAttachmentData, BlockUnreadableAfterListingIsAReadError)
         ++visited;
         ASSERT_EQ(attach.dataSize(), qint64(kLargeBytes));
         {
+            // The trailer's size field (8176) no longer matches the block.
             std::fstream file(store, std::ios::binary | std::ios::in | std::ios::out);
             file.seekp(static_cast<std::streamoff>(block + kBlockBytes));
-            file.write(std::string(16, '\0').data(), 16);
+            file.write("\x01\x01", 2);
         }
         try {
             const QByteArray bytes = attach.Bytes();
@@ -300,7 +304,7 @@ TEST(StreamedAttachmentData, BlockUnreadableAfterListingIsAReadError)
 TEST(StreamedAttachmentData, ClonesAndWholeReads)
 {
     testing_support::TempDir tmp;
-    const fs::path store = writeStore(tmp);
+    const fs::path store = writeStore(tmp.path());
     const QByteArray expected = asBytes(pattern(0, kLargeBytes));
     const std::size_t heldBefore = engine::streamedValuesHeld();
     int visited = 0;
