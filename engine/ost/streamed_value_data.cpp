@@ -1,9 +1,10 @@
 // The engine's definitions of the libpff record entry functions that set, read,
-// clone and free a value's data (see streamed_value_data.h). A value held
-// block by block keeps value_data null and value_data_size at the value's
-// size, a state the library never leaves an entry in; its blocks are read
-// through a descriptor data stream over a copy of the block list libpff built
-// to read the value, with a small cache of its own.
+// clone and free a value's data (see streamed_value_data.h), and of
+// libfdata_list_free. A value held block by block keeps value_data null and
+// value_data_size at the value's size, a state the library never leaves an
+// entry in; its blocks are read through a descriptor data stream over the
+// block list libpff built to read the value (kept from the free that follows
+// the value's setting), with a small cache of its own.
 
 #include "engine/ost/streamed_value_data.h"
 
@@ -28,29 +29,11 @@ int libpff_record_entry_clone(libpff_record_entry_t** destination, libpff_record
                               libpff_error_t** error);
 int libpff_internal_record_entry_free(libpff_record_entry_t** record_entry, libpff_error_t** error);
 
-int libpff_data_array_free(intptr_t** data_array, libpff_error_t** error);
-int libpff_data_array_clone(intptr_t** destination, intptr_t* source, libpff_error_t** error);
-int libpff_data_array_read_element_data(intptr_t* data_array, intptr_t* file_io_handle, intptr_t* list_element,
-                                        intptr_t* cache, int element_file_index, off64_t element_offset,
-                                        std::uint64_t element_size, std::uint32_t element_flags,
-                                        std::uint8_t read_flags, libpff_error_t** error);
 int libpff_descriptor_data_stream_initialize(intptr_t** stream, intptr_t* list, intptr_t* cache, std::uint8_t flags,
                                              libpff_error_t** error);
 
-int libfdata_list_initialize(intptr_t** list, intptr_t* data_handle, int (*free_data_handle)(intptr_t**, libpff_error_t**),
-                             int (*clone_data_handle)(intptr_t**, intptr_t*, libpff_error_t**),
-                             int (*read_element_data)(intptr_t*, intptr_t*, intptr_t*, intptr_t*, int, off64_t,
-                                                      std::uint64_t, std::uint32_t, std::uint8_t, libpff_error_t**),
-                             void* write_element_data, std::uint8_t flags, libpff_error_t** error);
 int libfdata_list_free(intptr_t** list, libpff_error_t** error);
 int libfdata_list_get_size(intptr_t* list, std::uint64_t* size, libpff_error_t** error);
-int libfdata_list_get_number_of_elements(intptr_t* list, int* number_of_elements, libpff_error_t** error);
-int libfdata_list_get_element_by_index_with_mapped_size(intptr_t* list, int element_index, int* file_index,
-                                                        off64_t* offset, std::uint64_t* size, std::uint32_t* flags,
-                                                        std::uint64_t* mapped_size, libpff_error_t** error);
-int libfdata_list_append_element_with_mapped_size(intptr_t* list, int* element_index, int file_index, off64_t offset,
-                                                  std::uint64_t size, std::uint32_t flags, std::uint64_t mapped_size,
-                                                  libpff_error_t** error);
 int libfcache_cache_initialize(intptr_t** cache, int maximum_cache_entries, libpff_error_t** error);
 int libfcache_cache_free(intptr_t** cache, libpff_error_t** error);
 int libfdata_stream_free(intptr_t** stream, libpff_error_t** error);
@@ -83,33 +66,15 @@ struct RecordEntry {
     std::uint8_t flags;
 };
 
-// The leading members of libfdata_internal_list_t as libpff 20180714 bundles
-// it (libfdata_list.h): enough to find the list's data handle and functions.
-struct FdataList {
-    int currentElementIndex;
-    off64_t mappedOffset;
-    std::uint64_t size;
-    intptr_t* elementsArray;
-    intptr_t* mappedRangesArray;
-    std::uint8_t flags;
-    void* calculateCacheEntryIndex;
-    intptr_t* dataHandle;
-    void* freeDataHandle;
-    void* cloneDataHandle;
-    void* readElementData;
-};
-
-// The layouts as the release's compiler lays them out on LP64 Linux.
+// The layout as the release's compiler lays it out on LP64 Linux.
 static_assert(offsetof(RecordEntry, valueData) == 24 && sizeof(RecordEntry) == 64);
-static_assert(offsetof(FdataList, dataHandle) == 56 && offsetof(FdataList, readElementData) == 80);
 
 constexpr std::uint8_t kFormatMapiProperty = 1;
 constexpr std::uint32_t kTypeBinary = 0x0102;
-constexpr std::uint8_t kListDataHandleManaged = 1;
 constexpr std::uint8_t kStreamDataHandleManaged = 1;
-// Blocks of the value kept decoded at a time (libpff's own data array cache
-// holds as many).
-constexpr int kCachedBlocks = 8;
+// Blocks of the value kept decoded at a time: reads go forward, so the one
+// being read and the one before it.
+constexpr int kCachedBlocks = 2;
 constexpr int kErrorDomainMemory = static_cast<int>('m');
 constexpr int kErrorDomainIo = static_cast<int>('I');
 constexpr int kErrorMemoryInsufficient = 1;
@@ -118,15 +83,16 @@ constexpr int kErrorIoReadFailed = 4;
 RecordEntry* mirror(libpff_record_entry_t* entry) { return reinterpret_cast<RecordEntry*>(entry); }
 
 // A value's block list and the file it is read from; shared by an entry and
-// its clones, each of which keeps its own read offset.
+// its clones, each of which keeps its own read offset. Takes the stream;
+// borrows the file's handle, and the stream libpff's file state, which reads
+// need open, as the library's own reads of the item's values do (freeing
+// needs neither).
 class BlockStream {
 public:
-    BlockStream(intptr_t* stream, intptr_t* file, std::uint64_t size) : m_stream(stream), m_file(file), m_size(size) {}
+    BlockStream(intptr_t* stream, intptr_t* file) : m_stream(stream), m_file(file) {}
     ~BlockStream() { libfdata_stream_free(&m_stream, nullptr); }
     BlockStream(const BlockStream&) = delete;
     BlockStream& operator=(const BlockStream&) = delete;
-
-    std::uint64_t size() const { return m_size; }
 
     // Reads `size` bytes from `offset`, which the caller keeps inside the value.
     bool read(std::uint8_t* buffer, std::size_t size, off64_t offset, libpff_error_t** error)
@@ -151,7 +117,6 @@ private:
     std::mutex m_mutex;
     intptr_t* m_stream;
     intptr_t* m_file;
-    std::uint64_t m_size;
 };
 
 class Registry {
@@ -214,62 +179,29 @@ bool served()
                              && libraryDefinition<SetFromListFunction>("libpff_record_entry_set_value_data_from_list")
                              && libraryDefinition<ReadBufferFunction>("libpff_record_entry_read_buffer")
                              && libraryDefinition<CloneFunction>("libpff_record_entry_clone")
-                             && libraryDefinition<FreeFunction>("libpff_internal_record_entry_free");
+                             && libraryDefinition<FreeFunction>("libpff_internal_record_entry_free")
+                             && libraryDefinition<decltype(&libfdata_list_free)>("libfdata_list_free");
     return checked;
 }
 
-// A copy of a data array's block list (libfdata_list_clone of this release
-// does not copy elements correctly), wrapped in a descriptor data stream
-// that owns it and its cache. Null when the list is not one libpff built
-// over a data array, or on any failure.
-intptr_t* streamOverCopy(intptr_t* list)
+// The list libpff built to read the value, which its caller frees right after
+// the value is set: kept instead, for this thread's next libfdata_list_free
+// of it to leave alone.
+thread_local intptr_t* keptList = nullptr;
+
+// A descriptor data stream over the list, owning it and a small cache of
+// its own; null on failure, the list left to the caller.
+intptr_t* streamOver(intptr_t* list)
 {
-    const auto* source = reinterpret_cast<const FdataList*>(list);
-    if (source->readElementData != reinterpret_cast<void*>(&libpff_data_array_read_element_data)
-        || source->freeDataHandle != reinterpret_cast<void*>(&libpff_data_array_free) || !source->dataHandle)
-        return nullptr;
-    int count = 0;
-    if (libfdata_list_get_number_of_elements(list, &count, nullptr) != 1 || count <= 0)
-        return nullptr;
-    intptr_t* array = nullptr;
-    if (libpff_data_array_clone(&array, source->dataHandle, nullptr) != 1 || !array)
-        return nullptr;
-    intptr_t* copy = nullptr;
-    if (libfdata_list_initialize(&copy, array, &libpff_data_array_free, &libpff_data_array_clone,
-                                 &libpff_data_array_read_element_data, nullptr, kListDataHandleManaged, nullptr)
-        != 1) {
-        libpff_data_array_free(&array, nullptr);
-        return nullptr;
-    }
-    for (int i = 0; i < count; ++i) {
-        int fileIndex = 0;
-        off64_t offset = 0;
-        std::uint64_t size = 0;
-        std::uint32_t flags = 0;
-        std::uint64_t mappedSize = 0;
-        int appended = 0;
-        if (libfdata_list_get_element_by_index_with_mapped_size(list, i, &fileIndex, &offset, &size, &flags,
-                                                                &mappedSize, nullptr)
-                != 1
-            || libfdata_list_append_element_with_mapped_size(copy, &appended, fileIndex, offset, size, flags,
-                                                             mappedSize, nullptr)
-                   != 1
-            || appended != i) {
-            libfdata_list_free(&copy, nullptr);
-            return nullptr;
-        }
-    }
     intptr_t* cache = nullptr;
-    if (libfcache_cache_initialize(&cache, kCachedBlocks, nullptr) != 1) {
-        libfdata_list_free(&copy, nullptr);
+    if (libfcache_cache_initialize(&cache, kCachedBlocks, nullptr) != 1)
         return nullptr;
-    }
     intptr_t* stream = nullptr;
-    if (libpff_descriptor_data_stream_initialize(&stream, copy, cache, kStreamDataHandleManaged, nullptr) != 1) {
+    if (libpff_descriptor_data_stream_initialize(&stream, list, cache, kStreamDataHandleManaged, nullptr) != 1) {
         libfcache_cache_free(&cache, nullptr);
-        libfdata_list_free(&copy, nullptr);
         return nullptr;
     }
+    keptList = list;
     return stream;
 }
 
@@ -322,10 +254,10 @@ extern "C" int libpff_record_entry_set_value_data_from_list(libpff_record_entry_
         || libfdata_list_get_size(value_data_list, &size, nullptr) != 1 || size <= kStreamedValueThreshold
         || size > static_cast<std::uint64_t>(SSIZE_MAX))
         return library(record_entry, file_io_handle, value_data_list, value_data_cache, error);
-    intptr_t* stream = streamOverCopy(value_data_list);
+    intptr_t* stream = streamOver(value_data_list);
     if (!stream)
         return library(record_entry, file_io_handle, value_data_list, value_data_cache, error);
-    registry().add(record_entry, std::make_shared<BlockStream>(stream, file_io_handle, size));
+    registry().add(record_entry, std::make_shared<BlockStream>(stream, file_io_handle));
     e->valueDataSize = static_cast<std::size_t>(size);
     return 1;
 }
@@ -378,4 +310,18 @@ extern "C" int libpff_internal_record_entry_free(libpff_record_entry_t** record_
     if (served() && record_entry && *record_entry && registry().find(*record_entry))
         registry().remove(*record_entry);
     return library(record_entry, error);
+}
+
+// The library's own, except for the list just taken by
+// libpff_record_entry_set_value_data_from_list, which its caller frees next.
+extern "C" int libfdata_list_free(intptr_t** list, libpff_error_t** error)
+{
+    using ListFreeFunction = decltype(&libfdata_list_free);
+    static const auto library = engine::libraryDefinition<ListFreeFunction>("libfdata_list_free");
+    if (list && *list && *list == engine::keptList) {
+        engine::keptList = nullptr;
+        *list = nullptr;
+        return 1;
+    }
+    return library(list, error);
 }
