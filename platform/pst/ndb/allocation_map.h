@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
@@ -64,7 +65,9 @@ private:
     void markDirty(std::uint64_t section);
     void addSection(const Bitmap& bits, bool created);
 
-    std::vector<Bitmap> m_bits;
+    // A deque: growing it never copies the sections held (496 bytes for
+    // every 248 KiB of the file), so the map's peak stays its size.
+    std::deque<Bitmap> m_bits;
     std::vector<std::uint16_t> m_freeSlots;   // per section, pending frees not counted
     std::vector<std::uint16_t> m_firstFree;   // per section: every slot below it is taken
     // Per section, since its last free: the fewest slots a block or a page
