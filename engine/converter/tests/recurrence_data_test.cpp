@@ -85,7 +85,10 @@ TEST_P(Recurrence, ARecurringAppointmentStaysRecurring)
         fs::create_directories(readpst);
         fs::create_directories(pff);
         std::string output;
-        ASSERT_EQ(testing_support::runProgram({"readpst", "-q", "-o", readpst.string(), files[i].string()}, &output), 0)
+        // readpst's parallel jobs now and then leave a folder's items out: one job.
+        ASSERT_EQ(testing_support::runProgram({"readpst", "-j", "0", "-q", "-o", readpst.string(), files[i].string()},
+                                              &output),
+                  0)
             << output;
         rules[i] = linesMatching(readpst, rrule);
         if (GetParam().pffShowsPatterns) {
