@@ -1,4 +1,4 @@
-// The PST CRC at every length and start: runs of 64 bytes and more take a
+// The PST CRC at every length and start: runs of 256 bytes and more take a
 // carry-less multiply path on machines that have one, the rest and the tail
 // the table; both must give what the bit-by-bit definition gives.
 
