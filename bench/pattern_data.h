@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -19,8 +20,12 @@ public:
     std::optional<std::size_t> read(std::span<std::byte> buffer) override
     {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), 65536, m_left}));
-        for (std::size_t i = 0; i < n; ++i)
+        // The bytes repeat every 256: computing one period and copying it
+        // keeps the source's own cost out of what the store is timed at.
+        for (std::size_t i = 0; i < std::min<std::size_t>(n, 256); ++i)
             buffer[i] = static_cast<std::byte>((m_left - i) * 131);
+        for (std::size_t done = 256; done < n; done *= 2)
+            std::memcpy(buffer.data() + done, buffer.data(), std::min(done, n - done));
         m_left -= n;
         return n;
     }

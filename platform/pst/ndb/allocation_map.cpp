@@ -133,6 +133,12 @@ std::uint64_t AllocationMap::allocate(std::size_t bytes, bool page)
                 slot = (slot / 8 + 1) * 8;
                 continue;
             }
+            if (slot % 8 == 0 && b[slot / 8] == 0 && run + 8 < slots) {  // and free ones that do not end the run
+                firstSeenFree = std::min(firstSeenFree, slot);
+                run += 8;
+                slot += 8;
+                continue;
+            }
             if (bitSet(b, slot)) {
                 run = 0;
                 ++slot;
@@ -161,8 +167,16 @@ void AllocationMap::setRange(std::uint64_t offset, std::size_t bytes, bool used)
     std::uint64_t s = (offset - kFirstAMapOffset) / kSectionSize;
     std::size_t first = static_cast<std::size_t>((offset - sectionOffset(s)) / kBlockAlign);
     std::size_t slots = (bytes + kBlockAlign - 1) / kBlockAlign;
-    for (std::size_t i = first; i < first + slots; ++i)
-        setBit(m_bits[s], i, used);
+    // Bit by bit up to a byte boundary, then whole bytes, then the rest.
+    Bitmap& b = m_bits[s];
+    const std::size_t end = first + slots;
+    std::size_t i = first;
+    for (; i < end && i % 8 != 0; ++i)
+        setBit(b, i, used);
+    const std::size_t wholeBytes = (end - i) / 8;
+    std::memset(b.data() + i / 8, used ? 0xFF : 0x00, wholeBytes);
+    for (i += wholeBytes * 8; i < end; ++i)
+        setBit(b, i, used);
     if (used) {
         m_freeSlots[s] = static_cast<std::uint16_t>(m_freeSlots[s] - slots);
     } else {

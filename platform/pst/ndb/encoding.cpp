@@ -1,6 +1,7 @@
 #include "platform/pst/ndb/encoding.h"
 
 #include <array>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -63,17 +64,18 @@ constexpr std::array<std::uint8_t, 256> kI = invert(kR);
 // two-register byte permutes (VPERMI2B) look up the low and high halves,
 // chosen by each byte's top bit. Permuting every attachment block byte by
 // byte costs more than writing it.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t substituteWide(unsigned char* p, std::size_t n,
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t substituteWide(const unsigned char* from,
+                                                                                unsigned char* to, std::size_t n,
                                                                                 const std::uint8_t* t)
 {
     const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 64);
     const __m512i t2 = _mm512_loadu_si512(t + 128), t3 = _mm512_loadu_si512(t + 192);
     std::size_t i = 0;
     for (; i + 64 <= n; i += 64) {
-        const __m512i x = _mm512_loadu_si512(p + i);
+        const __m512i x = _mm512_loadu_si512(from + i);
         const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
         const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
-        _mm512_storeu_si512(p + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+        _mm512_storeu_si512(to + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
     }
     return i;
 }
@@ -85,18 +87,21 @@ bool hasWideSubstitute()
 }
 #endif
 
-void substitute(std::span<std::byte> data, const std::array<std::uint8_t, 256>& table)
+// From `from` to `to` (of its size, or the same bytes): copying while
+// substituting spares a pass over a block that is being copied anyway.
+void substitute(ByteSpan from, std::span<std::byte> to, const std::array<std::uint8_t, 256>& table)
 {
     const std::uint8_t* t = table.data();
-    auto* p = reinterpret_cast<unsigned char*>(data.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(from.data());
+    auto* out = reinterpret_cast<unsigned char*>(to.data());
     std::size_t i = 0;
-    const std::size_t n = data.size();
+    const std::size_t n = from.size();
 #if defined(__x86_64__)
     if (n >= 64 && hasWideSubstitute())
-        i = substituteWide(p, n, t);
+        i = substituteWide(in, out, n, t);
 #endif
     for (; i < n; ++i)
-        p[i] = t[p[i]];
+        out[i] = t[in[i]];
 }
 
 // MS-PST 5.2: the same steps encode and decode.
@@ -119,16 +124,19 @@ void cyclic(std::span<std::byte> data, std::uint32_t key)
 
 void encodeData(CryptMethod method, std::uint64_t bid, std::span<std::byte> data)
 {
-    switch (method) {
-    case CryptMethod::None:
-        return;
-    case CryptMethod::Permute:
-        substitute(data, kR);
-        return;
-    case CryptMethod::Cyclic:
-        cyclic(data, static_cast<std::uint32_t>(bid));
+    encodeData(method, bid, data, data);
+}
+
+void encodeData(CryptMethod method, std::uint64_t bid, ByteSpan plain, std::span<std::byte> out)
+{
+    if (method == CryptMethod::Permute) {
+        substitute(plain, out, kR);
         return;
     }
+    if (out.data() != plain.data())
+        std::memcpy(out.data(), plain.data(), plain.size());
+    if (method == CryptMethod::Cyclic)
+        cyclic(out, static_cast<std::uint32_t>(bid));
 }
 
 void decodeData(CryptMethod method, std::uint64_t bid, std::span<std::byte> data)
@@ -137,7 +145,7 @@ void decodeData(CryptMethod method, std::uint64_t bid, std::span<std::byte> data
     case CryptMethod::None:
         return;
     case CryptMethod::Permute:
-        substitute(data, kI);
+        substitute(data, data, kI);
         return;
     case CryptMethod::Cyclic:
         cyclic(data, static_cast<std::uint32_t>(bid));

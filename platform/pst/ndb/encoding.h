@@ -3,6 +3,7 @@
 // header's bCryptMethod. Internal blocks (data and subnode trees) are never
 // encoded. The cyclic key is the low 32 bits of the block's BID.
 
+#include "platform/pst/bytes.h"
 #include "platform/pst/ndb/format.h"
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 namespace pst::ndb {
 
 void encodeData(CryptMethod method, std::uint64_t bid, std::span<std::byte> data);
+// The same from `plain` into `out`, which has its size (or is the same bytes).
+void encodeData(CryptMethod method, std::uint64_t bid, ByteSpan plain, std::span<std::byte> out);
 void decodeData(CryptMethod method, std::uint64_t bid, std::span<std::byte> data);
 
 }  // namespace pst::ndb

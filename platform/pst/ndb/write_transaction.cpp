@@ -124,7 +124,7 @@ void WriteTransaction::beginWriting()
     m_writing = true;
 }
 
-BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal)
+BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal, std::uint16_t refCount)
 {
     if (data.size() > G.maxBlockData())
         throw Error::invalid("block of " + hex(data.size()) + " bytes is larger than a block holds");
@@ -135,15 +135,16 @@ BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal)
     std::uint64_t offset = m_map.allocate(size, false);
     Bytes& block = m_blockBuffer;
     block.resize(size);
-    std::memcpy(block.data(), data.data(), data.size());
+    // Outlook encodes external data with the file's bCryptMethod, as it is
+    // copied in; internal blocks never.
+    if (internal)
+        std::memcpy(block.data(), data.data(), data.size());
+    else
+        encodeData(m_header.crypt, bid.value, data, std::span(block).first(data.size()));
     std::memset(block.data() + data.size(), 0, size - data.size());
-    // Outlook encodes external data with the file's bCryptMethod; internal blocks never.
-    if (!internal)
-        encodeData(m_header.crypt, bid.value, std::span(block).first(data.size()));
     sealBlock(block, static_cast<std::uint16_t>(data.size()), bid, offset);
     m_file.write(offset, block);
-    // cRef counts the BBT's own reference plus the one the caller makes.
-    m_blocks.put(BbtEntry{BlockRef{bid, offset}, static_cast<std::uint16_t>(data.size()), 2});
+    m_blocks.put(BbtEntry{BlockRef{bid, offset}, static_cast<std::uint16_t>(data.size()), refCount});
     m_changed = true;
     return bid;
 }
@@ -605,12 +606,8 @@ BlockId WriteTransaction::writeDataBlock(ByteSpan data)
 {
     BlockId bid;
     change([&] {
-        beginWriting();
-        bid = writeBlock(data, false);
         // The BBT's own reference until a node reuses the block.
-        BbtEntry entry = *m_blocks.find(bid.key());
-        entry.refCount = 1;
-        m_blocks.put(entry);
+        bid = writeBlock(data, false, 1);
     });
     return bid;
 }

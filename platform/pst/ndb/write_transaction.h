@@ -96,7 +96,8 @@ private:
     void loadTrees();
     void rebuildMaps();
     void beginWriting();
-    BlockId writeBlock(ByteSpan data, bool internal);
+    // cRef counts the BBT's own reference plus, by default, the one the caller makes.
+    BlockId writeBlock(ByteSpan data, bool internal, std::uint16_t refCount = 2);
     BlockId writeDataTree(const NodeContent& content, std::vector<PlacedBlock>& written);
     BlockId reuseBlock(BlockId bid, std::size_t& size);
     // The new version of the data tree rooted at `old`, which it takes the

@@ -67,6 +67,30 @@ TEST(Encoding, PermuteOfLongRunsMatchesTheTableByteByByte)
     }
 }
 
+// Encoding while copying into another buffer gives the bytes encoding in
+// place gives, and leaves the source as it was.
+TEST(Encoding, CopyingEncodeMatchesInPlace)
+{
+    Bytes plain(8176 + 64);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<std::byte>(i * 53 + i / 256);
+    for (CryptMethod m : {CryptMethod::None, CryptMethod::Permute, CryptMethod::Cyclic}) {
+        for (std::size_t start : {0u, 5u}) {
+            for (std::size_t length : {0u, 1u, 63u, 64u, 130u, 8176u}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(m)) + " " + std::to_string(start) + "+" +
+                             std::to_string(length));
+                const ByteSpan from = ByteSpan(plain).subspan(start, length);
+                Bytes inPlace(from.begin(), from.end());
+                encodeData(m, 0x1234, inPlace);
+                Bytes copied(length + 3, std::byte{0xEE});
+                encodeData(m, 0x1234, from, std::span(copied).first(length));
+                EXPECT_EQ(Bytes(copied.begin(), copied.begin() + static_cast<std::ptrdiff_t>(length)), inPlace);
+                EXPECT_EQ(copied.back(), std::byte{0xEE});  // nothing written past the end
+            }
+        }
+    }
+}
+
 TEST(Header, RoundTripKeepsFieldsAndReservedBytes)
 {
     Header h = Header::newUnicode();
@@ -146,4 +170,46 @@ TEST(AllocationMap, AllocatesAroundMapPagesAndHoldsFreedSpaceBack)
     map.releaseFreed();
     map.rewind();
     EXPECT_EQ(map.allocate(8192, false), first);
+}
+
+// In a map with holes of every size, each allocation takes the first free run
+// that fits, found slot by slot in the bitmaps (pages at 512-byte slots only).
+TEST(AllocationMap, TakesTheFirstRunThatFits)
+{
+    auto firstFit = [](const AllocationMap& map, std::size_t bytes, bool page) -> std::uint64_t {
+        const std::size_t slots = (bytes + kBlockAlign - 1) / kBlockAlign, step = page ? kPageSize / kBlockAlign : 1;
+        for (std::uint64_t s = 0; s < map.sectionCount(); ++s) {
+            const AllocationMap::Bitmap bits = map.storedBitmap(s);
+            auto used = [&](std::size_t slot) { return (bits[slot / 8] >> (7 - slot % 8)) & 1; };
+            for (std::size_t first = 0; first + slots <= kSlotsPerSection; first += step) {
+                std::size_t n = 0;
+                while (n < slots && !used(first + n))
+                    ++n;
+                if (n == slots)
+                    return sectionOffset(s) + first * kBlockAlign;
+            }
+        }
+        return 0;  // the map grows
+    };
+    AllocationMap map(3);
+    std::vector<std::pair<std::uint64_t, std::size_t>> taken;
+    for (std::size_t i = 0; i < 120; ++i) {
+        const std::size_t bytes = 64 * (1 + (i * 37) % 150);
+        taken.emplace_back(map.allocate(bytes, false), bytes);
+    }
+    for (std::size_t i = 0; i < taken.size(); i += 3)
+        map.free(taken[i].first, taken[i].second);
+    map.releaseFreed();
+    for (std::size_t i = 0; i < 60; ++i) {
+        const bool page = i % 4 == 3;
+        const std::size_t bytes = page ? kPageSize : 64 * (1 + (i * 53) % 140);
+        SCOPED_TRACE(std::to_string(i) + ": " + std::to_string(bytes));
+        const std::uint64_t expected = firstFit(map, bytes, page);
+        map.rewind();
+        const std::uint64_t at = map.allocate(bytes, page);
+        if (expected != 0)
+            ASSERT_EQ(at, expected);
+        else
+            ASSERT_GE(at, sectionOffset(map.sectionCount() - 1));
+    }
 }
