@@ -34,45 +34,63 @@ std::vector<TPSTAttachItem*> attachmentsOf(TPSTDetailItem& item)
     return list;
 }
 
-rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage);
+// A warning for each value the file names but does not give; `of` says
+// whose, when not the item's own.
+void warnUnreadable(const UnreadableProperties& tags, const QString& of, QStringList* warnings)
+{
+    if (!warnings)
+        return;
+    for (std::uint32_t tag : tags)
+        warnings->append(QStringLiteral("the property 0x%1%2 cannot be read and is left out")
+                             .arg(tag, 8, 16, QLatin1Char('0'))
+                             .arg(of));
+}
+
+rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage, QStringList* warnings);
 
 // 8-bit strings of an item with no code page of its own are in its parent's.
-rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage)
+rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage, QStringList* warnings)
 {
     rdo::SourceItem source;
-    source.properties = readSourceProperties(item.item(), 0);
+    UnreadableProperties unreadable;
+    source.properties = readSourceProperties(item.item(), 0, &unreadable);
+    warnUnreadable(unreadable, {}, warnings);
     const int codePage = messageCodePage(source.properties, fallbackCodePage);
     widenStrings(source.properties, codePage);
-    source.recipients = readSourceRecipients(item.recipientTable());
+    unreadable.clear();
+    source.recipients = readSourceRecipients(item.recipientTable(), &unreadable);
+    warnUnreadable(unreadable, QStringLiteral(" of a recipient"), warnings);
     for (rdo::SourceProperties& row : source.recipients)
         widenStrings(row, codePage);
     return source;
 }
 
-rdo::SourceAttachment sourceAttachment(TPSTAttachItem& attach, int codePage)
+rdo::SourceAttachment sourceAttachment(TPSTAttachItem& attach, int codePage, QStringList* warnings)
 {
     rdo::SourceAttachment out;
-    out.properties = readSourceProperties(attach.item(), 0);
+    UnreadableProperties unreadable;
+    out.properties = readSourceProperties(attach.item(), 0, &unreadable);
+    warnUnreadable(unreadable, QStringLiteral(" of the attachment \"%1\"").arg(attach.FileName()), warnings);
     widenStrings(out.properties, codePage);
     if (TPSTAttachMailItem* mail = attach.AsMailItem())
-        out.embedded = std::make_shared<rdo::SourceItem>(sourceWithAttachments(*mail, codePage));
+        out.embedded = std::make_shared<rdo::SourceItem>(sourceWithAttachments(*mail, codePage, warnings));
     return out;
 }
 
-rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage)
+rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage, QStringList* warnings)
 {
-    rdo::SourceItem source = readSourceItem(item, fallbackCodePage);
+    rdo::SourceItem source = readSourceItem(item, fallbackCodePage, warnings);
     const int codePage = messageCodePage(source.properties, fallbackCodePage);
     for (TPSTAttachItem* attach : attachmentsOf(item))
-        source.attachments.push_back(sourceAttachment(*attach, codePage));
+        source.attachments.push_back(sourceAttachment(*attach, codePage, warnings));
     return source;
 }
 
 }  // namespace
 
-rdo::SourceItem ReadSourceItem(TPSTDetailItem& item)
+rdo::SourceItem ReadSourceItem(TPSTDetailItem& item, QStringList* warnings)
 {
-    return readSourceItem(item, body::kWesternCodePage);
+    return readSourceItem(item, body::kWesternCodePage, warnings);
 }
 
 TPSTRecipient TOSTRecipientList::GetItem(int index)
@@ -134,8 +152,8 @@ TPSTAttachments::TPSTAttachments(TPSTDetailItem& item, TAttachWarnings warnings,
     for (TPSTAttachItem* attach : attachmentsOf(item)) {
         FList.push_back(std::make_shared<TPSTAttach>(*attach, warnings));
         if (source)
-            source->attachments.push_back(
-                sourceAttachment(*attach, messageCodePage(source->properties, body::kWesternCodePage)));
+            source->attachments.push_back(sourceAttachment(
+                *attach, messageCodePage(source->properties, body::kWesternCodePage), warnings.get()));
     }
 }
 
@@ -173,7 +191,7 @@ TMailParts BuildMailParts(TPSTMailItem& mail, bool withSource, TAttachWarnings w
     parts.recipients.FCC = std::make_shared<TOSTRecipientList>(mail.Recipients(TRecipientType::rtCC));
     parts.recipients.FBCC = std::make_shared<TOSTRecipientList>(mail.Recipients(TRecipientType::rtBCC));
     if (withSource)
-        parts.source = ReadSourceItem(mail);
+        parts.source = ReadSourceItem(mail, parts.warnings.get());
     parts.attaches = std::make_shared<TPSTAttachments>(mail, parts.warnings, withSource ? &parts.source : nullptr);
     return parts;
 }

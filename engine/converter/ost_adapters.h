@@ -63,8 +63,9 @@ private:
 };
 
 // The properties of an item as the source holds them, with its recipient
-// rows; its attachments are added by TPSTAttachments.
-rdo::SourceItem ReadSourceItem(TPSTDetailItem& item);
+// rows; its attachments are added by TPSTAttachments. Values the file names
+// but cannot give are left out, each with a warning when `warnings` is given.
+rdo::SourceItem ReadSourceItem(TPSTDetailItem& item, QStringList* warnings = nullptr);
 
 // What the writer takes for a mail: its RFC 822 lines, recipients, the "RTF",
 // "read" and "received" fields and its attachments (also for embedded mails),

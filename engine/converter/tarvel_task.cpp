@@ -36,8 +36,8 @@ int TTarvelTask::ConvertContact(TPSTContactItem& contact, const rdo::Folder& fol
     QString text;
     for (const QString& line : ContactToStrings(contact))
         text += line + QStringLiteral("\r\n");
-    rdo::SourceItem source = ReadSourceItem(contact);
     auto warnings = std::make_shared<QStringList>();
+    rdo::SourceItem source = ReadSourceItem(contact, warnings.get());
     TPSTAttachments attaches(contact, warnings, &source);
     writer().AddContact(&folder, text, &attaches, &source);
     FWarnings = *warnings;
@@ -62,8 +62,8 @@ int TTarvelTask::ConvertAppointment(TPSTMeetingItem& meeting, const rdo::Folder&
     recipients.FTo = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtTo));
     recipients.FCC = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtCC));
     recipients.FBCC = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtBCC));
-    rdo::SourceItem source = ReadSourceItem(meeting);
     auto warnings = std::make_shared<QStringList>();
+    rdo::SourceItem source = ReadSourceItem(meeting, warnings.get());
     TPSTAttachments attaches(meeting, warnings, &source);
     writer().AddAppointment(&folder, fields, recipients, &attaches, &source);
     FWarnings = *warnings;

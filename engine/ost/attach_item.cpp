@@ -97,9 +97,13 @@ void TPSTAttachItem::Clear()
 QIODevice& TPSTAttachItem::Content()
 {
     if (!FContent) {
+        const bool data = !FMail && attachmentType(item(), error) == LIBPFF_ATTACHMENT_TYPE_DATA;
+        // libpff reads data it cannot find as empty: an empty attachment
+        // written in its place would lose it without a word.
+        if (data && entryDataMissing(item(), 0, mapi::PidTagAttachDataBinary.id))
+            throw EPSTError("its data is not in the file or cannot be read");
         size64_t size = 0;
-        if (!FMail && attachmentType(item(), error) == LIBPFF_ATTACHMENT_TYPE_DATA
-            && libpff_attachment_get_data_size(item(), &size, error.out()) == 1 && size > 0) {
+        if (data && libpff_attachment_get_data_size(item(), &size, error.out()) == 1 && size > 0) {
             if (size > static_cast<size64_t>(std::numeric_limits<qint64>::max())
                 || libpff_attachment_data_seek_offset(item(), 0, SEEK_SET, error.out()) < 0)
                 throw EPSTError("Attachment " + FileName().toStdString() + " can not be read");

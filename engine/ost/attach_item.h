@@ -27,7 +27,8 @@ public:
     virtual QString FileName() const;
     // The content, positioned at 0, owned by the attachment: read from the
     // library as it is asked for. Throws EPSTError when the library cannot
-    // find the data; a read that breaks off part way gives -1.
+    // find the data or the file does not hold it; a read that breaks off
+    // part way gives -1.
     virtual QIODevice& Content();
     virtual QString ContentID() const;
     virtual QString ContentType() const;

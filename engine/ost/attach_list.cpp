@@ -4,6 +4,7 @@
 #include "engine/ost/container_expansion.h"
 #include "engine/ost/detail_item.h"
 #include "engine/ost/mail_item.h"
+#include "engine/ost/pst_error.h"
 #include "engine/ost/pst_folder.h"
 
 namespace engine {
@@ -81,8 +82,12 @@ void TAttachList::CreateAttaches()
         if (FPreprocess && !attach->isEmbeddedMessage() && (attach->IsMime() || attach->IsTNef())) {
             const qint64 size = attach->dataSize();
             if (size <= kMaxContainerSize) {
-                const QByteArray data = attach->Bytes();
-                expanded = attach->IsMime() ? expandMime(data) : expandTnef(data);
+                try {
+                    const QByteArray data = attach->Bytes();
+                    expanded = attach->IsMime() ? expandMime(data) : expandTnef(data);
+                } catch (const EPSTError&) {
+                    // Kept as it is: its conversion says what cannot be read.
+                }
             }
         }
         if (!expanded) {

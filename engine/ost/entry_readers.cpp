@@ -2,6 +2,7 @@
 
 #include "engine/body/code_page.h"
 #include "engine/ost/pff_handles.h"
+#include "engine/ost/record_entry_mirror.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/rdo/file_time.h"
 
@@ -36,20 +37,6 @@ constexpr std::uint32_t kString8Type = 0x001E;
 // code page for 8-bit strings.
 constexpr std::uint32_t kUsAsciiCodePage = 20127;
 
-struct RecordSetDeleter {
-    void operator()(libpff_record_set_t* set) const {
-        if (set)
-            libpff_record_set_free(&set, nullptr);
-    }
-};
-
-struct RecordEntryDeleter {
-    void operator()(libpff_record_entry_t* entry) const {
-        if (entry)
-            libpff_record_entry_free(&entry, nullptr);
-    }
-};
-
 // The entry as an 8-bit string in the code page its item declares; nullopt
 // when it is no 8-bit string or the item declares no code page.
 std::optional<QString> readDeclaredString8(libpff_item_t* item, int set, std::uint32_t entryType)
@@ -58,11 +45,11 @@ std::optional<QString> readDeclaredString8(libpff_item_t* item, int set, std::ui
     libpff_record_set_t* rawSet = nullptr;
     if (libpff_item_get_record_set_by_index(item, set, &rawSet, error.out()) != 1)
         return std::nullopt;
-    std::unique_ptr<libpff_record_set_t, RecordSetDeleter> recordSet(rawSet);
+    PffRecordSetPtr recordSet(rawSet);
     libpff_record_entry_t* rawEntry = nullptr;
     if (libpff_record_set_get_entry_by_type(recordSet.get(), entryType, kString8Type, &rawEntry, 0, error.out()) != 1)
         return std::nullopt;
-    std::unique_ptr<libpff_record_entry_t, RecordEntryDeleter> entry(rawEntry);
+    PffRecordEntryPtr entry(rawEntry);
     const int codePage = declaredCodePage(item);
     if (codePage == 0)
         return std::nullopt;
@@ -117,6 +104,22 @@ bool entryUnreadable(libpff_item_t* item, int set, std::uint32_t entryType)
     ErrorSlot error;
     size_t size = 0;
     return item && libpff_item_get_entry_value_utf16_string_size(item, set, entryType, &size, 0, error.out()) == -1;
+}
+
+bool entryDataMissing(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    ErrorSlot error;
+    libpff_record_set_t* rawSet = nullptr;
+    if (!item || libpff_item_get_record_set_by_index(item, set, &rawSet, error.out()) != 1)
+        return false;
+    PffRecordSetPtr recordSet(rawSet);
+    libpff_record_entry_t* rawEntry = nullptr;
+    if (libpff_record_set_get_entry_by_type(recordSet.get(), entryType, 0, &rawEntry,
+                                            LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE, error.out())
+        != 1)
+        return false;
+    PffRecordEntryPtr entry(rawEntry);
+    return valueDataMissing(entry.get());
 }
 
 QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType)

@@ -30,6 +30,9 @@ std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint
 // Whether the entry is there but its value cannot be read (damage), as
 // opposed to missing.
 bool entryUnreadable(libpff_item_t* item, int set, std::uint32_t entryType);
+// Whether the entry is there but its value, kept apart from the item's
+// properties, could not be read: libpff then reads it as empty.
+bool entryDataMissing(libpff_item_t* item, int set, std::uint32_t entryType);
 QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType);
 QString ReadEntryUTF8(libpff_item_t* item, int set, std::uint32_t entryType);
 QByteArray readEntryBinary(libpff_item_t* item, int set, std::uint32_t entryType);

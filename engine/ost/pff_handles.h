@@ -40,6 +40,22 @@ struct PffItemDeleter {
 };
 using PffItemPtr = std::unique_ptr<libpff_item_t, PffItemDeleter>;
 
+struct PffRecordSetDeleter {
+    void operator()(libpff_record_set_t* set) const {
+        if (set)
+            libpff_record_set_free(&set, nullptr);
+    }
+};
+using PffRecordSetPtr = std::unique_ptr<libpff_record_set_t, PffRecordSetDeleter>;
+
+struct PffRecordEntryDeleter {
+    void operator()(libpff_record_entry_t* entry) const {
+        if (entry)
+            libpff_record_entry_free(&entry, nullptr);
+    }
+};
+using PffRecordEntryPtr = std::unique_ptr<libpff_record_entry_t, PffRecordEntryDeleter>;
+
 // A clone of the item (its own handle on the same node), or null.
 PffItemPtr cloneItem(libpff_item_t* item);
 

@@ -2,6 +2,7 @@
 
 #include "engine/body/code_page.h"
 #include "engine/ost/pff_handles.h"
+#include "engine/ost/record_entry_mirror.h"
 #include "platform/mapi_tags/property_tags.h"
 
 #include <cstring>
@@ -74,15 +75,6 @@ std::optional<QByteArray> widenedMultiple(const QByteArray& in, int codePage)
     return out;
 }
 
-struct RecordSetDeleter {
-    void operator()(libpff_record_set_t* set) const { libpff_record_set_free(&set, nullptr); }
-};
-struct RecordEntryDeleter {
-    void operator()(libpff_record_entry_t* entry) const { libpff_record_entry_free(&entry, nullptr); }
-};
-using RecordSetPtr = std::unique_ptr<libpff_record_set_t, RecordSetDeleter>;
-using RecordEntryPtr = std::unique_ptr<libpff_record_entry_t, RecordEntryDeleter>;
-
 // The name of a named entry; nullopt for a plain one or a name that cannot be read.
 std::optional<rdo::SourcePropertyName> nameOf(libpff_record_entry_t* entry, ErrorSlot& error)
 {
@@ -116,7 +108,7 @@ std::optional<rdo::SourcePropertyName> nameOf(libpff_record_entry_t* entry, Erro
 
 }  // namespace
 
-rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet)
+rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet, UnreadableProperties* unreadable)
 {
     rdo::SourceProperties out;
     if (!item)
@@ -125,7 +117,7 @@ rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet)
     libpff_record_set_t* rawSet = nullptr;
     if (libpff_item_get_record_set_by_index(item, recordSet, &rawSet, error.out()) != 1)
         return out;
-    RecordSetPtr set(rawSet);
+    PffRecordSetPtr set(rawSet);
     int count = 0;
     if (libpff_record_set_get_number_of_entries(set.get(), &count, error.out()) != 1)
         return out;
@@ -134,7 +126,7 @@ rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet)
         libpff_record_entry_t* rawEntry = nullptr;
         if (libpff_record_set_get_entry_by_index(set.get(), i, &rawEntry, error.out()) != 1)
             continue;
-        RecordEntryPtr entry(rawEntry);
+        PffRecordEntryPtr entry(rawEntry);
         uint32_t id = 0;
         uint32_t type = 0;
         if (libpff_record_entry_get_entry_type(entry.get(), &id, error.out()) != 1
@@ -150,6 +142,11 @@ rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet)
             continue;
         p.id = std::uint16_t(id);
         p.type = std::uint16_t(type);
+        if (valueDataMissing(entry.get())) {
+            if (unreadable)
+                unreadable->push_back(id << 16 | type);
+            continue;
+        }
         size_t size = 0;
         if (libpff_record_entry_get_data_size(entry.get(), &size, error.out()) != 1 || size > kMaxValueSize)
             continue;
@@ -192,7 +189,8 @@ void widenStrings(rdo::SourceProperties& properties, int codePage)
     }
 }
 
-std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable)
+std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable,
+                                                        UnreadableProperties* unreadable)
 {
     std::vector<rdo::SourceProperties> rows;
     if (!recipientTable)
@@ -203,7 +201,7 @@ std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipient
         return rows;
     rows.reserve(std::size_t(std::max(sets, 0)));
     for (int set = 0; set < sets; ++set)
-        rows.push_back(readSourceProperties(recipientTable, set));
+        rows.push_back(readSourceProperties(recipientTable, set, unreadable));
     return rows;
 }
 

@@ -6,17 +6,26 @@
 #include "engine/ost/libpff_api.h"
 #include "platform/rdo/source_item.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace engine {
+
+// Property tags (id << 16 | type) of values the item names but the file
+// does not give: their data is missing or cannot be read.
+using UnreadableProperties = std::vector<std::uint32_t>;
 
 // The properties of one record set of the item (0 for a message or an
 // attachment, one per row of a recipient table). Entries that cannot be read
-// are left out; named properties carry their name from the file's
-// name-to-id map.
-rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet);
+// are left out, those whose value is lost added to `unreadable` when given;
+// named properties carry their name from the file's name-to-id map.
+rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet,
+                                           UnreadableProperties* unreadable = nullptr);
 
 // The rows of a message's recipient table (TPSTDetailItem::recipientTable),
 // in their order; none for a null table.
-std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable);
+std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable,
+                                                        UnreadableProperties* unreadable = nullptr);
 
 // The code page the message's 8-bit strings are in: its PidTagMessageCodepage,
 // else `fallback`.

@@ -9,6 +9,7 @@
 #include "engine/ost/streamed_value_data.h"
 
 #include "engine/ost/libpff_interposition.h"
+#include "engine/ost/record_entry_mirror.h"
 
 #include <sys/types.h>
 
@@ -47,28 +48,6 @@ namespace engine {
 
 namespace {
 
-// libpff_internal_record_entry_t of libpff 20180714 (libpff_record_entry.h).
-struct RecordEntry {
-    std::uint8_t format;
-    union {
-        struct {
-            std::uint32_t entryType;
-            std::uint32_t valueType;
-        } mapi;
-        std::uint8_t guid[16];
-        std::uint64_t secure4;
-    } identifier;
-    std::uint8_t* valueData;
-    std::size_t valueDataSize;
-    off64_t valueDataOffset;
-    void* nameToIdMapEntry;
-    int asciiCodepage;
-    std::uint8_t flags;
-};
-
-// The layout as the release's compiler lays it out on LP64 Linux.
-static_assert(offsetof(RecordEntry, valueData) == 24 && sizeof(RecordEntry) == 64);
-
 constexpr std::uint8_t kFormatMapiProperty = 1;
 constexpr std::uint32_t kTypeBinary = 0x0102;
 constexpr std::uint8_t kStreamDataHandleManaged = 1;
@@ -79,8 +58,6 @@ constexpr int kErrorDomainMemory = static_cast<int>('m');
 constexpr int kErrorDomainIo = static_cast<int>('I');
 constexpr int kErrorMemoryInsufficient = 1;
 constexpr int kErrorIoReadFailed = 4;
-
-RecordEntry* mirror(libpff_record_entry_t* entry) { return reinterpret_cast<RecordEntry*>(entry); }
 
 // A value's block list and the file it is read from; shared by an entry and
 // its clones, each of which keeps its own read offset. Takes the stream;

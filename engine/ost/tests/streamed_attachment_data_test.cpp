@@ -218,10 +218,11 @@ TEST(StreamedAttachmentData, ReadBlockByBlockAsLibpffReadsItWhole)
     }
 }
 
-// Damage libpff meets while it lists the blocks (it reads each one then)
-// gives what libpff gives without the engine: flipped bytes are delivered
-// (libpff reports no CRC mismatch), a block that cannot be read leaves the
-// value empty. The other attachment is whole either way.
+// Damage libpff meets while it lists the blocks (it reads each one then):
+// flipped bytes are delivered as libpff delivers them without the engine
+// (it reports no CRC mismatch); a block that cannot be read leaves libpff's
+// value empty, which the model reports as data it cannot read instead of
+// giving an empty attachment. The other attachment is whole either way.
 TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
 {
     testing_support::TempDir tmp;
@@ -234,12 +235,13 @@ TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
         std::size_t at;  // bytes from the block's start
         std::size_t size;
         char with;  // 0: zeroed, else xor-ed with it
+        bool lost;  // the block cannot be read
     };
     const Case cases[] = {
-        {"flipped data", 1000, 24, 0x5A},
-        {"zeroed trailer", kBlockBytes, 16, 0},
-        {"wrong size in trailer", kBlockBytes, 2, 0x11},
-        {"zeroed block", 0, kBlockBytes + 16, 0},
+        {"flipped data", 1000, 24, 0x5A, false},
+        {"zeroed trailer", kBlockBytes, 16, 0, true},
+        {"wrong size in trailer", kBlockBytes, 2, 0x11, true},
+        {"zeroed block", 0, kBlockBytes + 16, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,9 +258,15 @@ TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
             SCOPED_TRACE(name.toStdString());
             ASSERT_EQ(read.count(name), 1u);
             ASSERT_EQ(libpff.count(name), 1u);
-            EXPECT_TRUE(read.at(name).error.isEmpty()) << read.at(name).error.toStdString();
-            EXPECT_TRUE(read.at(name).whole == libpff.at(name))
-                << read.at(name).whole.size() << " bytes read, libpff exported " << libpff.at(name).size();
+            const Read& r = read.at(name);
+            if (c.lost && name == QStringLiteral("large.bin")) {
+                EXPECT_TRUE(libpff.at(name).isEmpty()) << libpff.at(name).size() << " bytes exported";
+                EXPECT_EQ(r.error.toStdString(), "its data is not in the file or cannot be read");
+                continue;
+            }
+            EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+            EXPECT_TRUE(r.whole == libpff.at(name))
+                << r.whole.size() << " bytes read, libpff exported " << libpff.at(name).size();
         }
         EXPECT_TRUE(read.at(QStringLiteral("small.bin")).whole == asBytes(pattern(0, kSmallBytes)));
     }

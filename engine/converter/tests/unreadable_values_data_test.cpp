@@ -1,0 +1,121 @@
+// Values a store names but cannot give, because the block that holds them
+// cannot be read: libpff reads each as empty, and the converter must say
+// so instead of writing an empty body or an empty attachment as if it had
+// converted them. The store is one the project's writer makes, with one
+// block of a mail's body and one of an attachment zeroed.
+
+#include "engine/converter/ost_adapters.h"
+#include "engine/ost/mail_item.h"
+#include "engine/ost/pst_file.h"
+#include "engine/ost/pst_folder.h"
+#include "platform/mapi_tags/property_tags.h"
+#include "platform/pst/messaging/store.h"
+#include "platform/pst/ndb/encoding.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using pst::ltp::PropertyValue;
+
+namespace {
+
+constexpr std::size_t kBlockBytes = 8176;  // a Unicode store's data block holds this many bytes
+constexpr std::size_t kTrailerBytes = 16;
+
+// Different in every block, so that a block can be found in the file.
+std::vector<std::byte> pattern(std::size_t size, std::uint64_t seed)
+{
+    std::vector<std::byte> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint64_t x = (i + seed) * 0x9E3779B97F4A7C15ull;
+        bytes[i] = static_cast<std::byte>((x >> 29) ^ (x >> 47));
+    }
+    return bytes;
+}
+
+// Zeroes the block that starts with the value's first bytes (permute-encoded),
+// its trailer too: libpff then cannot read it (flipped bytes alone it reads
+// as they are).
+void zeroFirstBlock(std::string& file, const std::vector<std::byte>& value)
+{
+    std::vector<std::byte> head(value.begin(), value.begin() + 64);
+    pst::ndb::encodeData(pst::ndb::CryptMethod::Permute, 0, head);
+    const std::size_t at = file.find(std::string(reinterpret_cast<const char*>(head.data()), head.size()));
+    ASSERT_NE(at, std::string::npos) << "the value's first block is not in the store";
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), kBlockBytes + kTrailerBytes, '\0');
+}
+
+// One mail: a body and an attachment of several blocks each, their first
+// blocks zeroed, and a small attachment kept in the mail's own sub node.
+fs::path writeDamagedStore(const fs::path& dir)
+{
+    std::vector<std::byte> body = pattern(4 * kBlockBytes, 1);
+    for (std::size_t i = 1; i < body.size(); i += 2)
+        body[i] = std::byte{0x4E};  // no UTF-16 zero, which would end the string
+    const std::vector<std::byte> lost = pattern(3 * kBlockBytes + 10, 77777);
+    const fs::path file = dir / "values_lost.pst";
+    {
+        auto store = pst::messaging::Store::create(file, u"values lost");
+        const auto inbox = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
+        pst::messaging::MessageDraft mail;
+        mail.properties.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
+        mail.properties.set(mapi::PidTagSubject, PropertyValue::string(u"values lost"));
+        mail.properties.set(mapi::PidTagBody, PropertyValue(mapi::PidTagBody.type, body));
+        for (const auto& [name, data] : {std::pair{u"lost.bin", lost}, std::pair{u"kept.bin", pattern(300, 5)}}) {
+            pst::messaging::AttachmentDraft a;
+            a.properties.set(mapi::PidTagAttachLongFilename, PropertyValue::string(name));
+            a.properties.set(mapi::PidTagAttachDataBinary, PropertyValue::binary(data));
+            mail.attachments.push_back(std::move(a));
+        }
+        store->addMessage(inbox, mail);
+        store->commit();
+    }
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    zeroFirstBlock(bytes, body);
+    zeroFirstBlock(bytes, lost);
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file;
+}
+
+}  // namespace
+
+TEST(UnreadableValues, EachIsAWarningAndNoneIsWrittenEmpty)
+{
+    testing_support::TempDir tmp;
+    const fs::path file = writeDamagedStore(tmp.path());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    engine::TPSTFile store(QString::fromStdString(file.string()));
+    engine::TPSTFolder* inbox = nullptr;
+    for (int i = 0; store.Root() && i < store.Root()->FolderCount(); ++i)
+        if (store.Root()->GetFolder(i)->Name() == QStringLiteral("Inbox"))
+            inbox = store.Root()->GetFolder(i);
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_EQ(inbox->ItemCount(), 1);
+    auto* mail = dynamic_cast<engine::TPSTMailItem*>(inbox->GetItem(0));
+    ASSERT_NE(mail, nullptr);
+
+    engine::TMailParts parts = engine::BuildMailParts(*mail);
+    // The body carried over as a property would be an empty one.
+    EXPECT_EQ(rdo::findProperty(parts.source.properties, mapi::PidTagBody.id), nullptr);
+    ASSERT_NE(rdo::findProperty(parts.source.properties, mapi::PidTagSubject.id), nullptr);
+
+    ASSERT_EQ(parts.attaches->Count(), 2);
+    EXPECT_EQ(parts.attaches->GetItem(0)->Stream(), nullptr) << "lost.bin is given as if it were whole";
+    QIODevice* kept = parts.attaches->GetItem(1)->Stream();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->readAll().size(), 300);
+
+    const QStringList expected{
+        QStringLiteral("the property 0x1000001f cannot be read and is left out"),
+        QStringLiteral("the attachment \"lost.bin\" cannot be read and is left out: its data is not in the file or "
+                       "cannot be read"),
+    };
+    EXPECT_EQ(*parts.warnings, expected) << parts.warnings->join(QLatin1Char('\n')).toStdString();
+}
