@@ -11,11 +11,10 @@
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/encoding.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace fs = std::filesystem;
 using pst::ltp::PropertyValue;
@@ -73,14 +72,10 @@ fs::path writeDamagedStore(const fs::path& dir)
         store->addMessage(inbox, mail);
         store->commit();
     }
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = testing_support::readFileBytes(file);
     zeroFirstBlock(bytes, body);
     zeroFirstBlock(bytes, lost);
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    testing_support::writeFileBytes(file, bytes);
     return file;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/encoding.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -73,17 +74,6 @@ fs::path writeStore(const fs::path& dir)
     return file;
 }
 
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& file, const std::string& data)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
 QByteArray asBytes(const std::vector<std::byte>& bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
@@ -112,7 +102,7 @@ std::map<QString, QByteArray> exported(const fs::path& file, const fs::path& dir
     std::error_code ec;
     for (const auto& entry : fs::recursive_directory_iterator(dir / "items.export", ec))
         if (entry.is_regular_file() && entry.path().parent_path().filename() == "Attachments") {
-            const std::string data = readFile(entry.path());
+            const std::string data = testing_support::readFileBytes(entry.path());
             // pffexport names them <number>_<name>.
             const std::string name = entry.path().filename().string();
             out[QString::fromStdString(name.substr(name.find('_') + 1))] = QByteArray(data.data(), qsizetype(data.size()));
@@ -226,7 +216,7 @@ TEST(StreamedAttachmentData, ReadBlockByBlockAsLibpffReadsItWhole)
 TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
 {
     testing_support::TempDir tmp;
-    const std::string original = readFile(writeStore(tmp.path()));
+    const std::string original = testing_support::readFileBytes(writeStore(tmp.path()));
     const std::size_t block = blockOffset(original, kDamagedBlock);
     ASSERT_NE(block, std::string::npos) << "block " << kDamagedBlock << " of the attachment is not in the store";
 
@@ -249,7 +239,7 @@ TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
         for (std::size_t i = block + c.at; i < block + c.at + c.size; ++i)
             data[i] = c.with ? static_cast<char>(data[i] ^ c.with) : '\0';
         const fs::path copy = tmp / (std::string(c.name) + ".pst");
-        writeFile(copy, data);
+        testing_support::writeFileBytes(copy, data);
         const auto read = readThroughModel(copy);
         const fs::path exportDir = tmp / (std::string(c.name) + " export");
         fs::create_directories(exportDir);
@@ -279,7 +269,7 @@ TEST(StreamedAttachmentData, BlockUnreadableAfterListingIsAReadError)
 {
     testing_support::TempDir tmp;
     const fs::path store = writeStore(tmp.path());
-    const std::size_t block = blockOffset(readFile(store), kDamagedBlock);
+    const std::size_t block = blockOffset(testing_support::readFileBytes(store), kDamagedBlock);
     ASSERT_NE(block, std::string::npos);
     int visited = 0;
     forEachAttachment(store, [&](engine::TPSTAttachItem& attach) {
