@@ -2,8 +2,16 @@
 # Installs what is missing, builds everything (warnings are errors, with
 # AddressSanitizer and UBSan) and runs all tests. Arguments go to ctest
 # (for example -L data, -LE scale, -R engine).
+#   ./check.sh --quick [ctest args]   only the unit tests: not those of the real
+#                                     Outlook files (label data) nor the large
+#                                     stores (label scale)
 set -euo pipefail
 cd "$(dirname "$0")"
+selection=()
+if [ "${1:-}" = "--quick" ]; then
+  shift
+  selection=(-LE 'data|scale')
+fi
 ./scripts/setup.sh --tests
 build="${TARVEL_CHECK_BUILD:-build/check}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_WERROR=ON -DTARVEL_SANITIZE=ON \
@@ -16,7 +24,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 untracked() { git status --porcelain --untracked-files=all 2>/dev/null | grep '^??' || true; }
 before="$(untracked)"
 status=0
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "${selection[@]}" "$@" || status=$?
 left="$(comm -13 <(echo "$before") <(untracked))"
 if [ -n "$left" ]; then
   echo "check: the test run left files in the source tree:" >&2
