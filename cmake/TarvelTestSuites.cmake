@@ -15,6 +15,16 @@ endif()
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 string(REPLACE "," ";" LABELS "${LABELS}")
+# ctest starts the costlier entries first. Until a run has recorded the real
+# times (a fresh clone), the suites over the real files and the large stores
+# take minutes where a unit suite takes seconds: started first, they do not
+# hold up the end of a run on a small machine.
+set(cost 1)
+if("scale" IN_LIST LABELS)
+  set(cost 100)
+elseif("data" IN_LIST LABELS)
+  set(cost 50)
+endif()
 set(text "")
 foreach(line IN LISTS lines)
   # Suites stand at the start of a line and end in '.', cases are indented.
@@ -23,7 +33,7 @@ foreach(line IN LISTS lines)
     string(APPEND text
       "add_test([==[${NAME}:${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==] --gtest_brief=1)\n"
       "set_tests_properties([==[${NAME}:${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${RUN_DIR}]==]"
-      " LABELS [==[${LABELS}]==] TIMEOUT ${TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
+      " LABELS [==[${LABELS}]==] TIMEOUT ${TIMEOUT} COST ${cost} ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
   endif()
 endforeach()
 file(WRITE "${OUTPUT}.new" "${text}")
