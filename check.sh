@@ -17,7 +17,13 @@ build="${TARVEL_CHECK_BUILD:-build/check}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_WERROR=ON -DTARVEL_SANITIZE=ON \
   -DTARVEL_BUILD_TESTS=ON -DTARVEL_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+# Leak detection is off for now: the window tests end with three small blocks
+# Qt allocates (QArrayData) whose stacks LeakSanitizer cannot follow through
+# Qt's frames (built without frame pointers), so they can be told from ours
+# neither way. testing/lsan.supp holds what is known to be Qt's own; with
+# ASAN_OPTIONS=detect_leaks=1 the run uses it.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/testing/lsan.supp}"
 
 # Tests write only to temporary folders: anything new in the source tree after
 # the run is a test that wrote where it should not.
