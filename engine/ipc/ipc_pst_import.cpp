@@ -7,6 +7,7 @@
 #include "platform/ipc/wire_form.h"
 #include "platform/system/tick_count.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -33,7 +34,9 @@ TipcPSTImport::TipcPSTImport(const QString& destination, TipcOptions options) : 
     connect();
     auto request = NewRequest(request::kOpenFile);
     // The server resolves the path in its own folder: send it whole.
-    request->Data.WriteString(request::kPst, QFileInfo(destination).absoluteFilePath());
+    FDestination = QFileInfo(destination).absoluteFilePath();
+    FNewStore = !QFileInfo::exists(FDestination);
+    request->Data.WriteString(request::kPst, FDestination);
     try {
         sendChecked(*request);
     } catch (const EIPCError&) {
@@ -242,6 +245,18 @@ void TipcPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& 
 void TipcPSTImport::Close()
 {
     sendChecked(*NewRequest(request::kClose));
+}
+
+bool TipcPSTImport::Discard()
+{
+    Close();
+    if (!FNewStore)
+        return false;
+    if (!QFile::remove(FDestination))
+        throw std::runtime_error(QStringLiteral("The new PST \"%1\" holds nothing converted and cannot be removed")
+                                     .arg(FDestination)
+                                     .toStdString());
+    return true;
 }
 
 std::function<std::unique_ptr<IPSTWriter>(const QString& destination)> ImportServerWriterFactory()
