@@ -414,14 +414,16 @@ std::vector<FaultCase> faultCases()
              // would be stored as it came: a text where the contents table
              // keeps a time.
              rdo::SourceItem s;
-             s.properties = {text(0x0039, "yesterday"), tagged(0x0E07, 0x0003, le32(0x01))};
+             s.properties = {text(mapi::PidTagClientSubmitTime, "yesterday"),
+                             tagged(mapi::PidTagMessageFlags, le32(0x01))};
              TPSTFields fields;
              fields.Add(QStringLiteral("subject"), QStringLiteral("typed"));
              w.AddAppointment(&f, fields, {}, nullptr, &s);
          },
          [](const ReadMessage& m) {
-             EXPECT_FALSE(m.has(0x0039));
-             EXPECT_EQ(m.int32(0x0E07).value_or(0) & 0x01, 0x01u) << "a value of the right type still arrives";
+             EXPECT_FALSE(m.has(mapi::PidTagClientSubmitTime.id));
+             EXPECT_EQ(m.int32(mapi::PidTagMessageFlags.id).value_or(0) & 0x01, 0x01u)
+                 << "a value of the right type still arrives";
          }},
         {"an attachment keeps the source's display name",
          [](TPSTImport& w, const rdo::Folder& f) {
