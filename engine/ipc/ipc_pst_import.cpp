@@ -9,6 +9,7 @@
 #include "platform/system/private_temp_folder.h"
 #include "platform/system/tick_count.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -40,7 +41,9 @@ TipcPSTImport::TipcPSTImport(const QString& destination, TipcOptions options) : 
     connect();
     auto request = NewRequest(request::kOpenFile);
     // The server resolves the path in its own folder: send it whole.
-    request->Data.WriteString(request::kPst, QFileInfo(destination).absoluteFilePath());
+    FDestination = QFileInfo(destination).absoluteFilePath();
+    FNewStore = !QFileInfo::exists(FDestination);
+    request->Data.WriteString(request::kPst, FDestination);
     try {
         try {
             sendChecked(*request);
@@ -322,6 +325,18 @@ void TipcPSTImport::Close()
         FCloseSent = true;
     }
     sendChecked(*NewRequest(request::kClose));
+}
+
+bool TipcPSTImport::Discard()
+{
+    Close();
+    if (!FNewStore)
+        return false;
+    if (!QFile::remove(FDestination))
+        throw std::runtime_error(QStringLiteral("The new PST \"%1\" holds nothing converted and cannot be removed")
+                                     .arg(FDestination)
+                                     .toStdString());
+    return true;
 }
 
 std::function<std::unique_ptr<IPSTWriter>(const QString& destination)> ImportServerWriterFactory()

@@ -76,6 +76,9 @@ public:
     void NameNewStore(const QString& Name) override;
     // "close": the server commits the PST; a failed commit raises its text.
     void Close() override;
+    // "close", then the PST is removed here when the server made it for
+    // this run: the server keeps no state of a closed file to decide it.
+    bool Discard() override;
 
     struct Reply {
         QString result;
@@ -110,6 +113,8 @@ private:
     std::condition_variable FAliveWake;
     bool FAliveTerminate = false;
     std::vector<QString> FFolderIds;  // by the handle in rdo::Folder; 0 is the store's root
+    QString FDestination;             // absolute, as the server was given it
+    bool FNewStore = false;           // no file was there when the server was asked to open it
 };
 
 // The server road's writer factory for the converter.

@@ -386,6 +386,21 @@ std::vector<FaultCase> faultCases()
              EXPECT_EQ(rows[0].text(0x3003), "tom@example.com");
              EXPECT_EQ(rows[0].text(0x39FE), "tom@example.com");
          }},
+        {"a source value of another type than its property's is left out",
+         [](TPSTImport& w, const rdo::Folder& f) {
+             // An appointment has no submit time of its own, so the source's
+             // would be stored as it came: a text where the contents table
+             // keeps a time.
+             rdo::SourceItem s;
+             s.properties = {text(0x0039, "yesterday"), tagged(0x0E07, 0x0003, le32(0x01))};
+             TPSTFields fields;
+             fields.Add(QStringLiteral("subject"), QStringLiteral("typed"));
+             w.AddAppointment(&f, fields, {}, nullptr, &s);
+         },
+         [](const ReadMessage& m) {
+             EXPECT_FALSE(m.has(0x0039));
+             EXPECT_EQ(m.int32(0x0E07).value_or(0) & 0x01, 0x01u) << "a value of the right type still arrives";
+         }},
         {"an attachment keeps the source's display name",
          [](TPSTImport& w, const rdo::Folder& f) {
              // The writer names an attached mail by its subject.
