@@ -5,6 +5,7 @@
 #include "app/tests/store_folders.h"
 #include "testing/test_data.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +79,12 @@ QStringList claimedFolders(const QString& output)
             folders << line.mid(14).section(QStringLiteral(": "), 0, -2);
     }
     return folders;
+}
+
+QByteArray bytesOf(const fs::path& file)
+{
+    QFile in(QString::fromStdString(file.string()));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 int itemTotal(const QMap<QString, int>& counts)
@@ -156,13 +163,12 @@ TEST(DamagedSources, NothingConvertedLeavesAnExistingPstAsItWas)
     testing_support::TempDir dir;
     const fs::path destination = dir / "existing.pst";
     fs::copy_file(existing, destination);
-    const QMap<QString, int> before = app_test::folderItemCounts(destination);
+    fs::permissions(destination, fs::perms::owner_write, fs::perm_options::add);
     std::string output;
     EXPECT_EQ(runProgram({builtProgram("tarvel").string(), source.string(), destination.string()}, &output), 10)
         << output;
     ASSERT_TRUE(fs::exists(destination)) << output;
-    EXPECT_EQ(app_test::folderItemCounts(destination), before);
-    EXPECT_EQ(testing_support::readerFailures(destination, false), "");
+    EXPECT_TRUE(bytesOf(destination) == bytesOf(existing)) << output;
 }
 
 // A PST whose maps were left invalid by a disk that filled during an
@@ -207,6 +213,7 @@ TEST(DamagedSources, RandomDamageNeverEndsWellWithItemsLost)
         testing_support::TempDir dir;
         const fs::path source = dir / "damaged.pst";
         fs::copy_file(original, source);
+        fs::permissions(source, fs::perms::owner_write, fs::perm_options::add);
         std::string damage;
         {
             std::fstream file(source, std::ios::binary | std::ios::in | std::ios::out);
