@@ -1,5 +1,5 @@
 // The programs that open OSTs take libpff's item tree functions and its block
-// checksum from the engine (engine/ost/item_tree_index.cpp,
+// checksum from the engine (engine/ost/libpff_overrides/item_tree_index.cpp,
 // block_checksum.cpp): only a definition in the program's dynamic symbol
 // table is seen by the library. A link that drops them (an unreferenced
 // archive member, section garbage collection, hidden visibility) would bring

@@ -1,8 +1,8 @@
 #include "engine/ost/entry_readers.h"
 
 #include "engine/body/code_page.h"
+#include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/pff_handles.h"
-#include "engine/ost/record_entry_mirror.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/rdo/file_time.h"
 

@@ -1,7 +1,7 @@
 #include "engine/ost/pst_file.h"
 
 #include "engine/ost/entry_readers.h"
-#include "engine/ost/item_tree_index.h"
+#include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/message_store.h"
 #include "engine/ost/pff_error_text.h"
 #include "engine/ost/pst_folder.h"

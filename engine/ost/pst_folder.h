@@ -4,7 +4,7 @@
 // message objects one by one, on first access, and keeps each until the
 // caller frees it (TPSTDetailItem::Free or Release) or ClearItems runs.
 
-#include "engine/ost/item_tree_index.h"
+#include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/message_store.h"
 #include "engine/ost/pst_item.h"
 

@@ -8,11 +8,11 @@
 
 #include "engine/ost/attach_item.h"
 #include "engine/ost/attach_list.h"
+#include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_error.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
-#include "engine/ost/streamed_value_data.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/encoding.h"

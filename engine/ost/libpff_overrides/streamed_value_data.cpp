@@ -6,10 +6,10 @@
 // block list libpff built to read the value (kept from the free that follows
 // the value's setting), with a small cache of its own.
 
-#include "engine/ost/streamed_value_data.h"
+#include "engine/ost/libpff_overrides/streamed_value_data.h"
 
-#include "engine/ost/libpff_interposition.h"
-#include "engine/ost/record_entry_mirror.h"
+#include "engine/ost/libpff_overrides/libpff_interposition.h"
+#include "engine/ost/libpff_overrides/record_entry_mirror.h"
 
 #include <sys/types.h>
 

@@ -9,21 +9,11 @@
 // its size. Every other function that needs the bytes reads the value whole
 // first and then answers as the library does (whole_value_access.cpp).
 // Only the checked libpff release is served; any other goes to the library.
+// What the two files share; the rest is in libpff_overrides.h.
 
-#include "engine/ost/libpff_api.h"
-
-#include <cstddef>
-#include <cstdint>
+#include "engine/ost/libpff_overrides/libpff_overrides.h"
 
 namespace engine {
-
-// Binary values above this many bytes are read block by block.
-inline constexpr std::uint64_t kStreamedValueThreshold = std::uint64_t(1) << 20;
-
-// How many values are held block by block now, and how many ever were
-// (for tests: whether a value took this path).
-std::size_t streamedValuesHeld();
-std::size_t streamedValuesTotal();
 
 // Makes a value held block by block an ordinary libpff value (all bytes in
 // memory), so that the library's own function can answer. False, with the

@@ -5,7 +5,6 @@
 // are. Read only with checkedLibpffRelease().
 
 #include "engine/ost/libpff_api.h"
-#include "engine/ost/libpff_interposition.h"
 
 #include <sys/types.h>
 
@@ -42,12 +41,5 @@ static_assert(offsetof(RecordEntry, valueData) == 24 && offsetof(RecordEntry, fl
 inline constexpr std::uint8_t kRecordEntryDataMissing = 0x01;
 
 inline RecordEntry* mirror(libpff_record_entry_t* entry) { return reinterpret_cast<RecordEntry*>(entry); }
-
-// Whether libpff gave the entry an empty value because it could not read the
-// value itself; false with a release whose internals were not checked.
-inline bool valueDataMissing(libpff_record_entry_t* entry)
-{
-    return entry && checkedLibpffRelease() && (mirror(entry)->flags & kRecordEntryDataMissing) != 0;
-}
 
 }  // namespace engine

@@ -3,8 +3,7 @@
 // the two must agree. Real files, a store deep enough for several levels of
 // index pages, the shared damaged files and copies with bytes flipped.
 
-#include "engine/ost/block_index_lookup.h"
-#include "engine/ost/libpff_interposition.h"
+#include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/tests/model_walk.h"
 
 #include "testing/file_helpers.h"

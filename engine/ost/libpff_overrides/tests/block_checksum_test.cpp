@@ -3,7 +3,7 @@
 // several starting values, and the library's refusals stay the library's.
 
 #include "engine/ost/libpff_api.h"
-#include "engine/ost/libpff_interposition.h"
+#include "engine/ost/libpff_overrides/libpff_interposition.h"
 
 #include <gtest/gtest.h>
 

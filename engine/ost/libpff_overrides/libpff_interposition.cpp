@@ -1,4 +1,4 @@
-#include "engine/ost/libpff_interposition.h"
+#include "engine/ost/libpff_overrides/libpff_interposition.h"
 
 #include "engine/ost/libpff_api.h"
 

@@ -9,7 +9,7 @@
 // engine's link options keep it in every program.
 
 #include "engine/ost/libpff_api.h"
-#include "engine/ost/libpff_interposition.h"
+#include "engine/ost/libpff_overrides/libpff_interposition.h"
 
 #include <sys/types.h>
 #include <zlib.h>

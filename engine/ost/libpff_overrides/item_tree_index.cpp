@@ -1,6 +1,23 @@
-#include "engine/ost/item_tree_index.h"
+// An index over the item tree libpff builds while it opens a file.
+//
+// libpff links each descriptor of a file under its parent by looking the
+// parent up with a pre-order walk of the tree built so far, so opening a store
+// costs time quadratic in its items. This unit defines three of libpff's own
+// functions (the tree's insert, that look-up and the sub node look-up that
+// SubNodeIndex answers), which take precedence over the library's through
+// the dynamic linker: while a scope is active on a
+// thread, inserts made on that thread are recorded by descriptor identifier
+// and look-ups from the tree's root are answered from the record. Whatever
+// the record cannot answer exactly (no scope, another start node, an
+// identifier seen twice, an insert under a node it does not know) goes to
+// libpff's own function, so every answer is the one libpff's walk gives.
+//
+// Only the libpff release whose internals were checked is indexed; with any
+// other every call goes to the library.
 
-#include "engine/ost/libpff_interposition.h"
+#include "engine/ost/libpff_overrides/libpff_overrides.h"
+
+#include "engine/ost/libpff_overrides/libpff_interposition.h"
 #include "engine/ost/pff_handles.h"
 
 #include <cstdint>

@@ -1,7 +1,21 @@
-#include "engine/ost/block_index_lookup.h"
+// Look-ups in a store's block index that keep no memory behind.
+//
+// libpff finds a block's file offset and size by walking the store's block
+// B-tree through a tree of its own, and every index entry the walk reaches
+// stays in that tree until the file is closed: a conversion reaches every
+// block of the store, so libpff's memory grows with the store (some 6 KB per
+// converted mail). This unit defines libpff's block index look-up in place of
+// the library's (through the dynamic linker): it walks the same pages along
+// the same path, read through the library's own bounded page cache, and keeps
+// only the pages' entries it hands out. What it cannot answer exactly as the
+// library would (another libpff release, a recovered index, a page that is
+// not what its parent says, an identifier not in the index) goes to the
+// library's own function, so every answer is the one libpff's walk gives.
+
+#include "engine/ost/libpff_overrides/libpff_overrides.h"
 
 #include "engine/ost/libpff_api.h"
-#include "engine/ost/libpff_interposition.h"
+#include "engine/ost/libpff_overrides/libpff_interposition.h"
 #include "engine/ost/pff_handles.h"
 
 #include <sys/types.h>

@@ -5,8 +5,8 @@
 // engine asks these of an attachment's data only when a caller wants all of
 // it at once. Nothing calls them by name: the engine's link options keep them.
 
-#include "engine/ost/libpff_interposition.h"
-#include "engine/ost/streamed_value_data.h"
+#include "engine/ost/libpff_overrides/libpff_interposition.h"
+#include "engine/ost/libpff_overrides/streamed_value_data.h"
 
 // libpff 20180714's functions of this kind that its public header leaves out.
 extern "C" {

@@ -4,8 +4,8 @@
 // node index are the ones its walk finds. Real files, their damaged copies
 // (missing parents, orphans, cut short, flipped bytes) and the shared PSTs.
 
-#include "engine/ost/item_tree_index.h"
 #include "engine/ost/libpff_api.h"
+#include "engine/ost/libpff_overrides/libpff_overrides.h"
 
 #include "testing/file_helpers.h"
 #include "testing/test_data.h"
