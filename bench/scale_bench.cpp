@@ -7,7 +7,7 @@
 // Cases: the real files of the test data (two Outlook OSTs and enron.pst),
 // whose cost per MB is the OST road's; synthetic stores (tools/pstfill) of
 // 3,000 mails carrying 30 named values each, drawn from a name-to-id map of
-// 1k, 10k and 30k names, whose time per mail should not grow with the map;
+// 1k, 7k, 10k and 30k names, whose time per mail should not grow with the map;
 // stores of about 100 MB and 1 GB (2,000 and 20,000 mails with a 48 KiB
 // attachment each, in 40 folders) and one mail carrying a single 100 MiB
 // attachment; with --4g also a store of about 4 GB (80,000 such mails). The
@@ -19,7 +19,7 @@
 //
 // Run from a Release build (scripts/bench.sh), pinned away from the cores
 // others time on (taskset). Arguments: --4g; --only=NAME[,NAME...] runs those
-// cases alone (real, named-1k, named-10k, named-30k, 1g, 100m,
+// cases alone (real, named-1k, named-7k, named-10k, named-30k, 1g, 100m,
 // 100m-attachment, 4g, write); a --benchmark_filter that does not match
 // "scale" skips the whole program.
 
@@ -185,6 +185,7 @@ int main(int argc, char** argv)
     const Shape attachment{"100m-attachment", "1", "1", "104857600"};
     const Shape four{"4g", "40", "80000", "49152"};
     const Shape named1k{"named-1k", "10", "3000", "0", "1000"};
+    const Shape named7k{"named-7k", "10", "3000", "0", "7000"};
     const Shape named10k{"named-10k", "10", "3000", "0", "10000"};
     const Shape named30k{"named-30k", "10", "3000", "0", "30000"};
 
@@ -217,15 +218,15 @@ int main(int argc, char** argv)
         }
         print("real files", sum);
     }
-    for (const Shape* shape : {&named1k, &named10k, &named30k})
+    for (const Shape* shape : {&named1k, &named7k, &named10k, &named30k})
         if (wanted(shape->name))
             run(shape->name, store(*shape));
-    if (results.count("named-1k") && results.count("named-30k")) {
-        const double perMail1k = results["named-1k"].tarvel.cpuSeconds / 3000;
-        const double perMail30k = results["named-30k"].tarvel.cpuSeconds / 3000;
-        std::printf("named values: cpu per mail %.3f ms with 1k names, %.3f ms with 30k names (30k/1k %.2f)\n",
-                    perMail1k * 1e3, perMail30k * 1e3, perMail30k / perMail1k);
-    }
+    if (const auto one = results.find("named-1k"); one != results.end())
+        for (const char* name : {"named-7k", "named-10k", "named-30k"})
+            if (const auto it = results.find(name); it != results.end() && !failed(it->second))
+                std::printf("%s/named-1k cpu per mail: tarvel %.2f, pffexport %.2f\n", name,
+                            it->second.tarvel.cpuSeconds / one->second.tarvel.cpuSeconds,
+                            it->second.pffexport.cpuSeconds / one->second.pffexport.cpuSeconds);
     for (const Shape* shape : {&oneGiB, &hundredMiB, &attachment, &four})
         if (wanted(shape->name))
             run(shape->name, store(*shape));
