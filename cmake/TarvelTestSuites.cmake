@@ -3,6 +3,7 @@
 # of one program still run side by side.
 # -D PROGRAM=<exe> -D NAME=<ctest prefix> -D OUTPUT=<file> -D LABELS=<a,b>
 # -D TIMEOUT=<s> -D RUN_DIR=<folder>
+cmake_policy(SET CMP0057 NEW)
 if(NOT DEFINED ENV{ASAN_OPTIONS})
   set(ENV{ASAN_OPTIONS} detect_leaks=0)
 endif()
