@@ -245,7 +245,8 @@ TEST(DamagedSources, RandomDamageNeverEndsWellWithItemsLost)
             continue;
         }
         EXPECT_EQ(testing_support::readerFailures(destination), "") << output;
-        if (status == 0)
+        if (status == 0) {
             EXPECT_EQ(itemTotal(app_test::folderItemCounts(destination)), total) << "lost in silence\n" << output;
+        }
     }
 }
