@@ -10,8 +10,8 @@
 #include "app/dialogs/message_dialog.h"
 #include "app/dialogs/task_controller_dialogs.h"
 #include "app/help/data_module_help.h"
-#include "app/keyhelp/cmd_help_dialog.h"
 #include "app/projectdata/project_data.h"
+#include "app/startup/command_line_windows.h"
 #include "app/startup/help_module.h"
 #include "app/startup/product.h"
 #include "app/startup/program_application.h"
@@ -110,13 +110,18 @@ int main(int argc, char* argv[])
     if (display)
         dialogs = std::make_unique<app::TQtTaskControllerDialogs>();
     const app::TConverterFactory factory = app::EngineConverterFactory(projectData->SchemeXML(), dialogs.get());
-    // With a display the key help of a failed command line is a window.
-    app::TKeyHelpPresenter keyHelp;
-    if (display)
-        keyHelp = [](TConverterCommandKeys& commandKeys, const QString& page) {
-            app::ShowCommandKeysHelp(&commandKeys, page);
-        };
-    const app::TCommandLineResult result = app::RunCommandLine(args, keys, factory, err, keyHelp);
+    // With a display the run's reports are windows, and the "wizard" key
+    // opens the wizard.
+    app::TCommandLineWindows windows;
+    app::TWebLinks links;
+    if (display) {
+        links = app::TWebLinks::Load(projectData->DesktopIni().get());
+        app::SetProgramWebLinks(links);
+        helpMenus->SetLinks(links);
+        // A scheme whose wizard failed its check opens no window.
+        windows = app::ProgramCommandLineWindows(*projectData, help, links, !wizardCheckFailed);
+    }
+    const app::TCommandLineResult result = app::RunCommandLine(args, keys, factory, err, windows);
     if (result.handled)
         return result.exitCode;
 
@@ -131,9 +136,6 @@ int main(int argc, char* argv[])
         return result.exitCode != 0 ? result.exitCode : 1;
 
     // 8. The main window; closing it saves the options and ends with 0.
-    const app::TWebLinks links = app::TWebLinks::Load(projectData->DesktopIni().get());
-    app::SetProgramWebLinks(links);
-    helpMenus->SetLinks(links);
     app::TVoTarvelWizardForm wizard(*projectData, help, links);
     return QCoreApplication::exec();
 }

@@ -68,6 +68,16 @@ QStringList runFiles(TConverterCommandKeys& keys)
     return files;
 }
 
+QString supportAddress()
+{
+    return QStringLiteral("tarvel@users.noreply.github.com");
+}
+
+QString internalErrorText()
+{
+    return QStringLiteral("Internal error. Please report to developers - ");
+}
+
 // The first source is the OST this program converts; the source list of its
 // options holds OST folders, so the file moves to the OST name.
 void handOverOST(TConverterCommandKeys& keys)
@@ -113,12 +123,17 @@ QString StatusMessage(int status)
     case 4:
         return QStringLiteral("Exception");
     case 5:
-        return QStringLiteral("Internal error. Please report to developers - tarvel@users.noreply.github.com");
+        return internalErrorText() + QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(supportAddress());
     case 7:
         return QStringLiteral("Invalid source files");
     default:
         return QString();
     }
+}
+
+QString StatusText(int status)
+{
+    return status == 5 ? internalErrorText() + supportAddress() : StatusMessage(status);
 }
 
 int ExitCodeFromLog(const TCustomProperties& options)
@@ -133,7 +148,7 @@ int ExitCodeFromLog(const TCustomProperties& options)
 }
 
 TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
-                                      QTextStream& err, bool quiet)
+                                      QTextStream& err, bool quiet, const TCommandLineWindows& windows)
 {
     TCommandLineResult result;
     // The registration ran at start-up (IsInitCommand); the wizard follows.
@@ -145,7 +160,10 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
     }
     result.exitCode = 5;
     if (!keys) {
-        err << "CommandKeys not Found!\n";
+        if (windows.message)
+            windows.message(QStringLiteral("CommandKeys not Found!"), engine::TMsgDlgType::mtCustom, false);
+        else
+            err << "CommandKeys not Found!\n";
         return result;
     }
     TCustomProperties& options = *keys->GetProperties();
@@ -180,9 +198,20 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
                 options.AddLog(TLogInfo::liError, QString(), QStringLiteral("Invalid source files"));
                 return result;
             }
-            // The wizard is left without finishing: there is none to run.
-            err << "tarvel: the wizard is not part of this program\n";
+            // Without a display there is no wizard: how to call the program,
+            // as for no parameters.
+            if (!windows.wizard) {
+                result.exitCode = 1;
+                return result;
+            }
+            // The wizard opens on these options, their source as its OST; the
+            // conversion is its own (its last page), so the run is left to it.
+            if (keys->GetList().Count() > 0)
+                handOverOST(*keys);
+            err.flush();
             result.handled = true;
+            if (windows.wizard(options))
+                result.exitCode = ExitCodeFromLog(options);
             return result;
         }
         handOverOST(*keys);
@@ -228,6 +257,8 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
         if (!options.GetLogFileName().isEmpty()) {
             if (!converterCreated)
                 options.AddLog(TLogInfo::liError, QString(), result.errorText);
+        } else if (windows.message) {
+            windows.message(result.errorText.left(4096), engine::TMsgDlgType::mtError, false);
         } else {
             err << "tarvel: " << result.errorText.left(4096) << '\n';
         }
@@ -237,18 +268,23 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
 }
 
 TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
-                                  QTextStream& err, const TKeyHelpPresenter& keyHelp)
+                                  QTextStream& err, const TCommandLineWindows& windows)
 {
-    TCommandLineResult result = ExecuteCommandLine(args, keys, factory, err, false);
+    TCommandLineResult result = ExecuteCommandLine(args, keys, factory, err, false, windows);
     if (!result.handled && result.exitCode > 1) {
         result.handled = true;
-        if (keys && keyHelp) {
+        if (keys && windows.keyHelp) {
             err.flush();
-            keyHelp(*keys, CommandLineErrorPage(StatusMessage(result.exitCode),
-                                                           joinCommandArguments(args.mid(1))));
+            windows.keyHelp(*keys, CommandLineErrorPage(StatusMessage(result.exitCode),
+                                                        joinCommandArguments(args.mid(1))));
             return result;
         }
-        err << "Error: " << StatusMessage(result.exitCode) << '\n';
+        if (!keys && windows.message) {
+            err.flush();
+            windows.message(StatusMessage(result.exitCode), engine::TMsgDlgType::mtError, true);
+            return result;
+        }
+        err << "Error: " << StatusText(result.exitCode) << '\n';
         // The error page in front of the key help.
         if (keys) {
             err << "Command line: " << joinCommandArguments(args.mid(1)) << "\n\n"

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -22,11 +23,13 @@ QString MessageDialogText(const QString& text)
     return shown;
 }
 
-void ShowMessageDialog(const QString& text, engine::TMsgDlgType type, QWidget* parent)
+void ShowMessageBox(const QString& shown, engine::TMsgDlgType type, Qt::TextFormat format, QWidget* parent)
 {
-    const QString shown = MessageDialogText(text);
     if (!HasDisplay()) {
-        std::fprintf(stderr, "%s\n", qPrintable(shown));
+        QString plain = shown;
+        if (format == Qt::RichText)
+            plain.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        std::fprintf(stderr, "%s\n", qPrintable(plain));
         return;
     }
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -48,9 +51,18 @@ void ShowMessageDialog(const QString& text, engine::TMsgDlgType type, QWidget* p
     }
     QMessageBox box(icon, ApplicationTitle(), shown, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("MessageDialog"));
+    box.setTextFormat(format);
     // The text can be selected and copied, to pass an error on.
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Qt::TextInteractionFlags flags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    if (format == Qt::RichText)
+        flags |= Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard;
+    box.setTextInteractionFlags(flags);
     box.exec();
+}
+
+void ShowMessageDialog(const QString& text, engine::TMsgDlgType type, QWidget* parent)
+{
+    ShowMessageBox(MessageDialogText(text), type, Qt::AutoText, parent);
 }
 
 }  // namespace app

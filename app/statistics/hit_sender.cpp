@@ -43,6 +43,13 @@ QString EncodeHitValue(const QString& value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
+QString FormSafeHitValue(const QString& value)
+{
+    // Printable ASCII that means nothing to a form body stays as it is.
+    static const QByteArray kept = QByteArrayLiteral("!$'()*,/:;<>?@[\\]^`{|}\"");
+    return QString::fromLatin1(QUrl::toPercentEncoding(value, kept));
+}
+
 TGA::TGA(QString appId, TStatisticsSettings settings, QString clientId)
     : FAppID(std::move(appId)), m_settings(std::move(settings)), FClientID(std::move(clientId)),
       m_curl(std::make_unique<Curl>())
@@ -55,8 +62,8 @@ TGA::~TGA() = default;
 
 QString TGA::EventParameters(const QString& category, const QString& event, int value)
 {
-    QString result = QStringLiteral("t=event&ec=") + EncodeHitValue(category) + QStringLiteral("&ea=") +
-                     EncodeHitValue(event);
+    QString result = QStringLiteral("t=event&ec=") + FormSafeHitValue(category) + QStringLiteral("&ea=") +
+                     FormSafeHitValue(event);
     if (value != 0)
         result += QStringLiteral("&ev=") + QString::number(value);
     return result;
@@ -64,20 +71,21 @@ QString TGA::EventParameters(const QString& category, const QString& event, int 
 
 QString TGA::PageviewParameters(const QString& appId, const QString& page, const QString& caption)
 {
-    return QStringLiteral("t=pageview&dh=") + EncodeHitValue(appId) + QStringLiteral("&dp=") + EncodeHitValue(page) +
+    // Only the caption is encoded; the page is a scheme class name.
+    return QStringLiteral("t=pageview&dh=") + FormSafeHitValue(appId) + QStringLiteral("&dp=") + FormSafeHitValue(page) +
            QStringLiteral("&dt=") + EncodeHitValue(caption);
 }
 
 QString TGA::SystemInfoParameters(int screenWidth, int screenHeight, const QString& language)
 {
     return QStringLiteral("sr=") + QString::number(screenWidth) + u'x' + QString::number(screenHeight) +
-           QStringLiteral("&ul=") + EncodeHitValue(language);
+           QStringLiteral("&ul=") + FormSafeHitValue(language);
 }
 
 QString TGA::Body(const QString& parameters) const
 {
-    return QStringLiteral("v=1&tid=") + EncodeHitValue(m_settings.PropertyId) + QStringLiteral("&cid=") +
-           EncodeHitValue(FClientID) + u'&' + parameters;
+    return QStringLiteral("v=1&tid=") + FormSafeHitValue(m_settings.PropertyId) + QStringLiteral("&cid=") +
+           FormSafeHitValue(FClientID) + u'&' + parameters;
 }
 
 bool TGA::sendEvent(const QString& category, const QString& event, int value)

@@ -58,7 +58,12 @@ private:
     std::unique_ptr<Curl> m_curl;
 };
 
-// A value as the body carries it (UTF-8, then percent-encoded).
+// The caption as the body carries it (UTF-8, then percent-encoded).
 QString EncodeHitValue(const QString& value);
+// Any other value is sent as it stands; only what would cut the form apart
+// (a "&", "=", "%", "+" or "#", blanks, controls and bytes outside ASCII) is
+// percent-encoded, so a name like "SourceOST" or "Wizard/Page" arrives as
+// it is and no value can forge another parameter.
+QString FormSafeHitValue(const QString& value);
 
 }  // namespace app

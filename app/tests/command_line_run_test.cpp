@@ -69,7 +69,8 @@ protected:
         };
         TConverterCommandKeys keys(&m_options);
         QTextStream err(&m_err);
-        return RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err, keyHelp);
+        return RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err,
+                              TCommandLineWindows{keyHelp, {}, {}});
     }
 
     testing_support::TempDir m_dir;
@@ -355,6 +356,136 @@ TEST(CommandLineRunLog, ALogThatIsAFileOfTheRunIsRefusedBeforeAnythingIsWritten)
               0)
         << errText.toStdString();
     EXPECT_NE(testing_support::readFileBytes(dir / "out/run.log").find("Inbox"), std::string::npos);
+}
+
+// What the run showed in its windows.
+struct ShownWindows {
+    struct Message {
+        QString text;
+        engine::TMsgDlgType type;
+        bool html;
+    };
+    QList<Message> messages;
+    int keyHelps = 0;
+    int wizards = 0;
+    QString wizardOST;
+    bool finishWizard = false;
+
+    TCommandLineWindows windows(bool withWizard = true)
+    {
+        TCommandLineWindows w;
+        w.keyHelp = [this](TConverterCommandKeys&, const QString&) { ++keyHelps; };
+        w.message = [this](const QString& text, engine::TMsgDlgType type, bool html) {
+            messages.push_back({text, type, html});
+        };
+        if (withWizard) {
+            w.wizard = [this](TCustomProperties& options) {
+                ++wizards;
+                if (auto* tarvel = qobject_cast<engine::TTarvelProperties*>(&options))
+                    wizardOST = tarvel->OSTFileName();
+                if (finishWizard)
+                    options.AddLog(TLogInfo::liSuccess, QStringLiteral("Inbox"), QStringLiteral("converted"));
+                return finishWizard;
+            };
+        }
+        return w;
+    }
+};
+
+// With a display a key error and the missing key table are message boxes,
+// the error stream stays empty; the wizard key opens the wizard.
+TEST_F(CommandLineRunTest, WithADisplayTheRunShowsItsMessageBoxesAndTheWizard)
+{
+    TConverterFactory factory = [](TCustomProperties& options, TForceFileOperation) {
+        return std::make_unique<FakeConversion>(options, LogCounts{1, 0, 0});
+    };
+    {
+        SCOPED_TRACE("a key error");
+        ShownWindows shown;
+        engine::TTarvelProperties options;
+        TConverterCommandKeys keys(&options);
+        QString errText;
+        QTextStream err(&errText);
+        const TCommandLineResult result =
+            RunCommandLine({"/usr/bin/tarvel", "-h"}, &keys, factory, err, shown.windows());
+        EXPECT_EQ(result.exitCode, 4);
+        EXPECT_TRUE(result.handled);
+        ASSERT_EQ(shown.messages.size(), 1);
+        EXPECT_EQ(shown.messages[0].text, "Unknown param h");
+        EXPECT_EQ(shown.messages[0].type, engine::TMsgDlgType::mtError);
+        EXPECT_FALSE(shown.messages[0].html);
+        EXPECT_EQ(shown.keyHelps, 0);
+        EXPECT_EQ(errText, "");
+    }
+    {
+        SCOPED_TRACE("no key table");
+        ShownWindows shown;
+        QString errText;
+        QTextStream err(&errText);
+        const TCommandLineResult result = RunCommandLine({"tarvel", m_ost}, nullptr, factory, err, shown.windows());
+        EXPECT_EQ(result.exitCode, 5);
+        EXPECT_TRUE(result.handled);
+        ASSERT_EQ(shown.messages.size(), 2);
+        EXPECT_EQ(shown.messages[0].text, "CommandKeys not Found!");
+        EXPECT_EQ(shown.messages[0].type, engine::TMsgDlgType::mtCustom);
+        EXPECT_EQ(shown.messages[1].type, engine::TMsgDlgType::mtError);
+        EXPECT_TRUE(shown.messages[1].html);
+        EXPECT_EQ(shown.messages[1].text, StatusMessage(5));
+        EXPECT_EQ(errText, "");
+    }
+    struct WizardCase {
+        const char* name;
+        bool display;
+        bool finish;
+        int status;
+        bool handled;
+    };
+    for (const WizardCase& c : {WizardCase{"wizard left", true, false, 3, true},
+                                WizardCase{"wizard finished", true, true, 0, true},
+                                WizardCase{"no display: the usage", false, false, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        ShownWindows shown;
+        shown.finishWizard = c.finish;
+        engine::TTarvelProperties options;
+        TConverterCommandKeys keys(&options);
+        QString errText;
+        QTextStream err(&errText);
+        bool converted = false;
+        TConverterFactory counting = [&converted](TCustomProperties& o, TForceFileOperation) {
+            converted = true;
+            return std::make_unique<FakeConversion>(o, LogCounts{1, 0, 0});
+        };
+        const TCommandLineResult result =
+            RunCommandLine({"tarvel", m_ost, "wizard", "x"}, &keys, counting, err, shown.windows(c.display));
+        EXPECT_EQ(result.exitCode, c.status);
+        EXPECT_EQ(result.handled, c.handled);
+        EXPECT_EQ(shown.wizards, c.display ? 1 : 0);
+        if (c.display) {
+            EXPECT_EQ(shown.wizardOST, m_ost) << "the wizard opens on the command line's source";
+        }
+        EXPECT_FALSE(converted) << "the conversion is the wizard's";
+        EXPECT_FALSE(errText.contains("not part of this program")) << errText.toStdString();
+        EXPECT_EQ(shown.keyHelps, 0);
+    }
+}
+
+// Without a display the status-5 report is text: the address without the
+// link's marks.
+TEST(CommandLineStatus, TheInternalErrorCarriesTheSupportAddress)
+{
+    const QString html = StatusMessage(5);
+    EXPECT_TRUE(html.startsWith("Internal error. Please report to developers - <a href=\"mailto:")) << html.toStdString();
+    const QString address = html.section("mailto:", 1).section('"', 0, 0);
+    EXPECT_TRUE(address.contains('@'));
+    EXPECT_TRUE(html.endsWith(">" + address + "</a>")) << html.toStdString();
+    EXPECT_EQ(StatusText(5), "Internal error. Please report to developers - " + address);
+
+    QString errText;
+    QTextStream err(&errText);
+    EXPECT_EQ(RunCommandLine({"tarvel", "mail.ost"}, nullptr, TConverterFactory{}, err).exitCode, 5);
+    EXPECT_TRUE(errText.contains("CommandKeys not Found!"));
+    EXPECT_TRUE(errText.contains(StatusText(5))) << errText.toStdString();
+    EXPECT_FALSE(errText.contains("<a")) << errText.toStdString();
 }
 
 }  // namespace

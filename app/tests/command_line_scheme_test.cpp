@@ -162,7 +162,8 @@ TEST(ProgramKeyTable, ExitStatusesOfCommandLines)
         {"log name without a folder", {"-log", "x.log", "D/a.ost"}, 4, false, ""},
         {"value the key cannot take", {"D/a.ost", "verbosity", "loud"}, 4, false, ""},
         {"no source", {"-fo"}, 3, false, ""},
-        {"wizard key without a wizard", {"D/a.ost", "wizard", "x"}, 3, false, ""},
+        // Without a display there is no wizard: the usage, as for no parameters.
+        {"wizard key without a display", {"D/a.ost", "wizard", "x"}, 1, false, ""},
         {"wizard asked for", {"folder", "D/"}, 0, false, ""},
         {"help is no key", {"-h"}, 4, false, ""},
     };

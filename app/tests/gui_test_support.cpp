@@ -116,7 +116,7 @@ void whenModal(std::function<void(QWidget& modal)> answer, int withinMs)
     timer->start();
 }
 
-void WriteCatalogue(const QString& localeFolder, const QString& code)
+void WriteCatalogue(const QString& localeFolder, const QString& code, const QList<std::pair<QString, QString>>& more)
 {
     const QString folder = localeFolder + u'/' + code + QStringLiteral("/LC_MESSAGES");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -124,6 +124,8 @@ void WriteCatalogue(const QString& localeFolder, const QString& code)
     ASSERT_TRUE(po.open(QIODevice::WriteOnly));
     po.write("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
              "msgid \"About\"\nmsgstr \"Info\"\n");
+    for (const auto& [text, translation] : more)
+        po.write(QStringLiteral("\nmsgid \"%1\"\nmsgstr \"%2\"\n").arg(text, translation).toUtf8());
     po.close();
     QProcess msgfmt;
     msgfmt.start(QStringLiteral("msgfmt"), {QStringLiteral("-o"), folder + QStringLiteral("/default.mo"), po.fileName()});

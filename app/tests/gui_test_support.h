@@ -40,8 +40,10 @@ void whenModal(std::function<void(QWidget& modal)> answer, int withinMs = 5000);
 // A project data module over the program's embedded scheme, with its
 // settings under dir/config and the program in dir/prog.
 // A catalogue of the "default" domain for the language code under
-// localeFolder, built by msgfmt; it translates "About" as "Info".
-void WriteCatalogue(const QString& localeFolder, const QString& code);
+// localeFolder, built by msgfmt; it translates "About" as "Info", and each
+// text of `more` as its pair.
+void WriteCatalogue(const QString& localeFolder, const QString& code,
+                    const QList<std::pair<QString, QString>>& more = {});
 
 std::unique_ptr<app::TProjectData> createProjectData(const testing_support::TempDir& dir);
 QString desktopFile(const testing_support::TempDir& dir);

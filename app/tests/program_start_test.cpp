@@ -1,6 +1,7 @@
 // The program as started from a shell with a fresh home folder: without a
 // display it never opens a window, and a killed program writes no settings.
 
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 #include "testing/core_application.h"
 
@@ -58,10 +59,15 @@ TEST(ProgramStart, WithoutADisplayTheProgramAnswersInText)
         const char* out;  // on standard output
         const char* err;  // on standard error
     };
+    const QString ost = QString::fromStdString((home / "mail.ost").string());
+    testing_support::writeFileBytes(home / "mail.ost", "!BDN");
     const Case cases[] = {
         {{}, 1, "", "Usage: tarvel"},
         {{"-init"}, 0, "", "Usage: tarvel"},
         {{"-about"}, 3, "Pellory Tarvel", "No source or destination"},
+        // No wizard without a display: as for no parameters.
+        {{ost, "wizard", "x"}, 1, "", "Usage: tarvel"},
+        {{"-h"}, 4, "", "Unknown param h"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = run(c.args, freshHome(home, false));
@@ -88,4 +94,45 @@ TEST(ProgramStart, AProgramEndedByASignalWritesNoSettings)
     process.terminate();
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_FALSE(QFile::exists(folder + "/desktop.xml"));
+}
+
+namespace {
+
+// Starts the program with a display; true when it is still running (its
+// window up) a moment after its window came: for the wizard, once the
+// settings folder exists.
+bool staysOpen(QProcess& process, const testing_support::TempDir& home, const QStringList& args, bool wizard)
+{
+    process.setProcessEnvironment(freshHome(home, true));
+    process.start(QString::fromStdString(testing_support::builtProgram("tarvel").string()), args);
+    if (!process.waitForStarted(10000))
+        return false;
+    const QString folder = QString::fromStdString((home / "config" / "Fennick" / "TarvelConverter").string());
+    for (int i = 0; wizard && i < 300 && !QFile::exists(folder) && process.state() == QProcess::Running; ++i)
+        process.waitForFinished(100);
+    process.waitForFinished(wizard ? 1500 : 5000);
+    return process.state() == QProcess::Running;
+}
+
+}  // namespace
+
+// With a display the "wizard" key opens the wizard, and a key error is a
+// message box: both wait for the person, nothing is printed.
+TEST(ProgramStart, WithADisplayTheWizardKeyAndAKeyErrorOpenWindows)
+{
+    ensureApplication();
+    testing_support::TempDir home;
+    testing_support::writeFileBytes(home / "mail.ost", "!BDN");
+    const QString ost = QString::fromStdString((home / "mail.ost").string());
+    for (const QStringList& args : {QStringList{ost, "wizard", "x"}, QStringList{"-h"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess process;
+        const bool open = staysOpen(process, home, args, args.contains("wizard"));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(open) << "ended with " << process.exitCode() << ": " << err.toStdString();
+        EXPECT_FALSE(err.contains("not part of this program")) << err.toStdString();
+        EXPECT_FALSE(err.contains("Unknown param")) << err.toStdString();
+        process.terminate();
+        EXPECT_TRUE(process.waitForFinished(10000));
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "app/startup/help_module.h"
 #include "app/tests/gui_test_support.h"
+#include "app/widgets/translation.h"
 #include "app/wizard/main_wizard_form.h"
 #include "app/wizard/pages/cmd_frame.h"
 #include "app/wizard/pages/convert_process_frame.h"
@@ -17,6 +18,7 @@
 #include "engine/options/folder_path.h"
 #include "engine/converter/tests/store_comparison.h"
 #include "engine/writer/tests/writer_fakes.h"
+#include "foundation/language/gettext_instance.h"
 #include "options/cmdline/command_line_generator.h"
 #include "options/cmdline/command_text.h"
 #include "options/cmdline/xml_command_keys.h"
@@ -34,6 +36,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -303,6 +306,8 @@ TEST(WizardPages, ConvertsEachFileLikeTheCommandLineLeavingOutTheUntickedFolder)
         untick(*folders->Tree(), *skipped);
         EXPECT_EQ(skipped->checkState(0), Qt::Unchecked);
         saveShot(w.form, QStringLiteral("wizard-folders-tree-%1").arg(shot));
+        // The conversion page names the store as the tree does.
+        const QString storeLine = folders->Tree()->topLevelItem(0)->text(0);
         w.chooseDestination(qpath(pst));
         ASSERT_TRUE(w.button(TWizardButton::wbStart)->isEnabled());
         EXPECT_FALSE(fs::exists(pst)) << "naming the PST creates nothing";
@@ -319,6 +324,8 @@ TEST(WizardPages, ConvertsEachFileLikeTheCommandLineLeavingOutTheUntickedFolder)
         ASSERT_NE(process, nullptr);
         EXPECT_TRUE(w.finalMessage.contains("Process complete!")) << w.finalMessage.toStdString();
         EXPECT_GT(process->View()->count(), 0);
+        EXPECT_TRUE(process->View()->item(0)->text().startsWith(storeLine + ": "))
+            << process->View()->item(0)->text().toStdString() << " for " << storeLine.toStdString();
         EXPECT_EQ(w.button(TWizardButton::wbCancel)->text(), "&Close");
         saveShot(w.form, QStringLiteral("wizard-process-complete-%1").arg(shot));
         w.click(TWizardButton::wbCancel);
@@ -428,6 +435,40 @@ TEST(WizardPages, WithoutMAPITheDialogShowsAndNoPSTIsWritten)
     EXPECT_FALSE(fs::exists(pst));
 }
 
+// The dialog speaks the interface language like every other window.
+TEST(WizardPages, TheMAPIDialogOfTheConversionPageIsTranslated)
+{
+    testing_support::ScopedEnv noMapi("TARVEL_MAPI_BITS", "0");
+    testing_support::TempDir dir;
+    foundation::TGnuGettextInstance& gettext = foundation::DefaultInstance();
+    app_test::WriteCatalogue(gettext.localeFolder(), QStringLiteral("fi"),
+                             {{"Outlook not installed", "Outlook puuttuu"}, {"&Close", "&Sulje"}});
+    Wizard w(dir);  // takes the language of the settings
+    gettext.UseLanguage(QStringLiteral("fi"));
+    EXPECT_EQ(app::Translate("Outlook not installed"), "Outlook puuttuu") << gettext.localeFolder().toStdString();
+    const bool prepared = w.prepare(testing_support::realOstFiles().at(0), dir / "none.pst") != nullptr;
+    QString dialogText;
+    if (prepared) {
+        app_test::whenModal(
+            [&](QWidget& modal) {
+                dialogText = labelsOf(modal);
+                for (QPushButton* button : modal.findChildren<QPushButton*>())
+                    dialogText += u'\n' + button->text();
+                saveShot(modal, "mapi-not-installed-translated");
+                w.answerModals();
+                qobject_cast<QDialog*>(&modal)->reject();
+            },
+            kRunLimitMs);
+        w.click(TWizardButton::wbStart);
+        auto* process = w.page<TTarvelWizardProcessFrame>();
+        EXPECT_TRUE(process && waitFor([&] { return process->Ran() && !w.finalMessage.isEmpty(); }));
+    }
+    gettext.UseLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(prepared);
+    EXPECT_TRUE(dialogText.contains("Outlook puuttuu")) << dialogText.toStdString();
+    EXPECT_TRUE(dialogText.contains("&Sulje")) << dialogText.toStdString();
+}
+
 TEST(WizardPages, AnErrorOfTheConverterEndsThePageWithCloseAndTheOptionsPutBack)
 {
     testing_support::TempDir dir;
@@ -469,9 +510,19 @@ TEST(WizardPages, ASourceThatIsNoOSTShowsItsErrorLineAndCannotStart)
     QTreeWidget& tree = *folders->Tree();
     ASSERT_EQ(tree.topLevelItemCount(), 1);
     QTreeWidgetItem* line = tree.topLevelItem(0);
-    EXPECT_FALSE(line->text(0).isEmpty());
+    EXPECT_TRUE(line->text(0).startsWith("Not a readable Outlook data file")) << line->text(0).toStdString();
     EXPECT_EQ(line->foreground(0).color(), QColor(Qt::red));
-    EXPECT_FALSE(line->flags() & Qt::ItemIsUserCheckable);
+    // The store's line like any other: checked.
+    EXPECT_TRUE(line->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(line->checkState(0), Qt::Checked);
+    // The reason stands whole where a person reads it, on lines of its own.
+    QLabel* reason = folders->ErrorText();
+    ASSERT_NE(reason, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), line->text(0));
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+    EXPECT_LE(reason->geometry().right(), folders->width());
     saveShot(w.form, "wizard-folders-error");
     w.chooseDestination(qpath(dir / "out.pst"));
     EXPECT_FALSE(w.button(TWizardButton::wbStart)->isEnabled()) << "nothing to convert";
@@ -526,11 +577,16 @@ TEST(WizardPages, ChosenFoldersKeepTheirPlaceBelowTheStoreEachBoxItsOwnChoice)
         EXPECT_NE(list.GetInfo(i, engine::kPSTFolderInfo), nullptr) << i;
         paths << (path ? path->Path : QStringLiteral("(none)"));
     }
+    // Each path begins with the store's own name, as its line shows it.
+    const QString store = top->text(0) + u'\\';
     EXPECT_EQ(paths.join(u'|').toStdString(),
-              "\\|\\Deleted Items\\Contacts\\|\\Inbox\\|\\Outbox\\|\\Sent Items\\|\\Junk E-mail\\|"
-              "\\FolderWithSingleMessage\\|\\FolderWithSingleUnreadMessage\\|\\FolderWithTwoSubFolders\\|"
-              "\\FolderWithTwoSubFolders\\SubFolder2\\|\\FolderWithMessagesWithAttachments\\|"
-              "\\FolderWithSampleMessages\\");
+              QStringList({"", "Deleted Items\\Contacts\\", "Inbox\\", "Outbox\\", "Sent Items\\", "Junk E-mail\\",
+                           "FolderWithSingleMessage\\", "FolderWithSingleUnreadMessage\\", "FolderWithTwoSubFolders\\",
+                           "FolderWithTwoSubFolders\\SubFolder2\\", "FolderWithMessagesWithAttachments\\",
+                           "FolderWithSampleMessages\\"})
+                  .replaceInStrings(QRegularExpression("^"), store)
+                  .join(u'|')
+                  .toStdString());
 }
 
 TEST(WizardPages, LeavingTheFoldersPageWhileTheFileOpensCancelsTheOpen)
@@ -795,4 +851,109 @@ TEST(WizardPages, TheCommandLinePageShowsCopiesAndSavesTheLineOfTheChoices)
     ASSERT_EQ(keys.GetList().Count(), 1);
     EXPECT_EQ(keys.GetList().GetPath(0), qpath(ost));
     EXPECT_EQ(keys.GetProperties()->ProcessedFiles()->property("SuccessFolder").toString(), done);
+}
+
+namespace {
+
+// The key goes where a person's typing goes: the window's focused control.
+void pressReturn(QWidget& window)
+{
+    QWidget* focused = window.focusWidget();
+    QTest::keyClick(focused ? focused : &window, Qt::Key_Return);
+}
+
+}  // namespace
+
+// A person who types the source and then only presses Return: each page
+// gives the focus to its first control, and Return is Next (Start's
+// conversion page, then Close), never Cancel.
+TEST(WizardPages, ReturnOnEachPageMovesOnWithTheFocusOnThePagesFirstControl)
+{
+    testing_support::TempDir dir;
+    const fs::path pst = dir / "out.pst";
+    Wizard w(dir);
+    w.form.activateWindow();
+    auto* sourcePage = w.page<TTarvelSourceWizardFrame>();
+    ASSERT_NE(sourcePage, nullptr);
+    EXPECT_EQ(w.form.focusWidget(), sourcePage->edSource());
+    QTest::keyClicks(w.form.focusWidget(), qpath(testing_support::requireSharedFile("tghanem_user1_test_lab.pst")));
+    saveShot(w.form, "wizard-return-source");
+    pressReturn(w.form);
+
+    auto* folders = w.page<TTarvelSourceFoldersWizardFrame>();
+    ASSERT_NE(folders, nullptr);
+    ASSERT_TRUE(w.waitForTree(*folders));
+    EXPECT_EQ(w.form.focusWidget(), folders->Tree())
+        << "the tree, built after the page was entered, not "
+        << (w.form.focusWidget() ? w.form.focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(w.button(TWizardButton::wbNext)->isDefault());
+    saveShot(w.form, "wizard-return-folders");
+    pressReturn(w.form);
+    EXPECT_EQ(w.ended, 0) << "Return closed the program";
+
+    auto* dest = w.page<TTarvelDestinationWizardFrame>();
+    ASSERT_NE(dest, nullptr);
+    EXPECT_EQ(w.form.focusWidget(), dest->edDest());
+    EXPECT_TRUE(w.button(TWizardButton::wbNext)->isDefault());
+    dest->edDest()->clear();
+    QTest::keyClicks(w.form.focusWidget(), qpath(pst));
+    saveShot(w.form, "wizard-return-destination");
+    w.answerModals();
+    pressReturn(w.form);
+
+    auto* process = w.page<TTarvelWizardProcessFrame>();
+    ASSERT_NE(process, nullptr);
+    ASSERT_TRUE(waitFor([&] { return process->Ran() && !w.finalMessage.isEmpty(); })) << "the run never ended";
+    EXPECT_TRUE(w.finalMessage.contains("Process complete!")) << w.finalMessage.toStdString();
+    EXPECT_TRUE(w.button(TWizardButton::wbCancel)->isDefault());
+    saveShot(w.form, "wizard-return-process");
+    EXPECT_EQ(w.ended, 0);
+    pressReturn(w.form);
+    EXPECT_EQ(w.ended, 1) << "Return on the finished run is Close";
+    EXPECT_TRUE(fs::exists(pst));
+}
+
+// Reached with Next while the choices allow no run, the conversion page says
+// why instead of showing an empty list.
+TEST(WizardPages, TheConversionPageSaysWhyNothingCanStart)
+{
+    testing_support::TempDir dir;
+    const fs::path bogus = dir / "notes.ost";
+    testing_support::writeFileBytes(bogus, "these are notes, not an Outlook file\n");
+    const struct {
+        const char* name;
+        fs::path source;
+        bool untickAll;
+        const char* reason;
+    } cases[] = {
+        {"no folder ticked", testing_support::requireSharedFile("tghanem_user1_test_lab.pst"), true,
+         "No folder is chosen"},
+        {"a file that cannot be read", bogus, false, "The source file cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir home;
+        Wizard w(home);
+        TTarvelSourceFoldersWizardFrame* folders = w.chooseSource(qpath(c.source));
+        ASSERT_NE(folders, nullptr);
+        ASSERT_TRUE(w.waitForTree(*folders));
+        if (c.untickAll) {
+            for (QTreeWidgetItemIterator it(folders->Tree()); *it; ++it)
+                (*it)->setCheckState(0, Qt::Unchecked);
+        }
+        w.chooseDestination(qpath(home / "out.pst"));
+        EXPECT_FALSE(w.button(TWizardButton::wbStart)->isEnabled());
+        w.click(TWizardButton::wbNext);
+        auto* process = w.page<TTarvelWizardProcessFrame>();
+        ASSERT_NE(process, nullptr);
+        QTest::qWait(50);
+        EXPECT_FALSE(process->Busy()) << "no run starts";
+        EXPECT_TRUE(process->Reason()->isVisible());
+        EXPECT_TRUE(process->Reason()->text().startsWith(c.reason)) << process->Reason()->text().toStdString();
+        EXPECT_FALSE(process->View()->isVisible());
+        EXPECT_FALSE(fs::exists(home / "out.pst"));
+        saveShot(w.form, QStringLiteral("wizard-process-nothing-to-start-%1").arg(c.untickAll ? "unticked" : "unreadable"));
+        w.click(TWizardButton::wbCancel);
+        EXPECT_EQ(w.ended, 1);
+    }
 }

@@ -118,8 +118,14 @@ TCustomWizard::TCustomWizard(QWidget* parent, bool mainWindow) : QDialog(parent)
     auto* buttons = new QHBoxLayout(pnButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(6);
-    for (QPushButton* b : {bnBack, bnNext, bnFinish, bnCancel})
+    for (QPushButton* b : {bnBack, bnNext, bnFinish, bnCancel}) {
+        // Return always means the default button (Next, or Start on the last
+        // page): a button that holds the focus only because another one was
+        // disabled under it (Cancel, while a page loads) must not take Return
+        // and close the program.
+        b->setAutoDefault(false);
         buttons->addWidget(b);
+    }
     auto* bottomLayout = new QHBoxLayout(pnBottom);
     bottomLayout->setContentsMargins(8, 7, 8, 7);
     bottomLayout->addWidget(btnLoadProps);

@@ -10,6 +10,7 @@
 #include "options/properties_class.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFileInfo>
 #include <QEvent>
@@ -50,7 +51,13 @@ void TMainWizardForm::FormCreate()
     Build(FRoot);
     // Executing once the event loop runs lets the window finish its creation.
     QMetaObject::invokeMethod(
-        this, [this] { Execute(FProp.get()); }, Qt::QueuedConnection);
+        this, [this] { Execute(Prop()); }, Qt::QueuedConnection);
+}
+
+bool TMainWizardForm::ConversionFinished() const
+{
+    const auto* process = qobject_cast<TCommonWizardProcessFrame*>(CurrentFrame());
+    return process && process->Ran() && process->IsFinished() && !process->Canceled();
 }
 
 void TMainWizardForm::showEvent(QShowEvent* event)
@@ -103,8 +110,8 @@ void TMainWizardForm::finishWindow()
     FClosed = true;
     const foundation::IXMLIniPtr& desktop = FData.DesktopIni();
     bool opened = false;
-    if (FProp && desktop && desktop->OpenKey(QStringLiteral("Desktop\\Properties"), true, opened) && opened) {
-        FProp->SaveToIni(*desktop);
+    if (Prop() && desktop && desktop->OpenKey(QStringLiteral("Desktop\\Properties"), true, opened) && opened) {
+        Prop()->SaveToIni(*desktop);
         bool written = false;
         (void)desktop->Flush(written);
     }
@@ -341,6 +348,17 @@ TVoTarvelWizardForm::TVoTarvelWizardForm(TProjectData& data, IHelpModule& help, 
 {
     setObjectName(QStringLiteral("VoTarvelWizardForm"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarvel.svg")));
+}
+
+bool RunCommandLineWizard(TProjectData& data, IHelpModule& help, const TWebLinks& links,
+                          options::TCustomProperties& options)
+{
+    TVoTarvelWizardForm wizard(data, help, links);
+    wizard.UseOptions(options);
+    QEventLoop loop;
+    wizard.OnEndProcess = [&loop] { loop.quit(); };
+    loop.exec();
+    return wizard.ConversionFinished();
 }
 
 }  // namespace app

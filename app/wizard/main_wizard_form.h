@@ -29,7 +29,13 @@ public:
     explicit TMainWizardForm(TProjectData& data, QWidget* parent = nullptr);
     ~TMainWizardForm() override;
 
-    options::TCustomProperties* Prop() const { return FProp.get(); }
+    options::TCustomProperties* Prop() const { return FOptions ? FOptions : FProp.get(); }
+    // Opens the window on these options (not owned; they outlive the
+    // window) in place of those of the settings; called before the event
+    // loop runs. The "wizard" key of the command line.
+    void UseOptions(options::TCustomProperties& options) { FOptions = &options; }
+    // A conversion of the window ran to its end (not cancelled).
+    bool ConversionFinished() const;
     const foundation::TxmlNode* Root() const { return FRoot; }
     TProjectData& Data() const { return FData; }
 
@@ -57,6 +63,7 @@ private:
     TProjectData& FData;
     const foundation::TxmlNode* FRoot = nullptr;
     std::unique_ptr<options::TCustomProperties> FProp;
+    options::TCustomProperties* FOptions = nullptr;
     bool FClosed = false;
 };
 
@@ -124,5 +131,11 @@ class TVoTarvelWizardForm final : public TVoCustomWizardForm {
 public:
     TVoTarvelWizardForm(TProjectData& data, IHelpModule& help, TWebLinks links, QWidget* parent = nullptr);
 };
+
+// The wizard of the command line's "wizard" key: the main window on the
+// command line's options, shown until it is closed (its closing saves the
+// options as the window always does). True when its conversion finished.
+bool RunCommandLineWizard(TProjectData& data, IHelpModule& help, const TWebLinks& links,
+                          options::TCustomProperties& options);
 
 }  // namespace app

@@ -201,8 +201,10 @@ void TCommonWizardProcessFrame::Load()
     EnableButton(TWizardButton::wbStart, false);
     // Reached with Next while nothing may start (no folder chosen): the run
     // would take every folder of the file, which nobody asked for.
-    if (Wizard() && !Wizard()->CanStart())
+    if (Wizard() && !Wizard()->CanStart()) {
+        ShowNothingToStart();
         return;
+    }
     FPropertyIni = foundation::TXMLIni::Create();
     bool opened = false;
     if (TCustomProperties* options = Properties();

@@ -118,6 +118,9 @@ public:
     virtual void Process() {}
     // The final message of a run.
     virtual void ProcessDone(bool canceled);
+    // Shows why nothing can start: the page was reached (with Next) while
+    // the choices allow no run.
+    virtual void ShowNothingToStart() {}
     // The run has ended (or never began); Start then closes the wizard.
     virtual bool IsFinished() const { return !FProcessing; }
     bool Busy() const override { return FProcessing || FStartPending; }

@@ -264,7 +264,14 @@ void TTarvelConverter::CountFolders(TPSTFolder& folder)
 
 void TTarvelConverter::ConvertSelected(TPSTFolder& folder, const QString& path)
 {
-    ConvertFolder(folder, path, FImport->GetRoot(), false);
+    // A path picked in the folder tree begins with the store's own name: that
+    // level is the PST's top, as on the command line, or every chosen folder
+    // would land one level down, inside a folder called after the store.
+    QString below = path;
+    const int first = path.indexOf(QLatin1Char('\\'));
+    if (first >= 0 && path.left(first) == Properties().OST()->Root()->Name())
+        below = path.mid(first);
+    ConvertFolder(folder, below, FImport->GetRoot(), false);
 }
 
 TTarvelConverter::FolderWalk TTarvelConverter::ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent,

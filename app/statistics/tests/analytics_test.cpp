@@ -3,11 +3,13 @@
 
 #include "app/statistics/analytics.h"
 #include "app/statistics/analytics_client.h"
+#include "app/statistics/hardware_id.h"
 #include "app/statistics/statistics_endpoint.h"
 #include "app/statistics/tests/local_receiver.h"
 #include "foundation/xml/xml_ini_store.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -19,7 +21,8 @@ using app::TStatisticsSettings;
 using app_test::LocalReceiver;
 using app_test::ReceivedRequest;
 
-constexpr char kClientId[] = "c60266a8adad2f8ee67d793b4fd3fd0ffd73cc61";  // SHA-1 of "computer"
+// This machine's client id, made of its facts.
+const QByteArray kClientId = app::THardwareID().Get().toLatin1();
 
 TStatisticsSettings localSettings(const LocalReceiver& receiver)
 {
@@ -119,6 +122,10 @@ TEST(StatisticsOn, RequestBodiesAreExactAndEveryValueEncoded)
          QByteArray("v=1&tid=UA-1234567-1&cid=") + kClientId + "&t=event&ec=wizard&ea=start"},
         {[](TAnalytics& c) { c.sendEvent(QStringLiteral("size=big"), QStringLiteral("x y"), -7); },
          QByteArray("v=1&tid=UA-1234567-1&cid=") + kClientId + "&t=event&ec=size%3Dbig&ea=x%20y&ev=-7"},
+        // Only the caption is URL-encoded; the page name arrives as it is.
+        {[](TAnalytics& c) { c.sendPageview(QStringLiteral("Wizard/Source.Page"), QStringLiteral("Source/OST")); },
+         QByteArray("v=1&tid=UA-1234567-1&cid=") + kClientId +
+             "&t=pageview&dh=TarvelConverter&dp=Wizard/Source.Page&dt=Source%2FOST"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.toStdString());
@@ -282,6 +289,58 @@ TEST(StatisticsActivate, OptInAndEndpointFromTheRegistry)
         EXPECT_EQ(client.Active(), c.activeAfter);
         EXPECT_EQ(client.HasWorker(), c.activeAfter);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using app::THardwareID;
+using app::THardwarePartType;
+using app::TMachineFacts;
+
+QString sha1(const QByteArray& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex());
+}
+
+TEST(ClientId, IsTheDigestOfTheChosenMachineFactsInTheirOrder)
+{
+    const TMachineFacts facts{"1A2B-3C4D", "mailhost", "ryan", "", "0f1e2d"};
+    const auto bit = [](THardwarePartType part) { return static_cast<app::THardwareParts>(part); };
+    const struct {
+        const char* name;
+        app::THardwareParts parts;
+        TMachineFacts facts;
+        QByteArray text;
+    } cases[] = {
+        {"all parts", 0, facts, "1A2B-3C4Dmailhostryan0f1e2d"},
+        {"user and volume", app::THardwareParts(bit(THardwarePartType::hptLocalUserName) |
+                                                 bit(THardwarePartType::hptFirstVolumeSerial)),
+         facts, "1A2B-3C4Dryan"},
+        {"computer name", bit(THardwarePartType::hptLocalComputerName), facts, "mailhost"},
+        {"every fact empty", 0, TMachineFacts{}, "computer"},
+        {"the chosen part empty", bit(THardwarePartType::hptBiosExtendedInfo), facts, "computer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(THardwareID(c.parts, c.facts).Get(), sha1(c.text));
+    }
+    EXPECT_EQ(app::VolumeSerialText(0x1a2b3c4d), "1A2B-3C4D");
+    EXPECT_EQ(app::VolumeSerialText(0xbe), "0000-00BE");
+}
+
+TEST(ClientId, ThisMachinesIdComesFromItsFactsAndStaysTheSame)
+{
+    const TMachineFacts facts = TMachineFacts::OfThisMachine();
+    EXPECT_FALSE(facts.computerName.isEmpty());
+    EXPECT_FALSE(facts.userName.isEmpty());
+    EXPECT_TRUE(facts.volumeSerial.isEmpty() || facts.volumeSerial.size() == 9) << facts.volumeSerial.toStdString();
+    const QString id = THardwareID().Get();
+    EXPECT_EQ(id.size(), 40);
+    EXPECT_NE(id, sha1("computer")) << "no longer one id for every machine";
+    EXPECT_EQ(THardwareID().Get(), id);
+    EXPECT_EQ(app::GetHardwareID(0), id);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "app/widgets/translation.h"
 #include "engine/converter/converter_manager.h"
 #include "engine/converter/tarvel_converter.h"
+#include "engine/options/tarvel_properties.h"
+#include "engine/ost/pst_file.h"
+#include "engine/ost/pst_folder.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -25,10 +28,47 @@ TTarvelWizardProcessFrame::TTarvelWizardProcessFrame(QWidget* parent) : TCommonW
     m_view = new QListWidget(pnView);
     m_view->setObjectName(QStringLiteral("View"));
     view->addWidget(m_view);
+    lblReason = new QLabel(body());
+    lblReason->setObjectName(QStringLiteral("lblReason"));
+    lblReason->setWordWrap(true);
+    lblReason->setTextFormat(Qt::PlainText);
+    lblReason->hide();
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(lblFolders);
+    layout->addWidget(lblReason);
     layout->addWidget(pnView, 1);
+}
+
+QString TTarvelWizardProcessFrame::NothingToStartText(const engine::TTarvelProperties& options)
+{
+    if (options.OSTFileName().isEmpty())
+        return app::Translate(QStringLiteral("No source file is chosen: go back to the first page and choose the OST "
+                                             "file to convert."));
+    if (const engine::TPSTFile* ost = options.OST(); options.IsOSTLoaded() && (!ost || !ost->Root()))
+        return app::Translate(QStringLiteral("The source file holds no folders: nothing can be converted."));
+    if (const engine::TPSTFile* ost = options.OST()) {
+        if (auto* error = dynamic_cast<const engine::TPSTErrorRootFolder*>(ost->Root()))
+            return app::Translate(QStringLiteral("The source file cannot be read, so nothing can be converted:")) +
+                   u'\n' + error->Error();
+    }
+    if (options.Destination().trimmed().isEmpty())
+        return app::Translate(QStringLiteral("No destination PST is named: go back to the Destination page."));
+    if (options.List().Count() == 0)
+        return app::Translate(QStringLiteral("No folder is chosen: go back to the Folders page and tick the folders "
+                                             "to convert."));
+    return app::Translate(QStringLiteral("Nothing can be converted with these choices."));
+}
+
+void TTarvelWizardProcessFrame::ShowNothingToStart()
+{
+    m_view->hide();
+    delete FWaitFrame;
+    FWaitFrame = nullptr;
+    const auto* options = dynamic_cast<const engine::TTarvelProperties*>(Properties());
+    lblReason->setText(options ? NothingToStartText(*options)
+                               : app::Translate(QStringLiteral("Nothing can be converted with these choices.")));
+    lblReason->show();
 }
 
 TTarvelWizardProcessFrame::~TTarvelWizardProcessFrame() = default;
@@ -61,6 +101,7 @@ void TTarvelWizardProcessFrame::Process()
         FConverter->OnOpenFile = [this](engine::TTarvelConverter&) { ConverterOpenFile(); };
         FConverter->OnMapiError = [this](engine::TTarvelConverter&) { ConverterMapiError(); };
     }
+    lblReason->hide();
     delete FWaitFrame;
     FWaitFrame = new TOSTWaitFrame(pnView);
     m_view->hide();
@@ -121,8 +162,10 @@ void TTarvelWizardProcessFrame::ConverterOpenFile()
 
 void TTarvelWizardProcessFrame::ConverterMapiError()
 {
+    // Through Execute, as the GUI object manager runs it: the dialog is
+    // translated there.
     TMAPINotInstalledGUIDialog dialog(nullptr);
-    dialog.exec();
+    dialog.Execute(nullptr, nullptr);
 }
 
 }  // namespace app

@@ -13,6 +13,7 @@
 
 namespace engine {
 class TTarvelConverter;
+class TTarvelProperties;
 }
 
 namespace app {
@@ -25,9 +26,14 @@ public:
 
     void CancelProcess() override;
     void Process() override;
+    void ShowNothingToStart() override;
 
     QListWidget* View() const { return m_view; }
     TOSTWaitFrame* WaitFrame() const { return FWaitFrame; }
+    // Why nothing could start; hidden while a run shows its folders.
+    QLabel* Reason() const { return lblReason; }
+    // The reason the options allow no run, in the user's words.
+    static QString NothingToStartText(const engine::TTarvelProperties& options);
     // The line's text for a folder.
     static QString LineText(const QString& caption, int current, int count);
     // Repaints the per-item handler made (for tests of the 300 ms rule).
@@ -42,6 +48,7 @@ private:
     void finishLine();
 
     QLabel* lblFolders;
+    QLabel* lblReason;
     QWidget* pnView;
     QListWidget* m_view;
     TOSTWaitFrame* FWaitFrame = nullptr;

@@ -61,6 +61,8 @@ void TTarvelSourceFoldersWizardFrame::OpenOST()
 {
     delete FTree;
     FTree = nullptr;
+    delete FErrorText;
+    FErrorText = nullptr;
     FWaitFrame = new TOSTWaitFrame(pnView);
     pnView->layout()->addWidget(FWaitFrame);
     engine::TTarvelProperties& options = Properties();
@@ -107,23 +109,49 @@ void TTarvelSourceFoldersWizardFrame::BuildTree()
     FTree->header()->setSectionResizeMode(1, QHeaderView::Interactive);
     FTree->setAlternatingRowColors(false);
     pnView->layout()->addWidget(FTree);
+    // Shown now, not once the event loop runs: the focus goes to it below.
+    FTree->show();
 
     engine::TTarvelProperties& options = Properties();
     engine::TPSTFile* ost = options.OST();
     engine::TPSTRootFolder* root = ost ? ost->Root() : nullptr;
     auto* error = dynamic_cast<engine::TPSTErrorRootFolder*>(root);
-    if (root && !error) {
+    delete FErrorText;
+    FErrorText = nullptr;
+    if (error) {
+        // The store's own line, checked like any other; its text is the
+        // reason, which a tree column cuts off, so it stands whole below.
+        addFolder(nullptr, *root);
+        QTreeWidgetItem* line = FTree->topLevelItem(0);
+        line->setText(0, error->Error());
+        line->setToolTip(0, error->Error());
+        line->setForeground(0, Qt::red);
+        FErrorText = new QLabel(error->Error(), pnView);
+        FErrorText->setObjectName(QStringLiteral("lblError"));
+        FErrorText->setWordWrap(true);
+        FErrorText->setTextFormat(Qt::PlainText);
+        FErrorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QPalette red = FErrorText->palette();
+        red.setColor(QPalette::WindowText, Qt::red);
+        FErrorText->setPalette(red);
+        pnView->layout()->addWidget(FErrorText);
+        FErrorText->show();
+    } else if (root) {
         addFolder(nullptr, *root);
         FTree->expandAll();
     } else {
         // No check box: nothing of it can be chosen, and Start stays refused.
         auto* line = new QTreeWidgetItem(FTree);
-        line->setText(0, error ? error->Error() : app::Translate(QStringLiteral("<Error opening ost file>")));
+        line->setText(0, app::Translate(QStringLiteral("<Error opening ost file>")));
         line->setForeground(0, Qt::red);
         line->setFlags(Qt::ItemIsEnabled);
     }
     FTree->setColumnWidth(1, std::max(80, FTree->viewport()->width() / 4));
     SetButtons();
+    // The tree comes after the page took the focus: it is the page's first
+    // control, so Return and the arrows work on it, not on Cancel.
+    if (Wizard() && Wizard()->CurrentFrame() == this)
+        SelectFirstControl();
     emit treeBuilt();
 }
 
@@ -155,12 +183,13 @@ void TTarvelSourceFoldersWizardFrame::Save()
         engine::TPSTFolder* folder = folderOf(line);
         if (!folder || line->checkState(0) != Qt::Checked)
             continue;
-        // The top line is the store itself, which the PST's own top takes in
-        // (as on the command line): its name is no folder level, or every
-        // chosen folder of a store with a name would land one level down.
-        QString path = QStringLiteral("\\");
-        for (const QTreeWidgetItem* up = line; up->parent(); up = up->parent())
-            path.insert(1, folderOf(up)->Name() + QLatin1Char('\\'));
+        // Each name followed by "\\", the store's own name first; the
+        // converter takes that first level as the PST's own top.
+        if (dynamic_cast<engine::TPSTErrorRootFolder*>(folder))
+            continue;  // nothing of it can be read: Start stays refused
+        QString path;
+        for (const QTreeWidgetItem* up = line; up; up = up->parent())
+            path.prepend(folderOf(up)->Name() + QLatin1Char('\\'));
         const int n = list.Add(folder->Name());
         list.SetInfo(n, engine::kPSTFolderInfo, folder);
         list.SetInfo(n, engine::kFolderPathInfo, engine::NewFolderPath(path));

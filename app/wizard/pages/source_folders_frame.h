@@ -30,6 +30,8 @@ public:
     QTreeWidget* Tree() const { return FTree; }
     // Present only while the OST opens.
     TOSTWaitFrame* WaitFrame() const { return FWaitFrame; }
+    // The whole reason a store cannot be read; null for a readable one.
+    QLabel* ErrorText() const { return FErrorText; }
     bool Opening() const { return FWaitFrame != nullptr; }
 
 signals:
@@ -48,6 +50,7 @@ private:
     QLabel* lblFolders;
     QWidget* pnView;
     QTreeWidget* FTree = nullptr;
+    QLabel* FErrorText = nullptr;
     TOSTWaitFrame* FWaitFrame = nullptr;
     QMetaObject::Connection m_loaded;
     QMetaObject::Connection m_aborted;
