@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
         helpModule = std::make_unique<app::TStartupHelpModule>();
     }
     app::IHelpModule& help = *helpModule;
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = app::ProgramArguments(argc, argv);
     QTextStream err(stderr);
 
     // Messages of the bus and of links that cannot be opened go where the

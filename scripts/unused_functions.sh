@@ -30,7 +30,11 @@ python3 - "$here" "$live" "$defined" <<'PY'
 import os, re, sys
 here, live_file, defined_file = sys.argv[1:]
 live = set(open(live_file).read().splitlines())
-own = re.compile(r'^(engine|foundation|rdo|pst|sys|ipc|app|halvex|body|pstdiff|pstcheck|pstfill|ostlist|pstdump|[TEI][A-Z])')
+# The project's own names: its namespaces and the tools' prefixes (a name
+# missing here hides its whole layer from the list), and the T/E/I classes.
+own_namespaces = ['app', 'engine', 'options', 'foundation', 'body', 'halvex', 'rdo', 'pst', 'sys', 'ipc', 'mapi',
+                  'pstdiff', 'pstcheck', 'pstfill', 'ostlist', 'pstdump']
+own = re.compile(r'^(' + '|'.join(own_namespaces) + r'|[TEI][A-Z])')
 framework = re.compile(r'(std::|qt_|staticMetaObject|metaObject|typeinfo|vtable|guard variable|thunk|~|operator=$)')
 unused = {}
 for line in open(defined_file):

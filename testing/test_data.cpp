@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,51 @@ fs::path builtProgram(const std::string& name)
     return file;
 }
 
+namespace {
+
+// In the child of a fork: argv run in place of the process (no shell).
+[[noreturn]] void execProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+}  // namespace
+
+int runProgramOnTerminal(const std::vector<std::string>& argv, std::string* out)
+{
+    if (argv.empty())
+        throw std::invalid_argument("runProgramOnTerminal: empty argument vector");
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        throw std::runtime_error("runProgramOnTerminal: no pseudo-terminal");
+    const std::string slaveName = ptsname(master);
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("runProgramOnTerminal: fork failed");
+    if (pid == 0) {
+        const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(slave, STDERR_FILENO);
+        execProgram(argv);
+    }
+    // The terminal ends (EIO) once the program and its children closed it.
+    std::array<char, 4096> buffer;
+    ssize_t n = 0;
+    while ((n = read(master, buffer.data(), buffer.size())) > 0)
+        out->append(buffer.data(), static_cast<size_t>(n));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 int runProgram(const std::vector<std::string>& argv, std::string* out)
 {
     if (argv.empty())
@@ -125,12 +171,7 @@ int runProgram(const std::vector<std::string>& argv, std::string* out)
         dup2(pipeFd[1], STDOUT_FILENO);
         dup2(pipeFd[1], STDERR_FILENO);
         close(pipeFd[1]);
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        execProgram(argv);
     }
     close(pipeFd[1]);
     std::string captured;

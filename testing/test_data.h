@@ -43,6 +43,11 @@ std::filesystem::path builtProgram(const std::string& name);
 // (stdout and stderr together) when given.
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
 
+// As runProgram, with the error stream on a terminal (a pseudo-terminal whose
+// other end is read into *out) and the output stream thrown away: what a
+// person at a terminal sees of the program's reporting.
+int runProgramOnTerminal(const std::vector<std::string>& argv, std::string* out);
+
 // The outputs of pstcheck, pffinfo and readpst that failed on the file,
 // each with its output; empty when all three accept it. `strict`: also
 // pstcheck's rules for the files this project writes (not for Outlook's).

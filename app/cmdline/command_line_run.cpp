@@ -2,6 +2,7 @@
 
 #include "app/app_error.h"
 #include "engine/options/tarvel_properties.h"
+#include "foundation/files/file_name_bytes.h"
 #include "options/cmdline/command_keys_text_help.h"
 #include "options/cmdline/command_text.h"
 #include "options/cmdline/converter_keys_help.h"
@@ -38,6 +39,35 @@ QString logKindText(TLogInfo info)
     return QString();
 }
 
+// The PST the OST is converted into: the destination given, or, when none or
+// a folder is given, the OST's name with ".pst" in that folder (else the
+// OST's own).
+QString pstDestination(const QString& ost, const QString& given)
+{
+    if (!given.isEmpty() && !given.endsWith(u'/') && !QFileInfo(given).isDir())
+        return given;
+    // "\" is a character of a Linux file name, not a folder delimiter.
+    const QFileInfo source(ost);
+    const QString folder = given.isEmpty() ? source.path() : given;
+    const QString base = source.suffix().isEmpty() ? source.fileName() : source.completeBaseName();
+    return QDir(folder).filePath(base + QStringLiteral(".pst"));
+}
+
+// The files of the run the log must never be written into: the sources and
+// the PST written, as the run will name it.
+QStringList runFiles(TConverterCommandKeys& keys)
+{
+    QStringList files;
+    const foundation::TFileList& list = keys.GetList();
+    for (int i = 0; i < list.Count(); ++i)
+        files.append(list.GetPath(i));
+    const QString destination = keys.GetProperties()->Destination();
+    files.append(destination);
+    if (list.Count() > 0)
+        files.append(pstDestination(list.GetPath(0), destination));
+    return files;
+}
+
 // The first source is the OST this program converts; the source list of its
 // options holds OST folders, so the file moves to the OST name.
 void handOverOST(TConverterCommandKeys& keys)
@@ -47,15 +77,8 @@ void handOverOST(TConverterCommandKeys& keys)
     if (list.Count() > 1)
         throw Error(QStringLiteral("One OST file is converted at a time: ") + list.GetPath(1));
     const QString ost = list.GetPath(0);
-    QString destination = options.Destination();
-    if (destination.isEmpty() || destination.endsWith(u'/') || QFileInfo(destination).isDir()) {
-        // "\" is a character of a Linux file name, not a folder delimiter.
-        const QFileInfo source(ost);
-        const QString folder = destination.isEmpty() ? source.path() : destination;
-        const QString base = source.suffix().isEmpty() ? source.fileName() : source.completeBaseName();
-        destination = QDir(folder).filePath(base + QStringLiteral(".pst"));
-        options.SetDestination(destination);
-    }
+    if (const QString pst = pstDestination(ost, options.Destination()); pst != options.Destination())
+        options.SetDestination(pst);
     if (auto* tarvel = qobject_cast<engine::TTarvelProperties*>(&options))
         tarvel->SetOSTFileName(ost);
 }
@@ -65,6 +88,14 @@ void handOverOST(TConverterCommandKeys& keys)
 bool IsInitCommand(const QStringList& args)
 {
     return args.size() == 2 && args.at(1).mid(1).compare(u"init", Qt::CaseInsensitive) == 0;
+}
+
+QStringList ProgramArguments(int argc, char* argv[])
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(foundation::DecodeFileName(QByteArray(argv[i])));
+    return args;
 }
 
 QString UsageText()
@@ -119,6 +150,9 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
     }
     TCustomProperties& options = *keys->GetProperties();
     bool converterCreated = false;
+    // Made in the run; its log lines clear its progress line first. It
+    // outlives the log's handler, which ends with the run.
+    std::unique_ptr<IConversion> converter;
     try {
         result.exitCode = 2;
         // The destination derived from a source gets the extension of what
@@ -131,6 +165,8 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
             result.exitCode = 0;
             return result;
         }
+        // Before the first line of the log is written.
+        keys->CheckLogIsNoneOf(runFiles(*keys));
         options.AddLog(TLogInfo::liMessage, QStringLiteral("cmd"), joinCommandArguments(args.mid(1)));
 
         result.exitCode = 3;
@@ -160,18 +196,21 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
             force = TForceFileOperation::ffoRename;
 
         if (!quiet) {
-            options.OnLog = [&err](TCustomProperties&, TLogInfo info, const QString& fileName, const QString& msg) {
+            options.OnLog = [&err, &converter](TCustomProperties&, TLogInfo info, const QString& fileName,
+                                                const QString& msg) {
                 const QString kind = logKindText(info);
                 if (kind.isEmpty())
                     return;
+                if (converter)
+                    converter->ClearProgressLine();
                 err << "tarvel: " << kind << ": ";
                 if (!fileName.isEmpty())
-                    err << fileName << ": ";
+                    err << foundation::PrintableFileName(fileName) << ": ";
                 err << msg << '\n';
                 err.flush();
             };
         }
-        std::unique_ptr<IConversion> converter = factory(options, force);
+        converter = factory(options, force);
         if (!converter)
             throw Error(QStringLiteral("No converter is built into this program: nothing was converted"));
         converterCreated = true;

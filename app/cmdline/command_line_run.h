@@ -40,6 +40,9 @@ class IConversion {
 public:
     virtual ~IConversion() = default;
     virtual void Execute() = 0;
+    // A conversion that keeps its progress on the terminal's last line
+    // clears it here, so that the next line written starts on a clean line.
+    virtual void ClearProgressLine() {}
 };
 
 using TConverterFactory =
@@ -74,6 +77,11 @@ using TKeyHelpPresenter = std::function<void(options::TConverterCommandKeys& key
 TCommandLineResult RunCommandLine(const QStringList& args, options::TConverterCommandKeys* keys,
                                   const TConverterFactory& factory, QTextStream& err,
                                   const TKeyHelpPresenter& keyHelp = {});
+
+// The program's arguments, each one's bytes decoded as file names are (see
+// foundation::DecodeFileName), so that no byte of a name is lost on the way
+// in. Taken after the application was made: it removes its own options.
+QStringList ProgramArguments(int argc, char* argv[]);
 
 // How the program is called, one line.
 QString UsageText();

@@ -3,7 +3,9 @@
 #include "engine/converter/custom_converter.h"
 #include "engine/converter/gui_task_controller.h"
 #include "engine/converter/tarvel_converter.h"
+#include "foundation/files/file_name_bytes.h"
 
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
@@ -38,30 +40,32 @@ public:
     {
         m_converter->setController(m_controller.get());
         if (auto* tarvel = dynamic_cast<engine::TTarvelConverter*>(m_converter.get()); tarvel && isatty(2)) {
-            tarvel->OnFolderProgress = [](engine::TTarvelConverter& sender, int current, bool&) {
-                std::fprintf(stderr, "\r\033[K%s: %d of %d", qPrintable(sender.CurrentFolder()), current,
+            tarvel->OnFolderProgress = [this](engine::TTarvelConverter& sender, int current, bool&) {
+                std::fprintf(stderr, "\r\033[K%s: %d of %d", qPrintable(foundation::PrintableFileName(sender.CurrentFolder())), current,
                              sender.CurrentFolderMessageCount());
+                m_progressShown = true;
             };
-            m_progress = true;
         }
     }
-    ~EngineConversion() override
-    {
-        if (m_progress)
-            std::fprintf(stderr, "\r\033[K");
-    }
+    ~EngineConversion() override { ClearProgressLine(); }
 
     void Execute() override
     {
         m_converter->Execute();
-        if (m_progress)
-            std::fprintf(stderr, "\r\033[K");
+        ClearProgressLine();
+    }
+
+    void ClearProgressLine() override
+    {
+        if (m_progressShown.exchange(false))
+            std::fputs("\r\033[K", stderr);
     }
 
 private:
     std::unique_ptr<engine::TCustomConverter> m_converter;
     std::unique_ptr<engine::TCustomTaskController> m_controller;
-    bool m_progress = false;
+    // A progress line stands on the terminal, not yet ended by a line break.
+    std::atomic<bool> m_progressShown{false};
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The program converts real Outlook stores from the command line and exits 0;
 // every destination passes pstcheck, pffinfo and readpst.
 
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,70 @@ TEST(TarvelCommandLineData, ConvertsRealStoresIntoPstsOthersAccept)
                                               &output),
                   0)
             << output;
+    }
+}
+
+// On a terminal the progress stays on one line, and every log line starts on
+// a clean one: after a line break, or after the progress line was cleared.
+TEST(TarvelCommandLineData, OnATerminalEachLogLineStartsOnACleanLine)
+{
+    const std::filesystem::path source = testing_support::requireSharedFile("pstsdk_sample1.pst");
+    testing_support::TempDir dir;
+    std::string output;
+    const int status = testing_support::runProgramOnTerminal(
+        {testing_support::builtProgram("tarvel").string(), source.string(), (dir / "out.pst").string()}, &output);
+    ASSERT_EQ(status, 0) << output;
+    ASSERT_NE(output.find(" of "), std::string::npos) << "no progress shown: " << output;
+    const std::string clear = "\r\033[K";
+    int lines = 0;
+    for (std::size_t at = output.find("tarvel: "); at != std::string::npos; at = output.find("tarvel: ", at + 1)) {
+        ++lines;
+        const bool afterBreak = at == 0 || output[at - 1] == '\n';
+        const bool afterClear = at >= clear.size() && output.compare(at - clear.size(), clear.size(), clear) == 0;
+        EXPECT_TRUE(afterBreak || afterClear) << "a log line continues the progress: "
+                                              << output.substr(at >= 40 ? at - 40 : 0, 80);
+    }
+    EXPECT_GT(lines, 0) << output;
+}
+
+// A name that is not UTF-8 never reaches another file: the destination
+// "out\xFE.pst" is not written as "out\xEF\xBF\xBD.pst" nor appended to a
+// file of that name, and a source of such a name is not taken for a missing
+// one. The run ends 4 before anything is written, printing the name escaped.
+TEST(TarvelCommandLineData, ANameThatIsNotUTF8IsRefusedBeforeAnythingIsWritten)
+{
+    namespace fs = std::filesystem;
+    const fs::path pst = testing_support::requireSharedFile("pstsdk_sample1.pst");
+    const std::string tarvel = testing_support::builtProgram("tarvel").string();
+    testing_support::TempDir dir;
+    const fs::path replaced = dir / "out\xef\xbf\xbd.pst";  // the name U+FFFD would give
+    fs::copy_file(pst, replaced);
+    const std::string before = testing_support::readFileBytes(replaced);
+    const fs::path source = dir / "in\xfe.pst";
+    fs::copy_file(pst, source);
+    fs::create_directories(dir / "logs");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* printed;
+    } cases[] = {
+        {"destination", {pst.string(), (dir / "out\xfe.pst").string()}, "out\\xFE.pst"},
+        {"source", {source.string(), (dir / "fine.pst").string()}, "in\\xFE.pst"},
+        {"log", {pst.string(), (dir / "fine.pst").string(), "log", (dir / "logs/run\xfe.txt").string()},
+         "run\\xFE.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv{tarvel};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string output;
+        EXPECT_EQ(testing_support::runProgram(argv, &output), 4) << output;
+        EXPECT_NE(output.find(c.printed), std::string::npos) << output;
+        EXPECT_NE(output.find("not UTF-8"), std::string::npos) << output;
+        EXPECT_EQ(testing_support::readFileBytes(replaced), before);
+        EXPECT_FALSE(fs::exists(dir / "out\xfe.pst"));
+        EXPECT_FALSE(fs::exists(dir / "fine.pst"));
+        EXPECT_TRUE(fs::is_empty(dir / "logs"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "options/cmdline/converter_command_keys.h"
 #include "engine/options/tarvel_properties.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QTextStream>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -266,6 +268,93 @@ TEST_F(CommandLineRunTest, KeyHelpWindowTakesTheErrorPageWhenGiven)
             EXPECT_FALSE(m_err.contains(QStringLiteral("Command line:")));  // not printed as well
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The log never replaces a file of the run: whichever name reaches it (a
+// link, another spelling, a destination made from the source or not made
+// yet), the run ends 4 before a line is written, and says why.
+TEST(CommandLineRunLog, ALogThatIsAFileOfTheRunIsRefusedBeforeAnythingIsWritten)
+{
+    namespace fs = std::filesystem;
+    using testing_support::qpath;
+    testing_support::TempDir dir;
+    const std::string ostBytes = "!BDN source store";
+    const std::string pstBytes = "!BDN an Outlook store";
+    const std::string optionBytes = "verbosity=detail\n";
+    struct Case {
+        const char* name;
+        QStringList args;  // SRC, OUT (existing), NEW (not made yet), OPT (an option file), DIR
+        const char* log;   // the name given to "log", below the folder
+    };
+    const Case cases[] = {
+        {"the source", {"SRC", "NEW"}, "in/mail.ost"},
+        {"the source through a link", {"SRC", "NEW"}, "link-to-source.ost"},
+        {"the source through a linked folder", {"SRC", "NEW"}, "linked-in/mail.ost"},
+        {"an existing destination", {"SRC", "OUT"}, "out/old.pst"},
+        {"a destination not made yet", {"SRC", "NEW"}, "out/../out/new.pst"},
+        {"the destination made from the source", {"SRC"}, "in/mail.pst"},
+        {"the destination made in a folder", {"SRC", "DIR"}, "out/mail.pst"},
+        {"the option file", {"SRC", "NEW", "optionfile", "OPT"}, "in/options.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        testing_support::writeFileBytes(dir / "in/mail.ost", ostBytes);
+        testing_support::writeFileBytes(dir / "out/old.pst", pstBytes);
+        testing_support::writeFileBytes(dir / "in/options.txt", optionBytes);
+        fs::create_symlink(dir / "in/mail.ost", dir / "link-to-source.ost");
+        fs::create_symlink(dir / "in", dir / "linked-in");
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("SRC"), qpath(dir / "in/mail.ost"));
+        args.replaceInStrings(QStringLiteral("OUT"), qpath(dir / "out/old.pst"));
+        args.replaceInStrings(QStringLiteral("NEW"), qpath(dir / "out/new.pst"));
+        args.replaceInStrings(QStringLiteral("OPT"), qpath(dir / "in/options.txt"));
+        args.replaceInStrings(QStringLiteral("DIR"), qpath(dir / "out"));
+        const QString log = qpath(dir.path()) + u'/' + QString::fromLatin1(c.log);
+        args << QStringLiteral("log") << log << QStringLiteral("verbosity") << QStringLiteral("detail");
+
+        engine::TTarvelProperties options;
+        TConverterCommandKeys keys(&options);
+        QString errText;
+        QTextStream err(&errText);
+        bool converted = false;
+        TConverterFactory factory = [&converted](TCustomProperties& o, TForceFileOperation) {
+            converted = true;
+            return std::make_unique<FakeConversion>(o, LogCounts{1, 1, 1});
+        };
+        const TCommandLineResult result =
+            RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err);
+        EXPECT_EQ(result.exitCode, 4);
+        EXPECT_FALSE(converted);
+        EXPECT_TRUE(errText.contains(QStringLiteral("writing the log would replace it"))) << errText.toStdString();
+        EXPECT_EQ(testing_support::readFileBytes(dir / "in/mail.ost"), ostBytes);
+        EXPECT_EQ(testing_support::readFileBytes(dir / "out/old.pst"), pstBytes);
+        EXPECT_EQ(testing_support::readFileBytes(dir / "in/options.txt"), optionBytes);
+        EXPECT_FALSE(fs::exists(dir / "out/new.pst"));
+        EXPECT_FALSE(fs::exists(dir / "in/mail.pst"));
+        EXPECT_FALSE(fs::exists(dir / "out/mail.pst"));
+    }
+
+    // A log of its own beside them is written as before.
+    engine::TTarvelProperties options;
+    TConverterCommandKeys keys(&options);
+    QString errText;
+    QTextStream err(&errText);
+    TConverterFactory factory = [](TCustomProperties& o, TForceFileOperation) {
+        return std::make_unique<FakeConversion>(o, LogCounts{1, 0, 0});
+    };
+    const QString log = qpath(dir / "out/run.log");
+    EXPECT_EQ(RunCommandLine({QStringLiteral("tarvel"), qpath(dir / "in/mail.ost"), QStringLiteral("log"), log,
+                              QStringLiteral("verbosity"), QStringLiteral("detail")},
+                             &keys, factory, err)
+                  .exitCode,
+              0)
+        << errText.toStdString();
+    EXPECT_NE(testing_support::readFileBytes(dir / "out/run.log").find("Inbox"), std::string::npos);
 }
 
 }  // namespace

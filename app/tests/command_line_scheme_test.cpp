@@ -7,6 +7,7 @@
 #include "engine/options/tarvel_options_registration.h"
 #include "engine/options/tarvel_properties.h"
 #include "foundation/xml/xml_parser.h"
+#include "options/cmdline/command_keys_text_help.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,30 @@ std::unique_ptr<foundation::TxmlNode> embeddedScheme()
     return SchemeLoader().load(QStringLiteral("/nonexistent/XML/TarvelConverter.xml"));
 }
 
-TEST(ProgramKeyTable, TheSchemeLeavesTheseKeys)
+// The program's key table, made from the embedded scheme as at start-up; the
+// keys point into the scheme, which lives as long.
+struct ProgramKeys {
+    std::unique_ptr<foundation::TxmlNode> scheme;
+    std::unique_ptr<TConverterCommandKeys> keys;
+};
+
+ProgramKeys programKeys()
 {
     engine::RegisterTarvelProperties();
-    const std::unique_ptr<foundation::TxmlNode> scheme = embeddedScheme();
+    ProgramKeys made;
+    made.scheme = embeddedScheme();
     QString errText;
     QTextStream err(&errText);
-    const std::unique_ptr<TConverterCommandKeys> keys = CheckCommandKeys(*scheme, err);
-    ASSERT_NE(keys, nullptr) << errText.toStdString();
+    made.keys = CheckCommandKeys(*made.scheme, err);
+    EXPECT_NE(made.keys, nullptr) << errText.toStdString();
+    return made;
+}
+
+TEST(ProgramKeyTable, TheSchemeLeavesTheseKeys)
+{
+    const ProgramKeys program = programKeys();
+    const std::unique_ptr<TConverterCommandKeys>& keys = program.keys;
+    ASSERT_NE(keys, nullptr);
     QStringList names;
     QStringList hidden;
     for (int i = 0; i < keys->CommandCount(); ++i) {
@@ -50,6 +67,38 @@ TEST(ProgramKeyTable, TheSchemeLeavesTheseKeys)
     EXPECT_EQ(keys->FindCommand(QStringLiteral("c")), nullptr);
     EXPECT_EQ(keys->GetDefFilter(), QStringLiteral("ost"));
     EXPECT_NE(qobject_cast<engine::TTarvelProperties*>(keys->GetProperties()), nullptr);
+}
+
+// The key help lists no key as working that this program's conversion
+// ignores: each such key says so on the line under it.
+TEST(ProgramKeyTable, KeysWithoutEffectSaySoInTheKeyHelp)
+{
+    const ProgramKeys program = programKeys();
+    const std::unique_ptr<TConverterCommandKeys>& keys = program.keys;
+    ASSERT_NE(keys, nullptr);
+    const QStringList lines = options::TCommandKeysTextHelp(*keys).Text().split(u'\n');
+    const struct {
+        const char* key;
+        bool works;
+    } cases[] = {
+        {"optionfile", true}, {"-About", true},   {"lang", true},  {"log", true},     {"verbosity", true},
+        {"logmode", true},    {"list", true},     {"-ClearList", true}, {"-Recurse", true},
+        {"msuccess", false},  {"merror", false},  {"-kfl", false}, {"-fo", false},    {"-rename", false},
+        {"-ds", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QString::fromLatin1(c.key);
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString name = lines.at(i).trimmed().section(u' ', 0, 0);
+            if (name == key || name.startsWith(key + u'['))
+                at = i;
+        }
+        ASSERT_GE(at, 0) << "not in the key help";
+        const bool noted = at + 1 < lines.size() && lines.at(at + 1).contains(u"No effect in this program");
+        EXPECT_EQ(noted, !c.works) << lines.mid(at, 2).join(u'\n').toStdString();
+    }
 }
 
 TEST(ProgramKeyTable, WithoutACmdElementThereAreNoKeys)

@@ -187,6 +187,32 @@ bool IsSameFile(const QString& a, const QString& b)
            && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+namespace {
+
+// Where a file written under the name ends up: the existing file's real
+// path, else the real path of its folder (as far as it exists) and its name.
+QString placeOf(const QString& name)
+{
+    QFileInfo info(name);
+    // A chain of links is followed as open() would, as far as the system
+    // itself would follow one.
+    for (int hop = 0; hop < 40 && info.isSymLink(); ++hop)
+        info = QFileInfo(info.symLinkTarget());
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();
+}
+
+}  // namespace
+
+bool NamesOneFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return IsSameFile(a, b) || placeOf(a) == placeOf(b);
+}
+
 bool FileExists(const QString& name)
 {
     const QFileInfo info(name);

@@ -38,6 +38,12 @@ QString ResolveShortcut(const QString& fileName);
 // through links and different spellings of the path.
 bool IsSameFile(const QString& a, const QString& b);
 
+// Whether writing to one name could change the file the other names: the
+// same existing file (IsSameFile), or, where a name leads to nothing yet, the
+// same place the file would be made at (its folder followed through links and
+// other spellings, a link that leads nowhere followed to where it points).
+bool NamesOneFile(const QString& a, const QString& b);
+
 // Whether something other than a folder exists under the name: a file, a link
 // to one, a device.
 bool FileExists(const QString& name);

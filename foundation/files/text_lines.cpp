@@ -1,6 +1,7 @@
 #include "foundation/files/text_lines.h"
 
 #include "foundation/core/error.h"
+#include "foundation/files/file_name_bytes.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -18,9 +19,10 @@ QStringList LoadTextLines(const QString& fileName, qint64 maxBytes)
         throw EFOpenError(fileName, file.errorString());
     if (maxBytes >= 0 && bytes.size() > maxBytes)
         throw EFOpenError(fileName, QStringLiteral("it holds more than %1 bytes").arg(maxBytes));
+    // Without a byte-order mark the lines are file names and keys: bytes
+    // that are not UTF-8 are kept, not replaced (see DecodeFileName).
     const auto encoding = QStringConverter::encodingForData(bytes);
-    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-    const QString text = decoder(bytes);
+    const QString text = encoding ? QStringDecoder(*encoding)(bytes) : DecodeFileName(bytes);
 
     QStringList lines;
     qsizetype start = 0;

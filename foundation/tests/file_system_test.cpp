@@ -179,3 +179,46 @@ TEST(FileExists, AnythingButAFolder)
 }
 
 }  // namespace
+
+namespace {
+
+// Two names of one file, through every way a path can reach it; and names
+// that only look alike.
+TEST(NamesOneFile, SameFileThroughLinksSpellingsAndNamesNotMadeYet)
+{
+    TempDir dir;
+    writeFile(dir / "in/src.pst");
+    writeFile(dir / "in/other.pst");
+    fs::create_directories(dir / "out");
+    fs::create_symlink(dir / "in", dir / "folder-link");
+    fs::create_symlink(dir / "in/src.pst", dir / "file-link");
+    fs::create_hard_link(dir / "in/src.pst", dir / "hard-link");
+    fs::create_symlink(dir / "out/new.pst", dir / "dangling-link");
+    struct Case {
+        const char* name;
+        fs::path a;
+        fs::path b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"one spelling", dir / "in/src.pst", dir / "in/src.pst", true},
+        {"dot and dot-dot", dir / "in/src.pst", dir / "out/../in/./src.pst", true},
+        {"through a linked folder", dir / "in/src.pst", dir / "folder-link/src.pst", true},
+        {"through a file link", dir / "file-link", dir / "in/src.pst", true},
+        {"a hard link", dir / "hard-link", dir / "in/src.pst", true},
+        {"a new name twice", dir / "out/new.pst", dir / "out/../out/new.pst", true},
+        {"a new name through a linked folder", dir / "in/new.pst", dir / "folder-link/new.pst", true},
+        {"a link that leads to the new name", dir / "dangling-link", dir / "out/new.pst", true},
+        {"two files", dir / "in/src.pst", dir / "in/other.pst", false},
+        {"an existing and a new name", dir / "in/src.pst", dir / "out/src.pst", false},
+        {"two new names", dir / "out/a.pst", dir / "out/b.pst", false},
+        {"letter case differs", dir / "out/new.pst", dir / "out/NEW.pst", false},
+        {"an empty name", dir / "in/src.pst", fs::path(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NamesOneFile(qpath(c.a), qpath(c.b)), c.same) << c.name;
+        EXPECT_EQ(NamesOneFile(qpath(c.b), qpath(c.a)), c.same) << c.name << " (turned round)";
+    }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "options/cmdline/converter_command_keys.h"
 
+#include "foundation/files/file_name_bytes.h"
+#include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
 #include "foundation/language/gettext_instance.h"
 #include "foundation/strings/word_utils.h"
@@ -260,14 +262,60 @@ void TConverterCommandKeys::ReadOptionFile(const QString& fileName)
     MergeOptionFile(fileName, FParams);
 }
 
+QStringList TConverterCommandKeys::namedFiles() const
+{
+    QStringList files;
+    for (const QString& entry : FParams) {
+        const QString name = EntryName(entry);
+        if (name.startsWith(u'%') || isName(name, u"optionfile") || isName(name, u"list") || isName(name, u"l"))
+            files.append(EntryText(entry));
+    }
+    return files;
+}
+
+void TConverterCommandKeys::CheckLogIsNoneOf(const QStringList& files)
+{
+    TCustomProperties& options = *GetProperties();
+    const QString log = options.GetLogFileName();
+    if (log.isEmpty())
+        return;
+    for (const QString& file : files) {
+        if (!foundation::NamesOneFile(log, file))
+            continue;
+        options.SetLogFileName(QString());
+        throw ELogFileError(QStringLiteral("The log file \"%1\" is the file \"%2\" of this run: writing the log "
+                                           "would replace it. Give the log a name of its own")
+                                .arg(log, file));
+    }
+}
+
+namespace {
+
+void requireUTF8Names(const QStringList& entries)
+{
+    for (const QString& entry : entries)
+        foundation::RequireUTF8Name(EntryText(entry));
+}
+
+}  // namespace
+
 void TConverterCommandKeys::Start()
 {
+    requireUTF8Names(FParams);
     const bool logged = applyLogKeys();
+    // Before anything can fail and be logged; the option file's own entry
+    // leaves the entries when the file is read.
+    QStringList files = namedFiles();
+    CheckLogIsNoneOf(files);
     const QString optionFile = EntryValue(QStringLiteral("optionfile"));
-    if (!optionFile.isEmpty())
+    if (!optionFile.isEmpty()) {
         ReadOptionFile(optionFile);
+        requireUTF8Names(FParams);
+    }
     if (!logged)
         applyLogKeys();
+    files += namedFiles();
+    CheckLogIsNoneOf(files);
     if (KeyExists(QStringLiteral("c"))) {
         TCommandKeys::SetKey(QStringLiteral("c"), EntryValue(QStringLiteral("c")));
         FConvertTypeInit = true;

@@ -61,6 +61,13 @@ public:
     // address.
     QString MakeAbsolutePath(const QString& path) const;
 
+    // Refuses a log file that is one of the files (the sources, the
+    // destination, the option file): writing the log would replace what the
+    // user asked to keep. The log name is dropped before ELogFileError is
+    // raised, so the refusal goes where errors go without a log, and nothing
+    // is written into the file.
+    void CheckLogIsNoneOf(const QStringList& files);
+
     bool ShowWizard() const { return FShowWizard; }
     const QString& StartupFolder() const { return FStartupFolder; }
 
@@ -94,6 +101,9 @@ protected:
 private:
     // True when the options have a log file name afterwards.
     bool applyLogKeys();
+    // The files the entries name that the log must not be: the positional
+    // parameters, the option file and the list file.
+    QStringList namedFiles() const;
     void setPreferredBasePath(const QString& value);
     // Gives the source-list builder the settings of the entries.
     void configure(TSourceList& sources) const;

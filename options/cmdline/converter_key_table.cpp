@@ -78,21 +78,36 @@ void AddConverterKeys(TCommandKeys& keys)
     keys.Add("-r", "-Recurse", "Include subfolders", sources);
     keys.Add("-recurse", "-r", "Include subfolders", sources)->Visible = false;
     keys.Add("ProcessedFiles.DeleteOriginals", "-do", "Delete originals", sources);
-    keys.Add("ProcessedFiles.SuccessFolder", "msuccess", "Move succesfully processed files to this folder", sources);
-    keys.Add("ProcessedFiles.ErrorFolder", "merror", "Move problem files to this folder", sources);
+    // The keys below set their options, but the OST conversion reads none of
+    // them: each says so under its help line, so that no key is taken for one
+    // that works.
+    auto noEffect = [](PCommandRecord key, const char* what) {
+        key->Comment = QString::fromUtf8(what);
+        return key;
+    };
+    noEffect(keys.Add("ProcessedFiles.SuccessFolder", "msuccess", "Move succesfully processed files to this folder",
+                      sources),
+             "No effect in this program: the OST stays where it is.");
+    noEffect(keys.Add("ProcessedFiles.ErrorFolder", "merror", "Move problem files to this folder", sources),
+             "No effect in this program: the OST stays where it is.");
     keys.Add("KeepFolderStructure", "-kfs", "Keep folder structure", destination);
-    keys.Add("KeepFolderLevel", "-kfl", "Keep folder level", destination);
-    // An existing PST destination is always added to; these two only answer
-    // for files a conversion would replace, which this program's road has none of.
-    keys.Add("ForceOverwrite", "-fo", "Force overwrite existed files (an existing PST is added to, not overwritten)",
-             destination);
-    keys.Add("ForceRename", "-rename", "Force rename existed files (an existing PST is added to, not renamed)",
-             destination);
+    noEffect(keys.Add("KeepFolderLevel", "-kfl", "Keep folder level", destination),
+             "No effect in this program: the PST always gets the OST's whole folder tree. A number, so on the "
+             "command line, where a switch has no value, it is refused; KeepFolderLevel=N in an option file sets it.");
+    noEffect(keys.Add("ForceOverwrite", "-fo", "Force overwrite existed files", destination),
+             "No effect in this program: an existing PST is added to, not overwritten.");
+    noEffect(keys.Add("ForceRename", "-rename", "Force rename existed files", destination),
+             "No effect in this program: an existing PST is added to, not renamed.");
     keys.Add("LimitCount", "limit", "Limit converted files to count", sources);
     keys.Add("CombineFiles", "-combine", "Combine all files into one document (pdf, tiff)", destination);
-    keys.Add("CopyDateStamps", "-ds", "Copy original date stamps to converted documents", destination);
-    keys.Add("PackFileName", "pack", "Pack files to zip archive after convert", destination)->Visible = false;
-    keys.Add("AdwarePage", "adware", "Add adware page to zip (pdf) after convert", destination)->Visible = false;
+    noEffect(keys.Add("CopyDateStamps", "-ds", "Copy original date stamps to converted documents", destination),
+             "No effect in this program: the PST keeps the time it was written.");
+    noEffect(keys.Add("PackFileName", "pack", "Pack files to zip archive after convert", destination),
+             "No effect in this program: the PST is not packed.")
+        ->Visible = false;
+    noEffect(keys.Add("AdwarePage", "adware", "Add adware page to zip (pdf) after convert", destination),
+             "No effect in this program.")
+        ->Visible = false;
     keys.Add("Sort", "sort", "Sort source file list", sources,
              aliases({{0, "u", "unsorted", "Unsorted, natural order (default)"},
                       {1, "n", "name", "Sort by file name"},

@@ -1,6 +1,7 @@
 #include "options/cmdline/source_list.h"
 
 #include "foundation/enumeration/regex_file_filter.h"
+#include "foundation/files/file_name_bytes.h"
 #include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
 #include "foundation/files/text_lines.h"
@@ -211,6 +212,7 @@ void TSourceList::ReadListFile(const QString& fileName)
             name.remove(0, 1);
         while (name.endsWith(u'"'))
             name.chop(1);
+        foundation::RequireUTF8Name(name);
         AddFileToList(name);
     }
     List().FindBasePath();

@@ -129,15 +129,25 @@ void walkArchive(const QString& archiveName, Visit visit)
         status = openArchive(a, archiveName, true, &entry);
         raw = true;
     }
+    bool anyEntry = false;
     for (; status != ARCHIVE_EOF; status = archive_read_next_header(a.get(), &entry)) {
         if (status < ARCHIVE_WARN)
             fail(archiveName, libraryText(a.get()));
+        anyEntry = true;
         QString name = entryName(entry);
         if (raw) {
             name = QFileInfo(archiveName).completeBaseName();
             archive_entry_set_pathname_utf8(entry, name.toUtf8().constData());
         }
         visit(a.get(), entry, name);
+    }
+    // A file of zero bytes blocks reads as an empty tar: whatever it is,
+    // there is nothing in it to convert, and a source named as an archive
+    // that gives nothing is a source that cannot be read.
+    if (!anyEntry) {
+        const char* format = archive_format_name(a.get());
+        fail(archiveName, QStringLiteral("it holds no file (read as \"%1\")")
+                              .arg(format ? QString::fromUtf8(format) : QStringLiteral("nothing")));
     }
 }
 

@@ -125,4 +125,37 @@ TEST_F(Unpack, HostileArchiveIsRefusedAndLeavesNothing)
     EXPECT_EQ(leftInTemp(), std::vector<std::string>{"tarvel-" + std::to_string(getuid())});
 }
 
+// A file named as an archive that is none, or holds nothing, is refused
+// with the archive library's reason, and adds nothing to the list.
+TEST_F(Unpack, ANameOfAnArchiveThatCannotBeReadIsRefusedWithTheReason)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"text.zip", "hello, not an archive", "Unrecognized archive format"},
+        {"zeros.zip", std::string(5000, '\0'), "holds no file"},
+        {"empty.zip", "", "empty"},
+        {"cut.zip", std::string("PK\x03\x04garbage", 11), "Truncated ZIP file header"},
+        {"mail.gz", "!BDN not gzip", "Unrecognized archive format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::writeFileBytes(dir / c.name, c.bytes);
+        TCustomProperties options;
+        TSourceList sources(options);
+        sources.DefFilter = QStringLiteral("ost");
+        try {
+            sources.CreateFileList(qpath(dir / c.name));
+            ADD_FAILURE() << "taken as a source";
+        } catch (const sys::ArchiveError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+            EXPECT_NE(text.find((dir / c.name).string()), std::string::npos) << text;
+        }
+        EXPECT_EQ(options.List().Count(), 0);
+    }
+}
+
 }  // namespace
