@@ -91,7 +91,8 @@ TEST(SyntheticMail, NamedValuesDrawnRoundTheNamesFillTheMap)
         EXPECT_EQ(strings.size() + numbers.size(), c.names);
         // The next mail brings no new name: the map holds all of them already.
         if (c.names > 0) {
-            for (const auto& [name, value] : syntheticMail(shape, c.mails).properties.namedValues())
+            const MessageDraft next = syntheticMail(shape, c.mails);
+            for (const auto& [name, value] : next.properties.namedValues())
                 EXPECT_TRUE(name.isString ? strings.count({true, name.string}) : numbers.count(name.number));
         }
     }

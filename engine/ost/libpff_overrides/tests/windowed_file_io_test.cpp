@@ -99,8 +99,9 @@ TEST(WindowedFile, ReadsOnFromWhereTheLastReadOrSeekLeftIt)
     for (ssize_t got; (got = file.read(block, sizeof block)) > 0;)
         whole.append(reinterpret_cast<const char*>(block), static_cast<std::size_t>(got));
     EXPECT_EQ(whole, fixture.bytes);
-    // Blocks read in order cost one read of the file per window, not one each.
-    EXPECT_EQ(file.fileReads(), 3u);
+    // Blocks read in order cost one read of the file per window, not one
+    // each, and one more that finds the end in the last window.
+    EXPECT_EQ(file.fileReads(), 4u);
     EXPECT_GT(file.reads(), 60u);
 
     EXPECT_EQ(file.seek(-10, SEEK_END), static_cast<off64_t>(fixture.bytes.size() - 10));
