@@ -10,12 +10,12 @@
 #include "engine/ost/pst_error.h"
 #include "engine/ost/source_properties.h"
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_values.h"
 
 namespace engine {
 
 namespace {
 
-constexpr std::uint32_t kMessageFlagRead = 0x0001;  // MSGFLAG_READ
 const QLatin1String kContactPicture("ContactPicture.jpg");
 
 // The attachments handed to the writer, in its order.
@@ -184,7 +184,7 @@ TMailParts BuildMailParts(TPSTMailItem& mail, bool withSource, TAttachWarnings w
     if (received.isValid())
         parts.fields.Add(QStringLiteral("received"), received);
     if (std::optional<std::uint32_t> flags = readEntry32(mail.item(), 0, mapi::PidTagMessageFlags.id))
-        parts.fields.Add(QStringLiteral("read"), (*flags & kMessageFlagRead) != 0);
+        parts.fields.Add(QStringLiteral("read"), (*flags & mapi::kMessageFlagRead) != 0);
 
     parts.recipients.FSender = SenderOf(mail);
     parts.recipients.FTo = std::make_shared<TOSTRecipientList>(mail.Recipients(TRecipientType::rtTo));

@@ -1,5 +1,6 @@
 // The import server as a separate process, spoken to over its real socket.
 #include "importserver/tests/halvex_process.h"
+#include "testing/file_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ using namespace halvex_test;
 namespace fs = std::filesystem;
 using Fill = std::function<void(ipc::TStreamStorage&)>;
 
-QString qpath(const fs::path& p)
-{
-    return QString::fromStdString(p.string());
-}
+using testing_support::qpath;
 
 const QString kEml = QStringLiteral("From: a@example.com\r\nTo: b@example.com\r\nSubject: Hello\r\n\r\nBody\r\n");
 

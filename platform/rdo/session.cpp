@@ -2,6 +2,7 @@
 
 #include "platform/mapi_tags/long_ids.h"
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_values.h"
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/property_tag.h"
 #include "platform/pst/messaging/compressed_rtf.h"
@@ -25,9 +26,6 @@ namespace ltp = pst::ltp;
 
 // Items saved between two commits; a crash loses at most these.
 constexpr int kItemsPerCommit = 500;
-
-constexpr std::int32_t kMessageFlagRead = 0x01;
-constexpr std::int32_t kMessageFlagUnsent = 0x08;
 
 pst::ByteSpan spanOf(const QByteArray& b)
 {
@@ -248,7 +246,7 @@ std::unique_ptr<PstStore> Session::logonPstStore(const QString& path)
 Item::Item(const QString& messageClass) : m_draft(std::make_unique<pst::messaging::MessageDraft>())
 {
     m_draft->properties.set(mapi::PidTagMessageClass, PropertyValue::string(u16(messageClass)));
-    setFlags(kMessageFlagUnsent);
+    setFlags(mapi::kMessageFlagUnsent);
 }
 
 Item::~Item() = default;
@@ -268,12 +266,12 @@ void Item::importRfc822(const QByteArray& eml)
 
 void Item::setSent(bool sent)
 {
-    setFlags(sent ? (m_flags & ~kMessageFlagUnsent) : (m_flags | kMessageFlagUnsent));
+    setFlags(sent ? (m_flags & ~mapi::kMessageFlagUnsent) : (m_flags | mapi::kMessageFlagUnsent));
 }
 
 void Item::setRead(bool read)
 {
-    setFlags(read ? (m_flags | kMessageFlagRead) : (m_flags & ~kMessageFlagRead));
+    setFlags(read ? (m_flags | mapi::kMessageFlagRead) : (m_flags & ~mapi::kMessageFlagRead));
 }
 
 void Item::setReceivedTime(const QDateTime& time)
