@@ -9,6 +9,7 @@
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_error.h"
 #include "engine/ost/source_properties.h"
+#include "engine/writer/pst_field_names.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/mapi_tags/property_values.h"
 
@@ -179,12 +180,12 @@ TMailParts BuildMailParts(TPSTMailItem& mail, bool withSource, TAttachWarnings w
     eml.htmlBody = body.HTML;
     parts.lines = buildEml(eml);
 
-    parts.fields.Add(QStringLiteral("RTF"), body.RTFBytes);
+    parts.fields.Add(field_names::kRtf, body.RTFBytes);
     const QDateTime received = mail.Date(TMailDate::mdDelivery);
     if (received.isValid())
-        parts.fields.Add(QStringLiteral("received"), received);
+        parts.fields.Add(field_names::kReceived, received);
     if (std::optional<std::uint32_t> flags = readEntry32(mail.item(), 0, mapi::PidTagMessageFlags.id))
-        parts.fields.Add(QStringLiteral("read"), (*flags & mapi::kMessageFlagRead) != 0);
+        parts.fields.Add(field_names::kRead, (*flags & mapi::kMessageFlagRead) != 0);
 
     parts.recipients.FSender = SenderOf(mail);
     parts.recipients.FTo = std::make_shared<TOSTRecipientList>(mail.Recipients(TRecipientType::rtTo));
