@@ -64,3 +64,26 @@ tarvel_forbid(pstcheck_lib engine foundation options app importserver)
 tarvel_forbid(pstfill_lib engine foundation options app importserver)
 tarvel_forbid(pstdump_lib engine foundation options app importserver)
 tarvel_forbid(pstdiff_lib app importserver)
+
+# Folders of one target that lie below others of it: the sources of <folder>
+# (its tests aside) include nothing of the folders named after it. Checked
+# when the build is configured.
+#
+# tarvel_forbid_includes(<folder> <folder below which it lies>...)
+function(tarvel_forbid_includes folder)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.h" "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  list(FILTER files EXCLUDE REGEX "/tests/")
+  foreach(f IN LISTS files)
+    foreach(above IN LISTS ARGN)
+      file(STRINGS "${f}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"${above}/")
+      if(hits)
+        file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${f}")
+        message(FATAL_ERROR "${rel} reaches ${above}/ (${hits}): ${folder}/ lies below it")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# engine/body decodes what the OST model reads and knows nothing of it or of
+# the converter and writer that use it.
+tarvel_forbid_includes(engine/body engine/ost engine/converter engine/writer engine/ipc engine/mail)

@@ -2,7 +2,6 @@
 // The three bodies of a mail: plain text, HTML and RTF, decoded to UTF-16.
 
 #include "engine/body/html_body_decode.h"
-#include "engine/ost/mail_body.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +9,15 @@
 namespace body {
 
 // Text, HTML (pure ASCII: non-ASCII characters are numeric references), RTF.
-using TMailBody = engine::TMailBody;
+struct TMailBody {
+    QString Text;
+    QString HTML;
+    QString RTF;  // decoded in the message's code page, for rendering
+    // The RTF as the store holds it (decompressed): what the writer stores.
+    // Its 8-bit text is in the code page the RTF itself names, which a
+    // decode and a re-encode would not give back.
+    QByteArray RTFBytes;
+};
 
 // What a message store yields for the bodies, before any decoding.
 struct RawMailBody {

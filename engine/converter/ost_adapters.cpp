@@ -9,14 +9,15 @@
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_error.h"
 #include "engine/ost/source_properties.h"
+#include "engine/writer/pst_field_names.h"
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_values.h"
 #include "platform/rdo/carry_over_rules.h"
 
 namespace engine {
 
 namespace {
 
-constexpr std::uint32_t kMessageFlagRead = 0x0001;  // MSGFLAG_READ
 const QLatin1String kContactPicture("ContactPicture.jpg");
 
 // The attachments handed to the writer, in its order.
@@ -202,12 +203,12 @@ TMailParts BuildMailParts(TPSTMailItem& mail, bool withSource, TAttachWarnings w
     eml.htmlBody = body.HTML;
     parts.lines = buildEml(eml);
 
-    parts.fields.Add(QStringLiteral("RTF"), body.RTFBytes);
+    parts.fields.Add(field_names::kRtf, body.RTFBytes);
     const QDateTime received = mail.Date(TMailDate::mdDelivery);
     if (received.isValid())
-        parts.fields.Add(QStringLiteral("received"), received);
+        parts.fields.Add(field_names::kReceived, received);
     if (std::optional<std::uint32_t> flags = readEntry32(mail.item(), 0, mapi::PidTagMessageFlags.id))
-        parts.fields.Add(QStringLiteral("read"), (*flags & kMessageFlagRead) != 0);
+        parts.fields.Add(field_names::kRead, (*flags & mapi::kMessageFlagRead) != 0);
 
     parts.recipients.FSender = SenderOf(mail);
     parts.recipients.FTo = std::make_shared<TOSTRecipientList>(mail.Recipients(TRecipientType::rtTo));

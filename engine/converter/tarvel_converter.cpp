@@ -1,6 +1,5 @@
 #include "engine/converter/tarvel_converter.h"
 
-#include "engine/body/mail_body_decoder.h"
 #include "engine/converter/tarvel_task.h"
 #include "engine/options/folder_path.h"
 #include "engine/options/tarvel_properties.h"
@@ -114,8 +113,6 @@ bool TTarvelConverter::openOST()
         properties.AddLog(TLogInfo::liError, properties.OSTFileName(), error->Error());
         return false;
     }
-    if (!ost->bodyDecoder())
-        body::installMailBodyDecoder(*ost);
     // What the file lost (cut short) is missing from the result too.
     if (!ost->warning().isEmpty())
         properties.AddLog(TLogInfo::liWarning, properties.OSTFileName(), ost->warning());

@@ -4,6 +4,7 @@
 #include "engine/ost/contact_item.h"
 #include "engine/ost/mail_item.h"
 #include "engine/writer/contact_text.h"
+#include "engine/writer/pst_field_names.h"
 
 #include <stdexcept>
 
@@ -49,13 +50,13 @@ int TTarvelTask::ConvertAppointment(TPSTMeetingItem& meeting, const rdo::Folder&
     FWarnings.clear();
     const TMailBody& body = meeting.Body();
     TPSTFields fields;
-    fields.Add(QStringLiteral("textbody"), body.Text);
-    fields.Add(QStringLiteral("htmlbody"), body.HTML);
-    fields.Add(QStringLiteral("rtfbody"), body.RTFBytes);
-    fields.Add(QStringLiteral("subject"), meeting.Subject());
-    fields.Add(QStringLiteral("start"), meeting.AppoitmentStart());
-    fields.Add(QStringLiteral("end"), meeting.AppoitmentEnd());
-    fields.Add(QStringLiteral("location"), meeting.Location());
+    fields.Add(field_names::kTextBody, body.Text);
+    fields.Add(field_names::kHtmlBody, body.HTML);
+    fields.Add(field_names::kRtfBody, body.RTFBytes);
+    fields.Add(field_names::kSubject, meeting.Subject());
+    fields.Add(field_names::kStart, meeting.AppoitmentStart());
+    fields.Add(field_names::kEnd, meeting.AppoitmentEnd());
+    fields.Add(field_names::kLocation, meeting.Location());
 
     TPSTRecipients recipients;
     recipients.FSender = SenderOf(meeting);

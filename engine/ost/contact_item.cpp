@@ -1,8 +1,10 @@
 #include "engine/ost/contact_item.h"
 
+#include "engine/body/rtf_to_html.h"
 #include "engine/ost/attach_item.h"
 #include "engine/ost/attach_list.h"
 #include "engine/ost/entry_readers.h"
+#include "engine/ost/mail_body_reader.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/long_ids.h"
@@ -71,9 +73,7 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
         const QString rtf = QString::fromUtf8(readMessageBody(item(), BodyKind::Rtf));
         if (rtf.isEmpty())
             return QString();
-        TPSTFile* pst = file();
-        IMailBodyDecoder* decoder = pst ? pst->bodyDecoder() : nullptr;
-        return decoder ? decoder->rtfToHtml(rtf) : rtf;
+        return body::RtfToHtml(rtf, StoreBodyCodePage(file()));
     }
     case TPSTContactField::pcfAvatar: {
         TAttachList& list = Attaches(true);

@@ -4,6 +4,7 @@
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/pff_handles.h"
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_type_traits.h"
 #include "platform/rdo/file_time.h"
 
 #include <QTimeZone>
@@ -32,7 +33,6 @@ PffItemPtr cloneItem(libpff_item_t* item)
 
 namespace {
 
-constexpr std::uint32_t kString8Type = 0x001E;
 // PidTagInternetCodepage US-ASCII says the body is 7-bit text; it names no
 // code page for 8-bit strings.
 constexpr std::uint32_t kUsAsciiCodePage = 20127;
@@ -47,7 +47,9 @@ std::optional<QString> readDeclaredString8(libpff_item_t* item, int set, std::ui
         return std::nullopt;
     PffRecordSetPtr recordSet(rawSet);
     libpff_record_entry_t* rawEntry = nullptr;
-    if (libpff_record_set_get_entry_by_type(recordSet.get(), entryType, kString8Type, &rawEntry, 0, error.out()) != 1)
+    if (libpff_record_set_get_entry_by_type(recordSet.get(), entryType, mapi::typeCode(mapi::PropertyType::String8),
+                                            &rawEntry, 0, error.out())
+        != 1)
         return std::nullopt;
     PffRecordEntryPtr entry(rawEntry);
     const int codePage = declaredCodePage(item);

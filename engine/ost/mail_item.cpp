@@ -1,6 +1,7 @@
 #include "engine/ost/mail_item.h"
 
 #include "engine/ost/entry_readers.h"
+#include "engine/ost/mail_body_reader.h"
 #include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/long_ids.h"
 #include "platform/mapi_tags/property_tags.h"
@@ -176,16 +177,9 @@ const TMailBody& TPSTMailItem::Body()
 {
     if (FBody)
         return *FBody;
-    TPSTFile* pst = file();
-    if (IMailBodyDecoder* decoder = pst ? pst->bodyDecoder() : nullptr) {
-        FBody = std::make_unique<TMailBody>(decoder->decodeBody(*this));
-    } else {
-        FBody = std::make_unique<TMailBody>();
-        FBody->Text = QString::fromUtf8(plainTextBodyBytes());
-        FBody->HTML = QString::fromUtf8(htmlBodyBytes());
-        FBody->RTFBytes = rtfBodyBytes();
-        FBody->RTF = QString::fromUtf8(FBody->RTFBytes);
-    }
+    // Read here rather than through the item's raw accessors: a body is taken
+    // with its whole size, zero bytes and all.
+    FBody = std::make_unique<TMailBody>(ReadMailBody(item(), Headers(), StoreBodyCodePage(file())));
     return *FBody;
 }
 

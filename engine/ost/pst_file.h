@@ -8,8 +8,6 @@
 // (item counts, item creation, attachment lists, a mail's fields) hold the
 // file's re-entrant lock.
 
-#include "engine/ost/mail_body.h"
-
 #include "engine/ost/libpff_api.h"
 #include "engine/ost/libpff_overrides/windowed_file_io.h"
 
@@ -55,10 +53,6 @@ public:
     // short); empty for a sound file.
     const QString& warning() const { return m_warning; }
 
-    // Body decoding for the mails of this file (see mail_body.h); may be null.
-    void setBodyDecoder(std::shared_ptr<IMailBodyDecoder> decoder) { m_bodyDecoder = std::move(decoder); }
-    IMailBodyDecoder* bodyDecoder() const { return m_bodyDecoder.get(); }
-
 private:
     void open();
     // The 8-bit code page an ANSI file declares; 0 when it declares none.
@@ -76,7 +70,6 @@ private:
     bool FIsUnicode = false;
     QString m_warning;
     QRecursiveMutex FLock;
-    std::shared_ptr<IMailBodyDecoder> m_bodyDecoder;
 };
 
 }  // namespace engine

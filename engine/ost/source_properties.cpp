@@ -3,7 +3,11 @@
 #include "engine/body/code_page.h"
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/pff_handles.h"
+#include "platform/mapi_tags/multiple_values.h"
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_type_traits.h"
+
+#include <QtEndian>
 
 #include <cstring>
 #include <limits>
@@ -12,20 +16,11 @@ namespace engine {
 
 namespace {
 
+using mapi::PropertyType;
+using mapi::typeCode;
+
 // Values beyond this are taken as a damaged size field, not read.
 constexpr std::size_t kMaxValueSize = std::size_t(256) << 20;
-constexpr std::uint32_t kTypeObject = 0x000D;
-constexpr std::uint16_t kTypeString8 = 0x001E;
-constexpr std::uint16_t kTypeString = 0x001F;
-constexpr std::uint16_t kTypeMultipleString8 = 0x101E;
-constexpr std::uint16_t kTypeMultipleString = 0x101F;
-constexpr std::uint16_t kTypeInteger32 = 0x0003;
-
-std::uint32_t le32(const char* p)
-{
-    return std::uint32_t(std::uint8_t(p[0])) | std::uint32_t(std::uint8_t(p[1])) << 8
-         | std::uint32_t(std::uint8_t(p[2])) << 16 | std::uint32_t(std::uint8_t(p[3])) << 24;
-}
 
 void appendLe32(QByteArray& out, std::uint32_t v)
 {
@@ -46,26 +41,19 @@ QString decoded(QByteArrayView bytes, int codePage)
     return body::decodeCodePage(bytes, codePage);
 }
 
-// [MS-PST] 2.3.3.4.2: a count, an offset per item, then the items. Nullopt
-// when the offsets do not fit the bytes.
+// The items of a PtypMultipleString8 value widened; nullopt when its offsets
+// do not fit its bytes.
 std::optional<QByteArray> widenedMultiple(const QByteArray& in, int codePage)
 {
-    if (in.size() < 4)
-        return std::nullopt;
-    const std::uint32_t count = le32(in.constData());
-    if (count > std::uint32_t(in.size() - 4) / 4)
+    const mapi::VariableItems split = mapi::splitVariableItems(in.constData(), std::size_t(in.size()));
+    if (!split.ok())
         return std::nullopt;
     std::vector<QString> items;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t from = le32(in.constData() + 4 + 4 * i);
-        const std::uint32_t to = i + 1 < count ? le32(in.constData() + 8 + 4 * i) : std::uint32_t(in.size());
-        if (from < 4 + 4 * count || from > to || to > std::uint32_t(in.size()))
-            return std::nullopt;
-        items.push_back(decoded(QByteArrayView(in).sliced(from, to - from), codePage));
-    }
+    for (const mapi::ValueItem& item : split.items)
+        items.push_back(decoded(QByteArrayView(in).sliced(qsizetype(item.offset), qsizetype(item.size)), codePage));
     QByteArray out;
-    appendLe32(out, count);
-    std::uint32_t at = 4 + 4 * count;
+    appendLe32(out, split.count);
+    std::uint32_t at = 4 + 4 * split.count;
     for (const QString& item : items) {
         appendLe32(out, at);
         at += std::uint32_t(item.size() * 2);
@@ -136,7 +124,7 @@ rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet, U
         p.name = nameOf(entry.get(), error);
         // The attachment's data travels as a stream; an object (an embedded
         // message) as a message of its own.
-        if (!p.name && (id == mapi::PidTagAttachDataBinary.id || type == kTypeObject))
+        if (!p.name && (id == mapi::PidTagAttachDataBinary.id || type == typeCode(PropertyType::Object)))
             continue;
         if (id > 0xFFFF || type > 0xFFFF)
             continue;
@@ -164,26 +152,26 @@ rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet, U
 int messageCodePage(const rdo::SourceProperties& message, int fallback)
 {
     const rdo::SourceProperty* p = rdo::findProperty(message, mapi::PidTagMessageCodepage.id);
-    if (!p || p->type != kTypeInteger32 || p->value.size() < 4)
+    if (!p || p->type != typeCode(PropertyType::Integer32) || p->value.size() < 4)
         return fallback;
-    const int codePage = int(le32(p->value.constData()));
+    const int codePage = int(qFromLittleEndian<quint32>(p->value.constData()));
     return body::isKnownCodePage(codePage) ? codePage : fallback;
 }
 
 void widenStrings(rdo::SourceProperties& properties, int codePage)
 {
     for (auto it = properties.begin(); it != properties.end();) {
-        if (it->type == kTypeString8) {
+        if (it->type == typeCode(PropertyType::String8)) {
             it->value = utf16Bytes(decoded(it->value, codePage));
-            it->type = kTypeString;
-        } else if (it->type == kTypeMultipleString8) {
+            it->type = typeCode(PropertyType::String);
+        } else if (it->type == typeCode(PropertyType::MultipleString8)) {
             std::optional<QByteArray> wide = widenedMultiple(it->value, codePage);
             if (!wide) {
                 it = properties.erase(it);  // damaged: nothing to carry over
                 continue;
             }
             it->value = std::move(*wide);
-            it->type = kTypeMultipleString;
+            it->type = typeCode(PropertyType::MultipleString);
         }
         ++it;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/writer/contact_text.h"
 #include "engine/writer/empty_pst.h"
+#include "engine/writer/pst_field_names.h"
 #include "foundation/strings/delimited_text.h"
 #include "platform/rdo/ole_error.h"
 
@@ -106,12 +107,12 @@ rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, c
     if (hasSender && (isExchange(sender.AddressType) || !item.hasSender()))
         item.setSender(sender.Name, sender.Address, sender.AddressType);
     addRecipients(item, recipients);
-    if (const QByteArray rtf = rtfBytes(fields.Get(QStringLiteral("RTF"))); !rtf.isEmpty())
+    if (const QByteArray rtf = rtfBytes(fields.Get(field_names::kRtf)); !rtf.isEmpty())
         item.setRtfBody(rtf);
     QVariant value;
-    if (fields.Exists(QStringLiteral("read"), value))
+    if (fields.Exists(field_names::kRead, value))
         item.setRead(value.toBool());
-    if (fields.Exists(QStringLiteral("received"), value))
+    if (fields.Exists(field_names::kReceived, value))
         item.setReceivedTime(value.toDateTime());
     addAttachments(item, attaches, source);
     if (source)
@@ -259,20 +260,20 @@ void TPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fie
     rdo::Item item(QStringLiteral("IPM.Appointment"));
     item.setSent(true);
     QVariant v;
-    if (Fields.Exists(QStringLiteral("subject"), v))
+    if (Fields.Exists(field_names::kSubject, v))
         item.setSubject(v.toString());
-    if (Fields.Exists(QStringLiteral("textbody"), v))
+    if (Fields.Exists(field_names::kTextBody, v))
         item.setBody(v.toString());
-    if (Fields.Exists(QStringLiteral("htmlbody"), v) && !v.toString().isEmpty())
+    if (Fields.Exists(field_names::kHtmlBody, v) && !v.toString().isEmpty())
         item.setHtmlBody(v.toString());
-    if (Fields.Exists(QStringLiteral("rtfbody"), v))
+    if (Fields.Exists(field_names::kRtfBody, v))
         if (const QByteArray rtf = rtfBytes(v); !rtf.isEmpty())
             item.setRtfBody(rtf);
-    if (Fields.Exists(QStringLiteral("start"), v))
+    if (Fields.Exists(field_names::kStart, v))
         item.setAppointmentStart(v.toDateTime());
-    if (Fields.Exists(QStringLiteral("end"), v))
+    if (Fields.Exists(field_names::kEnd, v))
         item.setAppointmentEnd(v.toDateTime());
-    if (Fields.Exists(QStringLiteral("location"), v))
+    if (Fields.Exists(field_names::kLocation, v))
         item.setLocation(v.toString());
     addRecipients(item, Recipients);
     addAttachments(item, Attaches, Source);

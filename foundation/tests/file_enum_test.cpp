@@ -1,5 +1,6 @@
 #include "foundation/enumeration/file_enum.h"
 
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qpath(const fs::path& p) { return QString::fromStdString(p.string()); }
+using testing_support::qpath;
 
 void writeFile(const fs::path& p, const std::string& text = "x")
 {

@@ -1,5 +1,6 @@
 #include "foundation/files/file_system.h"
 
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qpath(const fs::path& p)
-{
-    return QString::fromStdString(p.string());
-}
+using testing_support::qpath;
 
 void writeFile(const fs::path& p, const std::string& content = "data")
 {

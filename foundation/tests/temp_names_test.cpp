@@ -1,5 +1,6 @@
 #include "foundation/files/temp_names.h"
 
+#include "testing/file_helpers.h"
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
@@ -24,10 +25,7 @@ using testing_support::TempDir;
 
 namespace {
 
-QString qpath(const std::filesystem::path& p)
-{
-    return QString::fromStdString(p.string());
-}
+using testing_support::qpath;
 
 void touch(const QString& name)
 {

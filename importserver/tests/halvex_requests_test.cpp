@@ -1,6 +1,7 @@
 // The import server as a separate process, spoken to over its real socket.
 #include "engine/ipc/request_writer.h"
 #include "importserver/tests/halvex_process.h"
+#include "testing/file_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ using namespace halvex_test;
 namespace fs = std::filesystem;
 using Fill = std::function<void(ipc::TStreamStorage&)>;
 
-QString qpath(const fs::path& p)
-{
-    return QString::fromStdString(p.string());
-}
+using testing_support::qpath;
 
 const QString kEml = QStringLiteral("From: a@example.com\r\nTo: b@example.com\r\nSubject: Hello\r\n\r\nBody\r\n");
 

@@ -1,6 +1,7 @@
 #include "platform/rdo/carry_over.h"
 
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_values.h"
 #include "platform/pst/error.h"
 #include "platform/rdo/carry_over_rules.h"
 
@@ -16,9 +17,6 @@ namespace ltp = pst::ltp;
 using ltp::PropertyType;
 using ltp::PropertyValue;
 using pst::messaging::PropertyBag;
-
-constexpr std::int32_t kFlagUnsent = 0x08;     // MSGFLAG_UNSENT ([MS-OXCMSG] 2.2.1.6)
-constexpr std::int32_t kFlagHasAttach = 0x10;  // MSGFLAG_HASATTACH: the store sets it from what it writes
 
 enum class Target { Message, Recipient, Attachment };
 
@@ -192,9 +190,10 @@ void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source,
                              PropertyValue::string(QString::fromLatin1(c->value).toStdU16String()));
     merge(draft.properties, source.properties, Target::Message);
 
-    std::int32_t flags = int32Of(source.properties, mapi::PidTagMessageFlags.id, written) & ~kFlagHasAttach;
+    std::int32_t flags =
+        int32Of(source.properties, mapi::PidTagMessageFlags.id, written) & ~mapi::kMessageFlagHasAttachment;
     if (!sentFromSource)
-        flags = (flags & ~kFlagUnsent) | (written & kFlagUnsent);
+        flags = (flags & ~mapi::kMessageFlagUnsent) | (written & mapi::kMessageFlagUnsent);
     draft.properties.set(mapi::PidTagMessageFlags, PropertyValue::integer32(flags));
 
     // Rows pair by recipient type and order: the writer adds each type's

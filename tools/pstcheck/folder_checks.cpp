@@ -3,6 +3,7 @@
 // counts and subfolders flag of a folder against its own tables.
 
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_values.h"
 #include "tools/pstcheck/check_registry.h"
 #include "tools/pstcheck/row_match.h"
 
@@ -14,8 +15,6 @@ using namespace pst::ndb;
 namespace pstcheck {
 
 namespace {
-
-constexpr std::int32_t kMessageFlagRead = 0x01;  // mfRead ([MS-OXCMSG] 2.2.1.6)
 
 bool isFolder(NodeId nid)
 {
@@ -56,7 +55,7 @@ void checkCounts(CheckContext& ctx, NodeId folder, const PropertyContext& proper
     std::int64_t unread = 0;
     for (std::size_t r = 0; r < contents.rowCount(); ++r) {
         std::optional<PropertyValue> flags = contents.cell(r, mapi::PidTagMessageFlags);
-        if (!flags || !(flags->asInteger32() & kMessageFlagRead))
+        if (!flags || !(flags->asInteger32() & mapi::kMessageFlagRead))
             ++unread;
     }
     expectCount(ctx, where, properties, mapi::PidTagContentCount, static_cast<std::int64_t>(contents.rowCount()),

@@ -8,6 +8,7 @@
 #include "tools/pstcheck/check_registry.h"
 #include "tools/pstcheck/row_match.h"
 
+#include "platform/mapi_tags/property_values.h"
 #include "platform/pst/messaging/message_writer.h"
 #include "platform/pst/messaging/store_template.h"
 
@@ -20,9 +21,6 @@ using namespace pst::ndb;
 namespace pstcheck {
 
 namespace {
-
-constexpr std::int32_t kMessageFlagHasAttachment = 0x10;  // mfHasAttach ([MS-OXCMSG] 2.2.1.6)
-constexpr std::int32_t kAttachEmbeddedMessage = 5;        // afEmbeddedMessage
 
 void checkMessage(CheckContext& ctx, const std::string& where, const NodeContent& message);
 
@@ -77,7 +75,7 @@ void checkAttachments(CheckContext& ctx, const std::string& where, const NodeCon
                 object.reset();
             }
             checkAttachmentSize(ctx, row, pc, object);
-            if (integer(pc, mapi::PidTagAttachMethod) != kAttachEmbeddedMessage || !object)
+            if (integer(pc, mapi::PidTagAttachMethod) != mapi::kAttachEmbeddedMessage || !object)
                 continue;
             const std::uint32_t embeddedId = loadU32(object->data().data());
             auto embedded = attachment->second.subnodes.find(embeddedId);
@@ -134,7 +132,7 @@ void checkMessage(CheckContext& ctx, const std::string& where, const NodeContent
                    (ctx.strict() ? "" : ", though it names recipients"));
     std::size_t attachments = 0;
     checkAttachments(ctx, where, message, &attachments);
-    const bool flagged = (integer(pc, mapi::PidTagMessageFlags).value_or(0) & kMessageFlagHasAttachment) != 0;
+    const bool flagged = (integer(pc, mapi::PidTagMessageFlags).value_or(0) & mapi::kMessageFlagHasAttachment) != 0;
     if (flagged != (attachments > 0))
         ctx.report(where + ", property " + describeTag(mapi::PidTagMessageFlags) + ": the has-attachments flag is " +
                    (flagged ? "set" : "clear") + ", but its attachment table has " + std::to_string(attachments) +

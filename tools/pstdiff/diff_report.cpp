@@ -1,5 +1,7 @@
 #include "tools/pstdiff/diff_report.h"
 
+#include "platform/mapi_tags/property_type_traits.h"
+
 #include <QUuid>
 
 namespace pstdiff {
@@ -70,7 +72,7 @@ QString shown(const PropertyValue& value)
     constexpr int kLimit = 40;
     if (value.type == 0 && value.data.isEmpty())
         return QStringLiteral("none");
-    if (value.type == 0x001F) {
+    if (value.type == mapi::typeCode(mapi::PropertyType::String)) {
         const QString text = QString::fromUtf8(value.data);
         return QLatin1Char('"') + (text.size() > kLimit ? text.left(kLimit) + QStringLiteral("...") : text)
              + QLatin1Char('"');

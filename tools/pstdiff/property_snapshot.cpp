@@ -4,7 +4,9 @@
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pff_handles.h"
+#include "platform/mapi_tags/multiple_values.h"
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_type_traits.h"
 
 #include <QtEndian>
 
@@ -16,28 +18,17 @@ namespace {
 
 using engine::ErrorSlot;
 
-constexpr std::uint16_t kString8 = 0x001E;
-constexpr std::uint16_t kString = 0x001F;
-constexpr std::uint16_t kMultipleString8 = 0x101E;
-constexpr std::uint16_t kMultipleString = 0x101F;
-constexpr std::uint16_t kObject = 0x000D;
+using mapi::PropertyType;
+using mapi::typeCode;
+
+constexpr std::uint16_t kString8 = typeCode(PropertyType::String8);
+constexpr std::uint16_t kString = typeCode(PropertyType::String);
+constexpr std::uint16_t kMultipleString8 = typeCode(PropertyType::MultipleString8);
+constexpr std::uint16_t kMultipleString = typeCode(PropertyType::MultipleString);
 
 // A value larger than this is compared by its first bytes and its size; no
 // real item property comes near it, but a damaged file may claim anything.
 constexpr std::size_t kMaxValue = 64u << 20;
-
-// Bytes of the fixed-size types; libpff gives some of them padded.
-int fixedSize(std::uint16_t type)
-{
-    switch (type) {
-    case 0x0002: return 2;                                              // PtypInteger16
-    case 0x0003: case 0x0004: case 0x000A: return 4;                    // Integer32, Floating32, ErrorCode
-    case 0x000B: return 1;                                              // Boolean
-    case 0x0005: case 0x0006: case 0x0007: case 0x0014: case 0x0040: return 8;  // double, currency, times, int64
-    case 0x0048: return 16;                                             // GUID
-    default: return -1;
-    }
-}
 
 QString utf16Text(QByteArrayView bytes)
 {
@@ -56,23 +47,17 @@ QString string8Text(QByteArrayView bytes, int codePage)
     return body::decodeCodePage(bytes, codePage);
 }
 
-// PtypMultipleString(8): a count, that many offsets, then the strings. The
-// items are joined by a zero byte.
+// PtypMultipleString(8) as its items joined by a zero byte; bytes that are
+// no packed list of items as they are.
 QByteArray multipleStrings(const QByteArray& data, bool wide, int codePage)
 {
-    if (data.size() < 4)
-        return data;
-    const quint32 count = qFromLittleEndian<quint32>(data.constData());
-    if (count > static_cast<quint32>(data.size() / 4))
+    const mapi::VariableItems split = mapi::splitVariableItems(data.constData(), std::size_t(data.size()));
+    if (!split.ok())
         return data;
     QByteArray joined;
-    for (quint32 i = 0; i < count; ++i) {
-        const quint32 begin = qFromLittleEndian<quint32>(data.constData() + 4 + 4 * i);
-        const quint32 end = i + 1 < count ? qFromLittleEndian<quint32>(data.constData() + 8 + 4 * i)
-                                          : static_cast<quint32>(data.size());
-        if (begin > end || end > static_cast<quint32>(data.size()))
-            return data;
-        const QByteArrayView item = QByteArrayView(data).sliced(begin, end - begin);
+    for (std::size_t i = 0; i < split.items.size(); ++i) {
+        const QByteArrayView item =
+            QByteArrayView(data).sliced(qsizetype(split.items[i].offset), qsizetype(split.items[i].size));
         if (i > 0)
             joined.append('\0');
         joined.append((wide ? utf16Text(item) : string8Text(item, codePage)).toUtf8());
@@ -89,9 +74,10 @@ PropertyValue normalised(std::uint16_t type, QByteArray data, int codePage)
     case kMultipleString: return {kMultipleString, multipleStrings(data, true, codePage)};
     default: break;
     }
-    if (const int size = fixedSize(type); size > 0 && data.size() > size)
-        data.truncate(size);
-    if (type == 0x000B && !data.isEmpty())
+    // libpff gives some fixed-size values padded.
+    if (const auto size = mapi::fixedSize(PropertyType(type)); size && *size > 0 && std::size_t(data.size()) > *size)
+        data.truncate(qsizetype(*size));
+    if (type == typeCode(PropertyType::Boolean) && !data.isEmpty())
         data = QByteArray(1, data[0] != 0 ? '\1' : '\0');
     return {type, std::move(data)};
 }
@@ -194,7 +180,8 @@ PropertyMap readRecordSet(libpff_record_set_t* set, int codePage)
             const auto type = static_cast<std::uint16_t>(valueType);
             // An object value holds the node of the sub-object, which is
             // compared as such (recipients, attachments, embedded messages).
-            if (type != kObject && libpff_record_entry_get_data_size(entry, &size, error.out()) == 1 && size > 0) {
+            if (type != typeCode(PropertyType::Object)
+                && libpff_record_entry_get_data_size(entry, &size, error.out()) == 1 && size > 0) {
                 data.resize(static_cast<qsizetype>(std::min(size, kMaxValue)));
                 if (libpff_record_entry_get_data(entry, reinterpret_cast<std::uint8_t*>(data.data()),
                                                  static_cast<size_t>(data.size()), error.out())
@@ -283,7 +270,7 @@ QString stringOf(const PropertyMap& map, std::uint16_t id)
 std::uint64_t fileTimeOf(const PropertyMap& map, std::uint16_t id)
 {
     const PropertyValue* value = findTag(map, id);
-    if (!value || value->type != 0x0040 || value->data.size() < 8)
+    if (!value || value->type != typeCode(PropertyType::Time) || value->data.size() < 8)
         return 0;
     return qFromLittleEndian<quint64>(value->data.constData());
 }
@@ -291,7 +278,7 @@ std::uint64_t fileTimeOf(const PropertyMap& map, std::uint16_t id)
 std::optional<std::int32_t> int32Of(const PropertyMap& map, std::uint16_t id)
 {
     const PropertyValue* value = findTag(map, id);
-    if (!value || value->type != 0x0003 || value->data.size() < 4)
+    if (!value || value->type != typeCode(PropertyType::Integer32) || value->data.size() < 4)
         return std::nullopt;
     return qFromLittleEndian<qint32>(value->data.constData());
 }

@@ -1,6 +1,7 @@
 #include "tools/pstdiff/store_diff.h"
 
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_values.h"
 
 #include <functional>
 #include <optional>
@@ -75,7 +76,6 @@ const DeliberateDifference* deliberateFor(std::uint16_t id, Outcome outcome, con
 {
     using rdo::carry_over::Condition;
     constexpr std::uint16_t kHtml = rdo::carry_over::kHtml;
-    constexpr std::int32_t kUnsent = 0x08;
     for (const DeliberateDifference& d : rdo::carry_over::kDeliberate) {
         if (d.id != id || d.outcome != outcome)
             continue;
@@ -92,7 +92,7 @@ const DeliberateDifference* deliberateFor(std::uint16_t id, Outcome outcome, con
         case Condition::OnlySentStateDiffers:
             if ((int32Of(source, mapi::PidTagMessageFlags.id).value_or(0)
                  ^ int32Of(destination, mapi::PidTagMessageFlags.id).value_or(0))
-                == kUnsent)
+                == mapi::kMessageFlagUnsent)
                 return &d;
             break;
         }

@@ -1,6 +1,7 @@
 #include "tools/pstfill/synthetic_mail.h"
 
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_values.h"
 #include "platform/pst/ltp/property_tag.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@ using pst::Bytes;
 using pst::ltp::PropertyValue;
 namespace ltp = pst::ltp;
 
-constexpr std::int32_t kMessageFlagRead = 0x01;
-constexpr std::int32_t kRecipientTo = 1;
 constexpr std::int32_t kObjectTypeMailUser = 6;
 constexpr std::int32_t kCodePageUtf8 = 65001;
 // 2024-01-01 00:00 UTC as a FILETIME; message n is dated n minutes later.
@@ -167,7 +166,7 @@ pst::messaging::MessageDraft syntheticMail(const MailShape& shape, std::uint64_t
     p.set(mapi::PidTagBody, PropertyValue::string(plain));
     p.set(mapi::PidTagHtml, PropertyValue::binary(asciiBytes(html, false)));
     p.set(mapi::PidTagInternetCodepage, PropertyValue::integer32(kCodePageUtf8));
-    p.set(mapi::PidTagMessageFlags, PropertyValue::integer32(random.below(2) ? kMessageFlagRead : 0));
+    p.set(mapi::PidTagMessageFlags, PropertyValue::integer32(random.below(2) ? mapi::kMessageFlagRead : 0));
     p.set(mapi::PidTagMessageDeliveryTime, PropertyValue::time(date));
     p.set(mapi::PidTagClientSubmitTime, PropertyValue::time(date));
     p.set(mapi::PidTagCreationTime, PropertyValue::time(date));
@@ -185,7 +184,7 @@ pst::messaging::MessageDraft syntheticMail(const MailShape& shape, std::uint64_t
     const std::size_t count = 1 + random.below(3);
     const std::size_t first = random.below(kPeople.size());
     for (std::size_t i = 0; i < count; ++i) {
-        const std::int32_t type = i == 0 ? kRecipientTo : static_cast<std::int32_t>(1 + random.below(2));
+        const std::int32_t type = i == 0 ? mapi::kRecipientTo : static_cast<std::int32_t>(1 + random.below(2));
         d.recipients.push_back(recipient(kPeople[(first + i * 3) % kPeople.size()], type));
     }
 

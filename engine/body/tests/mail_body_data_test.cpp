@@ -2,7 +2,7 @@
 // pffexport exports for them.
 
 #include "engine/body/code_page.h"
-#include "engine/body/mail_body_reader.h"
+#include "engine/ost/mail_body_reader.h"
 #include "testing/qstring_print.h"
 #include "testing/test_data.h"
 
@@ -125,7 +125,7 @@ void checkItem(libpff_item_t* item, const fs::path& exported, Counts& counts)
                                                                nullptr);
         });
     (void)error;
-    const TMailBody body = ReadMailBody(item, headers, kWesternCodePage);
+    const TMailBody body = engine::ReadMailBody(item, headers, kWesternCodePage);
     ++counts.items;
     EXPECT_FALSE(body.Text.contains(QChar::ReplacementCharacter));
     EXPECT_FALSE(body.HTML.contains(QRegularExpression(QStringLiteral("[^\\x00-\\x7f]"))));

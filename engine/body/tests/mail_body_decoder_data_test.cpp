@@ -1,7 +1,7 @@
-// The OST model hands its mails' bodies to the installed body decoder.
+// The OST model decodes its mails' bodies itself: whatever else ran before,
+// Body() gives what the body reader and decoder give.
 
-#include "engine/body/mail_body_decoder.h"
-#include "engine/body/mail_body_reader.h"
+#include "engine/ost/mail_body_reader.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
@@ -31,7 +31,7 @@ void checkFolder(engine::TPSTFolder& folder, Counts& counts)
             continue;
         ++counts.mails;
         const engine::TMailBody& got = mail->Body();
-        const TMailBody expected = ReadMailBody(mail->item(), mail->Headers(), 1252);
+        const TMailBody expected = engine::ReadMailBody(mail->item(), mail->Headers(), 1252);
         EXPECT_EQ(got.Text, expected.Text);
         EXPECT_EQ(got.HTML, expected.HTML);
         EXPECT_EQ(got.RTF, expected.RTF);
@@ -53,7 +53,6 @@ TEST(MailBodyDecoderData, ModelBodiesGoThroughTheDecoder)
         ASSERT_FALSE(path.empty());
         engine::TPSTFile file(QString::fromStdString(path.string()));
         ASSERT_NE(file.Root(), nullptr);
-        installMailBodyDecoder(file);
         checkFolder(*file.Root(), counts);
     }
     EXPECT_GT(counts.mails, 20);

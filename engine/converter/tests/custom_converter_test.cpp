@@ -2,6 +2,7 @@
 
 #include "engine/converter/custom_task_controller.h"
 #include "engine/converter/error_report.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@ using namespace engine;
 
 namespace {
 
-QString qpath(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
+using testing_support::qpath;
 
 void writeFile(const QString& name, const QByteArray& content)
 {

@@ -2,6 +2,7 @@
 #include "engine/converter/custom_task_controller.h"
 #include "engine/converter/gui_object_manager.h"
 #include "engine/converter/gui_task_controller.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,7 @@ void touch(const std::filesystem::path& file)
     std::ofstream(file) << "x";
 }
 
-QString qpath(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
+using testing_support::qpath;
 
 class NoTaskConverter final : public TCustomConverter {
 public:

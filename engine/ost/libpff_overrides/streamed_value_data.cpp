@@ -10,6 +10,7 @@
 
 #include "engine/ost/libpff_overrides/libpff_interposition.h"
 #include "engine/ost/libpff_overrides/record_entry_mirror.h"
+#include "platform/mapi_tags/property_type_traits.h"
 
 #include <sys/types.h>
 
@@ -49,7 +50,6 @@ namespace engine {
 namespace {
 
 constexpr std::uint8_t kFormatMapiProperty = 1;
-constexpr std::uint32_t kTypeBinary = 0x0102;
 constexpr std::uint8_t kStreamDataHandleManaged = 1;
 // Blocks of the value kept decoded at a time: reads go forward, so the one
 // being read and the one before it.
@@ -227,7 +227,8 @@ extern "C" int libpff_record_entry_set_value_data_from_list(libpff_record_entry_
     if (registry().find(record_entry))
         return 1;
     std::uint64_t size = 0;
-    if (e->valueData || e->format != kFormatMapiProperty || e->identifier.mapi.valueType != kTypeBinary
+    if (e->valueData || e->format != kFormatMapiProperty
+        || e->identifier.mapi.valueType != mapi::typeCode(mapi::PropertyType::Binary)
         || libfdata_list_get_size(value_data_list, &size, nullptr) != 1 || size <= kStreamedValueThreshold
         || size > static_cast<std::uint64_t>(SSIZE_MAX))
         return library(record_entry, file_io_handle, value_data_list, value_data_cache, error);

@@ -1,5 +1,7 @@
 #include "platform/pst/ltp/property_tag.h"
 
+#include "platform/mapi_tags/property_type_traits.h"
+
 namespace pst::ltp {
 
 bool isKnownType(PropertyType type)
@@ -34,28 +36,7 @@ bool isKnownType(PropertyType type)
 
 std::optional<std::size_t> fixedSize(PropertyType type)
 {
-    switch (type) {
-    case PropertyType::Null:
-        return 0;
-    case PropertyType::Boolean:
-        return 1;
-    case PropertyType::Integer16:
-        return 2;
-    case PropertyType::Integer32:
-    case PropertyType::Floating32:
-    case PropertyType::ErrorCode:
-        return 4;
-    case PropertyType::Floating64:
-    case PropertyType::Currency:
-    case PropertyType::FloatingTime:
-    case PropertyType::Integer64:
-    case PropertyType::Time:
-        return 8;
-    case PropertyType::Guid:
-        return 16;
-    default:
-        return std::nullopt;
-    }
+    return mapi::fixedSize(type);
 }
 
 }  // namespace pst::ltp

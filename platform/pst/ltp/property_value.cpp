@@ -1,5 +1,6 @@
 #include "platform/pst/ltp/property_value.h"
 
+#include "platform/mapi_tags/multiple_values.h"
 #include "platform/pst/error.h"
 
 #include <bit>
@@ -21,31 +22,23 @@ std::string typeName(PropertyType t)
     return hex(static_cast<std::uint16_t>(t));
 }
 
-// Splits a PtypMultipleString/Binary value: ulCount, then ulCount offsets from
-// the start of the value, then the items back to back.
+// Splits a PtypMultipleString/Binary value into its items.
 std::vector<Bytes> splitVariableItems(ByteSpan data)
 {
     std::vector<Bytes> out;
     if (data.empty())
         return out;
-    ByteReader r(data, "multi-valued property");
-    std::uint32_t count = r.u32();
-    if (count > (data.size() - 4) / 4)
-        throw Error::invalid("multi-valued property: count " + hex(count) + " does not fit its " +
+    ByteReader(data, "multi-valued property").u32();  // throws when shorter than its count
+    const mapi::VariableItems split = mapi::splitVariableItems(data.data(), data.size());
+    if (split.fault == mapi::VariableItems::Fault::CountTooLarge)
+        throw Error::invalid("multi-valued property: count " + hex(split.count) + " does not fit its " +
                              hex(data.size()) + " bytes");
-    std::vector<std::uint32_t> offsets(count);
-    for (std::uint32_t& o : offsets)
-        o = r.u32();
-    std::size_t dataStart = 4 + 4 * std::size_t{count};
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::size_t begin = offsets[i];
-        std::size_t end = i + 1 < count ? offsets[i + 1] : data.size();
-        if (begin < dataStart || begin > end || end > data.size())
-            throw Error::invalid("multi-valued property: item " + std::to_string(i) + " at " + hex(begin) +
-                                 " outside its value");
-        out.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(begin),
-                         data.begin() + static_cast<std::ptrdiff_t>(end));
-    }
+    if (!split.ok())
+        throw Error::invalid("multi-valued property: item " + std::to_string(split.faultItem) + " at " +
+                             hex(split.faultOffset) + " outside its value");
+    for (const mapi::ValueItem& item : split.items)
+        out.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(item.offset),
+                         data.begin() + static_cast<std::ptrdiff_t>(item.offset + item.size));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/pst/messaging/message_writer.h"
 
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_values.h"
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/property_context_builder.h"
 #include "platform/pst/ltp/table_context_builder.h"
@@ -18,11 +19,6 @@ using ltp::PropertyTag;
 using ltp::PropertyType;
 using ltp::PropertyValue;
 using ndb::NodeContent;
-
-constexpr std::int32_t kMessageFlagHasAttachment = 0x10;  // mfHasAttach ([MS-OXCMSG] 2.2.1.6)
-constexpr std::int32_t kAttachByValue = 1;
-constexpr std::int32_t kAttachEmbeddedMessage = 5;
-constexpr std::int32_t kRecipientTo = 1, kRecipientCc = 2, kRecipientBcc = 3;
 
 // Subnode ids for values too large for the heap. A property context is built
 // twice (once to measure, once with its size filled in); the second build
@@ -232,9 +228,9 @@ std::optional<MessageWriter::BuiltAttachment> MessageWriter::buildAttachment(con
         object.u32(embeddedSize);
         values.emplace_back(mapi::PidTagAttachDataObject, PropertyValue(PropertyType::Object, object.take()));
         if (!findIn(values, mapi::PidTagAttachMethod.id))
-            values.emplace_back(mapi::PidTagAttachMethod, PropertyValue::integer32(kAttachEmbeddedMessage));
+            values.emplace_back(mapi::PidTagAttachMethod, PropertyValue::integer32(mapi::kAttachEmbeddedMessage));
     } else if (!findIn(values, mapi::PidTagAttachMethod.id)) {
-        values.emplace_back(mapi::PidTagAttachMethod, PropertyValue::integer32(kAttachByValue));
+        values.emplace_back(mapi::PidTagAttachMethod, PropertyValue::integer32(mapi::kAttachByValue));
     }
     if (!findIn(values, mapi::PidTagRenderingPosition.id))
         values.emplace_back(mapi::PidTagRenderingPosition, PropertyValue::integer32(-1));
@@ -286,14 +282,14 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
         if (!type || !name || type->type() != PropertyType::Integer32 || name->type() != PropertyType::String)
             continue;
         const std::int32_t t = type->asInteger32() & 0x0F;
-        if (t < kRecipientTo || t > kRecipientBcc)
+        if (t < mapi::kRecipientTo || t > mapi::kRecipientBcc)
             continue;
         if (!display[t].empty())
             display[t] += u"; ";
         display[t] += name->asString();
     }
     const PropertyTag displayTags[4] = {{}, mapi::PidTagDisplayTo, mapi::PidTagDisplayCc, mapi::PidTagDisplayBcc};
-    for (int t = kRecipientTo; t <= kRecipientBcc; ++t) {
+    for (int t = mapi::kRecipientTo; t <= mapi::kRecipientBcc; ++t) {
         if (!display[t].empty() && !findIn(values, displayTags[t].id))
             values.emplace_back(displayTags[t], PropertyValue::string(display[t]));
     }
@@ -327,7 +323,8 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
             row.emplace_back(mapi::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
             if (!findIn(row, mapi::PidTagAttachMethod.id))
                 row.emplace_back(mapi::PidTagAttachMethod,
-                                 PropertyValue::integer32(a.embedded ? kAttachEmbeddedMessage : kAttachByValue));
+                                 PropertyValue::integer32(a.embedded ? mapi::kAttachEmbeddedMessage
+                                                                     : mapi::kAttachByValue));
             if (!findIn(row, mapi::PidTagRenderingPosition.id))
                 row.emplace_back(mapi::PidTagRenderingPosition, PropertyValue::integer32(-1));
             rows.push_back(std::move(row));
@@ -348,7 +345,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     if (const PropertyValue* f = findIn(values, mapi::PidTagMessageFlags.id))
         flags = f->asInteger32();
     if (hasAttachments)
-        flags |= kMessageFlagHasAttachment;
+        flags |= mapi::kMessageFlagHasAttachment;
     values.erase(std::remove_if(values.begin(), values.end(),
                                 [](const auto& e) {
                                     return e.first.id == mapi::PidTagMessageFlags.id ||

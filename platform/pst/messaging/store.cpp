@@ -1,6 +1,7 @@
 #include "platform/pst/messaging/store.h"
 
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_values.h"
 #include "platform/pst/ltp/property_context.h"
 #include "platform/pst/ltp/property_context_builder.h"
 #include "platform/pst/ltp/table_context.h"
@@ -17,8 +18,6 @@ using ltp::PropertyTag;
 using ltp::PropertyValue;
 using ndb::NodeId;
 using ndb::NodeType;
-
-constexpr std::int32_t kMessageFlagRead = 0x01;  // mfRead
 
 NodeId tableOf(NodeId folder, NodeType type)
 {
@@ -272,7 +271,7 @@ NodeId Store::addMessage(NodeId folder, const MessageDraft& draft)
         state.properties.set(tag, PropertyValue::integer32((v ? v->asInteger32() : 0) + 1));
     };
     bump(mapi::PidTagContentCount);
-    if (!(flags & kMessageFlagRead))
+    if (!(flags & mapi::kMessageFlagRead))
         bump(mapi::PidTagContentUnreadCount);
     m_searchUpdates.messageAdded(folder, nid);
     return nid;

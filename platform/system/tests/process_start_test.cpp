@@ -1,5 +1,6 @@
 #include "platform/system/process_start.h"
 
+#include "testing/file_helpers.h"
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
@@ -25,10 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qpath(const fs::path& p)
-{
-    return QString::fromStdString(p.string());
-}
+using testing_support::qpath;
 
 std::string readFile(const fs::path& p)
 {

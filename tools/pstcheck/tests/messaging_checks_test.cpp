@@ -4,6 +4,7 @@
 // Each fault must be found with the node, row, property and both values.
 
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_values.h"
 #include "tools/pstcheck/check_registry.h"
 
 #include "platform/pst/ltp/property_context_builder.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr NodeId kRecipientTable{0x692};
 constexpr NodeId kAttachmentTable{0x671};
-constexpr std::int32_t kHasAttachment = 0x10;
 
 messaging::MessageDraft mail(const std::u16string& subject, bool read)
 {
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                        e.changeContent(w.attached, [](NodeContent& c) {
                            c = withProperty(
                                c, mapi::PidTagMessageFlags,
-                               PropertyValue::integer32(propertyOf(c, mapi::PidTagMessageFlags) & ~kHasAttachment));
+                               PropertyValue::integer32(propertyOf(c, mapi::PidTagMessageFlags) & ~mapi::kMessageFlagHasAttachment));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         DamageCase{"HasAttachmentsFlagSetOnAMessageWithout",
                    [](Editor& e, const Written& w) {
-                       e.setProperty(w.plain, mapi::PidTagMessageFlags, PropertyValue::integer32(1 | kHasAttachment));
+                       e.setProperty(w.plain, mapi::PidTagMessageFlags, PropertyValue::integer32(1 | mapi::kMessageFlagHasAttachment));
                    },
                    [](const Written& w) -> std::vector<std::string> {
                        return {"message " + h(w.plain) + ", property 0x0E070003: the has-attachments flag is set",

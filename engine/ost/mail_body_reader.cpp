@@ -1,9 +1,11 @@
-#include "engine/body/mail_body_reader.h"
+#include "engine/ost/mail_body_reader.h"
 
+#include "engine/body/code_page.h"
 #include "engine/ost/pff_handles.h"
+#include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/property_tags.h"
 
-namespace body {
+namespace engine {
 namespace {
 
 using SizeFunction = int (*)(libpff_item_t*, size_t*, libpff_error_t**);
@@ -11,7 +13,7 @@ using BodyFunction = int (*)(libpff_item_t*, uint8_t*, size_t, libpff_error_t**)
 
 QByteArray readBody(libpff_item_t* item, SizeFunction sizeOf, BodyFunction read)
 {
-    engine::ErrorSlot error;
+    ErrorSlot error;
     size_t size = 0;
     if (sizeOf(item, &size, error.out()) != 1 || size == 0)
         return {};
@@ -23,7 +25,7 @@ QByteArray readBody(libpff_item_t* item, SizeFunction sizeOf, BodyFunction read)
 
 int readCodePage(libpff_item_t* item, std::uint32_t entryType)
 {
-    engine::ErrorSlot error;
+    ErrorSlot error;
     libpff_record_set_t* recordSet = nullptr;
     if (libpff_item_get_record_set_by_index(item, 0, &recordSet, error.out()) != 1)
         return 0;
@@ -42,9 +44,9 @@ int readCodePage(libpff_item_t* item, std::uint32_t entryType)
 
 }  // namespace
 
-RawMailBody ReadRawMailBody(libpff_item_t* item)
+body::RawMailBody ReadRawMailBody(libpff_item_t* item)
 {
-    RawMailBody raw;
+    body::RawMailBody raw;
     if (!item)
         return raw;
     raw.plainText = readBody(item, libpff_message_get_plain_text_body_size, libpff_message_get_plain_text_body);
@@ -55,9 +57,15 @@ RawMailBody ReadRawMailBody(libpff_item_t* item)
     return raw;
 }
 
-TMailBody ReadMailBody(libpff_item_t* item, const QString& transportHeaders, int storeCodePage)
+body::TMailBody ReadMailBody(libpff_item_t* item, const QString& transportHeaders, int storeCodePage)
 {
-    return BuildMailBody(ReadRawMailBody(item), transportHeaders, storeCodePage);
+    return body::BuildMailBody(ReadRawMailBody(item), transportHeaders, storeCodePage);
 }
 
-}  // namespace body
+int StoreBodyCodePage(const TPSTFile* file)
+{
+    const int codePage = file ? file->Codepage() : 0;
+    return codePage > 0 && body::isKnownCodePage(codePage) ? codePage : body::kWesternCodePage;
+}
+
+}  // namespace engine

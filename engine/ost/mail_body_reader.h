@@ -1,0 +1,22 @@
+#pragma once
+// Reading the bodies of a message item through libpff.
+
+#include "engine/body/mail_body.h"
+#include "engine/ost/libpff_api.h"
+
+namespace engine {
+
+class TPSTFile;
+
+// The raw bodies and code page properties of a message item; a body that
+// cannot be read is empty. The item stays owned by the caller.
+body::RawMailBody ReadRawMailBody(libpff_item_t* item);
+
+// ReadRawMailBody, then BuildMailBody.
+body::TMailBody ReadMailBody(libpff_item_t* item, const QString& transportHeaders, int storeCodePage);
+
+// The 8-bit code page of the file's bodies where a message names none: the
+// file's own, or Western when it names none this system knows.
+int StoreBodyCodePage(const TPSTFile* file);
+
+}  // namespace engine
