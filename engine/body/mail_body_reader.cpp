@@ -1,5 +1,6 @@
 #include "engine/body/mail_body_reader.h"
 
+#include "engine/body/ansi_code_page.h"
 #include "engine/ost/pff_handles.h"
 #include "platform/mapi_tags/property_tags.h"
 
@@ -51,7 +52,13 @@ RawMailBody ReadRawMailBody(libpff_item_t* item)
     raw.html = readBody(item, libpff_message_get_html_body_size, libpff_message_get_html_body);
     raw.rtf = readBody(item, libpff_message_get_rtf_body_size, libpff_message_get_rtf_body);
     raw.internetCodePage = readCodePage(item, mapi::PidTagInternetCodepage.id);
-    raw.messageCodePage = readCodePage(item, mapi::PidTagMessageCodepage.id);
+    auto declared = [item](std::uint32_t tag) -> std::optional<std::uint32_t> {
+        const int value = readCodePage(item, tag);
+        return value != 0 ? std::optional<std::uint32_t>(value) : std::nullopt;
+    };
+    raw.messageCodePage = string8CodePage({declared(mapi::PidTagMessageCodepage.id),
+                                           declared(kMessageLocaleIdTag),
+                                           declared(mapi::PidTagInternetCodepage.id)});
     return raw;
 }
 
