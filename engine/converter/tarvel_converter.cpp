@@ -263,6 +263,7 @@ TTarvelConverter::FolderWalk TTarvelConverter::ConvertSubFolders(TPSTFolder& fol
                                                                  const QString& parentPath)
 {
     const int count = folder.FolderCount();
+    reportLeftOut(folder, parentPath);
     if (!folder.subFoldersError().isEmpty()) {
         ++FItemErrors;
         Properties().AddLog(TLogInfo::liError, parentPath.isEmpty() ? folder.Name() : parentPath,
@@ -281,6 +282,17 @@ TTarvelConverter::FolderWalk TTarvelConverter::ConvertSubFolders(TPSTFolder& fol
             return FolderWalk::Stopped;
     }
     return FolderWalk::GoOn;
+}
+
+void TTarvelConverter::reportLeftOut(TPSTFolder& folder, const QString& parentPath)
+{
+    for (const LeftOutFolder& left : folder.leftOutFolders()) {
+        const QString path = parentPath.isEmpty() ? left.name : parentPath + QLatin1Char('\\') + left.name;
+        const QString text = leftOutText(path, left);
+        Properties().AddLog(TLogInfo::liMessage, path, text);
+        if (OnFolderLeftOut)
+            OnFolderLeftOut(*this, text);
+    }
 }
 
 int TTarvelConverter::percent() const

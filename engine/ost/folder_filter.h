@@ -28,6 +28,23 @@ std::optional<SubFolderKind> acceptFolder(const FolderFacts& facts);
 // What acceptFolder looks at, read from a folder item.
 FolderFacts readFolderFacts(libpff_item_t* folder);
 
+// A folder left out on purpose, for the kind of items it holds: named to the
+// user with its item count, neither an error nor a warning.
+struct LeftOutFolder {
+    QString name;
+    int items = 0;
+    QString reason;  // "task folders are not taken"
+};
+
+// Why acceptFolder leaves the folder out, when that is for the kind of items
+// it holds (tasks, notes, journal entries, hidden contacts...); nullopt for a
+// folder it takes, and for Outlook's internal folders, which hold nothing of
+// the user's.
+std::optional<QString> leftOutReason(const FolderFacts& facts);
+
+// "Tasks: 2 items not converted: task folders are not taken".
+QString leftOutText(const QString& path, const LeftOutFolder& folder);
+
 struct SubFolder {
     PffItemPtr item;
     SubFolderKind kind;
@@ -37,7 +54,9 @@ struct SubFolder {
 // The accepted sub folders of a folder item, in the library's order. Why sub
 // folders could not be read, if any, goes to *error. A folder whose name is
 // unreadable but that holds something is kept under a stand-in name (and
-// that is said in *error too).
-std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error);
+// that is said in *error too). The folders left out for what they hold go to
+// *leftOut, when given.
+std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error,
+                                      std::vector<LeftOutFolder>* leftOut = nullptr);
 
 }  // namespace engine

@@ -48,7 +48,7 @@ void TPSTFolder::LoadFolders()
     if (FFolders)
         return;
     FFolders.emplace();
-    std::vector<SubFolder> subs = loadSubFolders(fitem.get(), &m_subFoldersError);
+    std::vector<SubFolder> subs = loadSubFolders(fitem.get(), &m_subFoldersError, &m_leftOut);
     if (!m_subFoldersError.isEmpty())
         m_lastError = m_subFoldersError;
     for (auto& sub : subs) {

@@ -4,6 +4,7 @@
 // message objects one by one, on first access, and keeps each until the
 // caller frees it (TPSTDetailItem::Free or Release) or ClearItems runs.
 
+#include "engine/ost/folder_filter.h"
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/message_store.h"
 #include "engine/ost/pst_item.h"
@@ -51,6 +52,8 @@ public:
     // read is still there.
     const QString& subFoldersError() const { return m_subFoldersError; }
     const QString& messagesError() const { return m_messagesError; }
+    // The sub folders LoadFolders left out for the kind of items they hold.
+    const std::vector<LeftOutFolder>& leftOutFolders() const { return m_leftOut; }
     void PrepareItems();
     // Frees the message objects nobody holds; when all are gone also the slot
     // list, and with reInit the folder's library item is renewed from a clone.
@@ -90,6 +93,7 @@ private:
     QString m_subFoldersError;
     QString m_messagesError;
     QString m_fallbackName;  // the name when its own cannot be read
+    std::vector<LeftOutFolder> m_leftOut;
 };
 
 class TPSTMailFolder : public TPSTFolder {
