@@ -288,10 +288,10 @@ void TTarvelConverter::reportLeftOut(TPSTFolder& folder, const QString& parentPa
 {
     for (const LeftOutFolder& left : folder.leftOutFolders()) {
         const QString path = parentPath.isEmpty() ? left.name : parentPath + QLatin1Char('\\') + left.name;
-        const QString text = leftOutText(path, left);
-        Properties().AddLog(TLogInfo::liMessage, path, text);
+        // The log names the folder beside the words, as it does converted ones.
+        Properties().AddLog(TLogInfo::liMessage, path, leftOutWords(left));
         if (OnFolderLeftOut)
-            OnFolderLeftOut(*this, text);
+            OnFolderLeftOut(*this, leftOutText(path, left));
     }
 }
 

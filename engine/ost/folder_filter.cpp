@@ -83,13 +83,17 @@ std::optional<QString> leftOutReason(const FolderFacts& facts)
     return QStringLiteral("folders of this kind are not taken");
 }
 
-QString leftOutText(const QString& path, const LeftOutFolder& folder)
+QString leftOutWords(const LeftOutFolder& folder)
 {
-    return QStringLiteral("%1: %2 %3 not converted: %4")
-        .arg(path)
+    return QStringLiteral("%1 %2 not converted: %3")
         .arg(folder.items)
         .arg(folder.items == 1 ? QStringLiteral("item") : QStringLiteral("items"))
         .arg(folder.reason);
+}
+
+QString leftOutText(const QString& path, const LeftOutFolder& folder)
+{
+    return path + QStringLiteral(": ") + leftOutWords(folder);
 }
 
 std::optional<SubFolderKind> acceptFolder(const FolderFacts& facts)

@@ -42,7 +42,9 @@ struct LeftOutFolder {
 // the user's.
 std::optional<QString> leftOutReason(const FolderFacts& facts);
 
-// "Tasks: 2 items not converted: task folders are not taken".
+// "2 items not converted: task folders are not taken", and the same after the
+// folder's path ("Tasks: 2 items...").
+QString leftOutWords(const LeftOutFolder& folder);
 QString leftOutText(const QString& path, const LeftOutFolder& folder);
 
 struct SubFolder {

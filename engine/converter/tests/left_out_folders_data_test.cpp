@@ -50,9 +50,9 @@ TEST(LeftOutFoldersData, EachIsNamedWithItsItemCountAsANote)
         converter.OnFolderLeftOut = [&named](TTarvelConverter&, const QString& text) { named.append(text); };
         QStringList notes;
         QStringList errorsAndWarnings;
-        options.OnLog = [&](options::TCustomProperties&, TLogInfo info, const QString&, const QString& msg) {
+        options.OnLog = [&](options::TCustomProperties&, TLogInfo info, const QString& file, const QString& msg) {
             if (info == TLogInfo::liMessage)
-                notes.append(msg);
+                notes.append(file + QStringLiteral(": ") + msg);
             else if (info == TLogInfo::liError || info == TLogInfo::liWarning)
                 errorsAndWarnings.append(msg);
         };
