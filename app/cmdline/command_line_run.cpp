@@ -33,6 +33,8 @@ QString logKindText(TLogInfo info)
     case TLogInfo::liSuccess:
         return QStringLiteral("done");
     case TLogInfo::liMessage:
+        // What the run says beside its results (a folder left out by design).
+        return QStringLiteral("note");
     case TLogInfo::liDebug:
         break;
     }

@@ -308,7 +308,9 @@ std::optional<QString> CharsetDecoder::decodeStrict(QByteArrayView bytes) const
     if (bytes.isEmpty())
         return QString();
     if (m_viaQt) {
-        QStringDecoder decoder(m_name.constData());
+        // Stateless: a sequence cut short at the end is an error, not a
+        // state kept for bytes that never come.
+        QStringDecoder decoder(m_name.constData(), QStringDecoder::Flag::Stateless);
         QString text = decoder.decode(bytes);
         if (decoder.hasError())
             return std::nullopt;

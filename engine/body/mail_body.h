@@ -25,7 +25,7 @@ struct RawMailBody {
     QByteArray html;       // in the mail's own character set
     QByteArray rtf;        // decompressed
     int internetCodePage = 0;  // PR_INTERNET_CPID (0x3FDE), 0 when absent
-    int messageCodePage = 0;   // PR_MESSAGE_CODEPAGE (0x3FFD), 0 when absent
+    int messageCodePage = 0;   // the code page of its 8-bit strings as the item declares it, 0 when it does not
 };
 
 // The bodies decoded. HTML comes from the HTML body when there is one, else

@@ -4,10 +4,10 @@
 #include "engine/mail/eml_builder.h"
 #include "engine/ost/attach_item.h"
 #include "engine/ost/attach_list.h"
-#include "engine/ost/contact_item.h"
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_error.h"
+#include "engine/ost/pst_file.h"
 #include "engine/ost/source_properties.h"
 #include "engine/writer/pst_field_names.h"
 #include "platform/mapi_tags/property_tags.h"
@@ -18,21 +18,16 @@ namespace engine {
 
 namespace {
 
-const QLatin1String kContactPicture("ContactPicture.jpg");
-
-// The attachments handed to the writer, in its order.
+// The attachments handed to the writer, in its order. A contact's picture is
+// among them as the source holds it: the writer adds none of its own then.
 std::vector<TPSTAttachItem*> attachmentsOf(TPSTDetailItem& item)
 {
     std::vector<TPSTAttachItem*> list;
-    const bool contact = dynamic_cast<TPSTContactItem*>(&item) != nullptr;
     TAttachList& attaches = item.Attaches(false);
     const int count = attaches.Count();
-    for (int i = 0; i < count; ++i) {
-        TPSTAttachItem* attach = attaches.GetAttach(i);
-        if (!attach || (contact && attach->FileName().compare(kContactPicture, Qt::CaseInsensitive) == 0))
-            continue;
-        list.push_back(attach);
-    }
+    for (int i = 0; i < count; ++i)
+        if (TPSTAttachItem* attach = attaches.GetAttach(i))
+            list.push_back(attach);
     return list;
 }
 
@@ -67,6 +62,15 @@ void dropWrongTypes(rdo::SourceProperties& properties, const QString& of, QStrin
 }
 
 rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage, QStringList* warnings);
+
+// The code page 8-bit strings of an item that declares none are in: its
+// store's.
+int storeCodePageOf(TPSTDetailItem& item)
+{
+    const TPSTFile* file = item.file();
+    const int codePage = file ? file->Codepage() : 0;
+    return codePage > 0 ? codePage : body::kWesternCodePage;
+}
 
 // 8-bit strings of an item with no code page of its own are in its parent's.
 rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage, QStringList* warnings)
@@ -114,7 +118,7 @@ rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage
 
 rdo::SourceItem ReadSourceItem(TPSTDetailItem& item, QStringList* warnings)
 {
-    return readSourceItem(item, body::kWesternCodePage, warnings);
+    return readSourceItem(item, storeCodePageOf(item), warnings);
 }
 
 TPSTRecipient TOSTRecipientList::GetItem(int index)
@@ -177,7 +181,7 @@ TPSTAttachments::TPSTAttachments(TPSTDetailItem& item, TAttachWarnings warnings,
         FList.push_back(std::make_shared<TPSTAttach>(*attach, warnings));
         if (source)
             source->attachments.push_back(sourceAttachment(
-                *attach, messageCodePage(source->properties, body::kWesternCodePage), warnings.get()));
+                *attach, messageCodePage(source->properties, storeCodePageOf(item)), warnings.get()));
     }
 }
 

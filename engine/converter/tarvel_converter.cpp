@@ -275,6 +275,7 @@ TTarvelConverter::FolderWalk TTarvelConverter::ConvertSubFolders(TPSTFolder& fol
                                                                  const QString& parentPath)
 {
     const int count = folder.FolderCount();
+    reportLeftOut(folder, parentPath);
     if (!folder.subFoldersError().isEmpty()) {
         ++FItemErrors;
         Properties().AddLog(TLogInfo::liError, parentPath.isEmpty() ? folder.Name() : parentPath,
@@ -293,6 +294,17 @@ TTarvelConverter::FolderWalk TTarvelConverter::ConvertSubFolders(TPSTFolder& fol
             return FolderWalk::Stopped;
     }
     return FolderWalk::GoOn;
+}
+
+void TTarvelConverter::reportLeftOut(TPSTFolder& folder, const QString& parentPath)
+{
+    for (const LeftOutFolder& left : folder.leftOutFolders()) {
+        const QString path = parentPath.isEmpty() ? left.name : parentPath + QLatin1Char('\\') + left.name;
+        // The log names the folder beside the words, as it does converted ones.
+        Properties().AddLog(TLogInfo::liMessage, path, leftOutWords(left));
+        if (OnFolderLeftOut)
+            OnFolderLeftOut(*this, leftOutText(path, left));
+    }
 }
 
 int TTarvelConverter::percent() const

@@ -53,6 +53,9 @@ public:
     TNotifyEvent OnMapiError;          // the PST cannot be created: MAPI is missing
     TNotifyEvent OnOpenFile;           // the OST is open and the walk begins
     TFolderProgressEvent OnFolderProgress;  // before each item, counted from 1
+    // A folder left out for what it holds, in words (leftOutText), as the log
+    // has it too.
+    std::function<void(TTarvelConverter&, const QString&)> OnFolderLeftOut;
 
 private:
     bool openOST();
@@ -65,6 +68,9 @@ private:
     // good once a folder's conversion was cancelled.
     enum class FolderWalk { GoOn, Stopped };
     FolderWalk ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent, const QString& parentPath);
+    // Names the sub folders the model leaves out by design: neither an error
+    // nor a warning, and no change to what the run reports as converted.
+    void reportLeftOut(TPSTFolder& folder, const QString& parentPath);
     std::optional<rdo::Folder> ConvertFolder(TPSTFolder& folder, const QString& path, const rdo::Folder& parent,
                                              bool oneLevel);
     void convertItem(TPSTFolder& folder, int index, const rdo::Folder& pstFolder);

@@ -60,6 +60,13 @@ QString TPSTAttachItem::FileName() const
     return name;
 }
 
+bool TPSTAttachItem::IsContactPhoto() const
+{
+    if (const std::optional<bool> photo = readEntryBoolean(item(), 0, mapi::PidTagAttachmentContactPhoto.id))
+        return *photo;
+    return !FMail && FileName().compare(QLatin1String("ContactPicture.jpg"), Qt::CaseInsensitive) == 0;
+}
+
 QString TPSTAttachItem::ContentID() const
 {
     return ReadEntryUTF8(item(), 0, mapi::PidTagAttachContentId.id);

@@ -42,6 +42,9 @@ public:
     // expand, photos). Throws EPSTError when it cannot all be read.
     QByteArray Bytes();
 
+    // The contact's picture: PidTagAttachmentContactPhoto set, or (from
+    // writers that do not set it) the name Outlook gives the picture.
+    bool IsContactPhoto() const;
     bool IsMime() const;
     bool IsTNef() const;
     TPSTAttachMailItem* AsMailItem() const { return FMail.get(); }

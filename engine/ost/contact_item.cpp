@@ -52,8 +52,6 @@ constexpr std::array<std::uint32_t, kContactFieldCount> kFieldProperty{
     0,  // picture
 };
 
-const QLatin1String kContactPicture("ContactPicture.jpg");
-
 }  // namespace
 
 QVariant TPSTContactItem::Field(TPSTContactField field)
@@ -82,7 +80,7 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
             TPSTAttachItem* attach = list.GetAttach(i);
             if (!attach)
                 break;
-            if (attach->FileName().compare(kContactPicture, Qt::CaseInsensitive) == 0)
+            if (attach->IsContactPhoto())
                 return attach->Bytes();
         }
         return QByteArray();

@@ -1,6 +1,6 @@
 #include "engine/ost/entry_readers.h"
 
-#include "engine/body/code_page.h"
+#include "engine/body/ansi_code_page.h"
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/pff_handles.h"
 #include "platform/mapi_tags/property_tags.h"
@@ -33,14 +33,30 @@ PffItemPtr cloneItem(libpff_item_t* item)
 
 namespace {
 
-// PidTagInternetCodepage US-ASCII says the body is 7-bit text; it names no
-// code page for 8-bit strings.
-constexpr std::uint32_t kUsAsciiCodePage = 20127;
 
-// The entry as an 8-bit string in the code page its item declares; nullopt
-// when it is no 8-bit string or the item declares no code page.
+// The entry as an 8-bit string in the code page its item declares, else in
+// the store's; nullopt when it is no 8-bit string. Read here rather than
+// through libpff, whose conversion fails on a byte the code page lacks.
 std::optional<QString> readDeclaredString8(libpff_item_t* item, int set, std::uint32_t entryType)
 {
+    int fileCodePage = 0;
+    std::optional<QByteArray> bytes = readEntryString8(item, set, entryType, &fileCodePage);
+    if (!bytes)
+        return std::nullopt;
+    int codePage = declaredCodePage(item);
+    if (codePage == 0)
+        codePage = fileCodePage;
+    if (codePage == 0)
+        return std::nullopt;
+    return body::decodeString8(*bytes, codePage);
+}
+
+}  // namespace
+
+std::optional<QByteArray> readEntryString8(libpff_item_t* item, int set, std::uint32_t entryType, int* fileCodePage)
+{
+    if (!item)
+        return std::nullopt;
     ErrorSlot error;
     libpff_record_set_t* rawSet = nullptr;
     if (libpff_item_get_record_set_by_index(item, set, &rawSet, error.out()) != 1)
@@ -52,9 +68,6 @@ std::optional<QString> readDeclaredString8(libpff_item_t* item, int set, std::ui
         != 1)
         return std::nullopt;
     PffRecordEntryPtr entry(rawEntry);
-    const int codePage = declaredCodePage(item);
-    if (codePage == 0)
-        return std::nullopt;
     size_t size = 0;
     if (libpff_record_entry_get_data_size(entry.get(), &size, error.out()) != 1 || size > kMaxStringEntry)
         return std::nullopt;
@@ -65,20 +78,16 @@ std::optional<QString> readDeclaredString8(libpff_item_t* item, int set, std::ui
     const qsizetype end = bytes.indexOf('\0');
     if (end >= 0)
         bytes.truncate(end);
-    return body::decodeCodePage(bytes, codePage);
+    if (fileCodePage)
+        *fileCodePage = recordEntryCodePage(entry.get());
+    return bytes;
 }
-
-}  // namespace
 
 int declaredCodePage(libpff_item_t* item)
 {
-    for (const std::uint32_t tag : {mapi::PidTagMessageCodepage.id, mapi::PidTagInternetCodepage.id}) {
-        const auto codePage = readEntry32(item, 0, tag);
-        if (codePage && *codePage != 1200 && *codePage != 1201 && *codePage != kUsAsciiCodePage
-            && body::isKnownCodePage(static_cast<int>(*codePage)))
-            return static_cast<int>(*codePage);
-    }
-    return 0;
+    return body::string8CodePage({readEntry32(item, 0, mapi::PidTagMessageCodepage.id),
+                                  readEntry32(item, 0, body::kMessageLocaleIdTag),
+                                  readEntry32(item, 0, mapi::PidTagInternetCodepage.id)});
 }
 
 std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType)
@@ -173,6 +182,17 @@ std::optional<std::uint32_t> readEntry32(libpff_item_t* item, int set, std::uint
     if (libpff_item_get_entry_value_32bit(item, set, entryType, &value, 0, error.out()) != 1)
         return std::nullopt;
     return value;
+}
+
+std::optional<bool> readEntryBoolean(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    if (!item)
+        return std::nullopt;
+    ErrorSlot error;
+    uint8_t value = 0;
+    if (libpff_item_get_entry_value_boolean(item, set, entryType, &value, 0, error.out()) != 1)
+        return std::nullopt;
+    return value != 0;
 }
 
 std::optional<std::uint64_t> readEntryFiletime(libpff_item_t* item, int set, std::uint32_t entryType)

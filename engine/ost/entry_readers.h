@@ -18,13 +18,20 @@ namespace engine {
 // Longest string value read, in UTF-16 units or bytes.
 inline constexpr std::size_t kMaxStringEntry = 1 << 20;
 
-// The code page an item declares for its 8-bit strings (PidTagMessageCodepage,
-// else PidTagInternetCodepage); 0 when it declares none that decodes 8-bit text.
+// The code page an item's 8-bit strings are in, from its PidTagMessageCodepage,
+// else its PidTagMessageLocaleId, else the family of its
+// PidTagInternetCodepage; 0 when it declares none of them usefully.
 int declaredCodePage(libpff_item_t* item);
 
+// The bytes of an 8-bit string entry up to its terminator, and the code page
+// libpff holds for the file (0 when it cannot be known); nullopt when the
+// entry is missing, of another type or unreadable.
+std::optional<QByteArray> readEntryString8(libpff_item_t* item, int set, std::uint32_t entryType,
+                                           int* fileCodePage = nullptr);
+
 // The string readers decode an 8-bit string (an ANSI file's) in the code page
-// its item declares; where it declares none, libpff decodes it in the file's
-// code page (TPSTFile sets that to the one the store declares).
+// its item declares; where it declares none, in the file's code page (TPSTFile
+// sets that to the store's). No byte of it is dropped.
 // nullopt when the entry is missing or cannot be read; a present empty value is "".
 std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType);
 // Whether the entry is there but its value cannot be read (damage), as
@@ -36,6 +43,7 @@ bool entryDataMissing(libpff_item_t* item, int set, std::uint32_t entryType);
 QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType);
 QString ReadEntryUTF8(libpff_item_t* item, int set, std::uint32_t entryType);
 QByteArray readEntryBinary(libpff_item_t* item, int set, std::uint32_t entryType);
+std::optional<bool> readEntryBoolean(libpff_item_t* item, int set, std::uint32_t entryType);
 std::optional<std::uint32_t> readEntry32(libpff_item_t* item, int set, std::uint32_t entryType);
 std::optional<std::uint64_t> readEntryFiletime(libpff_item_t* item, int set, std::uint32_t entryType);
 

@@ -26,6 +26,11 @@ int subFolderCount(libpff_item_t* folder)
     return countOf(folder, libpff_folder_get_number_of_sub_folders);
 }
 
+int messageCount(libpff_item_t* folder)
+{
+    return countOf(folder, libpff_folder_get_number_of_sub_messages);
+}
+
 bool acceptedItemType(std::uint8_t type)
 {
     return type == LIBPFF_ITEM_TYPE_UNDEFINED || type == LIBPFF_ITEM_TYPE_APPOINTMENT
@@ -40,7 +45,57 @@ bool acceptedContainerClass(const QString& containerClass)
         || containerClass.startsWith(QLatin1String("IPF.StoreItem"));
 }
 
+struct KindReason {
+    std::uint8_t itemType;
+    const char* containerClass;
+    const char* reason;
+};
+
+// The kinds of folders the converter does not carry, by item type or by
+// container class (and its sub classes).
+constexpr KindReason kLeftOutKinds[] = {
+    {LIBPFF_ITEM_TYPE_TASK, "IPF.Task", "task folders are not taken"},
+    {LIBPFF_ITEM_TYPE_NOTE, "IPF.StickyNote", "note folders are not taken"},
+    {LIBPFF_ITEM_TYPE_ACTIVITY, "IPF.Journal", "journal folders are not taken"},
+};
+
+bool ofClass(const QString& containerClass, const char* base)
+{
+    const QLatin1String name(base);
+    return containerClass == name
+        || (containerClass.startsWith(name) && containerClass.size() > name.size()
+            && containerClass[name.size()] == u'.');
+}
+
 }  // namespace
+
+std::optional<QString> leftOutReason(const FolderFacts& facts)
+{
+    if (acceptFolder(facts) || !facts.name || facts.name->startsWith(QLatin1String("MS-OLK"))
+        || facts.name->startsWith(QLatin1String("IPM")))
+        return std::nullopt;
+    for (const KindReason& kind : kLeftOutKinds)
+        if ((facts.itemType && *facts.itemType == kind.itemType) || ofClass(facts.containerClass, kind.containerClass))
+            return QString::fromLatin1(kind.reason);
+    if (ofClass(facts.containerClass, "IPF.Contact"))
+        return QStringLiteral("hidden contact folders are not taken");
+    if (!facts.containerClass.isEmpty())
+        return QStringLiteral("folders of the class %1 are not taken").arg(facts.containerClass);
+    return QStringLiteral("folders of this kind are not taken");
+}
+
+QString leftOutWords(const LeftOutFolder& folder)
+{
+    return QStringLiteral("%1 %2 not converted: %3")
+        .arg(folder.items)
+        .arg(folder.items == 1 ? QStringLiteral("item") : QStringLiteral("items"))
+        .arg(folder.reason);
+}
+
+QString leftOutText(const QString& path, const LeftOutFolder& folder)
+{
+    return path + QStringLiteral(": ") + leftOutWords(folder);
+}
 
 std::optional<SubFolderKind> acceptFolder(const FolderFacts& facts)
 {
@@ -115,7 +170,8 @@ void addError(QString* error, const QString& text)
 
 }  // namespace
 
-std::vector<SubFolder> loadSubFolders(libpff_file_t* file, libpff_item_t* folder, QString* error)
+std::vector<SubFolder> loadSubFolders(libpff_file_t* file, libpff_item_t* folder, QString* error,
+                                      std::vector<LeftOutFolder>* leftOut)
 {
     std::vector<SubFolder> result;
     if (!folder)
@@ -151,6 +207,9 @@ std::vector<SubFolder> loadSubFolders(libpff_file_t* file, libpff_item_t* folder
         if (const auto kind = acceptFolder(facts)) {
             sub.kind = *kind;
             result.push_back(std::move(sub));
+        } else if (leftOut) {
+            if (std::optional<QString> reason = leftOutReason(facts))
+                leftOut->push_back({*facts.name, messageCount(sub.item.get()), *std::move(reason)});
         }
     }
     return result;

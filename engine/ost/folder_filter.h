@@ -28,6 +28,25 @@ std::optional<SubFolderKind> acceptFolder(const FolderFacts& facts);
 // What acceptFolder looks at, read from a folder item.
 FolderFacts readFolderFacts(libpff_item_t* folder);
 
+// A folder left out on purpose, for the kind of items it holds: named to the
+// user with its item count, neither an error nor a warning.
+struct LeftOutFolder {
+    QString name;
+    int items = 0;
+    QString reason;  // "task folders are not taken"
+};
+
+// Why acceptFolder leaves the folder out, when that is for the kind of items
+// it holds (tasks, notes, journal entries, hidden contacts...); nullopt for a
+// folder it takes, and for Outlook's internal folders, which hold nothing of
+// the user's.
+std::optional<QString> leftOutReason(const FolderFacts& facts);
+
+// "2 items not converted: task folders are not taken", and the same after the
+// folder's path ("Tasks: 2 items...").
+QString leftOutWords(const LeftOutFolder& folder);
+QString leftOutText(const QString& path, const LeftOutFolder& folder);
+
 struct SubFolder {
     PffItemPtr item;
     SubFolderKind kind;
@@ -40,7 +59,9 @@ struct SubFolder {
 // folder whose own properties cannot be read is still a folder of the
 // source: it is kept under the name its parent's folder list gives it, else
 // under a stand-in name, and its damage says so (search folders aside,
-// which only point at messages held elsewhere).
-std::vector<SubFolder> loadSubFolders(libpff_file_t* file, libpff_item_t* folder, QString* error);
+// which only point at messages held elsewhere). The folders left out for
+// what they hold go to *leftOut, when given.
+std::vector<SubFolder> loadSubFolders(libpff_file_t* file, libpff_item_t* folder, QString* error,
+                                      std::vector<LeftOutFolder>* leftOut = nullptr);
 
 }  // namespace engine

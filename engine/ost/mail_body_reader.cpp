@@ -1,6 +1,7 @@
 #include "engine/ost/mail_body_reader.h"
 
 #include "engine/body/code_page.h"
+#include "engine/body/ansi_code_page.h"
 #include "engine/ost/pff_handles.h"
 #include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/property_tags.h"
@@ -53,7 +54,13 @@ body::RawMailBody ReadRawMailBody(libpff_item_t* item)
     raw.html = readBody(item, libpff_message_get_html_body_size, libpff_message_get_html_body);
     raw.rtf = readBody(item, libpff_message_get_rtf_body_size, libpff_message_get_rtf_body);
     raw.internetCodePage = readCodePage(item, mapi::PidTagInternetCodepage.id);
-    raw.messageCodePage = readCodePage(item, mapi::PidTagMessageCodepage.id);
+    auto declared = [item](std::uint32_t tag) -> std::optional<std::uint32_t> {
+        const int value = readCodePage(item, tag);
+        return value != 0 ? std::optional<std::uint32_t>(value) : std::nullopt;
+    };
+    raw.messageCodePage = string8CodePage({declared(mapi::PidTagMessageCodepage.id),
+                                           declared(kMessageLocaleIdTag),
+                                           declared(mapi::PidTagInternetCodepage.id)});
     return raw;
 }
 

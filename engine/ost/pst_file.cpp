@@ -1,5 +1,8 @@
 #include "engine/ost/pst_file.h"
 
+#include "engine/body/ansi_code_page.h"
+#include "engine/body/charset_detect.h"
+#include "engine/body/code_page.h"
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/message_store.h"
@@ -10,8 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 namespace engine {
 
@@ -20,41 +25,78 @@ namespace {
 constexpr uint8_t kContentTypeOst = LIBPFF_FILE_CONTENT_TYPE_OST;
 constexpr uint8_t kFileType32Bit = LIBPFF_FILE_TYPE_32BIT;
 
-// How deep the search for a mail that declares a code page goes: the default
-// folders lie two levels below the root.
+// How much of the tree the search for the store's code page reads: the
+// default folders lie two levels below the root, and a few hundred items
+// show what the store's items declare.
 constexpr int kCodePageSearchDepth = 4;
+constexpr int kCodePageItemsPerFolder = 32;
+constexpr int kCodePageItems = 512;
 
-// The code page the first mail of the tree declares (its first mail per
-// folder, depth first); 0 when none does.
-int firstDeclaredCodePage(libpff_item_t* folder, int depth)
-{
-    ErrorSlot error;
-    int messages = 0;
-    if (libpff_folder_get_number_of_sub_messages(folder, &messages, error.out()) == 1 && messages > 0) {
-        libpff_item_t* message = nullptr;
-        if (libpff_folder_get_sub_message(folder, 0, &message, error.out()) == 1) {
+// What the items of a store declare about their 8-bit strings, and the bytes
+// of 8-bit names that declare nothing, for detection.
+struct CodePageSurvey {
+    std::map<int, int> declared;  // code page -> items that declare it
+    int items = 0;
+    QByteArray undeclaredText;
+
+    void addText(libpff_item_t* item, std::uint32_t tag)
+    {
+        if (const std::optional<QByteArray> bytes = readEntryString8(item, 0, tag))
+            if (std::any_of(bytes->begin(), bytes->end(), [](char c) { return (c & 0x80) != 0; }))
+                undeclaredText += *bytes + '\n';
+    }
+
+    void survey(libpff_item_t* folder, int depth)
+    {
+        addText(folder, mapi::PidTagDisplayName.id);
+        ErrorSlot error;
+        int messages = 0;
+        if (libpff_folder_get_number_of_sub_messages(folder, &messages, error.out()) != 1)
+            messages = 0;
+        for (int i = 0; i < std::min(messages, kCodePageItemsPerFolder) && items < kCodePageItems; ++i) {
+            libpff_item_t* message = nullptr;
+            if (libpff_folder_get_sub_message(folder, i, &message, error.out()) != 1) {
+                PffItemDeleter{}(message);
+                continue;
+            }
             PffItemPtr owned(message);
+            ++items;
             if (const int codePage = declaredCodePage(owned.get()))
-                return codePage;
-        } else {
-            PffItemDeleter{}(message);
+                ++declared[codePage];
+            else
+                addText(owned.get(), mapi::PidTagSubject.id);
+        }
+        int folders = 0;
+        if (depth >= kCodePageSearchDepth || libpff_folder_get_number_of_sub_folders(folder, &folders, error.out()) != 1)
+            return;
+        for (int i = 0; i < folders && items < kCodePageItems; ++i) {
+            libpff_item_t* sub = nullptr;
+            if (libpff_folder_get_sub_folder(folder, i, &sub, error.out()) != 1) {
+                PffItemDeleter{}(sub);
+                continue;
+            }
+            PffItemPtr owned(sub);
+            survey(owned.get(), depth + 1);
         }
     }
-    int folders = 0;
-    if (depth >= kCodePageSearchDepth || libpff_folder_get_number_of_sub_folders(folder, &folders, error.out()) != 1)
-        return 0;
-    for (int i = 0; i < folders; ++i) {
-        libpff_item_t* sub = nullptr;
-        if (libpff_folder_get_sub_folder(folder, i, &sub, error.out()) != 1) {
-            PffItemDeleter{}(sub);
-            continue;
-        }
-        PffItemPtr owned(sub);
-        if (const int codePage = firstDeclaredCodePage(owned.get(), depth + 1))
-            return codePage;
+
+    // The code page most items declare; else what ICU finds in the names;
+    // 0 when neither tells.
+    int codePage() const
+    {
+        const auto most = std::max_element(declared.begin(), declared.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (most != declared.end())
+            return most->first;
+        if (undeclaredText.isEmpty())
+            return 0;
+        // A guess that cannot read every name is no guess.
+        const std::optional<int> detected = body::detectCodePage(undeclaredText);
+        const int codePage = detected ? body::ansiCodePageOfFamily(static_cast<std::uint32_t>(*detected)) : 0;
+        const auto decoder = body::CharsetDecoder::forCodePage(codePage);
+        return decoder && decoder->decodeStrict(undeclaredText) ? codePage : 0;
     }
-    return 0;
-}
+};
 
 // libpff builds its tree of the file's items while it opens it; the index
 // keeps that linear in the items. The source reads the file in large pieces.
@@ -123,23 +165,28 @@ void TPSTFile::open()
     // 8-bit strings of an ANSI file are in the code page of the machine that
     // wrote it; Linux has no such system code page, so the file's own
     // declaration decides, before the first name is read. Without one (or
-    // with one libpff cannot decode) the library's Windows-1252 stays.
+    // with one libpff cannot decode) the library's Windows-1252 stays. The
+    // store's values were read in that one: they are read again.
     if (!FIsUnicode)
-        if (const int codePage = storeCodePage(); codePage > 0)
-            setCodepage(codePage);
+        if (const int codePage = storeCodePage(); codePage > 0 && setCodepage(codePage))
+            FStore.reset();
     FRoot = GetStore()->Root();
     checkLength();
 }
 
 int TPSTFile::storeCodePage()
 {
-    // The store's own declaration, else that of the first mail found: items
-    // that declare one are read in theirs, and this one serves the names of
-    // folders and of items that declare none.
-    if (TPSTMessageStore* store = GetStore())
+    // The store's own declaration, else the code page most of its items
+    // declare: items that declare one are read in theirs, and this one serves
+    // the names of folders and of items that declare none.
+    if (TPSTMessageStore* store = GetStore()) {
         for (const std::uint32_t tag : {mapi::PidTagMessageCodepage.id, mapi::PidTagCodePageId.id})
             if (const auto codePage = readEntry32(store->item(), 0, tag); codePage && *codePage > 0)
                 return static_cast<int>(*codePage);
+        if (const auto locale = readEntry32(store->item(), 0, body::kMessageLocaleIdTag))
+            if (const int codePage = body::ansiCodePageOfLocale(*locale))
+                return codePage;
+    }
     ErrorSlot error;
     libpff_item_t* root = nullptr;
     if (libpff_file_get_root_folder(FFile, &root, error.out()) != 1) {
@@ -147,7 +194,9 @@ int TPSTFile::storeCodePage()
         return 0;
     }
     PffItemPtr owned(root);
-    return firstDeclaredCodePage(owned.get(), 0);
+    CodePageSurvey survey;
+    survey.survey(owned.get(), 0);
+    return survey.codePage();
 }
 
 void TPSTFile::checkLength()

@@ -51,7 +51,7 @@ void TPSTFolder::LoadFolders()
         return;
     FFolders.emplace();
     libpff_file_t* file = FStore ? FStore->PST().Handle() : nullptr;
-    std::vector<SubFolder> subs = loadSubFolders(file, fitem.get(), &m_subFoldersError);
+    std::vector<SubFolder> subs = loadSubFolders(file, fitem.get(), &m_subFoldersError, &m_leftOut);
     if (!m_subFoldersError.isEmpty())
         m_lastError = m_subFoldersError;
     for (auto& sub : subs) {

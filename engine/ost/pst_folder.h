@@ -4,6 +4,7 @@
 // message objects one by one, on first access, and keeps each until the
 // caller frees it (TPSTDetailItem::Free or Release) or ClearItems runs.
 
+#include "engine/ost/folder_filter.h"
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/message_store.h"
 #include "engine/ost/pst_item.h"
@@ -55,6 +56,8 @@ public:
     // name its parent's list gives it or a stand-in one, and what it holds
     // is read as far as it can be. Empty for a sound folder.
     const QString& damage() const { return m_damage; }
+    // The sub folders LoadFolders left out for the kind of items they hold.
+    const std::vector<LeftOutFolder>& leftOutFolders() const { return m_leftOut; }
     void PrepareItems();
     // Frees the message objects nobody holds; when all are gone also the slot
     // list, and with reInit the folder's library item is renewed from a clone.
@@ -102,6 +105,7 @@ private:
     // Set when the message list cannot be read: the messages found in the
     // tree instead (messagesInTree), which GetItem reads.
     std::optional<std::vector<int>> m_treeMessages;
+    std::vector<LeftOutFolder> m_leftOut;
 };
 
 class TPSTMailFolder : public TPSTFolder {

@@ -1,6 +1,6 @@
 #include "engine/ost/source_properties.h"
 
-#include "engine/body/code_page.h"
+#include "engine/body/ansi_code_page.h"
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/pff_handles.h"
 #include "platform/mapi_tags/multiple_values.h"
@@ -38,7 +38,7 @@ QString decoded(QByteArrayView bytes, int codePage)
 {
     while (!bytes.isEmpty() && bytes.back() == '\0')
         bytes.chop(1);
-    return body::decodeCodePage(bytes, codePage);
+    return body::decodeString8(bytes, codePage);
 }
 
 // The items of a PtypMultipleString8 value widened; nullopt when its offsets
@@ -151,11 +151,16 @@ rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet, U
 
 int messageCodePage(const rdo::SourceProperties& message, int fallback)
 {
-    const rdo::SourceProperty* p = rdo::findProperty(message, mapi::PidTagMessageCodepage.id);
-    if (!p || p->type != typeCode(PropertyType::Integer32) || p->value.size() < 4)
-        return fallback;
-    const int codePage = int(qFromLittleEndian<quint32>(p->value.constData()));
-    return body::isKnownCodePage(codePage) ? codePage : fallback;
+    auto integer = [&message](std::uint16_t id) -> std::optional<std::uint32_t> {
+        const rdo::SourceProperty* p = rdo::findProperty(message, id);
+        if (!p || p->type != typeCode(PropertyType::Integer32) || p->value.size() < 4)
+            return std::nullopt;
+        return qFromLittleEndian<quint32>(p->value.constData());
+    };
+    const int codePage = body::string8CodePage({integer(mapi::PidTagMessageCodepage.id),
+                                                integer(body::kMessageLocaleIdTag),
+                                                integer(mapi::PidTagInternetCodepage.id)});
+    return codePage != 0 ? codePage : fallback;
 }
 
 void widenStrings(rdo::SourceProperties& properties, int codePage)

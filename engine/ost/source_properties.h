@@ -27,8 +27,8 @@ rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet,
 std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable,
                                                         UnreadableProperties* unreadable = nullptr);
 
-// The code page the message's 8-bit strings are in: its PidTagMessageCodepage,
-// else `fallback`.
+// The code page the message's 8-bit strings are in, from what it declares
+// (its message code page, locale or Internet code page), else `fallback`.
 int messageCodePage(const rdo::SourceProperties& message, int fallback);
 // 8-bit strings (single and multi-valued) as Unicode ones, decoded in the
 // code page: the store they go to holds Unicode strings, and its tables

@@ -4,6 +4,7 @@
 #include "engine/writer/empty_pst.h"
 #include "engine/writer/pst_field_names.h"
 #include "foundation/strings/delimited_text.h"
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/rdo/ole_error.h"
 
 #include <QFile>
@@ -118,6 +119,27 @@ rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, c
     if (source)
         item.carryOver(*source, rdo::SentState::FromSource);
     return item;
+}
+
+// Whether one of the source's attachments is the contact's picture: it is
+// flagged as one, or carries the name Outlook gives the picture.
+bool hasContactPhoto(const rdo::SourceItem& source)
+{
+    for (const rdo::SourceAttachment& a : source.attachments) {
+        const rdo::SourceProperty* flag = rdo::findProperty(a.properties, mapi::PidTagAttachmentContactPhoto.id);
+        if (flag) {
+            if (!flag->value.isEmpty() && flag->value[0] != 0)
+                return true;
+            continue;
+        }
+        const rdo::SourceProperty* name = rdo::findProperty(a.properties, mapi::PidTagAttachLongFilename.id);
+        if (name && !a.embedded
+            && QString::fromUtf16(reinterpret_cast<const char16_t*>(name->value.constData()), name->value.size() / 2)
+                       .compare(QLatin1String("ContactPicture.jpg"), Qt::CaseInsensitive)
+                   == 0)
+            return true;
+    }
+    return false;
 }
 
 // Files by value, attached mails as embedded messages; attaches may be null.
@@ -236,11 +258,15 @@ void TPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact, I
     const rdo::Folder folder = Folder ? *Folder : FStore->defaultFolder(rdo::DefaultFolder::Contacts);
     rdo::Item item(QStringLiteral("IPM.Contact"));
     item.setSent(true);
+    // The source's own picture travels as the attachment it is, unchanged;
+    // the one the text carries is added only where the source has none.
+    const bool sourcePicture = Source && hasContactPhoto(*Source);
     for (const ContactFieldValue& v : ParseContactText(Contact)) {
         if (v.field == TPSTContactField::pcfBirthday) {
             item.setBirthday(v.birthday);
         } else if (v.field == TPSTContactField::pcfAvatar) {
-            item.setContactPicture(v.picture);
+            if (!sourcePicture)
+                item.setContactPicture(v.picture);
         } else {
             for (const ContactField& f : kContactFields)
                 if (f.field == v.field)

@@ -99,6 +99,11 @@ void TTarvelWizardProcessFrame::Process()
             ConverterFolderProgress(item, cancel);
         };
         FConverter->OnOpenFile = [this](engine::TTarvelConverter&) { ConverterOpenFile(); };
+        // A folder left out by design gets a line of its own among the
+        // converted ones; the current line stays the last folder's.
+        FConverter->OnFolderLeftOut = [this](engine::TTarvelConverter&, const QString& text) {
+            new QListWidgetItem(text, m_view);
+        };
         FConverter->OnMapiError = [this](engine::TTarvelConverter&) { ConverterMapiError(); };
     }
     lblReason->hide();

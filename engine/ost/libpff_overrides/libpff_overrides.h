@@ -96,6 +96,10 @@ bool checkedLibpffRelease();
 // false with a release whose internals were not checked.
 bool valueDataMissing(libpff_record_entry_t* entry);
 
+// The code page libpff reads the entry's 8-bit string in (the file's when the
+// entry was read); 0 with a release whose internals were not checked.
+int recordEntryCodePage(libpff_record_entry_t* entry);
+
 // Item tree: while a scope is active on a thread, inserts made on that
 // thread are recorded by descriptor identifier and look-ups from the tree's
 // root are answered from the record. Whatever the record cannot answer

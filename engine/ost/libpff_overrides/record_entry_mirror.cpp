@@ -9,4 +9,9 @@ bool valueDataMissing(libpff_record_entry_t* entry)
     return entry && checkedLibpffRelease() && (mirror(entry)->flags & kRecordEntryDataMissing) != 0;
 }
 
+int recordEntryCodePage(libpff_record_entry_t* entry)
+{
+    return entry && checkedLibpffRelease() ? mirror(entry)->asciiCodepage : 0;
+}
+
 }  // namespace engine

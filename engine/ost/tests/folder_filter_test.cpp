@@ -57,4 +57,37 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(FolderLeftOut, NamesWhatIsLeftOutForWhatItHolds)
+{
+    const struct {
+        const char* label;
+        std::optional<std::uint8_t> itemType;
+        const char* containerClass;
+        std::optional<QString> name;
+        std::optional<QString> reason;
+    } cases[] = {
+        {"tasks", LIBPFF_ITEM_TYPE_TASK, "IPF.Task", kName, QStringLiteral("task folders are not taken")},
+        {"notes by class", std::nullopt, "IPF.StickyNote", kName, QStringLiteral("note folders are not taken")},
+        {"journal by type", LIBPFF_ITEM_TYPE_ACTIVITY, "", kName, QStringLiteral("journal folders are not taken")},
+        {"recipient cache", LIBPFF_ITEM_TYPE_CONTACT, "IPF.Contact.RecipientCache", QStringLiteral("Recipient Cache"),
+         QStringLiteral("hidden contact folders are not taken")},
+        {"other class", std::nullopt, "IPF.Configuration", kName,
+         QStringLiteral("folders of the class IPF.Configuration are not taken")},
+        // Taken folders, and Outlook's internal ones, are not named.
+        {"mail", LIBPFF_ITEM_TYPE_EMAIL, "IPF.Note", kName, std::nullopt},
+        {"contacts", LIBPFF_ITEM_TYPE_CONTACT, "IPF.Contact", kName, std::nullopt},
+        {"sync folder", LIBPFF_ITEM_TYPE_TASK, "IPF.Task", QStringLiteral("MS-OLK-Sync"), std::nullopt},
+        {"empty IPM container", std::nullopt, "", QStringLiteral("IPM_COMMON_VIEWS"), std::nullopt},
+        {"unreadable name", LIBPFF_ITEM_TYPE_TASK, "IPF.Task", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(leftOutReason({c.itemType, QString::fromUtf8(c.containerClass), c.name, 0}), c.reason);
+    }
+    EXPECT_EQ(leftOutText(QStringLiteral("Tasks"), {QStringLiteral("Tasks"), 2, QStringLiteral("task folders are not taken")}),
+              QStringLiteral("Tasks: 2 items not converted: task folders are not taken"));
+    EXPECT_EQ(leftOutText(QStringLiteral("Inbox\\Notes"), {QStringLiteral("Notes"), 1, QStringLiteral("note folders are not taken")}),
+              QStringLiteral("Inbox\\Notes: 1 item not converted: note folders are not taken"));
+}
+
 }  // namespace

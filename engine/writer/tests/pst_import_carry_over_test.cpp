@@ -511,6 +511,38 @@ TEST(CarryOverFaults, ContactsKeepTheirAttachmentsAndAreWrittenAsSent)
     EXPECT_TRUE(a[1].data() == patternBytes(500, 3));
 }
 
+// The contact text carries the picture too; the source's own attachment
+// must not be replaced by one the writer makes of it.
+TEST(CarryOverFaults, AContactsOwnPictureArrivesAsTheSourceHoldsIt)
+{
+    testing_support::TempDir dir;
+    const auto file = dir / "contact.pst";
+    const QByteArray picture = patternBytes(700, 5);
+    {
+        TPSTImport writer(QString::fromStdString(file.string()));
+        AttachmentList attaches;
+        attaches.list.append(std::make_shared<BufferAttachment>("ann.jpg", picture));
+        rdo::SourceItem s;
+        s.properties = {text(0x001A, "IPM.Contact")};
+        rdo::SourceAttachment photo;
+        photo.properties = {text(0x3707, "ann.jpg"), text(0x3001, "Ann's photo"),
+                            tagged(0x7FFF, 0x000B, QByteArray(1, '\x01'))};
+        s.attachments.push_back(photo);
+        writer.AddContact(nullptr, "DisplayName=Ann\r\nAvatar=" + QString::fromLatin1(picture.toBase64()) + "\r\n",
+                          &attaches, &s);
+        writer.Close();
+    }
+    EXPECT_EQ(readerFailures(file), "");
+    const auto messages = PstReadback(file).messages({kTop, "Contacts"});
+    ASSERT_EQ(messages.size(), 1u);
+    const auto a = messages[0].attachments();
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].text(0x3707), "ann.jpg");
+    EXPECT_EQ(a[0].text(0x3001), "Ann's photo");
+    EXPECT_EQ(a[0].boolean(0x7FFF), true);
+    EXPECT_TRUE(a[0].data() == picture);
+}
+
 TEST(CarryOverFaults, TheStoreIsNamedAsTheDestination)
 {
     testing_support::TempDir dir;
