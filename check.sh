@@ -2,21 +2,38 @@
 # Installs what is missing, builds everything (warnings are errors, with
 # AddressSanitizer and UBSan) and runs all tests. Arguments go to ctest
 # (for example -L data, -LE scale, -R engine).
+#   ./check.sh --quick [ctest args]   only the unit tests: not those of the real
+#                                     Outlook files (label data) nor the large
+#                                     stores (label scale)
 set -euo pipefail
 cd "$(dirname "$0")"
+selection=()
+if [ "${1:-}" = "--quick" ]; then
+  shift
+  selection=(-LE 'data|scale')
+fi
 ./scripts/setup.sh --tests
 build="${TARVEL_CHECK_BUILD:-build/check}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_WERROR=ON -DTARVEL_SANITIZE=ON \
   -DTARVEL_BUILD_TESTS=ON -DTARVEL_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+# Leak detection is off for now. With it on, every suite passes but the window
+# tests: Qt keeps a few blocks for the process's life (testing/lsan.supp names
+# them), and the test of an error thrown in an event handler leaks Qt's copy
+# of the mouse event, because the exception crosses QApplication::notify,
+# which Qt builds without exceptions. LeakSanitizer's fast unwinder stops at
+# Qt's frames (no frame pointers), so those blocks cannot be matched by
+# function without fast_unwind_on_malloc=0, which slows every allocation.
+# ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 ./check.sh -L gui shows them.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/testing/lsan.supp}"
 
 # Tests write only to temporary folders: anything new in the source tree after
 # the run is a test that wrote where it should not.
 untracked() { git status --porcelain --untracked-files=all 2>/dev/null | grep '^??' || true; }
 before="$(untracked)"
 status=0
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "${selection[@]}" "$@" || status=$?
 left="$(comm -13 <(echo "$before") <(untracked))"
 if [ -n "$left" ]; then
   echo "check: the test run left files in the source tree:" >&2

@@ -11,11 +11,12 @@ namespace bench {
 struct ProcessRun {
     int status = -1;  // -1: not started, or ended by a signal
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time: what a busy machine does not blur
     double peakMiB = 0;
 };
 
-// Runs argv with its output thrown away; the status, the wall time and the
-// child's peak resident set (wait4).
+// Runs argv with its output thrown away; the status, the wall time, the
+// child's CPU time and its peak resident set (wait4).
 ProcessRun runMeasured(const std::vector<std::string>& argv);
 
 // $TMPDIR/tarvel-bench, made when missing.

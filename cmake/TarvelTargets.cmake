@@ -58,7 +58,9 @@ function(_tarvel_collect dir out_sources out_unit out_data out_scale out_support
   set(_tarvel_gui_files "${gui}" PARENT_SCOPE)
 endfunction()
 
-# The window tests: one program, run once per platform and scale.
+# The window tests: one program, run once per platform and scale. Each run
+# takes a minute or two: ctest starts them with the data suites (COST), ahead
+# of the unit suites, until it has recorded the real times.
 function(_tarvel_gui_tests target links gui support)
   if(NOT TARVEL_BUILD_TESTS OR NOT gui)
     return()
@@ -70,16 +72,16 @@ function(_tarvel_gui_tests target links gui support)
   set(run_dir "${PROJECT_BINARY_DIR}/test-runs/${exe}")
   file(MAKE_DIRECTORY "${run_dir}")
   add_test(NAME ${exe}.offscreen COMMAND ${exe} WORKING_DIRECTORY "${run_dir}")
-  set_tests_properties(${exe}.offscreen PROPERTIES LABELS gui TIMEOUT ${TARVEL_TEST_TIMEOUT}
+  set_tests_properties(${exe}.offscreen PROPERTIES LABELS gui TIMEOUT ${TARVEL_TEST_TIMEOUT} COST 50
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEL_SHOTS=${shots}/offscreen-1")
   add_test(NAME ${exe}.offscreen-scale-1.5 COMMAND ${exe} WORKING_DIRECTORY "${run_dir}")
-  set_tests_properties(${exe}.offscreen-scale-1.5 PROPERTIES LABELS gui TIMEOUT ${TARVEL_TEST_TIMEOUT}
+  set_tests_properties(${exe}.offscreen-scale-1.5 PROPERTIES LABELS gui TIMEOUT ${TARVEL_TEST_TIMEOUT} COST 50
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1.5;TARVEL_SHOTS=${shots}/offscreen-1.5")
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
     add_test(NAME ${exe}.xvfb COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${exe}>
       WORKING_DIRECTORY "${run_dir}")
-    set_tests_properties(${exe}.xvfb PROPERTIES LABELS xvfb TIMEOUT ${TARVEL_TEST_TIMEOUT}
+    set_tests_properties(${exe}.xvfb PROPERTIES LABELS xvfb TIMEOUT ${TARVEL_TEST_TIMEOUT} COST 50
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;TARVEL_SHOTS=${shots}/xvfb-1")
   endif()
 endfunction()
@@ -148,6 +150,23 @@ function(_tarvel_tests target links unit data scale support)
       tarvel_add_test(${exe} LABELS ${labels} TIMEOUT ${TARVEL_SCALE_TIMEOUT})
     else()
       tarvel_add_test(${exe} LABELS ${kind})
+    endif()
+  endforeach()
+endfunction()
+
+# tarvel_tests_run(<target> <program>...): the test programs of <target> start
+# these programs of the build (testing_support::builtProgram, readerFailures'
+# pstcheck): linking a test program builds them first, so that its first run,
+# or one of a test program built alone, finds them. Only the link waits for
+# them (a target-level dependency would hold back the test files' compiles
+# too, which on a small machine lengthens the build). A program may be
+# defined in a folder added later.
+function(tarvel_tests_run target)
+  foreach(kind unit data scale gui)
+    if(TARGET ${target}_${kind}_tests)
+      foreach(program IN LISTS ARGN)
+        set_property(TARGET ${target}_${kind}_tests APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
+      endforeach()
     endif()
   endforeach()
 endfunction()

@@ -28,7 +28,12 @@ int main(int argc, char* argv[])
 {
     // A client that goes away mid-reply must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
-    const bool window = hasDisplay() && !startedHidden();
+    // Started hidden, the window exists but is never shown, so it needs no
+    // screen: it lives on the offscreen platform, also without a display.
+    const bool hidden = startedHidden();
+    if (hidden && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool window = hidden || hasDisplay();
     std::unique_ptr<QCoreApplication> application;
     if (window)
         application = std::make_unique<QApplication>(argc, argv);
@@ -43,7 +48,8 @@ int main(int argc, char* argv[])
         QObject::connect(&data, &halvex::TPSTServerData::Log, form.get(), &halvex::TPSTImportServerForm::AddLog);
         QObject::connect(form.get(), &halvex::TPSTImportServerForm::Closed, &data,
                          &halvex::TPSTServerData::ShutdownServer);
-    } else {
+    }
+    if (!window || hidden) {
         QObject::connect(&data, &halvex::TPSTServerData::Log, &data,
                          [](const QString& command, const QString& description, const QString& result, bool failed) {
                              std::fprintf(stderr, "halvex: %s\t%s\t%s%s\n", qPrintable(command),
@@ -61,7 +67,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "halvex: %s\n", e.what());
         return 1;
     }
-    if (form)
+    if (form && !hidden)
         form->show();
     return application->exec();
 }

@@ -125,9 +125,6 @@ engine::TPSTFields ReadFields(const ipc::TStreamStorage& request, const QString&
         case rq::FieldKind::Text:
             fields.Add(name, request.ReadString(wire));
             break;
-        case rq::FieldKind::Bytes:
-            fields.Add(name, request.ReadStream(wire)->readAll());
-            break;
         case rq::FieldKind::Boolean:
             fields.Add(name, request.ReadBoolean(wire));
             break;

@@ -3,6 +3,7 @@
 #include "engine/ipc/request_names.h"
 #include "importserver/server_adapters.h"
 #include "platform/ipc/wire_form.h"
+#include "platform/rdo/ole_error.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -18,18 +19,28 @@ namespace {
 // halvex is the 32-bit program to MAPI.
 constexpr int kServerBits = 32;
 constexpr int kCloseDelayMs = 10;
-// A client that stops in the middle of a request is dropped after this.
+// A client that stops in the middle of a request, or does not take its
+// reply, is dropped after this.
 constexpr int kWithinRequestMs = 30000;
+// A refusal is one small reply, which the socket takes at once.
+constexpr int kRefusalWriteMs = 200;
+
+void readSetting(const char* variable, int& setting)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(variable, &ok);
+    if (ok && value > 0)
+        setting = value;
+}
 
 }  // namespace
 
 TPSTServerData::Settings TPSTServerData::FromEnvironment()
 {
     Settings settings;
-    bool ok = false;
-    const int idle = qEnvironmentVariableIntValue("TARVEL_HALVEX_IDLE_MS", &ok);
-    if (ok && idle > 0)
-        settings.idleMs = idle;
+    readSetting("TARVEL_HALVEX_IDLE_MS", settings.idleMs);
+    readSetting("TARVEL_HALVEX_MESSAGE_MS", settings.messageMs);
+    readSetting("TARVEL_HALVEX_MAX_CONNECTIONS", settings.maxConnections);
     return settings;
 }
 
@@ -59,13 +70,13 @@ bool TPSTServerData::Start()
 void TPSTServerData::ShutdownServer()
 {
     tmrClose.stop();
-    FStop = true;
+    FStop.set();
     if (FAcceptThread.joinable())
         FAcceptThread.join();
     {
         std::lock_guard<std::mutex> lock(FThreadsLock);
-        for (std::thread& t : FConnections)
-            t.join();
+        for (Connection& c : FConnections)
+            c.thread.join();
         FConnections.clear();
     }
     {
@@ -81,10 +92,38 @@ void TPSTServerData::ShutdownServer()
     emit Finished();
 }
 
+std::size_t TPSTServerData::reapConnections()
+{
+    std::lock_guard<std::mutex> lock(FThreadsLock);
+    for (auto it = FConnections.begin(); it != FConnections.end();) {
+        if (it->finished) {
+            it->thread.join();
+            it = FConnections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return FConnections.size();
+}
+
+void TPSTServerData::refuse(ipc::TSocketChannel& channel, const QString& why)
+{
+    emit Log(QStringLiteral("connect"), QString(), why, true);
+    // Sent before any request: the id is empty, as it answers none.
+    ipc::TMessageData reply;
+    reply.Data.WriteString(rq::kError, why);
+    try {
+        ipc::writeMessage(channel, reply, kRefusalWriteMs, &FStop);
+    } catch (const ipc::EChannelError&) {
+        // The peer is gone or does not read: closing is all that is left.
+    }
+}
+
 void TPSTServerData::acceptLoop()
 {
-    while (!FStop) {
-        ipc::TListener::Accepted accepted = FIPCServer->accept(100);
+    while (!FStop.isSet()) {
+        ipc::TListener::Accepted accepted = FIPCServer->accept(1000, &FStop);
+        const std::size_t live = reapConnections();
         if (accepted.refused) {
             emit Log(QStringLiteral("connect"), QString(),
                      QStringLiteral("Refused a connection of user %1").arg(accepted.peerUid), true);
@@ -92,6 +131,11 @@ void TPSTServerData::acceptLoop()
         }
         if (!accepted.channel)
             continue;
+        if (live >= std::size_t(FSettings.maxConnections)) {
+            refuse(*accepted.channel,
+                   QStringLiteral("The import server has too many connections (%1)").arg(FSettings.maxConnections));
+            continue;
+        }
         // A new client counts as activity, so the server does not stop
         // between its connect and its first request.
         QMetaObject::invokeMethod(this, [this] {
@@ -99,18 +143,32 @@ void TPSTServerData::acceptLoop()
                 tmrClose.start();
         });
         std::lock_guard<std::mutex> lock(FThreadsLock);
+        Connection& c = FConnections.emplace_back();
+        c.channel = std::move(accepted.channel);
         const ConnectionId id = FNextConnection++;
-        FConnections.emplace_back(
-            [this, id, channel = std::move(accepted.channel)]() mutable { serve(std::move(channel), id); });
+        ++FLiveConnections;
+        try {
+            c.thread = std::thread([this, &c, id] {
+                serve(c, id);
+                c.finished = true;
+            });
+        } catch (const std::system_error& e) {
+            --FLiveConnections;
+            refuse(*c.channel, QStringLiteral("The import server cannot serve another connection: ") +
+                                   QString::fromStdString(e.what()));
+            FConnections.pop_back();
+        }
     }
 }
 
-void TPSTServerData::serve(std::unique_ptr<ipc::TSocketChannel> channel, ConnectionId id)
+void TPSTServerData::serve(Connection& connection, ConnectionId id)
 {
-    const ipc::TWireLimits limits;
+    ipc::TWireLimits limits;
+    limits.wholeMessageMs = FSettings.messageMs;
+    ipc::TSocketChannel& channel = *connection.channel;
     try {
-        while (!FStop) {
-            ipc::TReadResult in = ipc::readMessage(*channel, limits, ipc::kNoTimeout, kWithinRequestMs, &FStop);
+        for (;;) {
+            ipc::TReadResult in = ipc::readMessage(channel, limits, ipc::kNoTimeout, kWithinRequestMs, &FStop);
             if (in.status == ipc::TReadStatus::End)
                 break;
             ipc::TMessageData reply;
@@ -122,14 +180,15 @@ void TPSTServerData::serve(std::unique_ptr<ipc::TSocketChannel> channel, Connect
                 ExecuteRequest(*in.message, reply, id);
             }
             in.message.reset();
-            ipc::writeMessage(*channel, reply, kWithinRequestMs);
+            ipc::writeMessage(channel, reply, kWithinRequestMs, &FStop);
         }
     } catch (const ipc::EChannelError& e) {
         if (e.code() != ECANCELED && e.code() != EPIPE)
             emit Log(QStringLiteral("disconnect"), QString(), QString::fromStdString(e.what()), true);
     }
-    channel.reset();
+    connection.channel.reset();
     ConnectionEnded(id);
+    --FLiveConnections;
 }
 
 void TPSTServerData::ConnectionEnded(ConnectionId connection)
@@ -190,6 +249,10 @@ void TPSTServerData::ExecuteRequest(const ipc::TMessageData& request, ipc::TMess
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
         reply.Data.WriteString(rq::kError, message);
+        // The client raises a store's error as the writer raised it, so
+        // that a full disk ends its run as it does on the direct road.
+        if (const auto* ole = dynamic_cast<const EOleSysError*>(&e))
+            reply.Data.WriteCardinal(rq::kErrorCode, ole->ErrorCode());
         {
             std::lock_guard<std::mutex> lock(FWriterLock);
             description = FDesc;
@@ -205,14 +268,16 @@ QString TPSTServerData::handle(const QString& command, const ipc::TStreamStorage
     const QString c = command.toLower();
     if (c == rq::kOpenFile)
         return DoOpenFile(data, connection);
-    if (c == rq::kClose) {
+    if (c == rq::kClose)
+        return DoClose(connection, close);
+    if (c == rq::kCommit) {
         std::lock_guard<std::mutex> lock(FWriterLock);
-        // Another program's conversion keeps the server up.
-        if (FPSTImport && FOwner != connection)
-            throw std::runtime_error("The import server is writing a PST for another program");
-        close = true;
-        // The PST is committed now, so that a failing commit reaches the client.
-        closeWriter();
+        writerOf(connection).Commit();
+        return rq::kOk;
+    }
+    if (c == rq::kStoreName) {
+        std::lock_guard<std::mutex> lock(FWriterLock);
+        writerOf(connection).NameNewStore(data.ReadString(rq::kName));
         return rq::kOk;
     }
     if (c == rq::kAddFolder)
@@ -226,6 +291,24 @@ QString TPSTServerData::handle(const QString& command, const ipc::TStreamStorage
     if (c == rq::kAlive)
         return rq::kOk;
     throw std::runtime_error(("Unknown request: " + command).toStdString());
+}
+
+QString TPSTServerData::DoClose(ConnectionId connection, bool& close)
+{
+    std::lock_guard<std::mutex> lock(FWriterLock);
+    // Another program's conversion keeps the server up.
+    if (FPSTImport && FOwner != connection)
+        throw std::runtime_error("The import server is writing a PST for another program");
+    if (FPSTImport) {
+        close = true;
+        // The PST is committed now, so that a failing commit reaches the client.
+        closeWriter();
+    } else {
+        // A client without a PST is done with the server; others that are
+        // connected may not be.
+        close = FLiveConnections == 1;
+    }
+    return rq::kOk;
 }
 
 engine::TPSTImport& TPSTServerData::writerOf(ConnectionId connection)

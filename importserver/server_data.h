@@ -2,16 +2,24 @@
 // The import server's core: it listens on the socket of "Halvex.exe",
 // performs each request on its PST writer and stops after an idle time (60
 // seconds unless TARVEL_HALVEX_IDLE_MS says otherwise), or 10 ms after
-// "close".
+// "close", whatever its connections are doing then.
 //
 // One program converts at a time: the connection whose "openfile" opened the
 // PST owns it until it sends "close" or goes away, and then the PST is
 // committed and closed. Requests of other connections that need the PST are
-// refused meanwhile. Folder ids from a request name only folders this server
-// handed out for the PST that is open.
+// refused meanwhile, and so is their "close"; a "close" from a connection
+// without the PST ends the server only when no other connection is there.
+// Folder ids from a request name only folders this server handed out for
+// the PST that is open.
+//
+// No peer can exhaust it: each connection has a thread, given back when the
+// connection ends; beyond maxConnections live ones a further connection is
+// told so in a reply and closed; a request must arrive whole within
+// messageMs of its first byte (longer in proportion to its size).
 
 #include "engine/writer/pst_import.h"
 #include "platform/ipc/message_data.h"
+#include "platform/ipc/stop_signal.h"
 
 #include <QHash>
 #include <QObject>
@@ -36,8 +44,11 @@ public:
     struct Settings {
         QString serverName = QStringLiteral("Halvex.exe");
         int idleMs = 60000;
+        int messageMs = 5000;
+        int maxConnections = 64;
     };
-    // The settings of this run: the idle time from TARVEL_HALVEX_IDLE_MS when set.
+    // The settings of this run; tests shorten them with TARVEL_HALVEX_IDLE_MS,
+    // TARVEL_HALVEX_MESSAGE_MS and TARVEL_HALVEX_MAX_CONNECTIONS.
     static Settings FromEnvironment();
 
     explicit TPSTServerData(Settings settings);
@@ -63,8 +74,17 @@ signals:
     void Finished();
 
 private:
+    struct Connection {
+        std::unique_ptr<ipc::TSocketChannel> channel;
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
     void acceptLoop();
-    void serve(std::unique_ptr<ipc::TSocketChannel> channel, ConnectionId id);
+    // Joins the threads of connections that ended; returns how many live.
+    std::size_t reapConnections();
+    // Tells the peer why it is not served, and closes the connection.
+    void refuse(ipc::TSocketChannel& channel, const QString& why);
+    void serve(Connection& connection, ConnectionId id);
     void requestStarted();
     void requestEnded(bool close);
     QString handle(const QString& command, const ipc::TStreamStorage& data, ConnectionId connection, bool& close);
@@ -77,16 +97,18 @@ private:
     QString DoAddMail(const ipc::TStreamStorage& data, ConnectionId connection);
     QString DoAddContact(const ipc::TStreamStorage& data, ConnectionId connection);
     QString DoAddAppointment(const ipc::TStreamStorage& data, ConnectionId connection);
+    QString DoClose(ConnectionId connection, bool& close);
     void closeWriter();
 
     Settings FSettings;
     QTimer tmrClose;
     int FActiveRequests = 0;  // on the window's thread
     std::unique_ptr<ipc::TListener> FIPCServer;
-    std::atomic<bool> FStop{false};
+    ipc::TStopSignal FStop;
     std::thread FAcceptThread;
     std::mutex FThreadsLock;
-    std::list<std::thread> FConnections;
+    std::list<Connection> FConnections;  // on the accept thread, and at shutdown
+    std::atomic<int> FLiveConnections{0};
     ConnectionId FNextConnection = 1;
 
     std::mutex FWriterLock;  // the writer and everything below

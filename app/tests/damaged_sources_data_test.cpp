@@ -5,6 +5,7 @@
 #include "app/tests/store_folders.h"
 #include "testing/test_data.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,7 @@ struct Case {
     int status;
     const char* logged;        // a line of the run's output holds this
     const char* failedFolder;  // the folder an error names, and that must not be claimed converted
+    int failedFolderItems = 0;  // at least this many of its items are still converted
 };
 
 fs::path damaged(const char* name, const fs::path&)
@@ -77,17 +81,31 @@ QStringList claimedFolders(const QString& output)
     return folders;
 }
 
+QByteArray bytesOf(const fs::path& file)
+{
+    QFile in(QString::fromStdString(file.string()));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+int itemTotal(const QMap<QString, int>& counts)
+{
+    return std::accumulate(counts.begin(), counts.end(), 0);
+}
+
 }  // namespace
 
 TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
 {
     using namespace std::placeholders;
     const Case cases[] = {
-        {"folder name unreadable", std::bind(damaged, "contacts_folder_unreadable.pst", _1), 8,
-         "error: Personal Folders: The name of sub folder 6 cannot be read; what it holds goes to \"Unnamed folder 6\"",
-         ""},
+        {"folder properties unreadable", std::bind(damaged, "contacts_folder_unreadable.pst", _1), 8,
+         "error: Contacts: The properties of the folder cannot be read", "Contacts", 2},
         {"sub folders of the top unreadable", std::bind(damaged, "root_subfolders_unreadable.pst", _1), 10,
          "The sub folders cannot be read", ""},
+        {"block-index leaf page of a folder zeroed", std::bind(damaged, "sent_items_index_page_zeroed.pst", _1), 8,
+         "error: Sent Items: The properties of the folder cannot be read", "Sent Items", 30},
+        {"bits flipped in a block-index page", std::bind(damaged, "sent_items_index_bits_flipped.pst", _1), 8,
+         "error: Sent Items: The properties of the folder cannot be read", "Sent Items", 20},
         {"cut short, a folder's list lost", std::bind(damaged, "truncated_at_0x21348d.pst", _1), 8,
          "The file is damaged: it holds 2176141 of the 2302976 bytes its header gives", "Deleted Items"},
         {"cut short in free space", cutInItsFreeTail, 9, "The file is damaged", ""},
@@ -113,6 +131,11 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
             const QString named = QStringLiteral("warning: %1: The file is damaged").arg(QString::fromStdString(source.string()));
             EXPECT_TRUE(text.contains(named)) << "the warning names the file\n" << output;
         }
+        if (c.status == 10) {
+            // Nothing converted: the PST the run made would look converted.
+            EXPECT_FALSE(fs::exists(destination)) << output;
+            continue;
+        }
         ASSERT_TRUE(fs::exists(destination)) << output;
         EXPECT_EQ(testing_support::readerFailures(destination), "");
         const QMap<QString, int> written = app_test::folderItemCounts(destination);
@@ -122,11 +145,30 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
                 << folder.toStdString() << " is claimed converted but missing";
         if (*c.failedFolder) {
             const QString failed = QString::fromUtf8(c.failedFolder);
-            EXPECT_TRUE(std::any_of(written.keyBegin(), written.keyEnd(),
-                                    [&](const QString& path) { return path.endsWith(failed); }))
-                << "the folder that could not be read is still created";
+            const auto kept = std::find_if(written.keyValueBegin(), written.keyValueEnd(),
+                                           [&](const auto& folder) { return folder.first.endsWith(failed); });
+            ASSERT_NE(kept, written.keyValueEnd()) << "the folder that could not be read is still created";
+            EXPECT_GE(kept->second, c.failedFolderItems) << "what can be read of it is converted";
         }
     }
+}
+
+// A run that converts nothing into a PST that was there before leaves it as
+// it was; only a PST the run made itself is removed.
+TEST(DamagedSources, NothingConvertedLeavesAnExistingPstAsItWas)
+{
+    const fs::path source = damagedFile("root_subfolders_unreadable.pst");
+    const fs::path existing = testing_support::requireSharedFile("aranetic_unsent_email.pst");
+    ASSERT_FALSE(source.empty() || existing.empty());
+    testing_support::TempDir dir;
+    const fs::path destination = dir / "existing.pst";
+    fs::copy_file(existing, destination);
+    fs::permissions(destination, fs::perms::owner_write, fs::perm_options::add);
+    std::string output;
+    EXPECT_EQ(runProgram({builtProgram("tarvel").string(), source.string(), destination.string()}, &output), 10)
+        << output;
+    ASSERT_TRUE(fs::exists(destination)) << output;
+    EXPECT_TRUE(bytesOf(destination) == bytesOf(existing)) << output;
 }
 
 // A PST whose maps were left invalid by a disk that filled during an
@@ -152,4 +194,59 @@ TEST(DamagedSources, DestinationWithInvalidMapsIsRepairedExactly)
     const QMap<QString, int> after = app_test::folderItemCounts(destination);
     for (auto it = before.begin(); it != before.end(); ++it)
         EXPECT_GE(after.value(it.key()), it.value()) << it.key().toStdString();
+}
+
+// Copies of a real PST, each with one page zeroed or two bits flipped at
+// random: a run that ends 0 has lost no item, and every run leaves a PST the
+// readers accept, or none when nothing was converted.
+TEST(DamagedSources, RandomDamageNeverEndsWellWithItemsLost)
+{
+    const fs::path original = testing_support::requireSharedFile("enron_slinger_r.pst");
+    ASSERT_FALSE(original.empty());
+    const int total = itemTotal(app_test::folderItemCounts(original));
+    ASSERT_GT(total, 0);
+    constexpr std::uintmax_t kPage = 512;
+    constexpr std::uintmax_t kHeaderPages = 0x4400 / kPage;  // the header and the first maps
+    const std::uintmax_t pages = fs::file_size(original) / kPage;
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 6; ++round) {
+        testing_support::TempDir dir;
+        const fs::path source = dir / "damaged.pst";
+        fs::copy_file(original, source);
+        fs::permissions(source, fs::perms::owner_write, fs::perm_options::add);
+        std::string damage;
+        {
+            std::fstream file(source, std::ios::binary | std::ios::in | std::ios::out);
+            const std::uintmax_t page = kHeaderPages + random() % (pages - kHeaderPages);
+            if (round % 2 == 0) {
+                file.seekp(static_cast<std::streamoff>(page * kPage));
+                const std::string zeros(kPage, '\0');
+                file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+                damage = "page " + std::to_string(page) + " zeroed";
+            } else {
+                for (int flip = 0; flip < 2; ++flip) {
+                    const std::uintmax_t at = page * kPage + random() % kPage;
+                    file.seekg(static_cast<std::streamoff>(at));
+                    const int byte = file.get();
+                    file.seekp(static_cast<std::streamoff>(at));
+                    file.put(static_cast<char>(byte ^ (1 << (random() % 8))));
+                    damage += "bit flipped at " + std::to_string(at) + " ";
+                }
+            }
+        }
+        SCOPED_TRACE(damage);
+        const fs::path destination = dir / "out.pst";
+        std::string output;
+        const int status =
+            runProgram({builtProgram("tarvel").string(), source.string(), destination.string()}, &output);
+        EXPECT_TRUE(status == 0 || status == 8 || status == 9 || status == 10) << status << "\n" << output;
+        if (!fs::exists(destination)) {
+            EXPECT_EQ(status, 10) << output;
+            continue;
+        }
+        EXPECT_EQ(testing_support::readerFailures(destination), "") << output;
+        if (status == 0) {
+            EXPECT_EQ(itemTotal(app_test::folderItemCounts(destination)), total) << "lost in silence\n" << output;
+        }
+    }
 }

@@ -136,6 +136,7 @@ bool TTarvelConverter::Execute()
         return false;
     FCancel = false;
     FItemErrors = 0;
+    FItemsWritten = 0;
     FConvertedCount = 0;
 
     if (!openOST())
@@ -224,7 +225,14 @@ bool TTarvelConverter::convertInProcess(IPSTWriter& writer)
             ConvertSelected(*folder, pathText);
         }
     }
-    writer.Close();
+    if (FConvertedCount == 0 && FItemsWritten == 0) {
+        // A PST this run made and put nothing into would look converted.
+        if (writer.Discard())
+            properties.AddLog(TLogInfo::liWarning, properties.Destination(),
+                              QStringLiteral("Nothing was converted: the PST made for this run is removed"));
+    } else {
+        writer.Close();
+    }
     return !FCancel;
 }
 
@@ -324,11 +332,18 @@ std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, c
     TTarvelProperties& properties = Properties();
     // Only what is in the file is reported as converted.
     FImport->Commit();
-    if (!folder.messagesError().isEmpty()) {
+    // A folder that could not be read whole is never reported converted,
+    // however many of its items were.
+    bool readWhole = true;
+    for (const QString* damage : {&folder.damage(), &folder.messagesError()}) {
+        if (damage->isEmpty())
+            continue;
         ++FItemErrors;
-        properties.AddLog(TLogInfo::liError, FCurrentFolder, folder.messagesError());
-        return pstFolder;
+        properties.AddLog(TLogInfo::liError, FCurrentFolder, *damage);
+        readWhole = false;
     }
+    if (!readWhole)
+        return pstFolder;
     const int failed = FItemErrors - errorsBefore;
     if (failed == 0) {
         ++FConvertedCount;
@@ -366,6 +381,7 @@ void TTarvelConverter::convertItem(TPSTFolder& folder, int index, const rdo::Fol
             FTask->ConvertMail(*mail, pstFolder);
         else if (auto* contact = dynamic_cast<TPSTContactItem*>(item))
             FTask->ConvertContact(*contact, pstFolder);
+        ++FItemsWritten;
         for (const QString& warning : FTask->Warnings())
             Properties().AddLog(TLogInfo::liWarning, FCurrentFolder,
                                 QStringLiteral("Item %1 (%2): %3").arg(index + 1).arg(itemName(*item), warning));

@@ -81,6 +81,7 @@ private:
     QString FCurrentFolder;
     int FCurrentFolderMessageCount = 0;
     int FItemErrors = 0;
+    int FItemsWritten = 0;  // items handed to the writer without failing
     bool FCancel = false;
 };
 

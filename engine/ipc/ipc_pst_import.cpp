@@ -5,8 +5,11 @@
 #include "foundation/files/special_folders.h"
 #include "foundation/process/process_helpers.h"
 #include "platform/ipc/wire_form.h"
+#include "platform/rdo/ole_error.h"
+#include "platform/system/private_temp_folder.h"
 #include "platform/system/tick_count.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -19,6 +22,11 @@ namespace {
 const QString kConnectError = QStringLiteral("Can not connect to pst import engine");
 // The wait for the rest of a reply once it has begun.
 constexpr int kWithinReplyMs = 30000;
+// How long the "close" of a run that failed may take, commit included.
+constexpr int kQuietCloseMs = 30000;
+// How long a refusal the server sent may take to be read, once our request
+// could not be written.
+constexpr int kRefusalReadMs = 500;
 
 QString engineError(int code)
 {
@@ -33,15 +41,23 @@ TipcPSTImport::TipcPSTImport(const QString& destination, TipcOptions options) : 
     connect();
     auto request = NewRequest(request::kOpenFile);
     // The server resolves the path in its own folder: send it whole.
-    request->Data.WriteString(request::kPst, QFileInfo(destination).absoluteFilePath());
+    FDestination = QFileInfo(destination).absoluteFilePath();
+    FNewStore = !QFileInfo::exists(FDestination);
+    request->Data.WriteString(request::kPst, FDestination);
     try {
-        sendChecked(*request);
-    } catch (const EIPCError&) {
-        // A server that stopped for idleness just as we connected: start
-        // another one, once.
-        FBrokenCode = 0;
-        connect();
-        sendChecked(*request);
+        try {
+            sendChecked(*request);
+        } catch (const EIPCError&) {
+            // A server that stopped for idleness just as we connected: start
+            // another one, once.
+            FBrokenCode = 0;
+            connect();
+            sendChecked(*request);
+        }
+    } catch (const std::exception&) {
+        // The server need not wait out its idle time for a run that ends here.
+        closeQuietly();
+        throw;
     }
     FAliveTask = std::thread([this] { keepAlive(); });
 }
@@ -55,6 +71,8 @@ TipcPSTImport::~TipcPSTImport()
     FAliveWake.notify_all();
     if (FAliveTask.joinable())
         FAliveTask.join();
+    // A walk that an exception ended never reached Close.
+    closeQuietly();
     std::lock_guard<std::mutex> lock(FLock);
     if (FIPCClient) {
         try {
@@ -77,7 +95,16 @@ void TipcPSTImport::connect()
     }
     const QString program =
         FOptions.serverProgram.isEmpty() ? foundation::GetAppPath() + QStringLiteral("halvex") : FOptions.serverProgram;
-    foundation::RunProcess(program, {}, QString(), foundation::ShowCommand::Hidden, false);
+    // Where our private folder is a fresh one of this process (another user
+    // took the usual name), the server must use it too: our socket is there.
+    QString folder;
+    try {
+        folder = sys::privateTempFolder();
+    } catch (const std::system_error& e) {
+        throw EIPCError(kConnectError.toStdString() + ": " + e.what());
+    }
+    foundation::RunProcess(program, {}, QString(), foundation::ShowCommand::Hidden, false,
+                           {QString::fromLatin1(sys::kPrivateTempVariable) + QLatin1Char('=') + folder});
     const std::uint64_t started = sys::tickCount64();
     while (!FIPCClient && sys::tickCount64() - started < std::uint64_t(FOptions.startTimeoutMs)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -126,23 +153,46 @@ std::unique_ptr<ipc::TMessageData> TipcPSTImport::NewRequest(const QString& comm
     return message;
 }
 
-TipcPSTImport::Reply TipcPSTImport::SendRequest(const ipc::TMessageData& request)
+TipcPSTImport::Reply TipcPSTImport::SendRequest(const ipc::TMessageData& request, int replyTimeoutMs)
 {
     std::lock_guard<std::mutex> lock(FLock);
     if (FBrokenCode != 0 || !FIPCClient)
         throw EIPCError(engineError(FBrokenCode ? FBrokenCode : EPIPE).toStdString());
+    QString refusal;
     try {
-        ipc::writeMessage(*FIPCClient, request, kWithinReplyMs);
-        ipc::TReadResult reply = ipc::readMessage(*FIPCClient, ipc::TWireLimits{}, FOptions.replyTimeoutMs,
-                                                  kWithinReplyMs);
+        try {
+            ipc::writeMessage(*FIPCClient, request, kWithinReplyMs);
+        } catch (const ipc::EChannelError&) {
+            // A server that refused the connection said why before it closed it.
+            try {
+                ipc::TReadResult early =
+                    ipc::readMessage(*FIPCClient, ipc::TWireLimits{}, kRefusalReadMs, kWithinReplyMs);
+                if (early.status == ipc::TReadStatus::Message && early.message->ID.isEmpty())
+                    refusal = early.message->Data.ReadString(request::kError);
+            } catch (const ipc::EChannelError&) {
+                // Nothing was said: the write's own failure is the one to report.
+            }
+            throw;
+        }
+        ipc::TReadResult reply =
+            ipc::readMessage(*FIPCClient, ipc::TWireLimits{},
+                             replyTimeoutMs == ipc::kNoTimeout ? FOptions.replyTimeoutMs : replyTimeoutMs, kWithinReplyMs);
+        if (reply.status == ipc::TReadStatus::Message && reply.message->ID.isEmpty() && request.ID != reply.message->ID)
+            refusal = reply.message->Data.ReadString(request::kError);
+        if (!refusal.isEmpty())
+            throw ipc::EChannelError(ECONNREFUSED, refusal.toStdString());
         if (reply.status != ipc::TReadStatus::Message || reply.message->ID != request.ID)
             throw ipc::EChannelError(EPROTO, "the server's reply does not answer the request");
-        return {reply.message->Data.ReadString(request::kResult), reply.message->Data.ReadString(request::kError)};
+        const ipc::TStreamStorage& data = reply.message->Data;
+        return {data.ReadString(request::kResult), data.ReadString(request::kError),
+                data.ReadCardinal(request::kErrorCode)};
     } catch (const ipc::EChannelError& e) {
         // Whatever the server sends later can no longer be matched to a
         // request: the connection is closed, and the server frees the PST.
         FBrokenCode = e.code();
         FIPCClient.reset();
+        if (!refusal.isEmpty())
+            throw EIPCError(refusal.toStdString());
         throw EIPCError(engineError(FBrokenCode).toStdString());
     }
 }
@@ -150,11 +200,28 @@ TipcPSTImport::Reply TipcPSTImport::SendRequest(const ipc::TMessageData& request
 QString TipcPSTImport::sendChecked(const ipc::TMessageData& request)
 {
     const Reply reply = SendRequest(request);
+    if (reply.errorCode != 0)
+        throw EOleSysError(reply.error, reply.errorCode);
     if (!reply.error.isEmpty())
         throw std::runtime_error(reply.error.toStdString());
     if (reply.result.isEmpty())
         throw std::runtime_error("the import server gave no result");
     return reply.result;
+}
+
+void TipcPSTImport::closeQuietly()
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FCloseSent || FBrokenCode != 0 || !FIPCClient)
+            return;
+        FCloseSent = true;
+    }
+    try {
+        SendRequest(*NewRequest(request::kClose), kQuietCloseMs);
+    } catch (const std::exception&) {
+        // The run has failed already; its own error is the one to report.
+    }
 }
 
 QString TipcPSTImport::idOf(const rdo::Folder& folder) const
@@ -239,9 +306,37 @@ void TipcPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& 
     sendChecked(*request);
 }
 
+void TipcPSTImport::Commit()
+{
+    sendChecked(*NewRequest(request::kCommit));
+}
+
+void TipcPSTImport::NameNewStore(const QString& Name)
+{
+    auto request = NewRequest(request::kStoreName);
+    request->Data.WriteString(request::kName, Name);
+    sendChecked(*request);
+}
+
 void TipcPSTImport::Close()
 {
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FCloseSent = true;
+    }
     sendChecked(*NewRequest(request::kClose));
+}
+
+bool TipcPSTImport::Discard()
+{
+    Close();
+    if (!FNewStore)
+        return false;
+    if (!QFile::remove(FDestination))
+        throw std::runtime_error(QStringLiteral("The new PST \"%1\" holds nothing converted and cannot be removed")
+                                     .arg(FDestination)
+                                     .toStdString());
+    return true;
 }
 
 std::function<std::unique_ptr<IPSTWriter>(const QString& destination)> ImportServerWriterFactory()

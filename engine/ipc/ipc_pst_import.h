@@ -11,9 +11,17 @@
 // Failures: a server that cannot be reached raises EIPCError "Can not connect
 // to pst import engine"; a broken, silent or confused connection raises
 // EIPCError "PST engine error " + the system's error code, and so does every
-// later request. The server's refusal of a request raises its text: for an
-// item the converter logs and counts it, for the file or a folder it ends
-// the run.
+// later request; a server without room for the connection raises EIPCError
+// with its reply. The server's refusal of a request raises its text (the
+// user needs to know why a file, a folder or an item was not written): for
+// an item the converter logs and counts it, for the file or a folder it ends
+// the run. A store's write error (a full disk) is raised as the EOleSysError
+// the server's writer raised, so that it ends the run as on the direct road.
+//
+// However the walk ends, also by an exception, the client says "close"
+// before it lets the connection go, so that the server it started stops at
+// once instead of after its idle time; Commit (the converter's, before it
+// reports a folder converted) has the server make what was sent durable.
 
 #include "engine/writer/pst_import.h"
 #include "engine/writer/writer_lost.h"
@@ -63,17 +71,25 @@ public:
                     const rdo::SourceItem* Source) override;
     void AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fields, const TPSTRecipients& Recipients,
                         IPSTAttaches* Attaches, const rdo::SourceItem* Source) override;
+    // "commit": raises when the server cannot make the PST durable.
+    void Commit() override;
+    void NameNewStore(const QString& Name) override;
     // "close": the server commits the PST; a failed commit raises its text.
     void Close() override;
+    // "close", then the PST is removed here when the server made it for
+    // this run: the server keeps no state of a closed file to decide it.
+    bool Discard() override;
 
     struct Reply {
         QString result;
         QString error;
+        std::uint32_t errorCode = 0;  // the store's error code, when the server gave one
     };
     // A request of command with "command" already written; the exchange is
     // atomic against the keep-alive task.
     std::unique_ptr<ipc::TMessageData> NewRequest(const QString& command);
-    Reply SendRequest(const ipc::TMessageData& request);
+    // replyTimeoutMs: kNoTimeout for the options' bound.
+    Reply SendRequest(const ipc::TMessageData& request, int replyTimeoutMs = -1);
 
 private:
     void connect();
@@ -83,17 +99,22 @@ private:
     void writeFolder(ipc::TStreamStorage& data, const rdo::Folder* folder) const;
     // Sends and raises the server's error text.
     QString sendChecked(const ipc::TMessageData& request);
+    // "close" once, when the connection still stands; reports nothing.
+    void closeQuietly();
 
     TipcOptions FOptions;
     std::unique_ptr<ipc::TSocketChannel> FIPCClient;
     std::mutex FLock;  // one exchange at a time on FIPCClient
     int FBrokenCode = 0;
+    bool FCloseSent = false;
     std::int64_t FLastId = 0;
     std::thread FAliveTask;
     std::mutex FAliveMutex;
     std::condition_variable FAliveWake;
     bool FAliveTerminate = false;
     std::vector<QString> FFolderIds;  // by the handle in rdo::Folder; 0 is the store's root
+    QString FDestination;             // absolute, as the server was given it
+    bool FNewStore = false;           // no file was there when the server was asked to open it
 };
 
 // The server road's writer factory for the converter.

@@ -6,8 +6,9 @@
 
 namespace engine::request {
 
-// Bytes: the RTF, which travels as the bytes read from the source.
-enum class FieldKind { Text, Bytes, Boolean, DateTime };
+// The RTF bodies are text values: each byte of the RTF read from the source
+// one character (Latin-1), so every byte comes back as it was.
+enum class FieldKind { Text, Boolean, DateTime };
 
 struct FieldName {
     const char* field;  // the writer's field name
@@ -19,7 +20,7 @@ struct FieldName {
 };
 
 inline constexpr FieldName kMailFields[] = {
-    {"RTF", "fields:rtf", FieldKind::Bytes, true},
+    {"RTF", "fields:rtf", FieldKind::Text, true},
     {"read", "fields:read", FieldKind::Boolean, false},
     {"received", "fields:received", FieldKind::DateTime, false},
 };
@@ -28,7 +29,7 @@ inline constexpr FieldName kAppointmentFields[] = {
     {"subject", "fields:subject", FieldKind::Text, true},
     {"textbody", "fields:textbody", FieldKind::Text, true},
     {"htmlbody", "fields:htmlbody", FieldKind::Text, true},
-    {"rtfbody", "fields:rtfbody", FieldKind::Bytes, true},
+    {"rtfbody", "fields:rtfbody", FieldKind::Text, true},
     {"start", "fields:start", FieldKind::DateTime, true},
     {"end", "fields:end", FieldKind::DateTime, true},
     {"location", "fields:location", FieldKind::Text, true},

@@ -19,6 +19,15 @@
 //                    "source" (stream): the source item's properties, its
 //                    recipient rows and attachments' properties at every
 //                    depth, in their serialized form
+// Two further commands of the converter's writer, each answered "ok":
+//   "commit":        makes what was added durable, before the converter
+//                    reports a folder converted
+//   "storename":     "name" (text): the source store's name for a store
+//                    the server made
+// A reply with an "error" may carry "errorcode" (cardinal): the store's
+// error code, so that the client raises the writer's error as it was. A
+// reply with an empty id and an "error", sent before any request, refuses
+// the connection.
 
 #include <QString>
 
@@ -31,10 +40,13 @@ inline const QString kAddMail = QStringLiteral("addmail");
 inline const QString kAddContact = QStringLiteral("addcontact");
 inline const QString kAddAppointment = QStringLiteral("addappointment");
 inline const QString kAlive = QStringLiteral("alive");
+inline const QString kCommit = QStringLiteral("commit");
+inline const QString kStoreName = QStringLiteral("storename");
 
 inline const QString kCommand = QStringLiteral("command");
 inline const QString kResult = QStringLiteral("result");
 inline const QString kError = QStringLiteral("error");
+inline const QString kErrorCode = QStringLiteral("errorcode");
 inline const QString kOk = QStringLiteral("ok");
 
 inline const QString kPst = QStringLiteral("pst");

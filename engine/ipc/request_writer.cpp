@@ -41,10 +41,10 @@ void WriteFields(ipc::TStreamStorage& data, const QString& prefix, const TPSTFie
         const QString wire = prefix + QString::fromLatin1(f.wire);
         switch (f.kind) {
         case FieldKind::Text:
-            data.WriteString(wire, value.toString());
-            break;
-        case FieldKind::Bytes:
-            data.WriteStream(wire, value.toByteArray());
+            // Bytes (an RTF body) one character each: QVariant would read
+            // them as UTF-8 and lose what is not.
+            data.WriteString(wire, value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray())
+                                                                           : value.toString());
             break;
         case FieldKind::Boolean:
             data.WriteBoolean(wire, value.toBool());

@@ -1,6 +1,7 @@
 #include "engine/ost/folder_filter.h"
 
 #include "engine/ost/entry_readers.h"
+#include "engine/ost/hierarchy_row.h"
 #include "engine/ost/pff_error_text.h"
 #include "platform/mapi_tags/property_tags.h"
 
@@ -23,11 +24,6 @@ int countOf(libpff_item_t* folder, int (*get)(libpff_item_t*, int*, libpff_error
 int subFolderCount(libpff_item_t* folder)
 {
     return countOf(folder, libpff_folder_get_number_of_sub_folders);
-}
-
-int messageCount(libpff_item_t* folder)
-{
-    return countOf(folder, libpff_folder_get_number_of_sub_messages);
 }
 
 bool acceptedItemType(std::uint8_t type)
@@ -79,7 +75,47 @@ FolderFacts readFolderFacts(libpff_item_t* folder)
     return facts;
 }
 
-std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error)
+namespace {
+
+// A sub folder whose own name cannot be read: the name and class its
+// parent's list gives it, else a stand-in name. Sets sub->fallbackName and
+// sub->damage; false for a folder that is rightly left out.
+bool nameUnreadableFolder(libpff_file_t* file, std::uint32_t parentId, int position, FolderFacts& facts,
+                          SubFolder& sub)
+{
+    std::uint32_t id = 0;
+    ErrorSlot error;
+    if (libpff_item_get_identifier(sub.item.get(), &id, error.out()) != 1)
+        id = 0;
+    if (nodeKind(id) == NodeKind::SearchFolder)
+        return false;
+    if (const std::optional<HierarchyRow> row = readHierarchyRow(file, parentId, id); row && !row->name.isEmpty()) {
+        sub.fallbackName = row->name;
+        if (facts.containerClass.isEmpty())
+            facts.containerClass = row->containerClass;
+        sub.damage =
+            QStringLiteral("The properties of the folder cannot be read; its name comes from its parent's folder list");
+    } else {
+        sub.fallbackName = QStringLiteral("Unnamed folder %1").arg(position);
+        sub.damage = QStringLiteral("The name of sub folder %1 cannot be read; what it holds goes to \"%2\"")
+                         .arg(position)
+                         .arg(sub.fallbackName);
+    }
+    facts.name = sub.fallbackName;
+    return true;
+}
+
+void addError(QString* error, const QString& text)
+{
+    // Every sub folder that could not be read is named, not only the last.
+    if (!error->isEmpty())
+        *error += QLatin1String("; ");
+    *error += text;
+}
+
+}  // namespace
+
+std::vector<SubFolder> loadSubFolders(libpff_file_t* file, libpff_item_t* folder, QString* error)
 {
     std::vector<SubFolder> result;
     if (!folder)
@@ -92,29 +128,30 @@ std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error)
             *error += QLatin1String(": ") + why;
         return result;
     }
+    std::uint32_t parentId = 0;
+    if (libpff_item_get_identifier(folder, &parentId, libraryError.out()) != 1)
+        parentId = 0;
     for (int i = 0; i < count; ++i) {
         libpff_item_t* raw = nullptr;
         if (libpff_folder_get_sub_folder(folder, i, &raw, libraryError.out()) != 1) {
             PffItemDeleter{}(raw);
-            *error = QStringLiteral("Sub folder %1 cannot be read").arg(i + 1);
+            QString text = QStringLiteral("Sub folder %1 cannot be read").arg(i + 1);
             if (const QString why = libraryErrorText(libraryError.get()); !why.isEmpty())
-                *error += QLatin1String(": ") + why;
+                text += QLatin1String(": ") + why;
+            addError(error, text);
             continue;
         }
-        PffItemPtr sub(raw);
-        FolderFacts facts = readFolderFacts(sub.get());
-        QString fallbackName;
-        if (!facts.name && entryUnreadable(sub.get(), 0, mapi::PidTagDisplayName.id)
-            && (subFolderCount(sub.get()) > 0 || messageCount(sub.get()) > 0)) {
-            // A damaged name must not take the folder's readable content with it.
-            fallbackName = QStringLiteral("Unnamed folder %1").arg(i + 1);
-            facts.name = fallbackName;
-            *error = QStringLiteral("The name of sub folder %1 cannot be read; what it holds goes to \"%2\"")
-                         .arg(i + 1)
-                         .arg(fallbackName);
+        SubFolder sub{PffItemPtr(raw), SubFolderKind::Mail, QString(), QString()};
+        FolderFacts facts = readFolderFacts(sub.item.get());
+        // A damaged name must not take the folder and its readable content
+        // with it.
+        if (!facts.name && entryUnreadable(sub.item.get(), 0, mapi::PidTagDisplayName.id)
+            && !nameUnreadableFolder(file, parentId, i + 1, facts, sub))
+            continue;
+        if (const auto kind = acceptFolder(facts)) {
+            sub.kind = *kind;
+            result.push_back(std::move(sub));
         }
-        if (const auto kind = acceptFolder(facts))
-            result.push_back({std::move(sub), *kind, fallbackName});
     }
     return result;
 }

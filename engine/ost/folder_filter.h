@@ -32,12 +32,15 @@ struct SubFolder {
     PffItemPtr item;
     SubFolderKind kind;
     QString fallbackName;  // set when its own name cannot be read
+    QString damage;        // why its own properties cannot be read; empty when they can
 };
 
-// The accepted sub folders of a folder item, in the library's order. Why sub
-// folders could not be read, if any, goes to *error. A folder whose name is
-// unreadable but that holds something is kept under a stand-in name (and
-// that is said in *error too).
-std::vector<SubFolder> loadSubFolders(libpff_item_t* folder, QString* error);
+// The accepted sub folders of a folder item of `file`, in the library's
+// order. Why sub folders could not be listed, if any, goes to *error. A
+// folder whose own properties cannot be read is still a folder of the
+// source: it is kept under the name its parent's folder list gives it, else
+// under a stand-in name, and its damage says so (search folders aside,
+// which only point at messages held elsewhere).
+std::vector<SubFolder> loadSubFolders(libpff_file_t* file, libpff_item_t* folder, QString* error);
 
 }  // namespace engine

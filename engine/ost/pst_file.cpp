@@ -57,11 +57,11 @@ int firstDeclaredCodePage(libpff_item_t* folder, int depth)
 }
 
 // libpff builds its tree of the file's items while it opens it; the index
-// keeps that linear in the items.
-bool openIndexed(libpff_file_t* file, const char* path, ErrorSlot& error)
+// keeps that linear in the items. The source reads the file in large pieces.
+bool openIndexed(libpff_file_t* file, const char* path, WindowedFileOpen& source, ErrorSlot& error)
 {
     const ItemTreeIndexScope index;
-    return libpff_file_open(file, path, LIBPFF_OPEN_READ, error.out()) == 1;
+    return source.open(file, path, error.out()) == 1;
 }
 
 void expand(TPSTFolder& folder)
@@ -89,6 +89,7 @@ TPSTFile::~TPSTFile()
         libpff_file_close(FFile, nullptr);
         libpff_file_free(&FFile, nullptr);
     }
+    FSource.reset();
 }
 
 void TPSTFile::open()
@@ -100,7 +101,8 @@ void TPSTFile::open()
     }
     errno = 0;
     const QByteArray path = QFile::encodeName(FFileName);
-    if (!openIndexed(FFile, path.constData(), error)) {
+    FSource = std::make_unique<WindowedFileOpen>();
+    if (!openIndexed(FFile, path.constData(), *FSource, error)) {
         const int systemError = errno;
         QString text = systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError)) : QString();
         if (text.isEmpty()) {
@@ -110,6 +112,7 @@ void TPSTFile::open()
         }
         libpff_file_free(&FFile, nullptr);
         FFile = nullptr;
+        FSource.reset();
         FRoot = std::make_unique<TPSTErrorRootFolder>(FFileName, text);
         return;
     }

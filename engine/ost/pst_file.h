@@ -11,6 +11,7 @@
 #include "engine/ost/mail_body.h"
 
 #include "engine/ost/libpff_api.h"
+#include "engine/ost/libpff_overrides/windowed_file_io.h"
 
 #include <QRecursiveMutex>
 #include <QString>
@@ -65,6 +66,8 @@ private:
     void checkLength();
 
     libpff_file_t* FFile = nullptr;
+    // How libpff reads the file; outlives the file handle's close.
+    std::unique_ptr<WindowedFileOpen> FSource;
     std::unique_ptr<TPSTMessageStore> FStore;
     std::unique_ptr<TPSTRootFolder> FRoot;
     QString FFileName;

@@ -3,9 +3,11 @@
 #include "engine/ost/contact_item.h"
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/folder_filter.h"
+#include "engine/ost/hierarchy_row.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pff_error_text.h"
 #include "engine/ost/pst_error.h"
+#include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/property_tags.h"
 
 #include <QFileInfo>
@@ -48,7 +50,8 @@ void TPSTFolder::LoadFolders()
     if (FFolders)
         return;
     FFolders.emplace();
-    std::vector<SubFolder> subs = loadSubFolders(fitem.get(), &m_subFoldersError);
+    libpff_file_t* file = FStore ? FStore->PST().Handle() : nullptr;
+    std::vector<SubFolder> subs = loadSubFolders(file, fitem.get(), &m_subFoldersError);
     if (!m_subFoldersError.isEmpty())
         m_lastError = m_subFoldersError;
     for (auto& sub : subs) {
@@ -65,6 +68,7 @@ void TPSTFolder::LoadFolders()
             break;
         }
         folder->m_fallbackName = sub.fallbackName;
+        folder->m_damage = sub.damage;
         FFolders->push_back(std::move(folder));
     }
 }
@@ -101,6 +105,14 @@ int TPSTFolder::ItemCount()
             m_messagesError = QStringLiteral("The messages of folder \"%1\" cannot be counted").arg(Name());
             if (const QString why = libraryErrorText(countError.get()); !why.isEmpty())
                 m_messagesError += QLatin1String(": ") + why;
+            // The list is lost, not the messages: each still hangs below the
+            // folder in the file's tree of nodes.
+            std::vector<int> found = messagesInTree(clone.get());
+            if (!found.empty()) {
+                count = static_cast<int>(found.size());
+                m_messagesError += QStringLiteral("; the %1 messages found without it are read").arg(count);
+            }
+            m_treeMessages = std::move(found);
             m_lastError = m_messagesError;
         }
         FCount = count;
@@ -134,8 +146,34 @@ TPSTDetailItem* TPSTFolder::GetItem(int index)
 
 bool TPSTFolder::readSubMessage(int index, libpff_item_t** message, ErrorSlot& error)
 {
+    if (m_treeMessages)
+        return libpff_item_get_sub_item(fitem.get(), (*m_treeMessages)[static_cast<std::size_t>(index)], message,
+                                        error.out())
+            == 1;
     const SubNodeIndex::Scope messageIndex(m_messageIndex);
     return libpff_folder_get_sub_message(fitem.get(), index, message, error.out()) == 1;
+}
+
+std::vector<int> TPSTFolder::messagesInTree(libpff_item_t* folder)
+{
+    std::vector<int> messages;
+    ErrorSlot error;
+    int count = 0;
+    if (libpff_item_get_number_of_sub_items(folder, &count, error.out()) != 1)
+        return messages;
+    for (int i = 0; i < count; ++i) {
+        libpff_item_t* raw = nullptr;
+        if (libpff_item_get_sub_item(folder, i, &raw, error.out()) != 1) {
+            PffItemDeleter{}(raw);
+            continue;
+        }
+        const PffItemPtr sub(raw);
+        std::uint32_t id = 0;
+        // Sub folders hang there too.
+        if (libpff_item_get_identifier(sub.get(), &id, error.out()) == 1 && nodeKind(id) == NodeKind::Message)
+            messages.push_back(i);
+    }
+    return messages;
 }
 
 void TPSTFolder::PrepareItems()

@@ -51,6 +51,10 @@ public:
     // read is still there.
     const QString& subFoldersError() const { return m_subFoldersError; }
     const QString& messagesError() const { return m_messagesError; }
+    // Why the folder's own properties could not be read: it stands under the
+    // name its parent's list gives it or a stand-in one, and what it holds
+    // is read as far as it can be. Empty for a sound folder.
+    const QString& damage() const { return m_damage; }
     void PrepareItems();
     // Frees the message objects nobody holds; when all are gone also the slot
     // list, and with reInit the folder's library item is renewed from a clone.
@@ -75,6 +79,10 @@ protected:
 private:
     // The library's message at that index, found through the folder's index.
     bool readSubMessage(int index, libpff_item_t** message, ErrorSlot& error);
+    // The messages below the folder in the library's tree of the file's
+    // nodes, as positions among its sub items: what is left to read of a
+    // folder whose message list is lost.
+    static std::vector<int> messagesInTree(libpff_item_t* folder);
 
     TPSTMessageStore* FStore;
     PffItemPtr FSrcItem;
@@ -90,6 +98,10 @@ private:
     QString m_subFoldersError;
     QString m_messagesError;
     QString m_fallbackName;  // the name when its own cannot be read
+    QString m_damage;
+    // Set when the message list cannot be read: the messages found in the
+    // tree instead (messagesInTree), which GetItem reads.
+    std::optional<std::vector<int>> m_treeMessages;
 };
 
 class TPSTMailFolder : public TPSTFolder {

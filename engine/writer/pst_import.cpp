@@ -302,4 +302,18 @@ void TPSTImport::Close()
     FStore->close();
 }
 
+bool TPSTImport::Discard()
+{
+    FStore->close();
+    if (!FNewStore)
+        return false;
+    // Removed while the store still holds its lock: another run cannot have
+    // taken the file meanwhile.
+    if (!QFile::remove(FPSTFileName))
+        throw EOleSysError(QStringLiteral("The new PST \"%1\" holds nothing converted and cannot be removed")
+                               .arg(FPSTFileName),
+                           rdo::E_FAIL);
+    return true;
+}
+
 }  // namespace engine

@@ -114,6 +114,15 @@ public:
     // that cannot rename keeps the name it gave (the destination's).
     virtual void NameNewStore(const QString& Name) { (void)Name; }
     virtual void Close() = 0;
+    // Ends the writing as Close does, for a run that converted nothing: a
+    // store this writer made for the run is removed, so that no empty PST
+    // is left as if converted. A store that existed before stays. True
+    // when a store was removed.
+    virtual bool Discard()
+    {
+        Close();
+        return false;
+    }
 };
 
 class TPSTImport final : public IPSTWriter {
@@ -158,6 +167,7 @@ public:
     bool PasswordProtected() override;
     void NameNewStore(const QString& Name) override;
     void Close() override;
+    bool Discard() override;
 
     QString FPSTFileName;
 

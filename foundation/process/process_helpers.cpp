@@ -32,9 +32,9 @@ bool isWebLink(const QString& link)
 }  // namespace
 
 int RunProcess(const QString& executable, const QStringList& parameters, const QString& folder, ShowCommand show,
-               bool wait)
+               bool wait, const QStringList& environment)
 {
-    return sys::runProcess(executable, parameters, folder, show, wait);
+    return sys::runProcess(executable, parameters, folder, show, wait, environment);
 }
 
 int ShellOpen(const QString& file, const QStringList& parameters, const QString& folder, ShowCommand show)

@@ -16,9 +16,10 @@ using sys::ShowCommand;
 // each entry reaches the program as one argument, blanks and quotes
 // included), in `folder` (the caller's when empty). With `wait` returns the
 // program's exit status (2147483647 when it has none); without, 0 at once.
+// environment: "NAME=value" entries the program gets on top of ours.
 // Throws std::system_error when the program cannot be started.
 int RunProcess(const QString& executable, const QStringList& parameters, const QString& folder, ShowCommand show,
-               bool wait);
+               bool wait, const QStringList& environment = {});
 
 // Shell result codes: above 32 is success, as with the Windows shell.
 inline constexpr int kShellOpenOk = 42;

@@ -22,7 +22,7 @@ RuntimeFolder::RuntimeFolder() : env("XDG_RUNTIME_DIR", dir.path().string())
     fs::permissions(dir.path(), fs::perms::owner_all);
 }
 
-pid_t startHalvex(int idleMs, bool hidden)
+pid_t startHalvex(int idleMs, bool hidden, const Environment& environment)
 {
     const std::string program = testing_support::builtProgram("halvex").string();
     const std::string idle = std::to_string(idleMs);
@@ -31,13 +31,16 @@ pid_t startHalvex(int idleMs, bool hidden)
         ::setenv("TARVEL_HALVEX_IDLE_MS", idle.c_str(), 1);
         if (hidden)
             ::setenv("TARVEL_START_HIDDEN", "1", 1);
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return pid;
 }
 
-HalvexProcess::HalvexProcess(int idleMs) : m_pid(startHalvex(idleMs))
+HalvexProcess::HalvexProcess(int idleMs, const Environment& environment)
+    : m_pid(startHalvex(idleMs, true, environment))
 {
     for (int i = 0; i < 200; ++i) {
         try {
@@ -128,15 +131,29 @@ Reply RawClient::sendBytes(const QByteArray& bytes)
     return readReply();
 }
 
-long peakMemoryKiB(pid_t pid)
+namespace {
+
+long statusKiB(pid_t pid, const std::string& key)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
     }
     return -1;
+}
+
+}  // namespace
+
+long peakMemoryKiB(pid_t pid)
+{
+    return statusKiB(pid, "VmHWM:");
+}
+
+long addressSpaceKiB(pid_t pid)
+{
+    return statusKiB(pid, "VmSize:");
 }
 
 std::string readerFailures(const fs::path& pst)

@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -25,10 +28,13 @@ struct RuntimeFolder {
     testing_support::ScopedEnv env;
 };
 
+// Further variables of the server's environment (its bounds for tests).
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 class HalvexProcess {
 public:
     // Starts halvex (hidden) with the idle time given; waits until it listens.
-    explicit HalvexProcess(int idleMs = 60000);
+    explicit HalvexProcess(int idleMs = 60000, const Environment& environment = {});
     ~HalvexProcess();  // kills it when it still runs
     pid_t pid() const { return m_pid; }
     // Waits for the process to end; its exit status, or -1 when it still runs.
@@ -40,7 +46,7 @@ private:
 };
 
 // Starts halvex with these settings without waiting; returns its pid.
-pid_t startHalvex(int idleMs, bool hidden = true);
+pid_t startHalvex(int idleMs, bool hidden = true, const Environment& environment = {});
 
 struct Reply {
     QString result;
@@ -65,6 +71,8 @@ private:
 
 // The peak of the process's resident memory in KiB (VmHWM).
 long peakMemoryKiB(pid_t pid);
+// The process's address space in KiB (VmSize).
+long addressSpaceKiB(pid_t pid);
 
 // Empty when pstcheck --strict and readpst accept the file, else their output.
 std::string readerFailures(const std::filesystem::path& pst);

@@ -1,4 +1,5 @@
 // The import server as a separate process, spoken to over its real socket.
+#include "engine/ipc/request_writer.h"
 #include "importserver/tests/halvex_process.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,20 @@ TEST(HalvexRequests, AConversationFromOpenToClose)
              d.WriteUTF8String("folder", folderId.toUtf8());
              d.WriteString("fields:subject", "Meeting");
              d.WriteString("fields:location", QString(5000, QLatin1Char('L')));
+         },
+         "^ok$", ""},
+        {"an appointment whose source gives its submit time as text", "addappointment",
+         [&](auto& d) {
+             d.WriteUTF8String("folder", folderId.toUtf8());
+             d.WriteString("fields:subject", "Typed");
+             // Left out: the contents table keeps a time there, and a text
+             // would leave the row without it.
+             rdo::SourceItem source;
+             const QString text = QStringLiteral("yesterday");
+             source.properties.push_back(
+                 {0x0039, 0x001F, std::nullopt,
+                  QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)});
+             engine::request::WriteSource(d, &source);
          },
          "^ok$", ""},
         {"close", "close", {}, "^ok$", ""},

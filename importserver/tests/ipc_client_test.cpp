@@ -3,8 +3,15 @@
 #include "engine/ipc/ipc_pst_import.h"
 #include "importserver/tests/halvex_process.h"
 #include "platform/ipc/wire_form.h"
+#include "platform/rdo/ole_error.h"
+#include "testing/file_size_limit.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -190,6 +197,155 @@ TEST(IpcClient, SilentOrConfusedServersAndNoServerAtAll)
     TipcOptions missing = options();
     missing.serverProgram = QString::fromStdString((runtime.dir / "halvex").string());
     EXPECT_THROW(TipcPSTImport(pst, missing), std::system_error);
+}
+
+// Whether no import server listens any more within withinMs.
+bool serverGoneWithin(int withinMs)
+{
+    for (int waited = 0; waited <= withinMs; waited += 20) {
+        try {
+            if (!ipc::connectToServer("Halvex.exe"))
+                return true;
+        } catch (const ipc::EChannelError&) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// However the run ends, the client says "close", and the server it started
+// goes at once instead of waiting out its idle time: after a refused file,
+// after a walk that an exception ended (the writer freed without Close),
+// and after a whole run.
+TEST(IpcClient, ARunThatEndsHoweverLeavesNoServerBehind)
+{
+    RuntimeFolder runtime;
+    const struct {
+        const char* what;
+        const char* destination;
+        bool walkFails;
+    } cases[] = {{"a file the server refuses", "no/such/folder/x.pst", false},
+                 {"a walk an exception ended", "failed.pst", true},
+                 {"a whole run", "whole.pst", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path pst = runtime.dir / c.destination;
+        try {
+            TipcPSTImport writer(QString::fromStdString(pst.string()), options());
+            const rdo::Folder inbox = writer.AddFolderLevel(writer.GetRoot(), "Inbox", "IPF.Note");
+            addMail(writer, inbox);
+            if (!c.walkFails)
+                writer.Close();
+        } catch (const EIPCError& e) {
+            ADD_FAILURE() << "a transport error: " << e.what();
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString(e.what()).contains("x.pst")) << e.what();
+        }
+        EXPECT_TRUE(serverGoneWithin(3000)) << "halvex is still running";
+        if (fs::exists(pst)) {
+            EXPECT_EQ(readerFailures(pst), "");
+        }
+    }
+}
+
+// A full disk on the server's side: what the server cannot make durable is
+// raised as the store's write error, as the direct road raises it, by the
+// commit the converter makes before it reports a folder converted at the
+// latest; nothing is left counted that the file does not hold.
+TEST(IpcClient, AStoreThatCannotBeWrittenOnTheServerRaisesTheWriteError)
+{
+    RuntimeFolder runtime;
+    const fs::path pst = runtime.dir / "full.pst";
+    std::optional<testing_support::FileSizeLimit> full(std::in_place, 600 * 1024);
+    std::optional<TipcPSTImport> writer(std::in_place, QString::fromStdString(pst.string()), options());
+    full.reset();
+    const rdo::Folder inbox = writer->AddFolderLevel(writer->GetRoot(), "Deleted Items", "IPF.Note");
+    std::optional<std::uint32_t> code;
+    try {
+        for (int i = 0; i < 8; ++i) {
+            QStringList mail = kMail;
+            mail << QString(100 * 1024, QChar(u'a' + i));
+            writer->AddMail(inbox, mail, engine::TPSTRecipients{}, engine::TPSTFields{}, nullptr, nullptr);
+        }
+        writer->Commit();
+    } catch (const EOleSysError& e) {
+        code = e.ErrorCode();
+    }
+    ASSERT_TRUE(code.has_value()) << "nothing reported the write failure";
+    EXPECT_EQ(*code, rdo::MAPI_E_DISK_ERROR);
+    writer.reset();
+    EXPECT_TRUE(serverGoneWithin(3000));
+}
+
+// The new store is named after the source store on this road too.
+TEST(IpcClient, TheNewStoreTakesTheSourceStoresName)
+{
+    RuntimeFolder runtime;
+    const fs::path pst = runtime.dir / "named.pst";
+    {
+        TipcPSTImport writer(QString::fromStdString(pst.string()), options());
+        writer.NameNewStore("ann@example.com");
+        addMail(writer, writer.AddFolderLevel(writer.GetRoot(), "Inbox", "IPF.Note"));
+        writer.Close();
+    }
+    testing_support::TempDir out;
+    std::string output;
+    ASSERT_EQ(testing_support::runProgram({"readpst", "-q", "-r", "-o", out.path().string(), pst.string()}, &output), 0)
+        << output;
+    EXPECT_TRUE(fs::is_directory(out / "ann@example.com")) << output;
+}
+
+// A server with no room for another connection: the client raises its reply.
+TEST(IpcClient, AServerWithoutRoomRaisesItsRefusal)
+{
+    RuntimeFolder runtime;
+    HalvexProcess server(60000, {{"TARVEL_HALVEX_MAX_CONNECTIONS", "1"}});
+    // The server may still count its start's probe for a moment.
+    std::unique_ptr<RawClient> holder;
+    for (int i = 0; i < 100 && !holder; ++i) {
+        holder = std::make_unique<RawClient>();
+        if (holder->request("alive").result != "ok") {
+            holder.reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_TRUE(holder);
+    try {
+        TipcPSTImport writer(QString::fromStdString((runtime.dir / "x.pst").string()), options());
+        ADD_FAILURE() << "connected";
+    } catch (const EIPCError& e) {
+        EXPECT_TRUE(QString(e.what()).contains("too many connections")) << e.what();
+    }
+}
+
+// Without a runtime folder, another user may have taken the usual private
+// temporary folder's name first: the client and the server it starts still
+// meet in one folder of this user's, and nothing of the other's is used.
+TEST(IpcClient, ATempFolderTakenByAnotherUserStillLeadsBothSidesToOneFolder)
+{
+    testing_support::TempDir tmp;
+    testing_support::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+    testing_support::ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const fs::path taken = tmp / ("tarvel-" + std::to_string(::geteuid()));
+    fs::create_directory(taken);
+    // Taken by another user; where this one cannot give a folder away, a
+    // folder open to everyone is refused the same way.
+    if (::geteuid() != 0 || ::chown(taken.c_str(), 65534, 65534) != 0)
+        fs::permissions(taken, fs::perms::all);
+    {
+        TipcPSTImport writer(QString::fromStdString((tmp / "out.pst").string()), options());
+        addMail(writer, writer.AddFolderLevel(writer.GetRoot(), "Inbox", "IPF.Note"));
+        writer.Close();
+    }
+    EXPECT_TRUE(serverGoneWithin(3000));
+    // Ours only: Qt makes its own runtime folder there too.
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(tmp.path()))
+        if (entry.is_directory() && entry.path() != taken && entry.path().filename().string().rfind("tarvel-", 0) == 0)
+            folders.push_back(entry.path().filename().string());
+    EXPECT_EQ(folders.size(), 1u) << ::testing::PrintToString(folders);
+    EXPECT_TRUE(fs::is_empty(taken));
 }
 
 }  // namespace

@@ -219,3 +219,23 @@ TEST(RequestRoundTrip, AStreamThatBreaksOffIsLeftOutOrFailsTheMail)
         EXPECT_EQ(lines, QStringList({"broken.bin  (no data)", "a.txt a.txt@cid =A"}));
     }
 }
+
+// The RTF bodies travel as text values, each byte of the RTF one character,
+// so that the server hands the writer back every byte, those above 0x7F too.
+TEST(RequestRoundTrip, RtfBodiesTravelAsTextWithEveryByteKept)
+{
+    const QByteArray rtf("{\\rtf1\\ansi caf\xe9 \x80\xff}");
+    TPSTFields mail;
+    mail.Add("RTF", rtf);
+    TPSTFields meeting;
+    meeting.Add("rtfbody", rtf);
+    ipc::TStreamStorage mailData;
+    request::WriteFields(mailData, QString(), mail, request::kMailFields);
+    ipc::TStreamStorage meetingData;
+    request::WriteFields(meetingData, QString(), meeting, request::kAppointmentFields);
+    EXPECT_EQ(mailData.ReadString("fields:rtf"), QString::fromLatin1(rtf));
+    EXPECT_EQ(meetingData.ReadString("fields:rtfbody"), QString::fromLatin1(rtf));
+    EXPECT_EQ(halvex::ReadFields(mailData, QString(), request::kMailFields).Get("RTF").toString().toLatin1(), rtf);
+    EXPECT_EQ(halvex::ReadFields(meetingData, QString(), request::kAppointmentFields).Get("rtfbody").toString().toLatin1(),
+              rtf);
+}

@@ -1,9 +1,12 @@
 #include "platform/ipc/socket_channel.h"
 
+#include "platform/ipc/stop_signal.h"
+
 #include "platform/system/private_temp_folder.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -81,33 +84,37 @@ TSocketChannel::~TSocketChannel()
     ::close(m_fd);
 }
 
-void TSocketChannel::wait(short events, int timeoutMs, const std::atomic<bool>* stop)
+void TSocketChannel::wait(short events, const TWaitBounds& bounds)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::optional<Clock::time_point> deadline = bounds.deadline;
+    if (bounds.perWaitMs != kNoTimeout) {
+        const auto step = Clock::now() + std::chrono::milliseconds(bounds.perWaitMs);
+        if (!deadline || step < *deadline)
+            deadline = step;
+    }
     for (;;) {
-        if (stop && stop->load())
-            fail(ECANCELED, "the exchange was stopped");
-        int step = stop ? 100 : -1;
-        if (timeoutMs != kNoTimeout) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        int timeout = -1;
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
             if (left <= 0)
                 fail(ETIMEDOUT, "the peer did not answer in time");
-            step = step < 0 ? int(left) : std::min<int>(step, int(left));
+            timeout = int(std::min<long long>(left, 1 << 30));
         }
-        pollfd p {m_fd, events, 0};
-        const int n = ::poll(&p, 1, step);
-        if (n > 0)
-            return;
+        pollfd p[2] = {{m_fd, events, 0}, {bounds.stop ? bounds.stop->fd() : -1, POLLIN, 0}};
+        const int n = ::poll(p, bounds.stop ? 2 : 1, timeout);
         if (n < 0 && errno != EINTR)
             fail(errno, "waiting on the socket failed");
+        if (n > 0 && bounds.stop && p[1].revents != 0)
+            fail(ECANCELED, "the exchange was stopped");
+        if (n > 0)
+            return;
     }
 }
 
-void TSocketChannel::read(char* buffer, std::int64_t size, int timeoutMs, const std::atomic<bool>* stop)
+void TSocketChannel::read(char* buffer, std::int64_t size, const TWaitBounds& bounds)
 {
     while (size > 0) {
-        wait(POLLIN, timeoutMs, stop);
+        wait(POLLIN, bounds);
         const ssize_t n = ::recv(m_fd, buffer, size_t(size), MSG_DONTWAIT);
         if (n > 0) {
             buffer += n;
@@ -120,7 +127,7 @@ void TSocketChannel::read(char* buffer, std::int64_t size, int timeoutMs, const 
     }
 }
 
-void TSocketChannel::write(const char* data, std::int64_t size, int timeoutMs)
+void TSocketChannel::write(const char* data, std::int64_t size, int timeoutMs, const TStopSignal* stop)
 {
     while (size > 0) {
         const ssize_t n = ::send(m_fd, data, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -128,7 +135,7 @@ void TSocketChannel::write(const char* data, std::int64_t size, int timeoutMs)
             data += n;
             size -= n;
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            wait(POLLOUT, timeoutMs, nullptr);
+            wait(POLLOUT, TWaitBounds{timeoutMs, std::nullopt, stop});
         } else {
             fail(n < 0 ? errno : EPIPE, "writing to the socket failed");
         }
@@ -199,11 +206,11 @@ TListener::~TListener()
     ::close(m_lockFd);
 }
 
-TListener::Accepted TListener::accept(int timeoutMs)
+TListener::Accepted TListener::accept(int timeoutMs, const TStopSignal* stop)
 {
     Accepted result;
-    pollfd p {m_socketFd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0)
+    pollfd p[2] = {{m_socketFd, POLLIN, 0}, {stop ? stop->fd() : -1, POLLIN, 0}};
+    if (::poll(p, stop ? 2 : 1, timeoutMs) <= 0 || p[0].revents == 0)
         return result;
     const int fd = ::accept4(m_socketFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)

@@ -2,7 +2,10 @@
 // The local stream socket that stands in for the named pipe of the import
 // server: a Unix socket named after the server in a folder only this user can
 // enter ($XDG_RUNTIME_DIR when it is owned by the user with mode 0700, else
-// the private temporary folder), so both programs compute the same path.
+// the private temporary folder), so both programs compute the same path. The
+// private temporary folder may be a fresh one of this process (when another
+// user took its usual name), so a client that starts the server hands it
+// down (sys::kPrivateTempVariable).
 //
 // Both ends check the other's user: the server refuses every peer of another
 // user and the client talks only to a server of its own user. A lock file
@@ -11,8 +14,9 @@
 
 #include <QString>
 
-#include <atomic>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/types.h>
@@ -30,13 +34,27 @@ private:
     int m_code;
 };
 
+class TStopSignal;
+
 // The folder of the sockets, checked (a real folder, owned by this user,
-// closed to everyone else). Throws EChannelError when there is none.
+// closed to everyone else). Throws EChannelError when there is none, also
+// when the folder handed down is not such a folder.
 QString socketFolder();
 QString socketPath(const QString& serverName);
 
 // Waiting without a limit.
 inline constexpr int kNoTimeout = -1;
+
+using Clock = std::chrono::steady_clock;
+
+// What ends a wait on the socket: perWaitMs for each wait for more bytes
+// (ETIMEDOUT), the deadline for the whole exchange (ETIMEDOUT), the stop
+// signal at once (ECANCELED).
+struct TWaitBounds {
+    int perWaitMs = kNoTimeout;
+    std::optional<Clock::time_point> deadline;
+    const TStopSignal* stop = nullptr;
+};
 
 // One connected stream socket, owned.
 class TSocketChannel {
@@ -46,18 +64,21 @@ public:
     TSocketChannel(const TSocketChannel&) = delete;
     TSocketChannel& operator=(const TSocketChannel&) = delete;
 
-    // Reads exactly size bytes. timeoutMs bounds each wait for more bytes;
-    // stop, when given, is looked at every 100 ms and ends the wait with
-    // ECANCELED. A peer that closes gives EPIPE.
-    void read(char* buffer, std::int64_t size, int timeoutMs, const std::atomic<bool>* stop = nullptr);
-    // Writes all bytes without raising SIGPIPE.
-    void write(const char* data, std::int64_t size, int timeoutMs);
+    // Reads exactly size bytes within the bounds. A peer that closes gives EPIPE.
+    void read(char* buffer, std::int64_t size, const TWaitBounds& bounds);
+    void read(char* buffer, std::int64_t size, int timeoutMs, const TStopSignal* stop = nullptr)
+    {
+        read(buffer, size, TWaitBounds{timeoutMs, std::nullopt, stop});
+    }
+    // Writes all bytes without raising SIGPIPE; timeoutMs bounds each wait
+    // for room.
+    void write(const char* data, std::int64_t size, int timeoutMs, const TStopSignal* stop = nullptr);
     // The peer's user id (SO_PEERCRED).
     uid_t peerUid() const;
     pid_t peerPid() const;
 
 private:
-    void wait(short events, int timeoutMs, const std::atomic<bool>* stop);
+    void wait(short events, const TWaitBounds& bounds);
     int m_fd;
 };
 
@@ -80,8 +101,8 @@ public:
         bool refused = false;                     // a peer of another user, already closed
         uid_t peerUid = 0;
     };
-    // Waits up to timeoutMs for a client.
-    Accepted accept(int timeoutMs);
+    // Waits up to timeoutMs for a client; stop ends the wait at once.
+    Accepted accept(int timeoutMs, const TStopSignal* stop = nullptr);
 
 private:
     TListener(int lockFd, int socketFd, QString path) : m_lockFd(lockFd), m_socketFd(socketFd), m_path(std::move(path)) {}

@@ -2,7 +2,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 namespace ipc {
 
@@ -12,23 +14,38 @@ constexpr std::int64_t kChunk = 64 * 1024;
 
 class Reader {
 public:
-    Reader(TSocketChannel& channel, int timeoutMs) : m_channel(channel), m_timeout(timeoutMs) {}
+    Reader(TSocketChannel& channel, const TWireLimits& limits, int timeoutMs, const TStopSignal* stop)
+        : m_channel(channel), m_bounds{timeoutMs, std::nullopt, stop}, m_bytesPerMs(std::max<std::int64_t>(1, limits.bytesPerMs))
+    {
+        if (limits.wholeMessageMs != kNoTimeout)
+            m_bounds.deadline = Clock::now() + std::chrono::milliseconds(limits.wholeMessageMs);
+    }
+    void read(char* buffer, std::int64_t size)
+    {
+        m_channel.read(buffer, size, m_bounds);
+        m_read += size;
+        if (m_bounds.deadline) {
+            m_credit += size;
+            *m_bounds.deadline += std::chrono::milliseconds(m_credit / m_bytesPerMs);
+            m_credit %= m_bytesPerMs;
+        }
+    }
     std::int64_t int64()
     {
         char b[8];
-        m_channel.read(b, 8, m_timeout);
+        read(b, 8);
         return qFromLittleEndian<std::int64_t>(b);
     }
     std::int32_t int32()
     {
         char b[4];
-        m_channel.read(b, 4, m_timeout);
+        read(b, 4);
         return qFromLittleEndian<std::int32_t>(b);
     }
     QString utf16(std::int64_t bytes)
     {
         QString text(bytes / 2, Qt::Uninitialized);
-        m_channel.read(reinterpret_cast<char*>(text.data()), bytes, m_timeout);
+        read(reinterpret_cast<char*>(text.data()), bytes);
         return text;
     }
     void skip(std::int64_t bytes)
@@ -36,27 +53,32 @@ public:
         char scratch[4096];
         while (bytes > 0) {
             const std::int64_t n = std::min<std::int64_t>(bytes, sizeof scratch);
-            m_channel.read(scratch, n, m_timeout);
+            read(scratch, n);
             bytes -= n;
         }
     }
+    // Every byte taken from the channel so far.
+    std::int64_t bytesRead() const { return m_read; }
     static bool source(void* self, char* buffer, std::int64_t size)
     {
-        auto* reader = static_cast<Reader*>(self);
-        reader->m_channel.read(buffer, size, reader->m_timeout);
+        static_cast<Reader*>(self)->read(buffer, size);
         return true;
     }
 
 private:
     TSocketChannel& m_channel;
-    int m_timeout;
+    TWaitBounds m_bounds;
+    std::int64_t m_bytesPerMs;
+    std::int64_t m_credit = 0;
+    std::int64_t m_read = 0;
 };
 
 // The entries of a data block of `size` bytes; an invalid one leaves the rest
-// of the block unread and returns why.
-QString readEntries(Reader& in, std::int64_t size, const TWireLimits& limits, TStreamStorage& data,
-                    std::int64_t& consumed)
+// of the block unread and returns why. consumed counts the entries read
+// whole, for the limits; what the reader took counts for the skip.
+QString readEntries(Reader& in, std::int64_t size, const TWireLimits& limits, TStreamStorage& data)
 {
+    std::int64_t consumed = 0;
     std::int64_t nameBytesTotal = 0;
     while (consumed < size) {
         if (std::int64_t(data.Count()) >= limits.maxEntries)
@@ -107,36 +129,41 @@ void putUtf16(QByteArray& out, const QString& text)
 }  // namespace
 
 TReadResult readMessage(TSocketChannel& channel, const TWireLimits& limits, int firstTimeoutMs, int nextTimeoutMs,
-                        const std::atomic<bool>* stop)
+                        const TStopSignal* stop)
 {
     TReadResult result;
     char head[8];
     channel.read(head, 1, firstTimeoutMs, stop);
-    channel.read(head + 1, 7, nextTimeoutMs);
+    Reader in(channel, limits, nextTimeoutMs, stop);
+    in.read(head + 1, 7);
     const std::int64_t idBytes = qFromLittleEndian<std::int64_t>(head);
     if (idBytes == -1)
         return result;
     if (idBytes < 0 || idBytes > limits.maxIdBytes || idBytes % 2 != 0)
         throw EFramingError("the message id has a bad length (" + std::to_string(idBytes) + ")");
-    Reader in(channel, nextTimeoutMs);
     result.message = std::make_unique<TMessageData>(TMessageData{QString(), TStreamStorage(limits.memoryBudget)});
     result.message->ID = in.utf16(idBytes);
     const std::int64_t size = in.int64();
     if (size < 0 || size > limits.maxDataBytes)
         throw EFramingError("the message data has a bad size (" + std::to_string(size) + ")");
-    std::int64_t consumed = 0;
+    const std::int64_t dataStart = in.bytesRead();
     QString error;
     try {
-        error = readEntries(in, size, limits, result.message->Data, consumed);
+        error = readEntries(in, size, limits, result.message->Data);
+        if (!error.isEmpty())
+            error = QStringLiteral("Malformed request: ") + error;
     } catch (const EStorageError& e) {
-        error = QString::fromStdString(e.what());
+        error = QStringLiteral("Malformed request: ") + QString::fromStdString(e.what());
     } catch (const std::system_error& e) {
-        error = QString::fromStdString(e.what());
+        // The request is sound; this side could not keep it (a full
+        // temporary folder).
+        error = QStringLiteral("The request cannot be kept: ") + QString::fromStdString(e.what());
     }
     if (!error.isEmpty()) {
-        in.skip(size - consumed);
+        // Past what was read of it, the rest of the message, to the byte.
+        in.skip(size - (in.bytesRead() - dataStart));
         result.status = TReadStatus::Invalid;
-        result.error = QStringLiteral("Malformed request: ") + error;
+        result.error = error;
         result.message->Data = TStreamStorage(limits.memoryBudget);
         return result;
     }
@@ -144,7 +171,7 @@ TReadResult readMessage(TSocketChannel& channel, const TWireLimits& limits, int 
     return result;
 }
 
-void writeMessage(TSocketChannel& channel, const TMessageData& message, int timeoutMs)
+void writeMessage(TSocketChannel& channel, const TMessageData& message, int timeoutMs, const TStopSignal* stop)
 {
     std::int64_t size = 0;
     for (const TStreamStorage::Entry& e : message.Data.entries())
@@ -156,7 +183,7 @@ void writeMessage(TSocketChannel& channel, const TMessageData& message, int time
     put64(out, size);
     auto flush = [&](bool always) {
         if (always || out.size() >= kChunk) {
-            channel.write(out.constData(), out.size(), timeoutMs);
+            channel.write(out.constData(), out.size(), timeoutMs, stop);
             out.clear();
         }
     };

@@ -21,6 +21,12 @@ struct TWireLimits {
     std::int64_t maxEntries = 200000;
     std::int64_t maxNameBytesTotal = 8 << 20;
     std::int64_t memoryBudget = TStreamStorage::kDefaultMemoryBudget;
+    // Once its first byte came, a message must arrive whole within this
+    // (kNoTimeout: only each wait is bounded), plus one millisecond for
+    // every bytesPerMs bytes it brought, so that a large one is never cut
+    // off while a peer that trickles is.
+    int wholeMessageMs = kNoTimeout;
+    std::int64_t bytesPerMs = 1024;
 };
 
 enum class TReadStatus {
@@ -43,10 +49,11 @@ public:
 };
 
 // firstTimeoutMs bounds the wait for the message to begin, nextTimeoutMs
-// each wait inside it; stop is looked at while waiting for the beginning.
+// each wait inside it; stop ends the read wherever it is.
 TReadResult readMessage(TSocketChannel& channel, const TWireLimits& limits, int firstTimeoutMs, int nextTimeoutMs,
-                        const std::atomic<bool>* stop = nullptr);
-void writeMessage(TSocketChannel& channel, const TMessageData& message, int timeoutMs);
+                        const TStopSignal* stop = nullptr);
+void writeMessage(TSocketChannel& channel, const TMessageData& message, int timeoutMs,
+                  const TStopSignal* stop = nullptr);
 void writeEndMarker(TSocketChannel& channel, int timeoutMs);
 
 }  // namespace ipc

@@ -12,6 +12,7 @@ enum class PropertySet : std::uint32_t {
     Appointment = 0x00062002,
     Address = 0x00062004,
     Common = 0x00062008,
+    PublicStrings = 0x00020329,  // named by string (PS_PUBLIC_STRINGS)
 };
 
 struct LongId {
@@ -31,5 +32,8 @@ inline constexpr LongId PidLidBirthdayLocal{PropertySet::Address, 0x80DE};  // l
 inline constexpr LongId PidLidLocation{PropertySet::Appointment, 0x8208};
 inline constexpr LongId PidLidAppointmentStartWhole{PropertySet::Appointment, 0x820D};
 inline constexpr LongId PidLidAppointmentEndWhole{PropertySet::Appointment, 0x820E};
+inline constexpr LongId PidLidAppointmentRecur{PropertySet::Appointment, 0x8216};
+inline constexpr LongId PidLidReminderDelta{PropertySet::Common, 0x8501};
+inline constexpr LongId PidLidReminderSet{PropertySet::Common, 0x8503};
 
 }  // namespace mapi

@@ -47,7 +47,9 @@ inline constexpr PropertyTag PidTagSubfolders{0x360A, PropertyType::Boolean};
 inline constexpr PropertyTag PidTagContainerClass{0x3613, PropertyType::String};
 
 // Message.
+inline constexpr PropertyTag PidTagImportance{0x0017, PropertyType::Integer32};
 inline constexpr PropertyTag PidTagMessageClass{0x001A, PropertyType::String};
+inline constexpr PropertyTag PidTagSensitivity{0x0036, PropertyType::Integer32};
 inline constexpr PropertyTag PidTagSubject{0x0037, PropertyType::String};
 inline constexpr PropertyTag PidTagClientSubmitTime{0x0039, PropertyType::Time};
 inline constexpr PropertyTag PidTagSentRepresentingSearchKey{0x003B, PropertyType::Binary};
@@ -58,6 +60,7 @@ inline constexpr PropertyTag PidTagEndDate{0x0061, PropertyType::Time};
 inline constexpr PropertyTag PidTagSentRepresentingAddressType{0x0064, PropertyType::String};
 inline constexpr PropertyTag PidTagSentRepresentingEmailAddress{0x0065, PropertyType::String};
 inline constexpr PropertyTag PidTagConversationTopic{0x0070, PropertyType::String};
+inline constexpr PropertyTag PidTagConversationIndex{0x0071, PropertyType::Binary};
 inline constexpr PropertyTag PidTagTransportMessageHeaders{0x007D, PropertyType::String};
 inline constexpr PropertyTag PidTagSenderEntryId{0x0C19, PropertyType::Binary};
 inline constexpr PropertyTag PidTagSenderName{0x0C1A, PropertyType::String};
@@ -91,6 +94,7 @@ inline constexpr PropertyTag PidTagNativeBody{0x1016, PropertyType::Integer32};
 
 // Recipient.
 inline constexpr PropertyTag PidTagRecipientType{0x0C15, PropertyType::Integer32};
+inline constexpr PropertyTag PidTagResponsibility{0x0E0F, PropertyType::Boolean};
 inline constexpr PropertyTag PidTagDisplayType{0x3900, PropertyType::Integer32};
 inline constexpr PropertyTag PidTagSmtpAddress{0x39FE, PropertyType::String};
 inline constexpr PropertyTag PidTagRecipientDisplayName{0x5FF6, PropertyType::String};
@@ -108,6 +112,7 @@ inline constexpr PropertyTag PidTagAttachMimeTag{0x370E, PropertyType::String};
 inline constexpr PropertyTag PidTagAttachContentId{0x3712, PropertyType::String};
 inline constexpr PropertyTag PidTagAttachContentLocation{0x3713, PropertyType::String};
 inline constexpr PropertyTag PidTagAttachFlags{0x3714, PropertyType::Integer32};
+inline constexpr PropertyTag PidTagAttachmentHidden{0x7FFE, PropertyType::Boolean};
 inline constexpr PropertyTag PidTagAttachmentContactPhoto{0x7FFF, PropertyType::Boolean};
 
 // Contact ([MS-OXOCNTC]).

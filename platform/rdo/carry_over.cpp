@@ -145,6 +145,8 @@ std::int32_t int32Of(const SourceProperties& properties, std::uint16_t id, std::
 
 std::optional<PropertyValue> storedValue(const SourceProperty& p)
 {
+    if (hasWrongType(p))
+        return std::nullopt;
     const auto type = PropertyType(p.type);
     if (!ltp::isKnownType(type) || type == PropertyType::Object || type == PropertyType::Null
         || type == PropertyType::Unspecified)

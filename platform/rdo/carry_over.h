@@ -10,7 +10,9 @@
 namespace rdo::carry_over {
 
 // The source value in the store's value form; nullopt for a type the store
-// cannot hold or bytes that do not fit their type (a damaged value).
+// cannot hold, a type other than the one the store's tables give the
+// property (hasWrongType), or bytes that do not fit their type (a damaged
+// value).
 std::optional<pst::ltp::PropertyValue> storedValue(const SourceProperty& p);
 
 // What the source holds and the draft lacks, onto the draft; where the rules

@@ -1,6 +1,9 @@
 #include "platform/rdo/source_item.h"
 
+#include "platform/pst/messaging/store_template.h"
+
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 namespace rdo {
@@ -239,6 +242,31 @@ SourceItem deserialize(QByteArrayView bytes)
     SourceItem item = r.item(0);
     r.end();
     return item;
+}
+
+std::optional<std::uint16_t> tableTypeOf(std::uint16_t id)
+{
+    static const std::map<std::uint16_t, std::uint16_t> types = [] {
+        namespace messaging = pst::messaging;
+        std::map<std::uint16_t, std::uint16_t> byId;
+        for (const auto* columns : {&messaging::contentsTableColumns(), &messaging::recipientTableColumns(),
+                                    &messaging::attachmentTableColumns()})
+            for (const auto& tag : *columns)
+                // Named properties have ids of the template's own map there.
+                if (tag.id < 0x8000)
+                    byId.emplace(tag.id, static_cast<std::uint16_t>(tag.type));
+        return byId;
+    }();
+    const auto it = types.find(id);
+    return it == types.end() ? std::nullopt : std::optional<std::uint16_t>(it->second);
+}
+
+bool hasWrongType(const SourceProperty& p)
+{
+    if (p.name)
+        return false;
+    const std::optional<std::uint16_t> type = tableTypeOf(p.id);
+    return type && *type != p.type;
 }
 
 }  // namespace rdo

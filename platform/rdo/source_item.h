@@ -70,6 +70,15 @@ struct SourceItem {
 // The property of that id among plain (not named) properties; null when absent.
 const SourceProperty* findProperty(const SourceProperties& properties, std::uint16_t id);
 
+// The type the store's tables of a message give a property of that id (the
+// folder's contents table, the message's recipient and attachment tables);
+// nullopt for an id none of them shows.
+std::optional<std::uint16_t> tableTypeOf(std::uint16_t id);
+// A plain property whose type is not the one its id has in those tables: the
+// store would keep the value but leave its cell of the row empty, so such a
+// value is not carried over.
+bool hasWrongType(const SourceProperty& p);
+
 QByteArray serialize(const SourceItem& item);
 // Throws std::invalid_argument when the bytes are no serialized item (cut
 // short, a wrong version, counts beyond the bytes, nesting too deep).

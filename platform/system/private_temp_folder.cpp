@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
@@ -51,6 +52,13 @@ QByteArray g_fallback;  // the mkdtemp folder once the usual name was refused
 
 QString privateTempFolder()
 {
+    if (const char* handed = std::getenv(kPrivateTempVariable); handed && *handed) {
+        if (!isPrivateFolder(handed))
+            throw std::system_error(EACCES, std::generic_category(),
+                                    std::string("the private temporary folder ") + handed + " (" +
+                                        kPrivateTempVariable + ") is not a folder of this user closed to everyone else");
+        return QFile::decodeName(handed);
+    }
     const QByteArray parent = tempParent();
     const QByteArray usual = parent + "/tarvel-" + QByteArray::number(static_cast<qulonglong>(geteuid()));
 

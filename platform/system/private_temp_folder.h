@@ -8,14 +8,23 @@
 // fresh folder made by mkdtemp(3) under the same parent is used for the rest
 // of the process. Everything created inside it can therefore not be seen,
 // replaced or redirected by another user.
+//
+// A program that starts another one of ours hands its folder down in
+// TARVEL_PRIVATE_TEMP, so that both use the same one also when it is such a
+// fresh folder (the import server finds its client's socket there). A folder
+// handed down is used only when it is private as above; otherwise it is an
+// error, never a reason to use another folder.
 
 #include <QString>
 
 namespace sys {
 
+inline constexpr const char* kPrivateTempVariable = "TARVEL_PRIVATE_TEMP";
+
 // The folder's path without a trailing "/". Checked (and made again when it
 // vanished, e.g. removed by a temp cleaner) on every call. Throws
-// std::system_error when no private folder can be made.
+// std::system_error when no private folder can be made, and (EACCES) when
+// the folder handed down is not private.
 QString privateTempFolder();
 
 }  // namespace sys

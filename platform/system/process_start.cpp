@@ -36,17 +36,31 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return result;
 }
 
-std::vector<std::string> childEnvironment(ShowCommand show)
+std::vector<std::string> childEnvironment(ShowCommand show, const QStringList& extra)
 {
-    std::vector<std::string> env;
-    const std::size_t nameLength = std::strlen(kHiddenVariable);
-    for (char** e = environ; e && *e; ++e) {
-        if (std::strncmp(*e, kHiddenVariable, nameLength) == 0 && (*e)[nameLength] == '=')
-            continue;
-        env.emplace_back(*e);
-    }
+    std::vector<std::string> added;
+    for (const QString& entry : extra)
+        added.push_back(QFile::encodeName(entry).toStdString());
     if (show == ShowCommand::Hidden)
-        env.push_back(std::string(kHiddenVariable) + "=1");
+        added.push_back(std::string(kHiddenVariable) + "=1");
+    auto replaced = [&](const char* entry) {
+        // The hidden flag is the caller's to give, never inherited.
+        const std::string hidden = std::string(kHiddenVariable) + "=";
+        if (std::strncmp(entry, hidden.c_str(), hidden.size()) == 0)
+            return true;
+        for (const std::string& a : added) {
+            const std::size_t name = a.find('=') + 1;
+            if (name > 0 && std::strncmp(entry, a.c_str(), name) == 0)
+                return true;
+        }
+        return false;
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        if (!replaced(*e))
+            env.emplace_back(*e);
+    }
+    env.insert(env.end(), added.begin(), added.end());
     return env;
 }
 
@@ -116,7 +130,7 @@ int waitForExit(pid_t pid)
 }  // namespace
 
 int runProcess(const QString& executable, const QStringList& arguments, const QString& workingFolder,
-               ShowCommand show, bool wait)
+               ShowCommand show, bool wait, const QStringList& environment)
 {
     const QString program = resolveExecutable(executable);
 
@@ -125,7 +139,7 @@ int runProcess(const QString& executable, const QStringList& arguments, const QS
     argStrings.push_back(QFile::encodeName(program).toStdString());
     for (const QString& a : arguments)
         argStrings.push_back(QFile::encodeName(a).toStdString());
-    std::vector<std::string> envStrings = childEnvironment(show);
+    std::vector<std::string> envStrings = childEnvironment(show, environment);
     const std::string path = argStrings.front();
     const std::string folder = QFile::encodeName(workingFolder).toStdString();
     std::vector<char*> argv = pointers(argStrings);

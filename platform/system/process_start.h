@@ -28,9 +28,12 @@ inline constexpr int kExitCodeUnknown = 2147483647;
 // kExitCodeUnknown). Without wait: the program runs on detached (it is never
 // left as a zombie of ours) and the result is 0.
 //
+// environment: "NAME=value" entries that the program gets on top of the
+// caller's environment, each replacing a variable of that name.
+//
 // Throws std::system_error with the errno of the failed step (lookup, fork,
 // chdir, exec) when the program cannot be started.
 int runProcess(const QString& executable, const QStringList& arguments, const QString& workingFolder,
-               ShowCommand show, bool wait);
+               ShowCommand show, bool wait, const QStringList& environment = {});
 
 }  // namespace sys

@@ -15,7 +15,12 @@ namespace {
 void list(engine::TPSTFolder& folder, const QString& path)
 {
     std::printf("%d\t%s\n", folder.ItemCount(), path.toUtf8().constData());
-    for (int i = 0; i < folder.FolderCount(); ++i) {
+    const int folders = folder.FolderCount();
+    // What could not be read is said, not left out of the listing.
+    for (const QString* error : {&folder.damage(), &folder.messagesError(), &folder.subFoldersError()})
+        if (!error->isEmpty())
+            std::fprintf(stderr, "ostlist: %s: %s\n", path.toUtf8().constData(), error->toUtf8().constData());
+    for (int i = 0; i < folders; ++i) {
         engine::TPSTFolder* sub = folder.GetFolder(i);
         list(*sub, path.isEmpty() ? sub->Name() : path + QLatin1Char('/') + sub->Name());
     }

@@ -1,12 +1,14 @@
 #include "tools/pstfill/fill_options.h"
 
+#include "platform/pst/ltp/format.h"
+
 #include <charconv>
 #include <limits>
 
 namespace pstfill {
 
 const char* const kUsage =
-    "usage: pstfill OUT.pst [--folders N] [--messages N] [--attachment-bytes N] [--seed S]\n";
+    "usage: pstfill OUT.pst [--folders N] [--messages N] [--attachment-bytes N] [--named-properties N] [--seed S]\n";
 
 namespace {
 
@@ -47,6 +49,9 @@ FillOptions parseFillOptions(const std::vector<std::string>& args)
                 options.messages = number(arg, value, 0, std::numeric_limits<std::uint32_t>::max());
             else if (arg == "--attachment-bytes")
                 options.attachmentBytes = number(arg, value, 0, kMaxAttachmentBytes);
+            else if (arg == "--named-properties")
+                options.namedProperties =
+                    static_cast<std::uint32_t>(number(arg, value, 0, pst::ltp::kMaxNamedProperties));
             else if (arg == "--seed")
                 options.seed = number(arg, value, 0, std::numeric_limits<std::uint64_t>::max());
             else

@@ -14,6 +14,7 @@ struct FillOptions {
     std::uint32_t folders = 1;
     std::uint64_t messages = 100;
     std::uint64_t attachmentBytes = 0;  // every message carries one attachment of this size; 0: none
+    std::uint32_t namedProperties = 0;  // names in the store's name-to-id map; 0: mails carry no named values
     std::uint64_t seed = 1;
 };
 

@@ -125,7 +125,22 @@ pst::messaging::RecipientDraft recipient(const Person& person, std::int32_t type
     return r;
 }
 
+// {7A3E1B20-5C1D-4F0E-9A61-2B3C4D5E6F70}: pstfill's own property set.
+const pst::ltp::Guid kPstfillSet =
+    pst::ltp::Guid::fromFields(0x7A3E1B20, 0x5C1D, 0x4F0E, {0x9A, 0x61, 0x2B, 0x3C, 0x4D, 0x5E, 0x6F, 0x70});
+// PS_INTERNET_HEADERS, where Exchange files a message's extra header lines.
+const pst::ltp::Guid kInternetHeaders =
+    pst::ltp::Guid::fromFields(0x00020386, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
+constexpr std::uint32_t kFirstSyntheticLid = 0x10000;
+
 }  // namespace
+
+pst::ltp::PropertyName syntheticName(std::uint32_t index)
+{
+    if (index % 2 == 0)
+        return pst::ltp::PropertyName::numeric(kPstfillSet, kFirstSyntheticLid + index);
+    return pst::ltp::PropertyName::named(kInternetHeaders, u"x-pstfill-header-" + asciiString(index));
+}
 
 pst::messaging::MessageDraft syntheticMail(const MailShape& shape, std::uint64_t number)
 {
@@ -172,6 +187,13 @@ pst::messaging::MessageDraft syntheticMail(const MailShape& shape, std::uint64_t
     for (std::size_t i = 0; i < count; ++i) {
         const std::int32_t type = i == 0 ? kRecipientTo : static_cast<std::int32_t>(1 + random.below(2));
         d.recipients.push_back(recipient(kPeople[(first + i * 3) % kPeople.size()], type));
+    }
+
+    const std::uint32_t names = shape.namedProperties;
+    for (std::uint32_t k = 0; k < std::min(kNamedValuesPerMail, names); ++k) {
+        const auto index = static_cast<std::uint32_t>((number * kNamedValuesPerMail + k) % names);
+        p.setNamed(syntheticName(index), index % 2 == 0 ? PropertyValue::integer32(static_cast<std::int32_t>(index))
+                                                        : PropertyValue::string(words(random, 3)));
     }
 
     if (shape.attachmentBytes > 0) {

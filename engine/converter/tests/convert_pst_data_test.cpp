@@ -292,8 +292,9 @@ struct ServerRoadRun {
 };
 
 // A destination the server cannot make ends the run with the server's text
-// (status 4). The server, which stays up for the next client, holds none of
-// tarvel's descriptors: a reader of tarvel's output sees its end at once.
+// (status 4), and the server, told "close" as after every run, ends too. It
+// holds none of tarvel's descriptors: a reader of tarvel's output sees its
+// end at once.
 TEST(ServerRoadFailures, ARefusedDestinationEndsTheRunWithTheServersText)
 {
     ServerRoadRun run;
@@ -303,7 +304,7 @@ TEST(ServerRoadFailures, ARefusedDestinationEndsTheRunWithTheServersText)
     EXPECT_EQ(testing_support::runProgram({run.tarvel, source.string(), "/nonexistent/x.pst"}, &output), 4);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_NE(output.find("Cannot create file \"/nonexistent/x.pst\""), std::string::npos) << output;
-    EXPECT_GT(ServerRoadRun::serverPid(), 0) << "the server should still run";
+    EXPECT_TRUE(serverEnds(run.dir / "runtime", 2000)) << "halvex still runs after the failed run";
 }
 
 // The server killed in the middle of a conversion: tarvel ends with status 4

@@ -19,6 +19,17 @@
 //       libcdata_tree_node_insert_node
 //       libpff_item_tree_get_tree_node_by_identifier
 //       libpff_item_tree_get_sub_node_by_identifier
+//   name_to_id_index.cpp   libpff finds the name of every named property of
+//                          every item it reads by walking the file's whole
+//                          name-to-id map, a linked list of thousands to tens
+//                          of thousands of names in a real Exchange store (38%
+//                          of an OST conversion); an index of each list, built
+//                          on its first look-up, answers with the first entry
+//                          of each identifier, as the walk meets them, and is
+//                          dropped when libpff empties or frees the list:
+//       libpff_name_to_id_map_entry_get_entry_by_identifier
+//       libcdata_list_empty
+//       libcdata_list_free
 //   block_index_lookup.cpp every block index entry libpff's own look-up walks
 //                          stays in memory until the file is closed (some 6 KB
 //                          per converted mail):
@@ -45,8 +56,15 @@
 //                          _set_value_data and _set_value_data_from_stream
 //                          functions of the release.
 //
+// Not a definition, but how libpff reads: windowed_file_io.h hands libpff the
+// store through a libbfio handle of the engine's own, which reads the file in
+// large aligned windows (libpff's own handle costs every block a seek and a
+// read of the file).
+//
 // State kept, and its lifetime:
-//   process-wide  the block index walk's knowledge of each open file's index
+//   process-wide  the name-to-id index of each list looked up in (until libpff
+//                 empties or frees the list; a registry never destroyed);
+//                 the block index walk's knowledge of each open file's index
 //                 (set_root_node to offsets_index_free) and the values held
 //                 block by block (set_value_data_from_list until the entry is
 //                 freed or read whole); both live in registries that are never
@@ -145,6 +163,28 @@ private:
     int m_subNodes = -1;  // the node's count when the index was built; -1: not usable
     std::unordered_map<std::uint32_t, void*> m_subNodesById;
     std::size_t m_answered = 0;
+};
+
+// Name-to-id map: each list's index is built again when the list's length or
+// ends have moved since; whatever it cannot answer exactly (an element libcdata
+// fails to walk) goes to libpff's own walk.
+
+// Look-ups answered from an index so far, by the whole process.
+std::size_t nameToIdLookUpsAnswered();
+// Lists indexed now: one for each open file whose names were looked up.
+std::size_t nameToIdMapsIndexed();
+
+// While one is alive on a thread, that thread's look-ups go to libpff's own
+// walk: what the index's answers are checked against.
+class NameToIdWalkScope {
+public:
+    NameToIdWalkScope();
+    ~NameToIdWalkScope();
+    NameToIdWalkScope(const NameToIdWalkScope&) = delete;
+    NameToIdWalkScope& operator=(const NameToIdWalkScope&) = delete;
+
+private:
+    bool m_outer;
 };
 
 // Block index: the look-up walks the same pages along the same path as the

@@ -2,6 +2,8 @@
 // root or to a tree whose unreadable parts are skipped with an error; nothing
 // crashes (the test build runs under AddressSanitizer).
 
+#include "engine/ost/pst_file.h"
+#include "engine/ost/pst_folder.h"
 #include "engine/ost/tests/model_walk.h"
 #include "testing/test_data.h"
 
@@ -91,4 +93,61 @@ TEST(DamagedFileData, IntactFilesReadWithoutErrors)
         EXPECT_GT(result.items, 0);
         EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+namespace {
+
+engine::TPSTFolder* topFolder(engine::TPSTFile& file, const QString& name)
+{
+    engine::TPSTRootFolder* root = file.Root();
+    for (int i = 0; root && i < root->FolderCount(); ++i)
+        if (root->GetFolder(i)->Name() == name)
+            return root->GetFolder(i);
+    return nullptr;
+}
+
+int readableItems(engine::TPSTFolder& folder)
+{
+    int readable = 0;
+    for (int i = 0; i < folder.ItemCount(); ++i)
+        readable += folder.GetItem(i) != nullptr;
+    return readable;
+}
+
+}  // namespace
+
+// A folder whose own properties a damaged block took is still a folder of
+// the file: it keeps the name its parent's list gives it, says that it is
+// damaged, and what can be read of it is there.
+TEST(DamagedFileData, FolderWithUnreadablePropertiesIsKeptAndSaysSo)
+{
+    struct Case {
+        const char* file;
+        const char* folder;
+        int items;  // of its items, at least these can be read
+    };
+    const Case cases[] = {
+        {"damaged/sent_items_index_page_zeroed.pst", "Sent Items", 30},
+        {"damaged/sent_items_index_bits_flipped.pst", "Sent Items", 20},
+        {"damaged/contacts_folder_unreadable.pst", "Contacts", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = testing_support::requireSharedFile(c.file);
+        ASSERT_FALSE(path.empty());
+        engine::TPSTFile file(QString::fromStdString(path.string()));
+        engine::TPSTFolder* folder = topFolder(file, QString::fromUtf8(c.folder));
+        ASSERT_NE(folder, nullptr) << "the folder is left out";
+        EXPECT_FALSE(folder->damage().isEmpty());
+        EXPECT_GE(readableItems(*folder), c.items);
+    }
+    // The intact file: the same folder, whole and sound.
+    const fs::path intact = testing_support::requireSharedFile("enron_slinger_r.pst");
+    ASSERT_FALSE(intact.empty());
+    engine::TPSTFile file(QString::fromStdString(intact.string()));
+    engine::TPSTFolder* sent = topFolder(file, QStringLiteral("Sent Items"));
+    ASSERT_NE(sent, nullptr);
+    EXPECT_TRUE(sent->damage().isEmpty());
+    EXPECT_TRUE(sent->messagesError().isEmpty());
+    EXPECT_EQ(readableItems(*sent), 48);
 }

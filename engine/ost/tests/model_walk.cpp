@@ -65,6 +65,8 @@ void walkFolder(TPSTFolder& folder, WalkResult& result)
     ++result.folders;
     (void)folder.Name();
     (void)folder.FolderCount();
+    if (!folder.damage().isEmpty())
+        result.errors << folder.damage();
     const int count = folder.ItemCount();
     if (!folder.lastError().isEmpty())
         result.errors << folder.lastError();

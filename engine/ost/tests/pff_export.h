@@ -2,6 +2,8 @@
 // The export of `pffexport -m items` read back as a tree: the independent
 // reading of a file that the model's data tests compare with.
 
+#include "testing/qstring_print.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -59,11 +61,3 @@ bool sameExportName(const QString& modelName, const QString& exportName);
 QDateTime parseExportTime(const QString& text);
 
 }  // namespace ost_test
-
-#include <ostream>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}

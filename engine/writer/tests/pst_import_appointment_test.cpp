@@ -2,9 +2,9 @@
 // subject, the three bodies, start and end ([MS-OXOCAL] 2.2.1.5, 2.2.1.6),
 // location and attendees.
 
-#include "engine/tests/qstring_print.h"
 #include "engine/writer/tests/pst_readback.h"
 #include "engine/writer/tests/writer_fakes.h"
+#include "testing/qstring_print.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // and the file stays one the readers accept.
 
 #include "engine/mail/eml_builder.h"
-#include "engine/tests/qstring_print.h"
 #include "engine/writer/tests/pst_readback.h"
 #include "engine/writer/tests/writer_fakes.h"
 #include "platform/rdo/ole_error.h"
+#include "testing/qstring_print.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>

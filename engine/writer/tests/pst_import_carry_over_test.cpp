@@ -6,6 +6,8 @@
 #include "engine/writer/pst_import.h"
 #include "engine/writer/tests/pst_readback.h"
 #include "engine/writer/tests/writer_fakes.h"
+#include "platform/mapi_tags/long_ids.h"
+#include "platform/mapi_tags/property_tags.h"
 #include "platform/rdo/carry_over_rules.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +21,9 @@ namespace {
 
 const QDateTime kDate(QDate(2021, 8, 13), QTime(16, 5, 7), Qt::UTC);
 
-rdo::SourceProperty tagged(std::uint16_t id, std::uint16_t type, QByteArray value)
+rdo::SourceProperty tagged(mapi::PropertyTag tag, QByteArray value)
 {
-    return {id, type, std::nullopt, std::move(value)};
+    return {tag.id, static_cast<std::uint16_t>(tag.type), std::nullopt, std::move(value)};
 }
 
 QByteArray le32(std::uint32_t v)
@@ -43,39 +45,43 @@ QByteArray utf16(const QString& s)
     return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
 }
 
-rdo::SourceProperty text(std::uint16_t id, const QString& s)
+rdo::SourceProperty text(mapi::PropertyTag tag, const QString& s)
 {
-    return tagged(id, 0x001F, utf16(s));
+    return tagged(tag.withType(mapi::PropertyType::String), utf16(s));
 }
 
-rdo::SourceProperty int32(std::uint16_t id, std::uint32_t v)
+rdo::SourceProperty int32(mapi::PropertyTag tag, std::uint32_t v)
 {
-    return tagged(id, 0x0003, le32(v));
+    return tagged(tag.withType(mapi::PropertyType::Integer32), le32(v));
 }
 
-rdo::SourcePropertyName setOf(std::uint32_t data1)
+rdo::SourcePropertyName setOf(mapi::PropertySet set)
 {
     // {data1-0000-0000-C000-000000000046}, stored little-endian.
     rdo::SourcePropertyName n;
-    qToLittleEndian(data1, n.set.data());
+    qToLittleEndian(static_cast<std::uint32_t>(set), n.set.data());
     n.set[8] = 0xC0;
     n.set[15] = 0x46;
     return n;
 }
 
-rdo::SourceProperty named(std::uint32_t set, std::uint32_t lid, std::uint16_t type, QByteArray value)
+// The first id of the named range: what a named property's id is in the source
+// does not matter to the writer, which maps the name.
+constexpr std::uint16_t kFirstNamedId = 0x8000;
+
+rdo::SourceProperty named(mapi::LongId id, mapi::PropertyType type, QByteArray value)
 {
-    rdo::SourcePropertyName n = setOf(set);
-    n.number = lid;
-    return {0x8000, type, n, std::move(value)};
+    rdo::SourcePropertyName n = setOf(id.set);
+    n.number = id.lid;
+    return {kFirstNamedId, static_cast<std::uint16_t>(type), n, std::move(value)};
 }
 
-rdo::SourceProperty namedString(std::uint32_t set, const QString& name, std::uint16_t type, QByteArray value)
+rdo::SourceProperty namedString(mapi::PropertySet set, const QString& name, mapi::PropertyType type, QByteArray value)
 {
     rdo::SourcePropertyName n = setOf(set);
     n.isString = true;
     n.string = name;
-    return {0x8000, type, n, std::move(value)};
+    return {kFirstNamedId, static_cast<std::uint16_t>(type), n, std::move(value)};
 }
 
 // A FILETIME with milliseconds (and 100-ns ticks) the RFC 822 Date cannot carry.
@@ -91,38 +97,42 @@ rdo::SourceItem sourceMail()
 {
     rdo::SourceItem s;
     s.properties = {
-        text(0x001A, "IPM.Note"),
-        int32(0x0017, 2),                         // importance high
-        int32(0x0036, 3),                         // sensitivity confidential
-        text(0x1035, "<id-1@example.com>"),       // Internet message id
-        tagged(0x0071, 0x0102, QByteArray(22, '\x07')),  // conversation index
-        tagged(0x0039, 0x0040, le64(kSubmitTime)),
-        tagged(0x3007, 0x0040, le64(kCreationTime)),
-        int32(0x0E07, 0x01),                      // read, sent
-        tagged(0x0FFF, 0x0102, kSourceEntryId),   // never copied
-        tagged(0x65E2, 0x0102, kChangeKey),
-        tagged(0x65E0, 0x0102, QByteArray(22, '\x44')),
-        tagged(0x65E3, 0x0102, QByteArray(23, '\x55')),
-        tagged(0x0E08, 0x0003, le32(999999)),
-        tagged(0x8123, 0x0003, le32(7)),          // a named id whose name is lost: meaningless here
-        named(0x00062008, 0x8501, 0x0003, le32(15)),            // PidLidReminderDelta
-        named(0x00062008, 0x8503, 0x000B, QByteArray("\x01\0", 2)),  // PidLidReminderSet, 2-byte slot
-        named(0x00062002, 0x8216, 0x0102, kRecurrence),         // PidLidAppointmentRecur
-        namedString(0x00020329, "Keywords", 0x101F,
+        text(mapi::PidTagMessageClass, "IPM.Note"),
+        int32(mapi::PidTagImportance, 2),   // high
+        int32(mapi::PidTagSensitivity, 3),  // confidential
+        text(mapi::PidTagInternetMessageId, "<id-1@example.com>"),
+        tagged(mapi::PidTagConversationIndex, QByteArray(22, '\x07')),
+        tagged(mapi::PidTagClientSubmitTime, le64(kSubmitTime)),
+        tagged(mapi::PidTagCreationTime, le64(kCreationTime)),
+        int32(mapi::PidTagMessageFlags, 0x01),        // read, sent
+        tagged(mapi::PidTagEntryId, kSourceEntryId),  // never copied
+        tagged(mapi::PidTagChangeKey, kChangeKey),
+        tagged(mapi::PidTagSourceKey, QByteArray(22, '\x44')),
+        tagged(mapi::PidTagPredecessorChangeList, QByteArray(23, '\x55')),
+        tagged(mapi::PidTagMessageSize, le32(999999)),
+        tagged({0x8123, mapi::PropertyType::Integer32}, le32(7)),  // a named id whose name is lost: meaningless here
+        named(mapi::PidLidReminderDelta, mapi::PropertyType::Integer32, le32(15)),
+        named(mapi::PidLidReminderSet, mapi::PropertyType::Boolean, QByteArray("\x01\0", 2)),  // a 2-byte slot
+        named(mapi::PidLidAppointmentRecur, mapi::PropertyType::Binary, kRecurrence),
+        namedString(mapi::PropertySet::PublicStrings, "Keywords", mapi::PropertyType::MultipleString,
                     le32(2) + le32(12) + le32(12 + 6) + utf16("Red") + utf16("Work")),
     };
     s.recipients = {
-        {int32(0x0C15, 2), text(0x5FF6, "Cc display"), tagged(0x0E0F, 0x000B, QByteArray("\x01", 1))},
-        {int32(0x0C15, 1), text(0x5FF6, "To display"), tagged(0x0FFF, 0x0102, kSourceEntryId)},
+        {int32(mapi::PidTagRecipientType, 2), text(mapi::PidTagRecipientDisplayName, "Cc display"),
+         tagged(mapi::PidTagResponsibility, QByteArray("\x01", 1))},
+        {int32(mapi::PidTagRecipientType, 1), text(mapi::PidTagRecipientDisplayName, "To display"),
+         tagged(mapi::PidTagEntryId, kSourceEntryId)},
     };
     rdo::SourceAttachment file;
-    file.properties = {text(0x370E, "application/x-test"), tagged(0x7FFE, 0x000B, QByteArray("\x01", 1)),
-                       tagged(0x3701, 0x0102, "not the data"), int32(0x3705, 6)};
+    file.properties = {text(mapi::PidTagAttachMimeTag, "application/x-test"),
+                       tagged(mapi::PidTagAttachmentHidden, QByteArray("\x01", 1)),
+                       tagged(mapi::PidTagAttachDataBinary, "not the data"), int32(mapi::PidTagAttachMethod, 6)};
     rdo::SourceAttachment mail;
-    mail.properties = {int32(0x370B, -1)};
+    mail.properties = {int32(mapi::PidTagRenderingPosition, -1)};
     mail.embedded = std::make_shared<rdo::SourceItem>();
-    mail.embedded->properties = {int32(0x0017, 0), text(0x001A, "IPM.Schedule.Meeting.Request"),
-                                 named(0x00062002, 0x8216, 0x0102, kRecurrence)};
+    mail.embedded->properties = {int32(mapi::PidTagImportance, 0),
+                                 text(mapi::PidTagMessageClass, "IPM.Schedule.Meeting.Request"),
+                                 named(mapi::PidLidAppointmentRecur, mapi::PropertyType::Binary, kRecurrence)};
     s.attachments = {file, mail};
     return s;
 }
@@ -206,7 +216,8 @@ TEST_F(CarryOver, WhatTheRoadLacksArrivesByTagAndByName)
     const rdo::SourceItem source = sourceMail();
     for (const rdo::SourceProperty& p : source.properties) {
         // The flags are the store's to complete (has-attachments): checked below.
-        if (!p.name && (rdo::carry_over::isNotCopied(p.id) || p.id >= 0x8000 || p.id == 0x0E07))
+        if (!p.name &&
+            (rdo::carry_over::isNotCopied(p.id) || p.id >= kFirstNamedId || p.id == mapi::PidTagMessageFlags.id))
             continue;
         const rdo::SourceProperty* got = findIn(written, p);
         SCOPED_TRACE(p.name ? (p.name->isString ? p.name->string.toStdString() : std::to_string(p.name->number))
@@ -214,33 +225,34 @@ TEST_F(CarryOver, WhatTheRoadLacksArrivesByTagAndByName)
         ASSERT_NE(got, nullptr);
         EXPECT_EQ(got->type, p.type);
         // A Boolean is read back in the width of its slot.
-        EXPECT_EQ(got->value.left(p.type == 0x000B ? 1 : -1), p.value.left(p.type == 0x000B ? 1 : -1));
+        const bool boolean = p.type == static_cast<std::uint16_t>(mapi::PropertyType::Boolean);
+        EXPECT_EQ(got->value.left(boolean ? 1 : -1), p.value.left(boolean ? 1 : -1));
     }
 }
 
 TEST_F(CarryOver, WhatNamesTheSourceStoreStaysBehind)
 {
     const ReadMessage m = mail();
-    for (std::uint32_t id : {0x65E2u, 0x65E0u, 0x65E3u})
-        EXPECT_FALSE(m.has(id)) << std::hex << id;
-    EXPECT_NE(m.binary(0x0FFF), kSourceEntryId);
-    EXPECT_NE(m.int32(0x0E08), 999999u);
+    for (mapi::PropertyTag tag : {mapi::PidTagChangeKey, mapi::PidTagSourceKey, mapi::PidTagPredecessorChangeList})
+        EXPECT_FALSE(m.has(tag.id)) << std::hex << tag.id;
+    EXPECT_NE(m.binary(mapi::PidTagEntryId.id), kSourceEntryId);
+    EXPECT_NE(m.int32(mapi::PidTagMessageSize.id), 999999u);
     for (const ReadProperties& row : m.recipients())
-        EXPECT_NE(row.binary(0x0FFF), kSourceEntryId);
+        EXPECT_NE(row.binary(mapi::PidTagEntryId.id), kSourceEntryId);
     const auto attachments = m.attachments();
     ASSERT_EQ(attachments.size(), 2u);
     EXPECT_TRUE(attachments[0].data() == patternBytes(3000, 1));  // the stream's, not the bag's
-    EXPECT_EQ(attachments[0].int32(0x3705), 1u);                  // the road's method stands
+    EXPECT_EQ(attachments[0].int32(mapi::PidTagAttachMethod.id), 1u);  // the road's method stands
 }
 
 TEST_F(CarryOver, SourceValuesStandWhereTheRoadWasLessExact)
 {
     const ReadMessage m = mail();
-    EXPECT_EQ(m.filetime(0x0039), kSubmitTime);
-    EXPECT_EQ(m.filetime(0x3007), kCreationTime);
-    EXPECT_EQ(m.int32(0x0E07).value_or(0) & 0x0F, 0x01u);  // read and sent, as the source
+    EXPECT_EQ(m.filetime(mapi::PidTagClientSubmitTime.id), kSubmitTime);
+    EXPECT_EQ(m.filetime(mapi::PidTagCreationTime.id), kCreationTime);
+    EXPECT_EQ(m.int32(mapi::PidTagMessageFlags.id).value_or(0) & 0x0F, 0x01u);  // read and sent, as the source
     // The source has no transport headers; none are made up from the road's text.
-    EXPECT_FALSE(m.has(0x007D));
+    EXPECT_FALSE(m.has(mapi::PidTagTransportMessageHeaders.id));
 }
 
 TEST_F(CarryOver, RecipientsPairByTypeAndAttachmentsByPosition)
@@ -248,28 +260,28 @@ TEST_F(CarryOver, RecipientsPairByTypeAndAttachmentsByPosition)
     const ReadMessage m = mail();
     int paired = 0;
     for (const ReadProperties& row : m.recipients()) {
-        const auto type = row.int32(0x0C15);
+        const auto type = row.int32(mapi::PidTagRecipientType.id);
         if (type == 1u) {
-            EXPECT_EQ(row.text(0x5FF6), "To display");
-            EXPECT_EQ(row.text(0x3003), "tom@example.com");
+            EXPECT_EQ(row.text(mapi::PidTagRecipientDisplayName.id), "To display");
+            EXPECT_EQ(row.text(mapi::PidTagEmailAddress.id), "tom@example.com");
             ++paired;
         } else if (type == 2u) {
-            EXPECT_EQ(row.text(0x5FF6), "Cc display");
-            EXPECT_EQ(row.boolean(0x0E0F), true);
+            EXPECT_EQ(row.text(mapi::PidTagRecipientDisplayName.id), "Cc display");
+            EXPECT_EQ(row.boolean(mapi::PidTagResponsibility.id), true);
             ++paired;
         }
     }
     EXPECT_EQ(paired, 2);
     const auto attachments = m.attachments();
     ASSERT_EQ(attachments.size(), 2u);
-    EXPECT_EQ(attachments[0].text(0x370E), "application/x-test");
-    EXPECT_EQ(attachments[0].boolean(0x7FFE), true);
-    EXPECT_EQ(attachments[1].int32(0x370B), 0xFFFFFFFFu);
+    EXPECT_EQ(attachments[0].text(mapi::PidTagAttachMimeTag.id), "application/x-test");
+    EXPECT_EQ(attachments[0].boolean(mapi::PidTagAttachmentHidden.id), true);
+    EXPECT_EQ(attachments[1].int32(mapi::PidTagRenderingPosition.id), 0xFFFFFFFFu);
     const auto inner = attachments[1].embedded();
     ASSERT_TRUE(inner);
-    EXPECT_EQ(inner->int32(0x0017), 0u);
-    EXPECT_EQ(inner->text(0x001A), "IPM.Schedule.Meeting.Request");
-    EXPECT_EQ(inner->binary(NamedId{0x8216, kPsetidAppointment}.lid), kRecurrence);
+    EXPECT_EQ(inner->int32(mapi::PidTagImportance.id), 0u);
+    EXPECT_EQ(inner->text(mapi::PidTagMessageClass.id), "IPM.Schedule.Meeting.Request");
+    EXPECT_EQ(inner->binary(mapi::PidLidAppointmentRecur.lid), kRecurrence);
 }
 
 // Each case is one fault of the road that the source's properties mend.
@@ -290,101 +302,128 @@ std::vector<FaultCase> faultCases()
                        TPSTFields{}, nullptr, nullptr);
          },
          [](const ReadMessage& m) {
-             EXPECT_EQ(m.text(0x0C1E), "EX");
-             EXPECT_EQ(m.text(0x0C1F), "/o=Org/ou=Site/cn=Recipients/cn=ann");
-             EXPECT_EQ(m.text(0x0064), "EX");
+             EXPECT_EQ(m.text(mapi::PidTagSenderAddressType.id), "EX");
+             EXPECT_EQ(m.text(mapi::PidTagSenderEmailAddress.id), "/o=Org/ou=Site/cn=Recipients/cn=ann");
+             EXPECT_EQ(m.text(mapi::PidTagSentRepresentingAddressType.id), "EX");
          }},
         {"the source's transport headers stand",
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;
-             s.properties = {text(0x007D, "Received: from a by b; Fri, 13 Aug 2021 10:05:07 -0600\r\n")};
+             s.properties = {text(mapi::PidTagTransportMessageHeaders,
+                                  "Received: from a by b; Fri, 13 Aug 2021 10:05:07 -0600\r\n")};
              w.AddMail(f, buildEml({"A", "a@example.com", "headers", kDate, "x", {}}), {}, {}, nullptr, &s);
          },
          [](const ReadMessage& m) {
-             EXPECT_EQ(m.text(0x007D), "Received: from a by b; Fri, 13 Aug 2021 10:05:07 -0600\r\n");
+             EXPECT_EQ(m.text(mapi::PidTagTransportMessageHeaders.id),
+                       "Received: from a by b; Fri, 13 Aug 2021 10:05:07 -0600\r\n");
          }},
         {"a draft stays unsent",
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;
-             s.properties = {int32(0x0E07, 0x09)};
+             s.properties = {int32(mapi::PidTagMessageFlags, 0x09)};
              w.AddMail(f, buildEml({"A", "a@example.com", "draft", kDate, "x", {}}), {}, {}, nullptr, &s);
          },
-         [](const ReadMessage& m) { EXPECT_EQ(m.int32(0x0E07).value_or(0) & 0x08, 0x08u); }},
+         [](const ReadMessage& m) { EXPECT_EQ(m.int32(mapi::PidTagMessageFlags.id).value_or(0) & 0x08, 0x08u); }},
         {"a meeting request keeps its class",
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;
-             s.properties = {text(0x001A, "IPM.Schedule.Meeting.Request")};
+             s.properties = {text(mapi::PidTagMessageClass, "IPM.Schedule.Meeting.Request")};
              w.AddMail(f, buildEml({"A", "a@example.com", "request", kDate, "x", {}}), {}, {}, nullptr, &s);
          },
-         [](const ReadMessage& m) { EXPECT_EQ(m.text(0x001A), "IPM.Schedule.Meeting.Request"); }},
+         [](const ReadMessage& m) { EXPECT_EQ(m.text(mapi::PidTagMessageClass.id), "IPM.Schedule.Meeting.Request"); }},
         {"an appointment in a mail folder keeps its class",
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;
-             s.properties = {tagged(0x001A, 0x001E, "IPM.Appointment")};  // as an 8-bit store holds it
+             s.properties = {tagged(mapi::PidTagMessageClass.withType(mapi::PropertyType::String8),
+                                    "IPM.Appointment")};  // as an 8-bit store holds it
              w.AddMail(f, buildEml({"A", "a@example.com", "deleted appointment", kDate, "x", {}}), {}, {}, nullptr,
                        &s);
          },
-         [](const ReadMessage& m) { EXPECT_EQ(m.text(0x001A), "IPM.Appointment"); }},
+         [](const ReadMessage& m) { EXPECT_EQ(m.text(mapi::PidTagMessageClass.id), "IPM.Appointment"); }},
         {"the source's HTML body stands as its bytes, with the code pages it is in",
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;
-             s.properties = {tagged(0x1013, 0x0102, "<p>caf\xe9</p>"), int32(0x3FDE, 1252), int32(0x3FFD, 1252)};
+             s.properties = {tagged(mapi::PidTagHtml, "<p>caf\xe9</p>"), int32(mapi::PidTagInternetCodepage, 1252),
+                             int32(mapi::PidTagMessageCodepage, 1252)};
              w.AddMail(f, buildEml({"A", "a@example.com", "html", kDate, "x", QStringLiteral("<p>caf\u00e9</p>")}), {},
                        {}, nullptr, &s);
          },
          [](const ReadMessage& m) {
-             EXPECT_EQ(m.binary(0x1013), QByteArray("<p>caf\xe9</p>"));
-             EXPECT_EQ(m.int32(0x3FDE), 1252u);
-             EXPECT_EQ(m.int32(0x3FFD), 1252u);
+             EXPECT_EQ(m.binary(mapi::PidTagHtml.id), QByteArray("<p>caf\xe9</p>"));
+             EXPECT_EQ(m.int32(mapi::PidTagInternetCodepage.id), 1252u);
+             EXPECT_EQ(m.int32(mapi::PidTagMessageCodepage.id), 1252u);
          }},
         {"no code page or empty body where the source has none",
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;
-             s.properties = {text(0x0037, "bare")};
+             s.properties = {text(mapi::PidTagSubject, "bare")};
              w.AddMail(f, buildEml({"A", "a@example.com", "bare", kDate, "", {}}), {}, {}, nullptr, &s);
          },
          [](const ReadMessage& m) {
-             EXPECT_FALSE(m.has(0x3FFD));
-             EXPECT_FALSE(m.has(0x1000)) << m.text(0x1000)->toStdString();
+             EXPECT_FALSE(m.has(mapi::PidTagMessageCodepage.id));
+             EXPECT_FALSE(m.has(mapi::PidTagBody.id)) << m.text(mapi::PidTagBody.id)->toStdString();
          }},
         {"the source's sender and the one sent for stand where no Exchange address was rewritten",
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;
-             s.properties = {text(0x0C1A, "Ann"), text(0x0C1E, "SMTP"), text(0x0C1F, "ann@example.com"),
-                             tagged(0x0C19, 0x0102, QByteArray(20, '\x11')), text(0x0042, "Boss"),
-                             text(0x0064, "SMTP"), text(0x0065, "boss@example.com"),
-                             tagged(0x0041, 0x0102, QByteArray(20, '\x22'))};
+             s.properties = {text(mapi::PidTagSenderName, "Ann"),
+                             text(mapi::PidTagSenderAddressType, "SMTP"),
+                             text(mapi::PidTagSenderEmailAddress, "ann@example.com"),
+                             tagged(mapi::PidTagSenderEntryId, QByteArray(20, '\x11')),
+                             text(mapi::PidTagSentRepresentingName, "Boss"),
+                             text(mapi::PidTagSentRepresentingAddressType, "SMTP"),
+                             text(mapi::PidTagSentRepresentingEmailAddress, "boss@example.com"),
+                             tagged(mapi::PidTagSentRepresentingEntryId, QByteArray(20, '\x22'))};
              TPSTRecipients r;
              r.FSender = {"Ann", "ann@example.com", "SMTP"};
              r.FTo = recipientList({{"Nobody", "", ""}});
-             s.recipients = {{int32(0x0C15, 1), text(0x3001, "Nobody"), text(0x3002, ""), text(0x3003, "")}};
+             s.recipients = {{int32(mapi::PidTagRecipientType, 1), text(mapi::PidTagDisplayName, "Nobody"),
+                              text(mapi::PidTagAddressType, ""), text(mapi::PidTagEmailAddress, "")}};
              w.AddMail(f, buildEml({"Ann", "ann@example.com", "representing", kDate, "x", {}}), r, {}, nullptr, &s);
          },
          [](const ReadMessage& m) {
-             EXPECT_EQ(m.binary(0x0C19), QByteArray(20, '\x11'));
-             EXPECT_EQ(m.text(0x0042), "Boss");
-             EXPECT_EQ(m.text(0x0065), "boss@example.com");
-             EXPECT_EQ(m.binary(0x0041), QByteArray(20, '\x22'));
+             EXPECT_EQ(m.binary(mapi::PidTagSenderEntryId.id), QByteArray(20, '\x11'));
+             EXPECT_EQ(m.text(mapi::PidTagSentRepresentingName.id), "Boss");
+             EXPECT_EQ(m.text(mapi::PidTagSentRepresentingEmailAddress.id), "boss@example.com");
+             EXPECT_EQ(m.binary(mapi::PidTagSentRepresentingEntryId.id), QByteArray(20, '\x22'));
              const auto rows = m.recipients();
              ASSERT_EQ(rows.size(), 1u);
              // No address type or SMTP address made up for an address the source has none for.
-             EXPECT_EQ(rows[0].text(0x3002), "");
-             EXPECT_FALSE(rows[0].has(0x39FE));
+             EXPECT_EQ(rows[0].text(mapi::PidTagAddressType.id), "");
+             EXPECT_FALSE(rows[0].has(mapi::PidTagSmtpAddress.id));
          }},
         {"an Exchange recipient is written with the SMTP address the source holds",
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;
              TPSTRecipients r;
              r.FTo = recipientList({{"Tom", "tom@example.com", "SMTP"}});
-             s.recipients = {{int32(0x0C15, 1), text(0x3001, "Tom"), text(0x3002, "EX"), text(0x3003, "/o=Org/cn=tom")}};
+             s.recipients = {{int32(mapi::PidTagRecipientType, 1), text(mapi::PidTagDisplayName, "Tom"),
+                              text(mapi::PidTagAddressType, "EX"), text(mapi::PidTagEmailAddress, "/o=Org/cn=tom")}};
              w.AddMail(f, buildEml({"Ann", "ann@example.com", "exchange", kDate, "x", {}}), r, {}, nullptr, &s);
          },
          [](const ReadMessage& m) {
              const auto rows = m.recipients();
              ASSERT_EQ(rows.size(), 1u);
-             EXPECT_EQ(rows[0].text(0x3002), "SMTP");
-             EXPECT_EQ(rows[0].text(0x3003), "tom@example.com");
-             EXPECT_EQ(rows[0].text(0x39FE), "tom@example.com");
+             EXPECT_EQ(rows[0].text(mapi::PidTagAddressType.id), "SMTP");
+             EXPECT_EQ(rows[0].text(mapi::PidTagEmailAddress.id), "tom@example.com");
+             EXPECT_EQ(rows[0].text(mapi::PidTagSmtpAddress.id), "tom@example.com");
+         }},
+        {"a source value of another type than its property's is left out",
+         [](TPSTImport& w, const rdo::Folder& f) {
+             // An appointment has no submit time of its own, so the source's
+             // would be stored as it came: a text where the contents table
+             // keeps a time.
+             rdo::SourceItem s;
+             s.properties = {text(mapi::PidTagClientSubmitTime, "yesterday"),
+                             tagged(mapi::PidTagMessageFlags, le32(0x01))};
+             TPSTFields fields;
+             fields.Add(QStringLiteral("subject"), QStringLiteral("typed"));
+             w.AddAppointment(&f, fields, {}, nullptr, &s);
+         },
+         [](const ReadMessage& m) {
+             EXPECT_FALSE(m.has(mapi::PidTagClientSubmitTime.id));
+             EXPECT_EQ(m.int32(mapi::PidTagMessageFlags.id).value_or(0) & 0x01, 0x01u)
+                 << "a value of the right type still arrives";
          }},
         {"an attachment keeps the source's display name",
          [](TPSTImport& w, const rdo::Folder& f) {
@@ -395,13 +434,14 @@ std::vector<FaultCase> faultCases()
              inner->displayName = QStringLiteral("Inner");
              attaches.list.append(std::make_shared<MailAttachment>(inner));
              rdo::SourceItem s;
-             s.attachments.push_back({{text(0x3001, "Inner (2 KB)")}, std::make_shared<rdo::SourceItem>()});
+             s.attachments.push_back(
+                 {{text(mapi::PidTagDisplayName, "Inner (2 KB)")}, std::make_shared<rdo::SourceItem>()});
              w.AddMail(f, buildEml({"A", "a@example.com", "named", kDate, "x", {}}), {}, {}, &attaches, &s);
          },
          [](const ReadMessage& m) {
              const auto a = m.attachments();
              ASSERT_EQ(a.size(), 1u);
-             EXPECT_EQ(a[0].text(0x3001), "Inner (2 KB)");
+             EXPECT_EQ(a[0].text(mapi::PidTagDisplayName.id), "Inner (2 KB)");
          }},
         {"an unreadable attachment is left out, the rest written",
          [](TPSTImport& w, const rdo::Folder& f) {
@@ -411,16 +451,16 @@ std::vector<FaultCase> faultCases()
              attaches.list.append(std::make_shared<BufferAttachment>("three.txt", "3"));
              rdo::SourceItem s;
              for (const char* type : {"text/one", "x/damaged", "text/three"})
-                 s.attachments.push_back({{text(0x370E, QString::fromLatin1(type))}, nullptr});
+                 s.attachments.push_back({{text(mapi::PidTagAttachMimeTag, QString::fromLatin1(type))}, nullptr});
              w.AddMail(f, buildEml({"A", "a@example.com", "damaged", kDate, "x", {}}), {}, {}, &attaches, &s);
          },
          [](const ReadMessage& m) {
              const auto a = m.attachments();
              ASSERT_EQ(a.size(), 2u);
-             EXPECT_EQ(a[0].text(0x3707), "one.txt");
-             EXPECT_EQ(a[0].text(0x370E), "text/one");
-             EXPECT_EQ(a[1].text(0x3707), "three.txt");
-             EXPECT_EQ(a[1].text(0x370E), "text/three");
+             EXPECT_EQ(a[0].text(mapi::PidTagAttachLongFilename.id), "one.txt");
+             EXPECT_EQ(a[0].text(mapi::PidTagAttachMimeTag.id), "text/one");
+             EXPECT_EQ(a[1].text(mapi::PidTagAttachLongFilename.id), "three.txt");
+             EXPECT_EQ(a[1].text(mapi::PidTagAttachMimeTag.id), "text/three");
          }},
     };
 }
@@ -455,19 +495,19 @@ TEST(CarryOverFaults, ContactsKeepTheirAttachmentsAndAreWrittenAsSent)
         AttachmentList attaches;
         attaches.list.append(std::make_shared<BufferAttachment>("card.pdf", patternBytes(500, 3)));
         rdo::SourceItem s;
-        s.properties = {text(0x001A, "IPM.DistList"), int32(0x0E07, 0x09)};
+        s.properties = {text(mapi::PidTagMessageClass, "IPM.DistList"), int32(mapi::PidTagMessageFlags, 0x09)};
         writer.AddContact(nullptr, "DisplayName=Team\r\nAvatar=anBlZw==\r\n", &attaches, &s);
         writer.Close();
     }
     EXPECT_EQ(readerFailures(file), "");
     const auto messages = PstReadback(file).messages({kTop, "Contacts"});
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text(0x001A), "IPM.DistList");
-    EXPECT_EQ(messages[0].int32(0x0E07).value_or(0) & 0x08, 0u);
+    EXPECT_EQ(messages[0].text(mapi::PidTagMessageClass.id), "IPM.DistList");
+    EXPECT_EQ(messages[0].int32(mapi::PidTagMessageFlags.id).value_or(0) & 0x08, 0u);
     const auto a = messages[0].attachments();
     ASSERT_EQ(a.size(), 2u);  // the photo and the file
-    EXPECT_EQ(a[0].text(0x3707), "ContactPicture.jpg");
-    EXPECT_EQ(a[1].text(0x3707), "card.pdf");
+    EXPECT_EQ(a[0].text(mapi::PidTagAttachLongFilename.id), "ContactPicture.jpg");
+    EXPECT_EQ(a[1].text(mapi::PidTagAttachLongFilename.id), "card.pdf");
     EXPECT_TRUE(a[1].data() == patternBytes(500, 3));
 }
 

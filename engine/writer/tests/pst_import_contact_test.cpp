@@ -2,10 +2,10 @@
 // through libpff: each field lands in the property Outlook shows it from
 // ([MS-OXOCNTC]), with line breaks and "=" kept.
 
-#include "engine/tests/qstring_print.h"
 #include "engine/writer/contact_text.h"
 #include "engine/writer/tests/pst_readback.h"
 #include "engine/writer/tests/writer_fakes.h"
+#include "testing/qstring_print.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>

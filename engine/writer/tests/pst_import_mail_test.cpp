@@ -4,9 +4,9 @@
 
 #include "engine/mail/eml_builder.h"
 #include "engine/ost/entry_readers.h"
-#include "engine/tests/qstring_print.h"
 #include "engine/writer/tests/pst_readback.h"
 #include "engine/writer/tests/writer_fakes.h"
+#include "testing/qstring_print.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>

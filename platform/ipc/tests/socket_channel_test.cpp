@@ -75,6 +75,49 @@ TEST(SocketFolder, OnlyAFolderClosedToOthersIsUsed)
     }
 }
 
+// Without a runtime folder, the private folder a client hands down is used
+// when it is this user's and closed to others, and refused with an error
+// naming it otherwise (open to others, a link, another user's, missing).
+TEST(SocketFolder, AHandedDownFolderIsUsedOnlyWhenPrivate)
+{
+    TempDir dir;
+    const fs::path closed = dir / "closed";
+    const fs::path open = dir / "open";
+    const fs::path link = dir / "link";
+    const fs::path others = dir / "others";
+    fs::create_directory(closed);
+    fs::create_directory(open);
+    fs::create_directory(others);
+    fs::permissions(closed, fs::perms::owner_all);
+    fs::permissions(open, fs::perms::all);
+    fs::permissions(others, fs::perms::owner_all);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+    }
+    fs::create_directory_symlink(closed, link);
+    ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const struct {
+        fs::path given;
+        bool used;
+    } cases[] = {{closed, true}, {open, false}, {link, false}, {others, !root}, {dir / "missing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.string());
+        ScopedEnv env(sys::kPrivateTempVariable, c.given.string());
+        if (c.used) {
+            EXPECT_EQ(socketFolder(), QString::fromStdString(c.given.string()));
+            continue;
+        }
+        try {
+            socketFolder();
+            ADD_FAILURE() << "used";
+        } catch (const EChannelError& e) {
+            EXPECT_EQ(e.code(), EACCES);
+            EXPECT_NE(std::string(e.what()).find(c.given.string()), std::string::npos) << e.what();
+        }
+    }
+}
+
 // A socket left by a server that died is replaced; a running server's is not.
 TEST(Listener, TakesTheLockBeforeReplacingAStaleSocket)
 {

@@ -1,6 +1,10 @@
 #include "platform/ipc/wire_form.h"
+#include "testing/file_size_limit.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
 
 #include <QtEndian>
 
@@ -226,6 +230,39 @@ TEST(MessageData, StalledOrClosedPeerEndsTheRead)
     TMessageData message;
     message.Data.WriteString("x", "y");
     EXPECT_THROW(writeMessage(*closed.b, message, 1000), EChannelError);
+}
+
+// A value that the temporary file cannot take part way through: the message
+// reads as refused with the system's error, and the reader, having skipped
+// exactly the rest of it, reads the next message from its first byte.
+TEST(MessageData, AValueTheTemporaryFileCannotTakeLeavesTheReaderInStep)
+{
+    TMessageData big{QStringLiteral("1"), TStreamStorage(1024)};
+    big.Data.WriteStream("data", QByteArray(1 << 20, 'x'));
+    big.Data.WriteString("after", QStringLiteral("y"));
+    TMessageData next;
+    next.ID = QStringLiteral("2");
+    next.Data.WriteString("command", QStringLiteral("alive"));
+    TWireLimits limits;
+    limits.memoryBudget = 1024;
+    Pair pair;
+    std::thread writer([&] {
+        writeMessage(*pair.a, big, 5000);
+        writeMessage(*pair.a, next, 5000);
+    });
+    std::optional<TReadResult> first;
+    {
+        testing_support::FileSizeLimit full(256 * 1024);
+        first = readMessage(*pair.b, limits, 5000, 2000);
+    }
+    ASSERT_EQ(first->status, TReadStatus::Invalid);
+    EXPECT_TRUE(first->error.contains(QString::fromUtf8(std::strerror(EFBIG)))) << first->error.toStdString();
+    EXPECT_FALSE(first->error.startsWith("Malformed")) << first->error.toStdString();
+    TReadResult second = readMessage(*pair.b, limits, 5000, 2000);
+    writer.join();
+    ASSERT_EQ(second.status, TReadStatus::Message);
+    EXPECT_EQ(second.message->ID, "2");
+    EXPECT_EQ(second.message->Data.ReadString("command"), "alive");
 }
 
 }  // namespace

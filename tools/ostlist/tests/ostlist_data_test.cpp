@@ -20,3 +20,19 @@ TEST(OstlistData, ListsFoldersDepthFirstWithCounts)
     EXPECT_LT(calendar, holidays);
     EXPECT_NE(out.find("10\tInbox\n"), std::string::npos) << out;
 }
+
+// A folder whose own properties a damaged block took is listed under the
+// name its parent's list gives it, with its messages, and the damage said.
+TEST(OstlistData, ListsAFolderWhosePropertiesAreLost)
+{
+    for (const char* name : {"damaged/sent_items_index_page_zeroed.pst", "damaged/sent_items_index_bits_flipped.pst"}) {
+        SCOPED_TRACE(name);
+        const auto file = testing_support::requireSharedFile(name);
+        ASSERT_FALSE(file.empty());
+        std::string out;
+        ASSERT_EQ(runProgram({builtProgram("ostlist").string(), file.string()}, &out), 0) << out;
+        EXPECT_NE(out.find("48\tSent Items\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("ostlist: Sent Items: The properties of the folder cannot be read"), std::string::npos)
+            << out;
+    }
+}

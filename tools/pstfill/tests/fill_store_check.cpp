@@ -30,7 +30,8 @@ std::map<std::string, int> readpstCounts(const std::string& output)
 std::string fillCaseName(const testing::TestParamInfo<FillCase>& info)
 {
     return std::to_string(info.param.messages) + "Messages" + std::to_string(info.param.folders) + "Folders" +
-           std::to_string(info.param.attachmentBytes) + "AttachmentBytes";
+           std::to_string(info.param.attachmentBytes) + "AttachmentBytes" +
+           (info.param.namedProperties > 0 ? std::to_string(info.param.namedProperties) + "Names" : std::string());
 }
 
 TEST_P(PstfillStore, PassesTheCheckersWithEveryMessageInItsFolder)
@@ -41,7 +42,8 @@ TEST_P(PstfillStore, PassesTheCheckersWithEveryMessageInItsFolder)
     std::string output;
     ASSERT_EQ(runProgram({builtProgram("pstfill").string(), file.string(), "--messages", std::to_string(c.messages),
                           "--folders", std::to_string(c.folders), "--attachment-bytes",
-                          std::to_string(c.attachmentBytes), "--seed", "5"},
+                          std::to_string(c.attachmentBytes), "--named-properties",
+                          std::to_string(c.namedProperties), "--seed", "5"},
                          &output),
               0)
         << output;

@@ -11,6 +11,7 @@ struct FillCase {
     int messages;
     int folders;
     int attachmentBytes;
+    int namedProperties = 0;
 };
 
 class PstfillStore : public testing::TestWithParam<FillCase> {};

@@ -38,7 +38,8 @@ std::string narrow(const std::u16string& s)
 // 10,000 messages are in pstfill_scale_test.cpp, 100,000 in one folder in the
 // benchmark (bench/pst_write_bench.cpp).
 INSTANTIATE_TEST_SUITE_P(Shapes, PstfillStore,
-                         testing::Values(FillCase{10, 3, 100}, FillCase{0, 2, 0}, FillCase{1200, 4, 20480}),
+                         testing::Values(FillCase{10, 3, 100}, FillCase{0, 2, 0}, FillCase{1200, 4, 20480},
+                                         FillCase{400, 2, 0, 7000}),
                          fillCaseName);
 
 TEST(Pstfill, MessagesReadBackWithTheValuesWritten)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 using pst::messaging::MessageDraft;
 using pstfill::MailShape;
 using pstfill::syntheticMail;
@@ -60,4 +63,38 @@ TEST(SyntheticMail, HasBodiesRecipientsAndTheAttachmentAsked)
         for (std::size_t count = 1; count <= 3; ++count)
             EXPECT_GT(recipientCounts[count], 0u) << count << " recipients never occur";
     }
+}
+
+TEST(SyntheticMail, NamedValuesDrawnRoundTheNamesFillTheMap)
+{
+    // names: how many the shape has; mails: how many it takes to use every one.
+    const struct {
+        std::uint32_t names;
+        std::uint64_t mails;
+    } cases[] = {{0, 3}, {7, 1}, {30, 1}, {1000, 34}, {30000, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names);
+        const MailShape shape{1, 0, c.names};
+        std::set<std::pair<bool, std::u16string>> strings;
+        std::set<std::uint32_t> numbers;
+        for (std::uint64_t n = 0; n < c.mails; ++n) {
+            const MessageDraft mail = syntheticMail(shape, n);
+            const auto& named = mail.properties.namedValues();
+            ASSERT_EQ(named.size(), std::min(c.names, pstfill::kNamedValuesPerMail));
+            for (const auto& [name, value] : named) {
+                if (name.isString)
+                    strings.emplace(true, name.string);
+                else
+                    numbers.insert(name.number);
+            }
+        }
+        EXPECT_EQ(strings.size() + numbers.size(), c.names);
+        // The next mail brings no new name: the map holds all of them already.
+        if (c.names > 0) {
+            for (const auto& [name, value] : syntheticMail(shape, c.mails).properties.namedValues())
+                EXPECT_TRUE(name.isString ? strings.count({true, name.string}) : numbers.count(name.number));
+        }
+    }
+    EXPECT_NE(pstfill::syntheticName(2), pstfill::syntheticName(4));
+    EXPECT_TRUE(pstfill::syntheticName(3).isString);
 }

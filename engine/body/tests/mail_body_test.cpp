@@ -1,5 +1,5 @@
 #include "engine/body/mail_body.h"
-#include "engine/tests/qstring_print.h"
+#include "testing/qstring_print.h"
 
 #include <gtest/gtest.h>
 

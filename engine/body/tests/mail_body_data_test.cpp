@@ -3,7 +3,7 @@
 
 #include "engine/body/code_page.h"
 #include "engine/body/mail_body_reader.h"
-#include "engine/tests/qstring_print.h"
+#include "testing/qstring_print.h"
 #include "testing/test_data.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "engine/body/html_body_decode.h"
 #include "engine/body/numeric_references.h"
-#include "engine/tests/qstring_print.h"
+#include "testing/qstring_print.h"
 
 #include <QStringEncoder>
 

@@ -1,6 +1,6 @@
 #include "engine/body/charset_table.h"
 #include "engine/body/code_page.h"
-#include "engine/tests/qstring_print.h"
+#include "testing/qstring_print.h"
 
 #include <gtest/gtest.h>
 

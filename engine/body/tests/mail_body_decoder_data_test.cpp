@@ -5,7 +5,7 @@
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
-#include "engine/tests/qstring_print.h"
+#include "testing/qstring_print.h"
 #include "testing/test_data.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 #include "engine/body/rtf_to_html.h"
-#include "engine/tests/qstring_print.h"
+#include "testing/qstring_print.h"
 
 #include <QRegularExpression>
 

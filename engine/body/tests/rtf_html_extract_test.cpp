@@ -1,6 +1,6 @@
 #include "engine/body/rtf_html_extract.h"
-#include "engine/tests/qstring_print.h"
 #include "testing/case_names.h"
+#include "testing/qstring_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,124 @@
+// The windowed file gives what reads of the file give, wherever the reads
+// fall against its windows, and costs far fewer reads of the file.
+
+#include "engine/ost/libpff_overrides/windowed_file_io.h"
+
+#include "testing/file_helpers.h"
+#include "testing/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+
+using engine::WindowedFile;
+
+namespace {
+
+constexpr std::size_t kWindow = WindowedFile::kWindowBytes;
+
+struct Fixture {
+    testing_support::TempDir dir;
+    std::string bytes;
+    std::filesystem::path file = dir / "data.bin";
+
+    explicit Fixture(std::size_t size)
+    {
+        std::mt19937 random(34);
+        bytes.resize(size);
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        testing_support::writeFileBytes(file, bytes);
+    }
+
+    WindowedFile open() const
+    {
+        return WindowedFile(::open(file.c_str(), O_RDONLY | O_CLOEXEC), static_cast<off64_t>(bytes.size()));
+    }
+
+    // What the file gives for `size` bytes at `offset`: short at its end.
+    std::string expected(std::size_t offset, std::size_t size) const
+    {
+        return offset >= bytes.size() ? std::string() : bytes.substr(offset, size);
+    }
+};
+
+std::string readAt(WindowedFile& file, off64_t offset, std::size_t size)
+{
+    EXPECT_EQ(file.seek(offset, SEEK_SET), offset);
+    std::string out(size, '\0');
+    const ssize_t got = file.read(reinterpret_cast<std::uint8_t*>(out.data()), size);
+    EXPECT_GE(got, 0);
+    out.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    return out;
+}
+
+}  // namespace
+
+TEST(WindowedFile, ReadsWhatTheFileHoldsWhereverTheReadsFall)
+{
+    const Fixture fixture(3 * kWindow + 777);
+    WindowedFile file = fixture.open();
+    const struct {
+        std::size_t offset;
+        std::size_t size;
+    } cases[] = {
+        {0, 512},                               // the header
+        {kWindow - 100, 200},                   // across two windows
+        {kWindow - 1, 2 * kWindow + 2},         // larger than a window, from inside one
+        {0, 3 * kWindow + 777},                 // the whole file in one read
+        {3 * kWindow + 700, 8192},              // cut short by the end of the file
+        {3 * kWindow + 777, 10},                // at the end: nothing
+        {5 * kWindow, 10},                      // past the end: nothing
+        {2 * kWindow, 0},                       // nothing asked
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size));
+        EXPECT_EQ(readAt(file, static_cast<off64_t>(c.offset), c.size), fixture.expected(c.offset, c.size));
+    }
+
+    // Many reads at random places and of random sizes, the windows recycled.
+    std::mt19937 random(17);
+    for (int i = 0; i < 3000; ++i) {
+        const std::size_t offset = random() % (fixture.bytes.size() + 1000);
+        const std::size_t size = random() % 3 == 0 ? random() % (kWindow + 5000) : random() % 9000;
+        ASSERT_EQ(readAt(file, static_cast<off64_t>(offset), size), fixture.expected(offset, size))
+            << offset << "+" << size;
+    }
+}
+
+TEST(WindowedFile, ReadsOnFromWhereTheLastReadOrSeekLeftIt)
+{
+    const Fixture fixture(2 * kWindow + 50);
+    WindowedFile file = fixture.open();
+    std::string whole;
+    std::uint8_t block[8192];
+    for (ssize_t got; (got = file.read(block, sizeof block)) > 0;)
+        whole.append(reinterpret_cast<const char*>(block), static_cast<std::size_t>(got));
+    EXPECT_EQ(whole, fixture.bytes);
+    // Blocks read in order cost one read of the file per window, not one each.
+    EXPECT_EQ(file.fileReads(), 3u);
+    EXPECT_GT(file.reads(), 60u);
+
+    EXPECT_EQ(file.seek(-10, SEEK_END), static_cast<off64_t>(fixture.bytes.size() - 10));
+    EXPECT_EQ(file.seek(4, SEEK_CUR), static_cast<off64_t>(fixture.bytes.size() - 6));
+    EXPECT_EQ(file.read(block, sizeof block), 6);
+    // Before the start is refused, the position kept.
+    EXPECT_EQ(file.seek(5, SEEK_SET), 5);
+    EXPECT_EQ(file.seek(-6, SEEK_CUR), -1);
+    EXPECT_EQ(file.seek(0, SEEK_CUR), 5);
+    EXPECT_EQ(file.seek(0, 42), -1);
+}
+
+TEST(WindowedFile, AFileThatCannotBeReadGivesAnError)
+{
+    const Fixture fixture(1000);
+    // Open for writing only: every read of it fails.
+    WindowedFile file(::open(fixture.file.c_str(), O_WRONLY | O_CLOEXEC), 1000);
+    std::uint8_t block[100];
+    EXPECT_EQ(file.read(block, sizeof block), -1);
+    EXPECT_EQ(file.seek(0, SEEK_CUR), 0);
+}
