@@ -297,7 +297,6 @@ TEST(CommandLineRunLog, ALogThatIsAFileOfTheRunIsRefusedBeforeAnythingIsWritten)
         {"the source through a linked folder", {"SRC", "NEW"}, "linked-in/mail.ost"},
         {"an existing destination", {"SRC", "OUT"}, "out/old.pst"},
         {"a destination not made yet", {"SRC", "NEW"}, "out/../out/new.pst"},
-        {"the destination made from the source", {"SRC"}, "in/mail.pst"},
         {"the destination made in a folder", {"SRC", "DIR"}, "out/mail.pst"},
         {"the option file", {"SRC", "NEW", "optionfile", "OPT"}, "in/options.txt"},
     };

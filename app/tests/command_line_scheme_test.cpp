@@ -91,8 +91,9 @@ TEST(ProgramKeyTable, KeysWithoutEffectSaySoInTheKeyHelp)
         const QString key = QString::fromLatin1(c.key);
         qsizetype at = -1;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString name = lines.at(i).trimmed().section(u' ', 0, 0);
-            if (name == key || name.startsWith(key + u'['))
+            // A key is shown with a "-" in front, a switch with its "[:off]".
+            const QString name = lines.at(i).trimmed().section(u' ', 0, 0).section(u'[', 0, 0);
+            if (name == key || name == u'-' + key)
                 at = i;
         }
         ASSERT_GE(at, 0) << "not in the key help";
