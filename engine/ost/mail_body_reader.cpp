@@ -1,7 +1,7 @@
 #include "engine/ost/mail_body_reader.h"
 
-#include "engine/body/code_page.h"
 #include "engine/body/ansi_code_page.h"
+#include "engine/body/code_page.h"
 #include "engine/ost/pff_handles.h"
 #include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/property_tags.h"
@@ -58,9 +58,9 @@ body::RawMailBody ReadRawMailBody(libpff_item_t* item)
         const int value = readCodePage(item, tag);
         return value != 0 ? std::optional<std::uint32_t>(value) : std::nullopt;
     };
-    raw.messageCodePage = string8CodePage({declared(mapi::PidTagMessageCodepage.id),
-                                           declared(kMessageLocaleIdTag),
-                                           declared(mapi::PidTagInternetCodepage.id)});
+    raw.messageCodePage = body::string8CodePage({declared(mapi::PidTagMessageCodepage.id),
+                                                 declared(body::kMessageLocaleIdTag),
+                                                 declared(mapi::PidTagInternetCodepage.id)});
     return raw;
 }
 

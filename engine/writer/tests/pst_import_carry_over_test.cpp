@@ -523,10 +523,10 @@ TEST(CarryOverFaults, AContactsOwnPictureArrivesAsTheSourceHoldsIt)
         AttachmentList attaches;
         attaches.list.append(std::make_shared<BufferAttachment>("ann.jpg", picture));
         rdo::SourceItem s;
-        s.properties = {text(0x001A, "IPM.Contact")};
+        s.properties = {text(mapi::PidTagMessageClass, "IPM.Contact")};
         rdo::SourceAttachment photo;
-        photo.properties = {text(0x3707, "ann.jpg"), text(0x3001, "Ann's photo"),
-                            tagged(0x7FFF, 0x000B, QByteArray(1, '\x01'))};
+        photo.properties = {text(mapi::PidTagAttachLongFilename, "ann.jpg"), text(mapi::PidTagDisplayName, "Ann's photo"),
+                            tagged(mapi::PidTagAttachmentContactPhoto, QByteArray(1, '\x01'))};
         s.attachments.push_back(photo);
         writer.AddContact(nullptr, "DisplayName=Ann\r\nAvatar=" + QString::fromLatin1(picture.toBase64()) + "\r\n",
                           &attaches, &s);
@@ -537,9 +537,9 @@ TEST(CarryOverFaults, AContactsOwnPictureArrivesAsTheSourceHoldsIt)
     ASSERT_EQ(messages.size(), 1u);
     const auto a = messages[0].attachments();
     ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ(a[0].text(0x3707), "ann.jpg");
-    EXPECT_EQ(a[0].text(0x3001), "Ann's photo");
-    EXPECT_EQ(a[0].boolean(0x7FFF), true);
+    EXPECT_EQ(a[0].text(mapi::PidTagAttachLongFilename.id), "ann.jpg");
+    EXPECT_EQ(a[0].text(mapi::PidTagDisplayName.id), "Ann's photo");
+    EXPECT_EQ(a[0].boolean(mapi::PidTagAttachmentContactPhoto.id), true);
     EXPECT_TRUE(a[0].data() == picture);
 }
 
