@@ -60,7 +60,9 @@ endfunction()
 
 # The window tests: one program, run once per platform and scale. Each run
 # takes a minute or two: ctest starts them with the data suites (COST), ahead
-# of the unit suites, until it has recorded the real times.
+# of the unit suites, until it has recorded the real times. The runs share the
+# program's folder, where a test may put an interface language for a while
+# (the "locale" folder beside the program): they take turns (RESOURCE_LOCK).
 function(_tarvel_gui_tests target links gui support)
   if(NOT TARVEL_BUILD_TESTS OR NOT gui)
     return()
@@ -72,16 +74,16 @@ function(_tarvel_gui_tests target links gui support)
   set(run_dir "${PROJECT_BINARY_DIR}/test-runs/${exe}")
   file(MAKE_DIRECTORY "${run_dir}")
   add_test(NAME ${exe}.offscreen COMMAND ${exe} WORKING_DIRECTORY "${run_dir}")
-  set_tests_properties(${exe}.offscreen PROPERTIES LABELS gui TIMEOUT ${TARVEL_TEST_TIMEOUT} COST 50
+  set_tests_properties(${exe}.offscreen PROPERTIES LABELS gui TIMEOUT ${TARVEL_TEST_TIMEOUT} COST 50 RESOURCE_LOCK ${exe}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEL_SHOTS=${shots}/offscreen-1")
   add_test(NAME ${exe}.offscreen-scale-1.5 COMMAND ${exe} WORKING_DIRECTORY "${run_dir}")
-  set_tests_properties(${exe}.offscreen-scale-1.5 PROPERTIES LABELS gui TIMEOUT ${TARVEL_TEST_TIMEOUT} COST 50
+  set_tests_properties(${exe}.offscreen-scale-1.5 PROPERTIES LABELS gui TIMEOUT ${TARVEL_TEST_TIMEOUT} COST 50 RESOURCE_LOCK ${exe}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1.5;TARVEL_SHOTS=${shots}/offscreen-1.5")
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
     add_test(NAME ${exe}.xvfb COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${exe}>
       WORKING_DIRECTORY "${run_dir}")
-    set_tests_properties(${exe}.xvfb PROPERTIES LABELS xvfb TIMEOUT ${TARVEL_TEST_TIMEOUT} COST 50
+    set_tests_properties(${exe}.xvfb PROPERTIES LABELS xvfb TIMEOUT ${TARVEL_TEST_TIMEOUT} COST 50 RESOURCE_LOCK ${exe}
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;TARVEL_SHOTS=${shots}/xvfb-1")
   endif()
 endfunction()

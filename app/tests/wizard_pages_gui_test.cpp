@@ -443,6 +443,12 @@ TEST(WizardPages, TheMAPIDialogOfTheConversionPageIsTranslated)
     foundation::TGnuGettextInstance& gettext = foundation::DefaultInstance();
     app_test::WriteCatalogue(gettext.localeFolder(), QStringLiteral("fi"),
                              {{"Outlook not installed", "Outlook puuttuu"}, {"&Close", "&Sulje"}});
+    // The catalogue lies beside the program: the tests after this one expect
+    // English alone there.
+    struct CatalogueRemoval {
+        QString folder;
+        ~CatalogueRemoval() { QDir(folder).removeRecursively(); }
+    } removal{gettext.localeFolder() + QStringLiteral("/fi")};
     Wizard w(dir);  // takes the language of the settings
     gettext.UseLanguage(QStringLiteral("fi"));
     EXPECT_EQ(app::Translate("Outlook not installed"), "Outlook puuttuu") << gettext.localeFolder().toStdString();

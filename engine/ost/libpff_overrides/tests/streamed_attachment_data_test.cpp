@@ -264,7 +264,10 @@ TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
 
 // A block that can no longer be read once the value is held block by block
 // (the file changed under the reader) is the device's read error, which says
-// how much could be read.
+// how much could be read. The store is read in windows that are kept for a
+// while, so a block whose window was read before the change still gives the
+// bytes the file held then: what is never allowed is a damaged block's bytes
+// handed out as the attachment's.
 TEST(StreamedAttachmentData, BlockUnreadableAfterListingIsAReadError)
 {
     testing_support::TempDir tmp;
@@ -285,7 +288,8 @@ TEST(StreamedAttachmentData, BlockUnreadableAfterListingIsAReadError)
         }
         try {
             const QByteArray bytes = attach.Bytes();
-            ADD_FAILURE() << bytes.size() << " bytes read from a damaged attachment";
+            EXPECT_TRUE(bytes == asBytes(pattern(0, kLargeBytes)))
+                << bytes.size() << " bytes read from a damaged attachment, not those the file held";
         } catch (const engine::EPSTError& e) {
             const QString error = QString::fromUtf8(e.what());
             EXPECT_TRUE(error.contains(QStringLiteral("large.bin is damaged"))) << e.what();
