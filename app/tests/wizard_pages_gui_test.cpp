@@ -406,8 +406,11 @@ TEST(WizardPages, ClosingTheWindowDuringARunCancelsItAndClosesOnceItReturned)
     int endedDuringRun = -1;
     TTarvelWizardProcessFrame* process = w.start(
         [&](TTarvelWizardProcessFrame& page) {
-            QObject::connect(page.View()->model(), &QAbstractItemModel::rowsInserted, &w.form, [&] {
-                if (endedDuringRun >= 0)
+            QAbstractItemModel* model = page.View()->model();
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, &w.form, [&, model](const QModelIndex&, int first) {
+                // The lines of folders left out by design come first; the
+                // window is closed once a folder is being converted.
+                if (endedDuringRun >= 0 || model->index(first, 0).data().toString().contains("not converted:"))
                     return;
                 w.form.close();
                 endedDuringRun = w.ended;
@@ -418,7 +421,11 @@ TEST(WizardPages, ClosingTheWindowDuringARunCancelsItAndClosesOnceItReturned)
     EXPECT_EQ(endedDuringRun, 0) << "the window stays while the run goes on";
     EXPECT_EQ(w.ended, 1);
     EXPECT_FALSE(w.form.isVisible());
-    EXPECT_EQ(writer_test::readerFailures(pst), "");
+    // Closed as its first folder begins, the run may have written nothing, and
+    // then it leaves no PST of its own behind; what it leaves is readable.
+    if (fs::exists(pst)) {
+        EXPECT_EQ(writer_test::readerFailures(pst), "");
+    }
 }
 
 TEST(WizardPages, WithoutMAPITheDialogShowsAndNoPSTIsWritten)
