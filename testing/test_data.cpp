@@ -111,16 +111,19 @@ fs::path builtProgram(const std::string& name)
     return file;
 }
 
-namespace {
-
-// In the child of a fork: argv run in place of the process (no shell). The
-// program sees no display, as on a server: with one, the command line shows
-// its errors in message boxes that nobody here would close. The window tests
-// start their programs with a display of their own.
-[[noreturn]] void execProgram(const std::vector<std::string>& argv)
+void forgetDisplay()
 {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         unsetenv(name);
+}
+
+namespace {
+
+// In the child of a fork: argv run in place of the process (no shell),
+// without a display.
+[[noreturn]] void execProgram(const std::vector<std::string>& argv)
+{
+    forgetDisplay();
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));

@@ -39,7 +39,13 @@ std::vector<std::filesystem::path> realOstFiles();
 // A program built by this project (pstcheck, ostlist, tarvel...).
 std::filesystem::path builtProgram(const std::string& name);
 
-// Runs argv (no shell), returns the exit status; output is captured into *out
+// In a child about to run a program: the program sees no display, as on a
+// server. With one, the command line shows its errors in message boxes that
+// nobody here would close; the window tests start their programs with a
+// display of their own.
+void forgetDisplay();
+
+// Runs argv (no shell), without a display, returns the exit status; output is captured into *out
 // (stdout and stderr together) when given.
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
 

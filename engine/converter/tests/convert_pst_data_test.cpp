@@ -321,6 +321,7 @@ TEST(ServerRoadFailures, AServerKilledMidRunEndsTheRun)
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, 1);
         ::dup2(out, 2);
+        testing_support::forgetDisplay();
         ::execl(run.tarvel.c_str(), run.tarvel.c_str(), source.c_str(), destination.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
