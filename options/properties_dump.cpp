@@ -6,16 +6,6 @@
 
 namespace options {
 
-namespace {
-
-void check(const foundation::IniStatus& status)
-{
-    if (!status)
-        throw foundation::Error(status.message());
-}
-
-}  // namespace
-
 void DumpPropertiesXML(const QObject* object)
 {
     const auto* options = qobject_cast<const TCustomProperties*>(object);
@@ -24,11 +14,12 @@ void DumpPropertiesXML(const QObject* object)
     const foundation::IXMLIniPtr ini =
         foundation::TXMLIni::Create(foundation::GetTempDir() + QStringLiteral("Properties.xml"));
     bool opened = false;
-    check(ini->OpenKey(QStringLiteral("properties"), true, opened));
-    check(ini->WriteString(QStringLiteral("ConvertType"), QString::fromUtf8(options->GetConvertTypeCmd())));
+    foundation::throwIfFailed(ini->OpenKey(QStringLiteral("properties"), true, opened));
+    foundation::throwIfFailed(
+        ini->WriteString(QStringLiteral("ConvertType"), QString::fromUtf8(options->GetConvertTypeCmd())));
     options->SaveToIni(*ini);
     bool written = false;
-    check(ini->Flush(written));
+    foundation::throwIfFailed(ini->Flush(written));
 }
 
 }  // namespace options

@@ -137,24 +137,18 @@ std::optional<QMetaProperty> listedProperty(const QObject& object, const TProper
 
 // Runs body in the sub-key named after the entry, then returns to the key
 // that was current, whether or not the sub-key could be opened.
-void check(const foundation::IniStatus& status)
-{
-    if (!status)
-        throw foundation::Error(status.message());
-}
-
 template <typename Body>
 void inSubKey(foundation::IXMLIni& ini, const TPropertyEntry& entry, bool create, Body body)
 {
     foundation::TXMLIniBookmark here;
-    check(ini.GetBookmark(here));
+    foundation::throwIfFailed(ini.GetBookmark(here));
     bool opened = false;
     const foundation::IniStatus status = ini.OpenKey(kSubKey + QString::fromLatin1(entry.name), create, opened);
     if (create)
-        check(status);
+        foundation::throwIfFailed(status);
     if (status && opened)
         body();
-    check(ini.SetBookmark(here));
+    foundation::throwIfFailed(ini.SetBookmark(here));
 }
 
 QString readText(const foundation::IXMLIni& ini, const QByteArray& name)
@@ -176,7 +170,7 @@ void WritePropertyList(foundation::IXMLIni& ini, const TPropertyList& list, cons
         if (!IsObjectProperty(*p)) {
             const QString text = PropertyToText(object, *p);
             if (!text.isNull())
-                check(ini.WriteString(QString::fromLatin1(entry.name), text));
+                foundation::throwIfFailed(ini.WriteString(QString::fromLatin1(entry.name), text));
             continue;
         }
         const QObject* value = p->read(&object).value<QObject*>();

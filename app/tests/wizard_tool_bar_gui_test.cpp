@@ -31,8 +31,8 @@ using app_test::SaveScreenshot;
 
 namespace {
 
-struct Window {
-    explicit Window(const testing_support::TempDir& dir)
+struct ToolBarWindow {
+    explicit ToolBarWindow(const testing_support::TempDir& dir)
         : help(TDataModuleHelp::TSetup{QString::fromStdString((dir / "prog").string())}),
           data(app_test::createProjectData(dir)), form(*data, help, {})
     {
@@ -54,7 +54,7 @@ struct Window {
 TEST(WizardToolBar, PathFollowsThePagesAndAboutOpensTheAboutBox)
 {
     testing_support::TempDir dir;
-    Window window(dir);
+    ToolBarWindow window(dir);
     TKavPathLabel* path = window.form.PathLabel();
     ASSERT_NE(path, nullptr);
     ASSERT_EQ(path->SliceCount(), 4);
@@ -232,7 +232,7 @@ TEST(WizardHelpMenu, OpensFromTheToolBarWithItsItemsDocumentLanguagesAndAbout)
 TEST(WizardStatistics, APageEntrySendsAPageViewOnlyWhileTheClientIsOn)
 {
     testing_support::TempDir dir;
-    Window window(dir);
+    ToolBarWindow window(dir);
     app_test::LocalReceiver receiver;
     TAnalytics& client = AnalyticsClient();
     TStatisticsSettings settings;
@@ -261,7 +261,7 @@ TEST(WizardStatistics, APageEntrySendsAPageViewOnlyWhileTheClientIsOn)
 TEST(KeyHelpPlacement, SavedWhenClosedAndRestoredOverTheMainWindow)
 {
     testing_support::TempDir dir;
-    Window window(dir);
+    ToolBarWindow window(dir);
     engine::TTarvelProperties options;
     TConverterCommandKeys keys(&options);
     // Client-area corners: the window system adds its frame around both.

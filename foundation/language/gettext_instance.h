@@ -57,4 +57,9 @@ private:
 // The program's instance over the folder "locale" beside the program.
 TGnuGettextInstance& DefaultInstance();
 
+// A text through DefaultInstance(): the text is the catalogue key, and an
+// untranslated text comes back as it stands.
+inline QString translated(const QString& text) { return DefaultInstance().gettext(text); }
+inline QString translated(const char* text) { return DefaultInstance().gettext(QString::fromUtf8(text)); }
+
 }  // namespace foundation

@@ -39,6 +39,13 @@ private:
     QString m_message;
 };
 
+// For a caller that has no status to pass on: a failure becomes an Error with its reason.
+inline void throwIfFailed(const IniStatus& status)
+{
+    if (!status)
+        throw Error(status.message());
+}
+
 // Raised inside the store when a value operation has no key to work on; the
 // caller only sees the failure status (with this message).
 class IniException : public Error {

@@ -8,19 +8,7 @@
 
 namespace options {
 
-namespace {
-
-QString translated(const QString& text)
-{
-    return foundation::DefaultInstance().gettext(text);
-}
-
-bool hasAliases(const TCommandRecord& cmd)
-{
-    return cmd.Format && cmd.Format->Count() > 0;
-}
-
-}  // namespace
+using foundation::translated;
 
 QString PrepareHelpText(const QString& text)
 {

@@ -13,12 +13,9 @@
 
 namespace options {
 
-namespace {
+using foundation::translated;
 
-QString translated(const QString& text)
-{
-    return foundation::DefaultInstance().gettext(text);
-}
+namespace {
 
 QString propertyName(const QString& longName)
 {
@@ -104,11 +101,6 @@ QString enumText(const QMetaProperty& property, const QVariant& value)
     if (!property.isEnumType())
         return value.toString();
     return QString::fromLatin1(property.enumerator().valueToKey(value.toInt()));
-}
-
-bool hasAliases(const TCommandRecord& cmd)
-{
-    return cmd.Format && cmd.Format->Count() > 0;
 }
 
 }  // namespace

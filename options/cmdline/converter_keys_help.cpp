@@ -6,14 +6,7 @@
 
 namespace options {
 
-namespace {
-
-QString translated(const char* text)
-{
-    return foundation::DefaultInstance().gettext(QString::fromUtf8(text));
-}
-
-}  // namespace
+using foundation::translated;
 
 QString TConverterCommandKeysHTMLHelp::GetAliasDescription(const TPropertyRecord& Alias) const
 {

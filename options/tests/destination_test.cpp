@@ -1,5 +1,6 @@
 #include "options/custom_properties.h"
 
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@ public:
     QString GetDefaultFolder() const override { return QStringLiteral("/home/a/Documents"); }
 };
 
-QString q(const std::filesystem::path& p)
-{
-    return QString::fromStdString(p.string());
-}
+using testing_support::qpath;
 
 // Runs with a temporary current folder and no remembered destination.
 class Destination : public ::testing::Test {
@@ -30,7 +28,7 @@ protected:
         m_oldCwd = QDir::currentPath();
         std::filesystem::create_directories(dir / "work" / "sub");
         std::filesystem::create_directories(dir / "existing");
-        QDir::setCurrent(q(dir / "work" / "sub"));
+        QDir::setCurrent(qpath(dir / "work" / "sub"));
         TCustomProperties::LastDestinationFolder.clear();
     }
     void TearDown() override
@@ -45,8 +43,8 @@ protected:
 TEST_F(Destination, SetDestinationRemembersItsFolder)
 {
     FixedFolderOptions options;
-    options.SetDestination(q(dir / "existing"));
-    EXPECT_EQ(TCustomProperties::LastDestinationFolder, q(dir / "existing") + u'/');
+    options.SetDestination(qpath(dir / "existing"));
+    EXPECT_EQ(TCustomProperties::LastDestinationFolder, qpath(dir / "existing") + u'/');
     options.SetDestination(QStringLiteral("/out/new/x.pst"));
     EXPECT_EQ(TCustomProperties::LastDestinationFolder, QStringLiteral("/out/new/"));
     options.SetDestination(QStringLiteral("x.pst"));
@@ -65,11 +63,11 @@ TEST_F(Destination, InitDestinationFromSources)
 
     FixedFolderOptions writable;
     writable.DefaultExt = QStringLiteral("pst");
-    writable.List().Add(q(dir / "existing" / "b.ost"));
-    writable.List().Add(q(dir / "existing" / "c.ost"));
+    writable.List().Add(qpath(dir / "existing" / "b.ost"));
+    writable.List().Add(qpath(dir / "existing" / "c.ost"));
     writable.List().FindBasePath();
     writable.InitDestination();
-    EXPECT_EQ(writable.Destination(), q(dir / "existing") + u'/');
+    EXPECT_EQ(writable.Destination(), qpath(dir / "existing") + u'/');
 
     TCustomProperties::LastDestinationFolder = QStringLiteral("/last/");
     options.InitDestination();
@@ -78,8 +76,8 @@ TEST_F(Destination, InitDestinationFromSources)
 
 TEST_F(Destination, CommandLineDestination)
 {
-    const QString cwd = q(dir / "work" / "sub");
-    const QString existing = q(dir / "existing");
+    const QString cwd = qpath(dir / "work" / "sub");
+    const QString existing = qpath(dir / "existing");
     const struct {
         const char* name;
         std::vector<const char*> sources;
@@ -89,7 +87,7 @@ TEST_F(Destination, CommandLineDestination)
         const char* convertType;
     } cases[] = {
         {"relative_name", {"a.ost"}, QStringLiteral("out.pst"), true, cwd + QStringLiteral("/out.pst"), ""},
-        {"parent_parts", {}, QStringLiteral("../x/out.pst"), true, q(dir / "work") + QStringLiteral("/x/out.pst"), ""},
+        {"parent_parts", {}, QStringLiteral("../x/out.pst"), true, qpath(dir / "work") + QStringLiteral("/x/out.pst"), ""},
         {"beside_source", {"/in/a.ost"}, QStringLiteral("out.pst"), true, QStringLiteral("/in/out.pst"), ""},
         {"absolute", {"/in/a.ost"}, QStringLiteral("/o/r.pst"), true, QStringLiteral("/o/r.pst"), ""},
         {"folder_keeps_structure", {"b/a.ost"}, existing, true, existing + QStringLiteral("/b/a.pst"), ""},

@@ -1,5 +1,6 @@
 #include "options/custom_properties.h"
 #include "foundation/xml/xml_ini_store.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -99,10 +100,7 @@ public:
     QString cmdLine;
 };
 
-QString q(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
+using testing_support::qpath;
 
 QByteArray golden(const char* name)
 {
@@ -115,7 +113,7 @@ QByteArray golden(const char* name)
 QByteArray saved(const TCustomProperties& options)
 {
     testing_support::TempDir dir;
-    const QString path = q(dir / "desktop.xml");
+    const QString path = qpath(dir / "desktop.xml");
     {
         const IXMLIniPtr ini = TXMLIni::Create(path);
         bool opened = false;
@@ -132,7 +130,7 @@ QByteArray saved(const TCustomProperties& options)
 void load(TCustomProperties& options, const QByteArray& xml)
 {
     testing_support::TempDir dir;
-    const QString path = q(dir / "desktop.xml");
+    const QString path = qpath(dir / "desktop.xml");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(xml);

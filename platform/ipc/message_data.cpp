@@ -11,7 +11,8 @@ namespace ipc {
 
 namespace {
 
-constexpr std::int64_t kChunk = 64 * 1024;
+// Bytes copied at a time from a stream into a stored value.
+constexpr std::int64_t kCopyChunk = 64 * 1024;
 // 1899-12-30T00:00:00Z in milliseconds since the Unix epoch.
 constexpr double kDayZeroMs = -2209161600000.0;
 constexpr double kMsPerDay = 86400000.0;
@@ -113,9 +114,9 @@ void TStreamStorage::WriteStream(const QString& name, QIODevice& device)
         throw EStorageError("Value with name \"" + name.toStdString() + "\" already exists");
     QByteArray head;
     StoredValue stored;
-    QByteArray chunk(kChunk, Qt::Uninitialized);
+    QByteArray chunk(kCopyChunk, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = device.read(chunk.data(), kChunk);
+        const qint64 n = device.read(chunk.data(), kCopyChunk);
         if (n < 0 || (n == 0 && !device.isSequential() && device.pos() < device.size()))
             throw EStorageError("Reading the value \"" + name.toStdString() +
                                 "\" failed: " + device.errorString().toStdString());
@@ -158,9 +159,9 @@ void TStreamStorage::addRaw(const QString& name, std::int64_t size, ByteSource s
     } else {
         stored.spill = spillFile();
         stored.offset = stored.spill->size();
-        QByteArray chunk(kChunk, Qt::Uninitialized);
+        QByteArray chunk(kCopyChunk, Qt::Uninitialized);
         for (std::int64_t left = size; left > 0;) {
-            const std::int64_t n = std::min(left, kChunk);
+            const std::int64_t n = std::min(left, kCopyChunk);
             if (!source(context, chunk.data(), n))
                 throw EStorageError("the value \"" + name.toStdString() + "\" is cut short");
             stored.spill->append(chunk.constData(), n);

@@ -10,7 +10,8 @@ namespace ipc {
 
 namespace {
 
-constexpr std::int64_t kChunk = 64 * 1024;
+// Bytes gathered before one write to the channel.
+constexpr std::int64_t kSendChunk = 64 * 1024;
 
 class Reader {
 public:
@@ -177,12 +178,12 @@ void writeMessage(TSocketChannel& channel, const TMessageData& message, int time
     for (const TStreamStorage::Entry& e : message.Data.entries())
         size += 4 + e.name.size() * 2 + 8 + e.value.size;
     QByteArray out;
-    out.reserve(kChunk + 1024);
+    out.reserve(kSendChunk + 1024);
     put64(out, message.ID.size() * 2);
     putUtf16(out, message.ID);
     put64(out, size);
     auto flush = [&](bool always) {
-        if (always || out.size() >= kChunk) {
+        if (always || out.size() >= kSendChunk) {
             channel.write(out.constData(), out.size(), timeoutMs, stop);
             out.clear();
         }
@@ -192,7 +193,7 @@ void writeMessage(TSocketChannel& channel, const TMessageData& message, int time
         putUtf16(out, e.name);
         put64(out, e.value.size);
         for (std::int64_t at = 0; at < e.value.size;) {
-            const std::int64_t n = std::min(e.value.size - at, kChunk);
+            const std::int64_t n = std::min(e.value.size - at, kSendChunk);
             const qsizetype base = out.size();
             out.resize(base + n);
             TStreamStorage::readValue(e.value, at, out.data() + base, n);

@@ -17,11 +17,6 @@ namespace {
 // Items saved between two commits; a crash loses at most these.
 constexpr int kItemsPerCommit = 500;
 
-std::u16string u16(const QString& s)
-{
-    return s.toStdU16String();
-}
-
 EOleSysError storeError(const pst::Error& e)
 {
     const std::uint32_t code = (e.kind() == pst::Error::Kind::Corrupt || e.kind() == pst::Error::Kind::Unsupported)
@@ -60,7 +55,7 @@ PstStore::PstStore(const QString& path, const QString& displayName)
             m_lock = std::make_unique<StoreLock>(path);
             m_store = pst::messaging::Store::open(file);
         } else {
-            m_store = pst::messaging::Store::create(file, u16(name));
+            m_store = pst::messaging::Store::create(file, name.toStdU16String());
             m_lock = std::make_unique<StoreLock>(path);
         }
     } catch (const pst::Error& e) {
@@ -71,7 +66,7 @@ PstStore::PstStore(const QString& path, const QString& displayName)
 void PstStore::writeNewStore(const QString& path, const QString& displayName)
 {
     try {
-        pst::messaging::Store::createInEmptyFile(path.toStdString(), u16(displayName));
+        pst::messaging::Store::createInEmptyFile(path.toStdString(), displayName.toStdU16String());
     } catch (const pst::Error& e) {
         throw storeError(e);
     }
@@ -122,7 +117,7 @@ Folder PstStore::defaultFolder(DefaultFolder kind)
 std::optional<Folder> PstStore::findFolder(const Folder& parent, const QString& name) const
 {
     try {
-        if (auto nid = m_store->findChildFolder(pst::ndb::NodeId(parent.nid), u16(name)))
+        if (auto nid = m_store->findChildFolder(pst::ndb::NodeId(parent.nid), name.toStdU16String()))
             return Folder{nid->value};
         return std::nullopt;
     } catch (const pst::Error& e) {
@@ -133,7 +128,9 @@ std::optional<Folder> PstStore::findFolder(const Folder& parent, const QString& 
 Folder PstStore::addFolder(const Folder& parent, const QString& name, const QString& containerClass)
 {
     try {
-        Folder folder{m_store->addFolder(pst::ndb::NodeId(parent.nid), u16(name), u16(containerClass)).value};
+        Folder folder{
+            m_store->addFolder(pst::ndb::NodeId(parent.nid), name.toStdU16String(), containerClass.toStdU16String())
+                .value};
         ++m_uncommitted;
         return folder;
     } catch (const pst::Error& e) {

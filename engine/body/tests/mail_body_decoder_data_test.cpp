@@ -15,13 +15,13 @@
 namespace body {
 namespace {
 
-struct Counts {
+struct DecoderCounts {
     int mails = 0;
     int html = 0;
     int extracted = 0;
 };
 
-void checkFolder(engine::TPSTFolder& folder, Counts& counts)
+void checkFolder(engine::TPSTFolder& folder, DecoderCounts& counts)
 {
     static const QRegularExpression nonAscii(QStringLiteral("[^\\x00-\\x7f]"));
     const int items = folder.ItemCount();
@@ -46,7 +46,7 @@ void checkFolder(engine::TPSTFolder& folder, Counts& counts)
 
 TEST(MailBodyDecoderData, ModelBodiesGoThroughTheDecoder)
 {
-    Counts counts;
+    DecoderCounts counts;
     for (const char* name : {"tika_various_body_types.pst", "pst2john_2003_no_encryption.pst"}) {
         SCOPED_TRACE(name);
         const auto path = testing_support::requireSharedFile(name);

@@ -8,7 +8,7 @@
 namespace body {
 namespace {
 
-const char* const kHeader =
+const char* const kRtfHeader =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil\\fcharset204 "
     "Cyr Font;}}{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green128\\blue255;}"
     "{\\*\\generator Riched20 10.0;}{\\info{\\author Someone}}\\viewkind4\\uc1\\pard\\f0\\fs20 ";
@@ -52,7 +52,7 @@ TEST(RtfToHtml, RendersTextAndFormatting)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rtf);
-        const QString html = RtfToHtml(QString::fromLatin1(kHeader) + QString::fromLatin1(c.rtf), 1252);
+        const QString html = RtfToHtml(QString::fromLatin1(kRtfHeader) + QString::fromLatin1(c.rtf), 1252);
         EXPECT_EQ(bodyOf(html), QString::fromLatin1(c.html));
         EXPECT_FALSE(html.contains(QRegularExpression(QStringLiteral("[^\\x00-\\x7f]"))));
     }

@@ -60,7 +60,7 @@ std::vector<Source> sources()
     return list;
 }
 
-std::string caseName(const ::testing::TestParamInfo<Source>& info)
+std::string sourceCaseName(const ::testing::TestParamInfo<Source>& info)
 {
     std::string name = info.param.name;
     std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
@@ -114,7 +114,7 @@ TEST_P(ConvertStore, EveryItemSurvivesAndTheReadersAcceptTheResult)
     checkReaders(destination);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFiles, ConvertStore, ::testing::ValuesIn(sources()), caseName);
+INSTANTIATE_TEST_SUITE_P(RealFiles, ConvertStore, ::testing::ValuesIn(sources()), sourceCaseName);
 
 TEST(ConvertStoreFiles, EveryTestFileIsThere)
 {
@@ -258,7 +258,7 @@ TEST_P(ServerRoad, WritesTheSameStoreAsTheConverterInProcess)
     checkReaders(dir / "b.pst");
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFiles, ServerRoad, ::testing::ValuesIn(sources()), caseName);
+INSTANTIATE_TEST_SUITE_P(RealFiles, ServerRoad, ::testing::ValuesIn(sources()), sourceCaseName);
 
 }  // namespace
 

@@ -34,9 +34,4 @@ bool isKnownType(PropertyType type)
     }
 }
 
-std::optional<std::size_t> fixedSize(PropertyType type)
-{
-    return mapi::fixedSize(type);
-}
-
 }  // namespace pst::ltp

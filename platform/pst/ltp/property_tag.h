@@ -5,6 +5,7 @@
 
 #include "platform/mapi_tags/property_tag.h"
 #include "platform/mapi_tags/property_type.h"
+#include "platform/mapi_tags/property_type_traits.h"
 
 #include <cstddef>
 #include <optional>
@@ -12,6 +13,7 @@
 namespace pst::ltp {
 
 using mapi::elementType;
+using mapi::fixedSize;
 using mapi::isMultiValued;
 using mapi::kMultipleValueFlag;
 using mapi::PropertyId;
@@ -20,8 +22,5 @@ using mapi::PropertyType;
 
 // Whether this store can hold values of the type (the types [MS-PST] 2.3.3.4 lists).
 bool isKnownType(PropertyType type);
-// The byte size of a fixed-size type; nullopt for variable-size and
-// multi-valued types.
-std::optional<std::size_t> fixedSize(PropertyType type);
 
 }  // namespace pst::ltp

@@ -11,8 +11,6 @@ namespace pst::ndb {
 
 namespace {
 
-const Geometry& G = kUnicodeGeometry;
-
 std::uint64_t sectionsOf(const Header& h)
 {
     std::uint64_t eof = h.root.fileEof;

@@ -87,6 +87,9 @@ public:
     bool repairedMaps() const { return m_repaired; }
 
 private:
+    // The one format this store writes.
+    static constexpr const Geometry& G = kUnicodeGeometry;
+
     WriteTransaction(File& file, Header header);
     template <typename Change>
     void change(Change&& apply);

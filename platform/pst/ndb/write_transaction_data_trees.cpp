@@ -10,12 +10,6 @@
 
 namespace pst::ndb {
 
-namespace {
-
-const Geometry& G = kUnicodeGeometry;
-
-}  // namespace
-
 BlockId WriteTransaction::writeBlock(ByteSpan data, bool internal, std::uint16_t refCount)
 {
     if (data.size() > G.maxBlockData())

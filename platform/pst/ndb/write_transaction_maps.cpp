@@ -5,12 +5,6 @@
 
 namespace pst::ndb {
 
-namespace {
-
-const Geometry& G = kUnicodeGeometry;
-
-}  // namespace
-
 // Every B-tree page and every block the BBT lists is taken; all else is free.
 void WriteTransaction::rebuildMaps()
 {

@@ -5,12 +5,6 @@
 
 namespace pst::ndb {
 
-namespace {
-
-const Geometry& G = kUnicodeGeometry;
-
-}  // namespace
-
 // A committed block standing for one of a node's blocks: one reference more.
 BlockId WriteTransaction::reuseBlock(BlockId bid, std::size_t& size)
 {

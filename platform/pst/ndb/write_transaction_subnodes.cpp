@@ -8,12 +8,6 @@
 
 namespace pst::ndb {
 
-namespace {
-
-const Geometry& G = kUnicodeGeometry;
-
-}  // namespace
-
 BlockId WriteTransaction::writeSubnodeTree(const std::map<std::uint32_t, NodeContent>& subnodes, BlockId old,
                                            WrittenBlocks& written, std::set<std::uint32_t>& edited)
 {

@@ -12,6 +12,7 @@
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/node_database.h"
 #include "testing/test_data.h"
+#include "tools/pstcheck/tests/findings_text.h"
 
 #include <gtest/gtest.h>
 
@@ -147,13 +148,7 @@ private:
     std::unique_ptr<WriteTransaction> m_tx;
 };
 
-std::string joined(const std::vector<std::string>& findings)
-{
-    std::string out;
-    for (const auto& f : findings)
-        out += f + "\n";
-    return out;
-}
+using pstcheck_test::joined;
 
 // Whether one finding holds every fragment.
 bool found(const std::vector<std::string>& findings, const std::vector<std::string>& fragments)

@@ -7,6 +7,7 @@
 #include "platform/pst/ndb/page_trailer.h"
 #include "platform/pst/ndb/write_transaction.h"
 #include "testing/test_data.h"
+#include "tools/pstcheck/tests/findings_text.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +58,7 @@ struct Store {
     }
 };
 
-std::string joined(const std::vector<std::string>& findings)
-{
-    std::string out;
-    for (const auto& f : findings)
-        out += f + "\n";
-    return out;
-}
+using pstcheck_test::joined;
 
 struct FaultCase {
     const char* name;

@@ -20,7 +20,7 @@ using engine::ItemTreeIndexScope;
 
 namespace {
 
-constexpr int kMaxDepth = 64;  // a damaged tree may loop; the listing stops there
+constexpr int kMaxTreeDepth = 64;  // a damaged tree may loop; the listing stops there
 
 struct ItemDeleter {
     void operator()(libpff_item_t* item) const { libpff_item_free(&item, nullptr); }
@@ -38,7 +38,7 @@ void listTree(libpff_item_t* item, int depth, std::string& out)
 {
     out += std::string(static_cast<std::size_t>(depth), ' ') + identifierOf(item) + '\n';
     int count = 0;
-    if (depth >= kMaxDepth || libpff_item_get_number_of_sub_items(item, &count, nullptr) != 1)
+    if (depth >= kMaxTreeDepth || libpff_item_get_number_of_sub_items(item, &count, nullptr) != 1)
         return;
     for (int i = 0; i < count; ++i) {
         libpff_item_t* sub = nullptr;
@@ -72,7 +72,7 @@ void listFolder(libpff_item_t* folder, int depth, bool indexed, std::size_t& ans
     answered += messageIndex.answeredLookUps();
     out += '\n';
     int folders = 0;
-    if (depth >= kMaxDepth || libpff_folder_get_number_of_sub_folders(folder, &folders, nullptr) != 1)
+    if (depth >= kMaxTreeDepth || libpff_folder_get_number_of_sub_folders(folder, &folders, nullptr) != 1)
         return;
     for (int i = 0; i < folders; ++i) {
         libpff_item_t* sub = nullptr;

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kMaxDepth = 64;  // a damaged tree may loop; the listing stops there
 
-struct Read {
+struct FileReading {
     bool opened = false;
     QByteArray items;  // every item's properties, recipients and attachments, serialized in tree order
     int named = 0;     // named properties met
@@ -49,7 +49,7 @@ void countNamed(const rdo::SourceProperties& properties, int& named)
             ++named;
 }
 
-void readItem(libpff_item_t* item, int depth, Read& read)
+void readItem(libpff_item_t* item, int depth, FileReading& read)
 {
     rdo::SourceItem source;
     source.properties = engine::readSourceProperties(item, 0);
@@ -85,9 +85,9 @@ void readItem(libpff_item_t* item, int depth, Read& read)
     }
 }
 
-Read readFile(const fs::path& file, Way way)
+FileReading readFile(const fs::path& file, Way way)
 {
-    Read read;
+    FileReading read;
     std::optional<engine::NameToIdWalkScope> walk;
     if (!way.indexed)
         walk.emplace();
@@ -121,8 +121,8 @@ Read readFile(const fs::path& file, Way way)
 void expectSameItems(const fs::path& file, bool sound)
 {
     SCOPED_TRACE(file.filename().string());
-    const Read walked = readFile(file, {false, false});
-    const Read indexed = readFile(file, {true, false});
+    const FileReading walked = readFile(file, {false, false});
+    const FileReading indexed = readFile(file, {true, false});
     EXPECT_EQ(indexed.opened, walked.opened);
     EXPECT_EQ(indexed.items, walked.items);
     EXPECT_EQ(indexed.named, walked.named);
@@ -142,8 +142,8 @@ void expectSameItems(const fs::path& file, bool sound)
 void expectSameThroughWindows(const fs::path& file, bool sound)
 {
     SCOPED_TRACE(file.filename().string());
-    const Read own = readFile(file, {true, false});
-    const Read windowed = readFile(file, {true, true});
+    const FileReading own = readFile(file, {true, false});
+    const FileReading windowed = readFile(file, {true, true});
     EXPECT_EQ(windowed.opened, own.opened);
     EXPECT_EQ(windowed.items, own.items);
     if (sound) {
