@@ -33,6 +33,8 @@ function(tarvel_forbid target)
   endif()
   set(file "${PROJECT_BINARY_DIR}/layers/${target}_layers.cpp")
   file(CONFIGURE OUTPUT "${file}" CONTENT "${text}" @ONLY)
+  # Alone in its compile, the check sees exactly the target's include folders.
+  set_source_files_properties("${file}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     # A header-only target has nothing to compile: a library of the check
