@@ -77,13 +77,13 @@ rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage, QStri
 {
     rdo::SourceItem source;
     UnreadableProperties unreadable;
-    source.properties = readSourceProperties(item.item(), 0, &unreadable);
+    source.properties = readSourceProperties(item.records(), 0, &unreadable);
     warnUnreadable(unreadable, {}, warnings);
     const int codePage = messageCodePage(source.properties, fallbackCodePage);
     widenStrings(source.properties, codePage);
     dropWrongTypes(source.properties, {}, warnings);
     unreadable.clear();
-    source.recipients = readSourceRecipients(item.recipientTable(), &unreadable);
+    source.recipients = readSourceRecipients(item.recipientRecords(), &unreadable);
     warnUnreadable(unreadable, QStringLiteral(" of a recipient"), warnings);
     for (rdo::SourceProperties& row : source.recipients) {
         widenStrings(row, codePage);
@@ -96,7 +96,7 @@ rdo::SourceAttachment sourceAttachment(TPSTAttachItem& attach, int codePage, QSt
 {
     rdo::SourceAttachment out;
     UnreadableProperties unreadable;
-    out.properties = readSourceProperties(attach.item(), 0, &unreadable);
+    out.properties = readSourceProperties(attach.records(), 0, &unreadable);
     warnUnreadable(unreadable, QStringLiteral(" of the attachment \"%1\"").arg(attach.FileName()), warnings);
     widenStrings(out.properties, codePage);
     dropWrongTypes(out.properties, QStringLiteral(" of the attachment \"%1\"").arg(attach.FileName()), warnings);
@@ -211,7 +211,7 @@ TMailParts BuildMailParts(TPSTMailItem& mail, bool withSource, TAttachWarnings w
     const QDateTime received = mail.Date(TMailDate::mdDelivery);
     if (received.isValid())
         parts.fields.Add(field_names::kReceived, received);
-    if (std::optional<std::uint32_t> flags = readEntry32(mail.item(), 0, mapi::PidTagMessageFlags.id))
+    if (std::optional<std::uint32_t> flags = readEntry32(mail.records(), 0, mapi::PidTagMessageFlags.id))
         parts.fields.Add(field_names::kRead, (*flags & mapi::kMessageFlagRead) != 0);
 
     parts.recipients.FSender = SenderOf(mail);
