@@ -95,6 +95,7 @@ rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage, QStri
 rdo::SourceAttachment sourceAttachment(TPSTAttachItem& attach, int codePage, QStringList* warnings)
 {
     rdo::SourceAttachment out;
+    out.identity = attach.ID();
     UnreadableProperties unreadable;
     out.properties = readSourceProperties(attach.records(), 0, &unreadable);
     warnUnreadable(unreadable, QStringLiteral(" of the attachment \"%1\"").arg(attach.FileName()), warnings);
@@ -110,7 +111,8 @@ rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage
     rdo::SourceItem source = readSourceItem(item, fallbackCodePage, warnings);
     const int codePage = messageCodePage(source.properties, fallbackCodePage);
     for (TPSTAttachItem* attach : attachmentsOf(item))
-        source.attachments.push_back(sourceAttachment(*attach, codePage, warnings));
+        if (attach->propertiesReadable())
+            source.attachments.push_back(sourceAttachment(*attach, codePage, warnings));
     return source;
 }
 
@@ -160,6 +162,11 @@ void TPSTAttach::warn(const QString& reason)
                               .arg(FAttach.FileName(), reason));
 }
 
+std::uint32_t TPSTAttach::SourceIdentity()
+{
+    return FAttach.ID();
+}
+
 std::shared_ptr<IPSTAttach::Embedded> TPSTAttach::EmbeddedMessage()
 {
     TPSTAttachMailItem* mail = FAttach.AsMailItem();
@@ -179,7 +186,9 @@ TPSTAttachments::TPSTAttachments(TPSTDetailItem& item, TAttachWarnings warnings,
 {
     for (TPSTAttachItem* attach : attachmentsOf(item)) {
         FList.push_back(std::make_shared<TPSTAttach>(*attach, warnings));
-        if (source)
+        // One whose properties cannot be read has none to carry over; the
+        // writer's attachment finds its own by identity all the same.
+        if (source && attach->propertiesReadable())
             source->attachments.push_back(sourceAttachment(
                 *attach, messageCodePage(source->properties, storeCodePageOf(item)), warnings.get()));
     }

@@ -96,6 +96,11 @@ qint64 TPSTAttachItem::dataSize()
     return static_cast<qint64>(std::min<size64_t>(size, std::numeric_limits<qint64>::max()));
 }
 
+bool TPSTAttachItem::propertiesReadable() const
+{
+    return !item() || records().readable(0);
+}
+
 void TPSTAttachItem::Clear()
 {
     FContent.reset();
@@ -104,6 +109,10 @@ void TPSTAttachItem::Clear()
 QIODevice& TPSTAttachItem::Content()
 {
     if (!FContent) {
+        // Without its properties libpff knows no type of the attachment and
+        // would give it as empty.
+        if (!propertiesReadable())
+            throw EPSTError("its properties cannot be read");
         const bool data = !FMail && attachmentType(item(), error) == LIBPFF_ATTACHMENT_TYPE_DATA;
         // libpff reads data it cannot find as empty: an empty attachment
         // written in its place would lose it without a word.
