@@ -85,6 +85,7 @@ TPSTServerAttach::TPSTServerAttach(const ipc::TStreamStorage& request, const QSt
     : FRequest(request),
       FPrefix(prefix),
       FDepth(depth),
+      FSourceIdentity(request.ReadCardinal(prefix + rq::kSourceIdentity)),
       FFileName(request.ReadString(prefix + QStringLiteral(":filename"))),
       FContentID(request.ReadString(prefix + QStringLiteral(":contentid")))
 {

@@ -58,11 +58,13 @@ public:
     QString ContentID() override { return FContentID; }
     QIODevice* Stream() override;
     std::shared_ptr<Embedded> EmbeddedMessage() override;
+    std::uint32_t SourceIdentity() override { return FSourceIdentity; }
 
 private:
     const ipc::TStreamStorage& FRequest;
     QString FPrefix;
     int FDepth;
+    std::uint32_t FSourceIdentity;
     QString FFileName;
     QString FContentID;
     std::unique_ptr<QIODevice> FStream;

@@ -77,13 +77,13 @@ rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage, QStri
 {
     rdo::SourceItem source;
     UnreadableProperties unreadable;
-    source.properties = readSourceProperties(item.item(), 0, &unreadable);
+    source.properties = readSourceProperties(item.records(), 0, &unreadable);
     warnUnreadable(unreadable, {}, warnings);
     const int codePage = messageCodePage(source.properties, fallbackCodePage);
     widenStrings(source.properties, codePage);
     dropWrongTypes(source.properties, {}, warnings);
     unreadable.clear();
-    source.recipients = readSourceRecipients(item.recipientTable(), &unreadable);
+    source.recipients = readSourceRecipients(item.recipientRecords(), &unreadable);
     warnUnreadable(unreadable, QStringLiteral(" of a recipient"), warnings);
     for (rdo::SourceProperties& row : source.recipients) {
         widenStrings(row, codePage);
@@ -95,8 +95,9 @@ rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage, QStri
 rdo::SourceAttachment sourceAttachment(TPSTAttachItem& attach, int codePage, QStringList* warnings)
 {
     rdo::SourceAttachment out;
+    out.identity = attach.ID();
     UnreadableProperties unreadable;
-    out.properties = readSourceProperties(attach.item(), 0, &unreadable);
+    out.properties = readSourceProperties(attach.records(), 0, &unreadable);
     warnUnreadable(unreadable, QStringLiteral(" of the attachment \"%1\"").arg(attach.FileName()), warnings);
     widenStrings(out.properties, codePage);
     dropWrongTypes(out.properties, QStringLiteral(" of the attachment \"%1\"").arg(attach.FileName()), warnings);
@@ -110,7 +111,8 @@ rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage
     rdo::SourceItem source = readSourceItem(item, fallbackCodePage, warnings);
     const int codePage = messageCodePage(source.properties, fallbackCodePage);
     for (TPSTAttachItem* attach : attachmentsOf(item))
-        source.attachments.push_back(sourceAttachment(*attach, codePage, warnings));
+        if (attach->propertiesReadable())
+            source.attachments.push_back(sourceAttachment(*attach, codePage, warnings));
     return source;
 }
 
@@ -160,6 +162,11 @@ void TPSTAttach::warn(const QString& reason)
                               .arg(FAttach.FileName(), reason));
 }
 
+std::uint32_t TPSTAttach::SourceIdentity()
+{
+    return FAttach.ID();
+}
+
 std::shared_ptr<IPSTAttach::Embedded> TPSTAttach::EmbeddedMessage()
 {
     TPSTAttachMailItem* mail = FAttach.AsMailItem();
@@ -179,7 +186,9 @@ TPSTAttachments::TPSTAttachments(TPSTDetailItem& item, TAttachWarnings warnings,
 {
     for (TPSTAttachItem* attach : attachmentsOf(item)) {
         FList.push_back(std::make_shared<TPSTAttach>(*attach, warnings));
-        if (source)
+        // One whose properties cannot be read has none to carry over; the
+        // writer's attachment finds its own by identity all the same.
+        if (source && attach->propertiesReadable())
             source->attachments.push_back(sourceAttachment(
                 *attach, messageCodePage(source->properties, storeCodePageOf(item)), warnings.get()));
     }
@@ -211,7 +220,7 @@ TMailParts BuildMailParts(TPSTMailItem& mail, bool withSource, TAttachWarnings w
     const QDateTime received = mail.Date(TMailDate::mdDelivery);
     if (received.isValid())
         parts.fields.Add(field_names::kReceived, received);
-    if (std::optional<std::uint32_t> flags = readEntry32(mail.item(), 0, mapi::PidTagMessageFlags.id))
+    if (std::optional<std::uint32_t> flags = readEntry32(mail.records(), 0, mapi::PidTagMessageFlags.id))
         parts.fields.Add(field_names::kRead, (*flags & mapi::kMessageFlagRead) != 0);
 
     parts.recipients.FSender = SenderOf(mail);

@@ -40,6 +40,7 @@ public:
     QIODevice* Stream() override;
     bool LeaveOut(const QString& reason) override;
     std::shared_ptr<Embedded> EmbeddedMessage() override;
+    std::uint32_t SourceIdentity() override;
 
 private:
     void warn(const QString& reason);

@@ -60,7 +60,7 @@ QString itemName(TPSTDetailItem& item)
 {
     if (auto* mail = dynamic_cast<TPSTMailItem*>(&item))
         return mail->Subject();
-    return ReadEntryUTF16(item.item(), 0, mapi::PidTagDisplayName.id);
+    return ReadEntryUTF16(item.records(), 0, mapi::PidTagDisplayName.id);
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ inline const QString kCc = QStringLiteral("cc");
 inline const QString kBcc = QStringLiteral("bcc");
 inline const QString kAttachments = QStringLiteral("attachments");
 inline const QString kSource = QStringLiteral("source");
+// Below an attachment's prefix: its identity in the source, by which the
+// server pairs it with the source's properties (0 or missing: by position).
+inline const QString kSourceIdentity = QStringLiteral(":identity");
 
 // An attached mail's values sit below its attachment's prefix this deep at
 // most; deeper ones are refused on both sides.

@@ -74,6 +74,8 @@ void WriteAttachments(ipc::TStreamStorage& data, const QString& prefix, IPSTAtta
         }
         data.WriteString(p + QStringLiteral(":filename"), a->FileName());
         data.WriteString(p + QStringLiteral(":contentid"), a->ContentID());
+        if (const std::uint32_t identity = a->SourceIdentity())
+            data.WriteCardinal(p + kSourceIdentity, identity);
         if (auto embedded = a->EmbeddedMessage()) {
             if (depth + 1 > kMaxEmbeddedDepth)
                 throw std::runtime_error("the attached mails are nested too deeply");

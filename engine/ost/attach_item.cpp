@@ -52,9 +52,9 @@ QString TPSTAttachItem::FileName() const
         const QString name = FMail->Name();
         return endsWithAny(name, {".msg", ".eml", ".p7m", ".mime"}) ? name : name + QLatin1String(".msg");
     }
-    QString name = ReadEntryUTF8(item(), 0, mapi::PidTagAttachLongFilename.id);
+    QString name = ReadEntryUTF8(records(), 0, mapi::PidTagAttachLongFilename.id);
     if (name.isEmpty())
-        name = ReadEntryUTF8(item(), 0, mapi::PidTagAttachFilename.id);
+        name = ReadEntryUTF8(records(), 0, mapi::PidTagAttachFilename.id);
     if (name.isEmpty())
         name = QLatin1String("attach ") + QString::number(FIndex);
     return name;
@@ -62,29 +62,29 @@ QString TPSTAttachItem::FileName() const
 
 bool TPSTAttachItem::IsContactPhoto() const
 {
-    if (const std::optional<bool> photo = readEntryBoolean(item(), 0, mapi::PidTagAttachmentContactPhoto.id))
+    if (const std::optional<bool> photo = readEntryBoolean(records(), 0, mapi::PidTagAttachmentContactPhoto.id))
         return *photo;
     return !FMail && FileName().compare(QLatin1String("ContactPicture.jpg"), Qt::CaseInsensitive) == 0;
 }
 
 QString TPSTAttachItem::ContentID() const
 {
-    return ReadEntryUTF8(item(), 0, mapi::PidTagAttachContentId.id);
+    return ReadEntryUTF8(records(), 0, mapi::PidTagAttachContentId.id);
 }
 
 QString TPSTAttachItem::ContentType() const
 {
-    return ReadEntryUTF8(item(), 0, mapi::PidTagAttachMimeTag.id);
+    return ReadEntryUTF8(records(), 0, mapi::PidTagAttachMimeTag.id);
 }
 
 QString TPSTAttachItem::ContentLocation() const
 {
-    return ReadEntryUTF8(item(), 0, mapi::PidTagAttachContentLocation.id);
+    return ReadEntryUTF8(records(), 0, mapi::PidTagAttachContentLocation.id);
 }
 
 qint64 TPSTAttachItem::Size()
 {
-    return readEntry32(item(), 0, mapi::PidTagAttachSize.id).value_or(0);
+    return readEntry32(records(), 0, mapi::PidTagAttachSize.id).value_or(0);
 }
 
 qint64 TPSTAttachItem::dataSize()
@@ -96,6 +96,11 @@ qint64 TPSTAttachItem::dataSize()
     return static_cast<qint64>(std::min<size64_t>(size, std::numeric_limits<qint64>::max()));
 }
 
+bool TPSTAttachItem::propertiesReadable() const
+{
+    return !item() || records().readable(0);
+}
+
 void TPSTAttachItem::Clear()
 {
     FContent.reset();
@@ -104,10 +109,14 @@ void TPSTAttachItem::Clear()
 QIODevice& TPSTAttachItem::Content()
 {
     if (!FContent) {
+        // Without its properties libpff knows no type of the attachment and
+        // would give it as empty.
+        if (!propertiesReadable())
+            throw EPSTError("its properties cannot be read");
         const bool data = !FMail && attachmentType(item(), error) == LIBPFF_ATTACHMENT_TYPE_DATA;
         // libpff reads data it cannot find as empty: an empty attachment
         // written in its place would lose it without a word.
-        if (data && entryDataMissing(item(), 0, mapi::PidTagAttachDataBinary.id))
+        if (data && entryDataMissing(records(), 0, mapi::PidTagAttachDataBinary.id))
             throw EPSTError("its data is not in the file or cannot be read");
         size64_t size = 0;
         if (data && libpff_attachment_get_data_size(item(), &size, error.out()) == 1 && size > 0) {

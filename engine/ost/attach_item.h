@@ -49,6 +49,9 @@ public:
     bool IsTNef() const;
     TPSTAttachMailItem* AsMailItem() const { return FMail.get(); }
     bool isEmbeddedMessage() const { return FMail != nullptr; }
+    // Whether libpff could read the attachment's own properties (an
+    // expanded part's are in memory).
+    bool propertiesReadable() const;
 
     int index() const { return FIndex; }
     void setIndex(int index) { FIndex = index; }

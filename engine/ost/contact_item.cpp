@@ -59,7 +59,7 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
     switch (field) {
     case TPSTContactField::pcfBirthday: {
         // PidLidBirthdayLocal holds the birthday as local wall time already.
-        const auto value = readEntryFiletime(item(), 0, mapi::PidLidBirthdayLocal.lid);
+        const auto value = readEntryFiletime(records(), 0, mapi::PidLidBirthdayLocal.lid);
         const QDateTime birthday = value ? filetimeAsLocalWallTime(*value) : QDateTime();
         return birthday.isValid() ? QVariant(birthday) : QVariant();
     }
@@ -86,9 +86,9 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
         return QByteArray();
     }
     case TPSTContactField::pcfFileAs:
-        return subjectText(ReadEntryUTF16(item(), 0, mapi::PidTagSubject.id));
+        return subjectText(ReadEntryUTF16(records(), 0, mapi::PidTagSubject.id));
     default:
-        return ReadEntryUTF16(item(), 0, kFieldProperty[static_cast<int>(field)]);
+        return ReadEntryUTF16(records(), 0, kFieldProperty[static_cast<int>(field)]);
     }
 }
 

@@ -72,6 +72,13 @@ libpff_item_t* TPSTDetailItem::recipientTable()
     return FRecipientTable.get();
 }
 
+const ItemRecords& TPSTDetailItem::recipientRecords()
+{
+    if (!FRecipientRecords)
+        FRecipientRecords = std::make_unique<ItemRecords>(ItemRecords::read(recipientTable()));
+    return *FRecipientRecords;
+}
+
 TPSTFile* TPSTDetailItem::file() const
 {
     TPSTFolder* folder = GetLockProvider();

@@ -49,6 +49,8 @@ public:
     // read recipients (the converter's fields and the carry-over); null
     // when the message has none that can be read.
     libpff_item_t* recipientTable();
+    // The rows of that table, read once; none without a table.
+    const ItemRecords& recipientRecords();
 
 protected:
     TPSTFolder* FOwner;
@@ -60,6 +62,7 @@ protected:
 private:
     PffItemPtr FRecipientTable;
     bool FRecipientTableRead = false;
+    std::unique_ptr<ItemRecords> FRecipientRecords;  // goes before the table
 };
 
 }  // namespace engine

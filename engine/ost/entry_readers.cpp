@@ -11,11 +11,6 @@
 
 #include <vector>
 
-// The item-level entry getters are marked deprecated in favour of record-set
-// walks, but they resolve named properties through the name-to-id map for us
-// and are what libpff's own tools use.
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-
 namespace engine {
 
 PffItemPtr cloneItem(libpff_item_t* item)
@@ -33,11 +28,23 @@ PffItemPtr cloneItem(libpff_item_t* item)
 
 namespace {
 
+using mapi::PropertyType;
+using mapi::typeCode;
 
-// The entry as an 8-bit string in the code page its item declares, else in
-// the store's; nullopt when it is no 8-bit string. Read here rather than
-// through libpff, whose conversion fails on a byte the code page lacks.
-std::optional<QString> readDeclaredString8(libpff_item_t* item, int set, std::uint32_t entryType)
+bool isString(const ItemRecord& record)
+{
+    return record.type == typeCode(PropertyType::String8) || record.type == typeCode(PropertyType::String);
+}
+
+// The string entry libpff's string reads take: the first of that type, and
+// only when it is a string.
+const ItemRecord* stringEntry(const ItemRecords& item, int set, std::uint32_t entryType)
+{
+    const ItemRecord* record = item.find(set, entryType, std::nullopt);
+    return record && isString(*record) ? record : nullptr;
+}
+
+std::optional<QString> readDeclaredString8(const ItemRecords& item, int set, std::uint32_t entryType)
 {
     int fileCodePage = 0;
     std::optional<QByteArray> bytes = readEntryString8(item, set, entryType, &fileCodePage);
@@ -53,157 +60,212 @@ std::optional<QString> readDeclaredString8(libpff_item_t* item, int set, std::ui
 
 }  // namespace
 
-std::optional<QByteArray> readEntryString8(libpff_item_t* item, int set, std::uint32_t entryType, int* fileCodePage)
-{
-    if (!item)
-        return std::nullopt;
-    ErrorSlot error;
-    libpff_record_set_t* rawSet = nullptr;
-    if (libpff_item_get_record_set_by_index(item, set, &rawSet, error.out()) != 1)
-        return std::nullopt;
-    PffRecordSetPtr recordSet(rawSet);
-    libpff_record_entry_t* rawEntry = nullptr;
-    if (libpff_record_set_get_entry_by_type(recordSet.get(), entryType, mapi::typeCode(mapi::PropertyType::String8),
-                                            &rawEntry, 0, error.out())
-        != 1)
-        return std::nullopt;
-    PffRecordEntryPtr entry(rawEntry);
-    size_t size = 0;
-    if (libpff_record_entry_get_data_size(entry.get(), &size, error.out()) != 1 || size > kMaxStringEntry)
-        return std::nullopt;
-    QByteArray bytes(static_cast<qsizetype>(size), '\0');
-    if (size > 0
-        && libpff_record_entry_get_data(entry.get(), reinterpret_cast<uint8_t*>(bytes.data()), size, error.out()) != 1)
-        return std::nullopt;
-    const qsizetype end = bytes.indexOf('\0');
-    if (end >= 0)
-        bytes.truncate(end);
-    if (fileCodePage)
-        *fileCodePage = recordEntryCodePage(entry.get());
-    return bytes;
-}
-
-int declaredCodePage(libpff_item_t* item)
+int declaredCodePage(const ItemRecords& item)
 {
     return body::string8CodePage({readEntry32(item, 0, mapi::PidTagMessageCodepage.id),
                                   readEntry32(item, 0, body::kMessageLocaleIdTag),
                                   readEntry32(item, 0, mapi::PidTagInternetCodepage.id)});
 }
 
-std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType)
+std::optional<QByteArray> readEntryString8(const ItemRecords& item, int set, std::uint32_t entryType,
+                                           int* fileCodePage)
 {
-    if (!item)
+    const ItemRecord* record = item.find(set, entryType, typeCode(PropertyType::String8));
+    if (!record)
         return std::nullopt;
-    if (auto text = readDeclaredString8(item, set, entryType))
-        return text;
     ErrorSlot error;
     size_t size = 0;
-    if (libpff_item_get_entry_value_utf16_string_size(item, set, entryType, &size, 0, error.out()) != 1
+    if (libpff_record_entry_get_data_size(record->entry.get(), &size, error.out()) != 1 || size > kMaxStringEntry)
+        return std::nullopt;
+    QByteArray bytes(static_cast<qsizetype>(size), '\0');
+    if (size > 0
+        && libpff_record_entry_get_data(record->entry.get(), reinterpret_cast<uint8_t*>(bytes.data()), size,
+                                        error.out())
+               != 1)
+        return std::nullopt;
+    const qsizetype end = bytes.indexOf('\0');
+    if (end >= 0)
+        bytes.truncate(end);
+    if (fileCodePage)
+        *fileCodePage = recordEntryCodePage(record->entry.get());
+    return bytes;
+}
+
+std::optional<QString> tryReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType)
+{
+    if (auto text = readDeclaredString8(item, set, entryType))
+        return text;
+    const ItemRecord* record = stringEntry(item, set, entryType);
+    if (!record)
+        return std::nullopt;
+    ErrorSlot error;
+    size_t size = 0;
+    if (libpff_record_entry_get_data_as_utf16_string_size(record->entry.get(), &size, error.out()) != 1
         || size > kMaxStringEntry)
         return std::nullopt;
     if (size == 0)
         return QString();
     std::vector<uint16_t> buffer(size + 1, 0);
-    if (libpff_item_get_entry_value_utf16_string(item, set, entryType, buffer.data(), size, 0, error.out()) != 1)
+    if (libpff_record_entry_get_data_as_utf16_string(record->entry.get(), buffer.data(), size, error.out()) != 1)
         return std::nullopt;
     buffer[size] = 0;
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()));
 }
 
-bool entryUnreadable(libpff_item_t* item, int set, std::uint32_t entryType)
+bool entryUnreadable(const ItemRecords& item, int set, std::uint32_t entryType)
 {
+    if (!item.readable(set))
+        return true;
+    const ItemRecord* record = stringEntry(item, set, entryType);
     ErrorSlot error;
     size_t size = 0;
-    return item && libpff_item_get_entry_value_utf16_string_size(item, set, entryType, &size, 0, error.out()) == -1;
+    return record && libpff_record_entry_get_data_as_utf16_string_size(record->entry.get(), &size, error.out()) == -1;
 }
 
-bool entryDataMissing(libpff_item_t* item, int set, std::uint32_t entryType)
+bool entryDataMissing(const ItemRecords& item, int set, std::uint32_t entryType)
 {
-    ErrorSlot error;
-    libpff_record_set_t* rawSet = nullptr;
-    if (!item || libpff_item_get_record_set_by_index(item, set, &rawSet, error.out()) != 1)
-        return false;
-    PffRecordSetPtr recordSet(rawSet);
-    libpff_record_entry_t* rawEntry = nullptr;
-    if (libpff_record_set_get_entry_by_type(recordSet.get(), entryType, 0, &rawEntry,
-                                            LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE, error.out())
-        != 1)
-        return false;
-    PffRecordEntryPtr entry(rawEntry);
-    return valueDataMissing(entry.get());
+    const ItemRecord* record = item.find(set, entryType, std::nullopt);
+    return record && record->dataMissing;
 }
 
-QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType)
+QString ReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType)
 {
     return tryReadEntryUTF16(item, set, entryType).value_or(QString());
 }
 
-QString ReadEntryUTF8(libpff_item_t* item, int set, std::uint32_t entryType)
+QString ReadEntryUTF8(const ItemRecords& item, int set, std::uint32_t entryType)
 {
-    if (!item)
-        return {};
     if (auto text = readDeclaredString8(item, set, entryType))
         return *text;
+    const ItemRecord* record = stringEntry(item, set, entryType);
+    if (!record)
+        return {};
     ErrorSlot error;
     size_t size = 0;
-    if (libpff_item_get_entry_value_utf8_string_size(item, set, entryType, &size, 0, error.out()) != 1
-        || size == 0 || size > kMaxStringEntry)
+    if (libpff_record_entry_get_data_as_utf8_string_size(record->entry.get(), &size, error.out()) != 1 || size == 0
+        || size > kMaxStringEntry)
         return {};
     std::vector<uint8_t> buffer(size + 1, 0);
-    if (libpff_item_get_entry_value_utf8_string(item, set, entryType, buffer.data(), size, 0, error.out()) != 1)
+    if (libpff_record_entry_get_data_as_utf8_string(record->entry.get(), buffer.data(), size, error.out()) != 1)
         return {};
     buffer[size] = 0;
     return QString::fromUtf8(reinterpret_cast<const char*>(buffer.data()));
 }
 
-QByteArray readEntryBinary(libpff_item_t* item, int set, std::uint32_t entryType)
+QByteArray readEntryBinary(const ItemRecords& item, int set, std::uint32_t entryType)
 {
-    if (!item)
+    const ItemRecord* record = item.find(set, entryType, typeCode(PropertyType::Binary));
+    if (!record)
         return {};
     ErrorSlot error;
     size_t size = 0;
-    if (libpff_item_get_entry_value_binary_data_size(item, set, entryType, &size, 0, error.out()) != 1
-        || size == 0 || size > kMaxStringEntry)
+    if (libpff_record_entry_get_data_size(record->entry.get(), &size, error.out()) != 1 || size == 0
+        || size > kMaxStringEntry)
         return {};
     QByteArray data(static_cast<qsizetype>(size), '\0');
-    if (libpff_item_get_entry_value_binary_data(item, set, entryType, reinterpret_cast<uint8_t*>(data.data()),
-                                                size, 0, error.out())
+    if (libpff_record_entry_get_data(record->entry.get(), reinterpret_cast<uint8_t*>(data.data()), size, error.out())
         != 1)
         return {};
     return data;
 }
 
-std::optional<std::uint32_t> readEntry32(libpff_item_t* item, int set, std::uint32_t entryType)
+std::optional<std::uint32_t> readEntry32(const ItemRecords& item, int set, std::uint32_t entryType)
 {
-    if (!item)
-        return std::nullopt;
+    const ItemRecord* record = item.find(set, entryType, typeCode(PropertyType::Integer32));
     ErrorSlot error;
     uint32_t value = 0;
-    if (libpff_item_get_entry_value_32bit(item, set, entryType, &value, 0, error.out()) != 1)
+    if (!record || libpff_record_entry_get_data_as_32bit_integer(record->entry.get(), &value, error.out()) != 1)
         return std::nullopt;
     return value;
 }
 
-std::optional<bool> readEntryBoolean(libpff_item_t* item, int set, std::uint32_t entryType)
+std::optional<bool> readEntryBoolean(const ItemRecords& item, int set, std::uint32_t entryType)
 {
-    if (!item)
-        return std::nullopt;
+    const ItemRecord* record = item.find(set, entryType, typeCode(PropertyType::Boolean));
     ErrorSlot error;
     uint8_t value = 0;
-    if (libpff_item_get_entry_value_boolean(item, set, entryType, &value, 0, error.out()) != 1)
+    if (!record || libpff_record_entry_get_data_as_boolean(record->entry.get(), &value, error.out()) != 1)
         return std::nullopt;
     return value != 0;
 }
 
-std::optional<std::uint64_t> readEntryFiletime(libpff_item_t* item, int set, std::uint32_t entryType)
+std::optional<std::uint64_t> readEntryFiletime(const ItemRecords& item, int set, std::uint32_t entryType)
 {
-    if (!item)
-        return std::nullopt;
+    const ItemRecord* record = item.find(set, entryType, typeCode(PropertyType::Time));
     ErrorSlot error;
     uint64_t value = 0;
-    if (libpff_item_get_entry_value_filetime(item, set, entryType, &value, 0, error.out()) != 1)
+    if (!record || libpff_record_entry_get_data_as_filetime(record->entry.get(), &value, error.out()) != 1)
         return std::nullopt;
     return value;
+}
+
+QDateTime ReadEntryDate(const ItemRecords& item, int set, std::uint32_t entryType)
+{
+    const auto value = readEntryFiletime(item, set, entryType);
+    return value ? filetimeToLocal(*value) : QDateTime();
+}
+
+// A read of one entry from the library item reads that record set once and
+// answers from it, as the reads of an item's properties read once do.
+
+std::optional<QByteArray> readEntryString8(libpff_item_t* item, int set, std::uint32_t entryType, int* fileCodePage)
+{
+    return readEntryString8(ItemRecords::readSet(item, set), set, entryType, fileCodePage);
+}
+
+int declaredCodePage(libpff_item_t* item)
+{
+    return declaredCodePage(ItemRecords::readSet(item, 0));
+}
+
+std::optional<QString> tryReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    return tryReadEntryUTF16(ItemRecords::readSet(item, set), set, entryType);
+}
+
+bool entryUnreadable(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    return item && entryUnreadable(ItemRecords::readSet(item, set), set, entryType);
+}
+
+bool entryDataMissing(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    return entryDataMissing(ItemRecords::readSet(item, set), set, entryType);
+}
+
+QString ReadEntryUTF16(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    return ReadEntryUTF16(ItemRecords::readSet(item, set), set, entryType);
+}
+
+QString ReadEntryUTF8(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    return ReadEntryUTF8(ItemRecords::readSet(item, set), set, entryType);
+}
+
+QByteArray readEntryBinary(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    return readEntryBinary(ItemRecords::readSet(item, set), set, entryType);
+}
+
+std::optional<std::uint32_t> readEntry32(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    return readEntry32(ItemRecords::readSet(item, set), set, entryType);
+}
+
+std::optional<bool> readEntryBoolean(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    return readEntryBoolean(ItemRecords::readSet(item, set), set, entryType);
+}
+
+std::optional<std::uint64_t> readEntryFiletime(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    return readEntryFiletime(ItemRecords::readSet(item, set), set, entryType);
+}
+
+QDateTime ReadEntryDate(libpff_item_t* item, int set, std::uint32_t entryType)
+{
+    return ReadEntryDate(ItemRecords::readSet(item, set), set, entryType);
 }
 
 QDateTime filetimeToLocal(std::uint64_t filetime)
@@ -217,12 +279,6 @@ QDateTime filetimeAsLocalWallTime(std::uint64_t filetime)
 {
     const QDateTime utc = rdo::utcOfFileTime(filetime);
     return utc.isValid() ? QDateTime(utc.date(), utc.time()) : QDateTime();
-}
-
-QDateTime ReadEntryDate(libpff_item_t* item, int set, std::uint32_t entryType)
-{
-    const auto value = readEntryFiletime(item, set, entryType);
-    return value ? filetimeToLocal(*value) : QDateTime();
 }
 
 QString subjectText(const QString& stored)

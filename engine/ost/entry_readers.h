@@ -3,7 +3,12 @@
 // value: a missing property and an unreadable one look the same to callers.
 // String sizes come from libpff and are bounded, so a damaged file cannot make
 // a read allocate without limit.
+//
+// Each read from a library item reads that record set from libpff again: what
+// takes many values of one item reads its properties once (ItemRecords,
+// TPSTItem::records) and uses the overloads that take them.
 
+#include "engine/ost/item_records.h"
 #include "engine/ost/libpff_api.h"
 
 #include <QByteArray>
@@ -46,6 +51,22 @@ QByteArray readEntryBinary(libpff_item_t* item, int set, std::uint32_t entryType
 std::optional<bool> readEntryBoolean(libpff_item_t* item, int set, std::uint32_t entryType);
 std::optional<std::uint32_t> readEntry32(libpff_item_t* item, int set, std::uint32_t entryType);
 std::optional<std::uint64_t> readEntryFiletime(libpff_item_t* item, int set, std::uint32_t entryType);
+
+// The same reads from an item's properties as read once (item_records.h),
+// with the answers the library's own look-ups give.
+int declaredCodePage(const ItemRecords& item);
+std::optional<QByteArray> readEntryString8(const ItemRecords& item, int set, std::uint32_t entryType,
+                                           int* fileCodePage = nullptr);
+std::optional<QString> tryReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType);
+bool entryUnreadable(const ItemRecords& item, int set, std::uint32_t entryType);
+bool entryDataMissing(const ItemRecords& item, int set, std::uint32_t entryType);
+QString ReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType);
+QString ReadEntryUTF8(const ItemRecords& item, int set, std::uint32_t entryType);
+QByteArray readEntryBinary(const ItemRecords& item, int set, std::uint32_t entryType);
+std::optional<bool> readEntryBoolean(const ItemRecords& item, int set, std::uint32_t entryType);
+std::optional<std::uint32_t> readEntry32(const ItemRecords& item, int set, std::uint32_t entryType);
+std::optional<std::uint64_t> readEntryFiletime(const ItemRecords& item, int set, std::uint32_t entryType);
+QDateTime ReadEntryDate(const ItemRecords& item, int set, std::uint32_t entryType);
 
 // A UTC FILETIME as a local date-time; invalid for 0 or out of range.
 QDateTime filetimeToLocal(std::uint64_t filetime);

@@ -2,6 +2,7 @@
 
 #include "engine/body/ansi_code_page.h"
 #include "engine/body/code_page.h"
+#include "engine/ost/entry_readers.h"
 #include "engine/ost/pff_handles.h"
 #include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/property_tags.h"
@@ -24,28 +25,21 @@ QByteArray readBody(libpff_item_t* item, SizeFunction sizeOf, BodyFunction read)
     return bytes;
 }
 
-int readCodePage(libpff_item_t* item, std::uint32_t entryType)
+// A code page property; 0 when it is missing or no code page.
+int readCodePage(const ItemRecords& records, std::uint32_t entryType)
 {
-    ErrorSlot error;
-    libpff_record_set_t* recordSet = nullptr;
-    if (libpff_item_get_record_set_by_index(item, 0, &recordSet, error.out()) != 1)
-        return 0;
-    int codePage = 0;
-    libpff_record_entry_t* entry = nullptr;
-    if (libpff_record_set_get_entry_by_type(recordSet, entryType, LIBPFF_VALUE_TYPE_INTEGER_32BIT_SIGNED, &entry, 0,
-                                            error.out()) == 1) {
-        uint32_t value = 0;
-        if (libpff_record_entry_get_data_as_32bit_integer(entry, &value, error.out()) == 1 && value < 0x10000)
-            codePage = int(value);
-        libpff_record_entry_free(&entry, nullptr);
-    }
-    libpff_record_set_free(&recordSet, nullptr);
-    return codePage;
+    const std::optional<std::uint32_t> value = readEntry32(records, 0, entryType);
+    return value && *value < 0x10000 ? int(*value) : 0;
 }
 
 }  // namespace
 
 body::RawMailBody ReadRawMailBody(libpff_item_t* item)
+{
+    return ReadRawMailBody(item, ItemRecords::readSet(item, 0));
+}
+
+body::RawMailBody ReadRawMailBody(libpff_item_t* item, const ItemRecords& records)
 {
     body::RawMailBody raw;
     if (!item)
@@ -53,9 +47,9 @@ body::RawMailBody ReadRawMailBody(libpff_item_t* item)
     raw.plainText = readBody(item, libpff_message_get_plain_text_body_size, libpff_message_get_plain_text_body);
     raw.html = readBody(item, libpff_message_get_html_body_size, libpff_message_get_html_body);
     raw.rtf = readBody(item, libpff_message_get_rtf_body_size, libpff_message_get_rtf_body);
-    raw.internetCodePage = readCodePage(item, mapi::PidTagInternetCodepage.id);
-    auto declared = [item](std::uint32_t tag) -> std::optional<std::uint32_t> {
-        const int value = readCodePage(item, tag);
+    raw.internetCodePage = readCodePage(records, mapi::PidTagInternetCodepage.id);
+    auto declared = [&records](std::uint32_t tag) -> std::optional<std::uint32_t> {
+        const int value = readCodePage(records, tag);
         return value != 0 ? std::optional<std::uint32_t>(value) : std::nullopt;
     };
     raw.messageCodePage = body::string8CodePage({declared(mapi::PidTagMessageCodepage.id),
@@ -67,6 +61,12 @@ body::RawMailBody ReadRawMailBody(libpff_item_t* item)
 body::TMailBody ReadMailBody(libpff_item_t* item, const QString& transportHeaders, int storeCodePage)
 {
     return body::BuildMailBody(ReadRawMailBody(item), transportHeaders, storeCodePage);
+}
+
+body::TMailBody ReadMailBody(libpff_item_t* item, const ItemRecords& records, const QString& transportHeaders,
+                             int storeCodePage)
+{
+    return body::BuildMailBody(ReadRawMailBody(item, records), transportHeaders, storeCodePage);
 }
 
 int StoreBodyCodePage(const TPSTFile* file)

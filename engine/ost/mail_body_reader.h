@@ -2,6 +2,7 @@
 // Reading the bodies of a message item through libpff.
 
 #include "engine/body/mail_body.h"
+#include "engine/ost/item_records.h"
 #include "engine/ost/libpff_api.h"
 
 namespace engine {
@@ -11,9 +12,13 @@ class TPSTFile;
 // The raw bodies and code page properties of a message item; a body that
 // cannot be read is empty. The item stays owned by the caller.
 body::RawMailBody ReadRawMailBody(libpff_item_t* item);
+// The same with the code pages taken from the item's properties as read once.
+body::RawMailBody ReadRawMailBody(libpff_item_t* item, const ItemRecords& records);
 
 // ReadRawMailBody, then BuildMailBody.
 body::TMailBody ReadMailBody(libpff_item_t* item, const QString& transportHeaders, int storeCodePage);
+body::TMailBody ReadMailBody(libpff_item_t* item, const ItemRecords& records, const QString& transportHeaders,
+                             int storeCodePage);
 
 // The 8-bit code page of the file's bodies where a message names none: the
 // file's own, or Western when it names none this system knows.

@@ -61,7 +61,7 @@ TPSTMailItem::~TPSTMailItem() = default;
 
 QString TPSTMailItem::Subject() const
 {
-    return trimmedName(subjectText(ReadEntryUTF16(item(), 0, mapi::PidTagSubject.id)));
+    return trimmedName(subjectText(ReadEntryUTF16(records(), 0, mapi::PidTagSubject.id)));
 }
 
 const TMailRecipient& TPSTMailItem::Sender()
@@ -69,13 +69,13 @@ const TMailRecipient& TPSTMailItem::Sender()
     if (FSender)
         return *FSender;
     auto sender = std::make_unique<TMailRecipient>();
-    sender->RecipientDisplayName = ReadEntryUTF8(item(), 0, mapi::PidTagSenderName.id);
-    sender->AddrType = ReadEntryUTF16(item(), 0, mapi::PidTagSenderAddressType.id);
+    sender->RecipientDisplayName = ReadEntryUTF8(records(), 0, mapi::PidTagSenderName.id);
+    sender->AddrType = ReadEntryUTF16(records(), 0, mapi::PidTagSenderAddressType.id);
     if (sender->AddrType != kSmtp) {
         // Exchange senders: the SMTP form is in one of these, when at all.
         for (const std::uint32_t id : {mapi::PidTagSenderSmtpAddress.id, mapi::PidTagSentRepresentingSmtpAddress.id,
                                        mapi::PidTagOriginalSenderSmtpAddress.id}) {
-            const QString address = ReadEntryUTF16(item(), 0, id);
+            const QString address = ReadEntryUTF16(records(), 0, id);
             if (address.isEmpty())
                 continue;
             if (address.contains(QLatin1Char('@'))) {
@@ -86,7 +86,7 @@ const TMailRecipient& TPSTMailItem::Sender()
         }
     }
     if (sender->EMail.isEmpty())
-        sender->EMail = ReadEntryUTF8(item(), 0, mapi::PidTagSenderEmailAddress.id);
+        sender->EMail = ReadEntryUTF8(records(), 0, mapi::PidTagSenderEmailAddress.id);
     sender->DisplayName = sender->RecipientDisplayName;
     sender->NormalizeDisplayName();
     FSender = std::move(sender);
@@ -98,30 +98,26 @@ void TPSTMailItem::FillRecipients()
     if (FRecipients)
         return;
     FRecipients = std::make_unique<std::array<TRecipientList, kRecipientTypeCount>>();
-    if (libpff_item_t* table = recipientTable()) {
-        int sets = 0;
-        if (libpff_item_get_number_of_record_sets(table, &sets, error.out()) == 1) {
-            for (int set = 0; set < sets; ++set) {
-                const auto type = readEntry32(table, set, mapi::PidTagRecipientType.id);
-                if (!type)
-                    continue;
-                TMailRecipient& r = (*FRecipients)[static_cast<int>(recipientTypeOf(*type))].Add();
-                r.DisplayName = ReadEntryUTF16(table, set, mapi::PidTagDisplayName.id);
-                r.RecipientDisplayName = ReadEntryUTF16(table, set, mapi::PidTagRecipientDisplayName.id);
-                r.AddrType = ReadEntryUTF16(table, set, mapi::PidTagAddressType.id);
-                if (r.AddrType != kSmtp) {
-                    // Only an address that was found makes the recipient SMTP.
-                    const QString smtp = ReadEntryUTF16(table, set, mapi::PidTagSmtpAddress.id);
-                    if (!smtp.isEmpty()) {
-                        r.EMail = smtp;
-                        r.AddrType = kSmtp;
-                    }
-                }
-                if (r.EMail.isEmpty())
-                    r.EMail = ReadEntryUTF16(table, set, mapi::PidTagEmailAddress.id);
-                r.NormalizeDisplayName();
+    const ItemRecords& table = recipientRecords();
+    for (int set = 0; set < table.setCount(); ++set) {
+        const auto type = readEntry32(table, set, mapi::PidTagRecipientType.id);
+        if (!type)
+            continue;
+        TMailRecipient& r = (*FRecipients)[static_cast<int>(recipientTypeOf(*type))].Add();
+        r.DisplayName = ReadEntryUTF16(table, set, mapi::PidTagDisplayName.id);
+        r.RecipientDisplayName = ReadEntryUTF16(table, set, mapi::PidTagRecipientDisplayName.id);
+        r.AddrType = ReadEntryUTF16(table, set, mapi::PidTagAddressType.id);
+        if (r.AddrType != kSmtp) {
+            // Only an address that was found makes the recipient SMTP.
+            const QString smtp = ReadEntryUTF16(table, set, mapi::PidTagSmtpAddress.id);
+            if (!smtp.isEmpty()) {
+                r.EMail = smtp;
+                r.AddrType = kSmtp;
             }
         }
+        if (r.EMail.isEmpty())
+            r.EMail = ReadEntryUTF16(table, set, mapi::PidTagEmailAddress.id);
+        r.NormalizeDisplayName();
     }
     FRecipientsReady = true;
 }
@@ -136,22 +132,22 @@ QDateTime TPSTMailItem::Date(TMailDate which)
 {
     if (!FDate) {
         FDate = std::make_unique<std::array<QDateTime, 4>>();
-        (*FDate)[0] = ReadEntryDate(item(), 0, mapi::PidTagClientSubmitTime.id);
-        (*FDate)[1] = ReadEntryDate(item(), 0, mapi::PidTagMessageDeliveryTime.id);
-        (*FDate)[2] = ReadEntryDate(item(), 0, mapi::PidTagCreationTime.id);
-        (*FDate)[3] = ReadEntryDate(item(), 0, mapi::PidTagLastModificationTime.id);
+        (*FDate)[0] = ReadEntryDate(records(), 0, mapi::PidTagClientSubmitTime.id);
+        (*FDate)[1] = ReadEntryDate(records(), 0, mapi::PidTagMessageDeliveryTime.id);
+        (*FDate)[2] = ReadEntryDate(records(), 0, mapi::PidTagCreationTime.id);
+        (*FDate)[3] = ReadEntryDate(records(), 0, mapi::PidTagLastModificationTime.id);
     }
     return (*FDate)[static_cast<int>(which)];
 }
 
 QString TPSTMailItem::Headers() const
 {
-    return ReadEntryUTF8(item(), 0, mapi::PidTagTransportMessageHeaders.id);
+    return ReadEntryUTF8(records(), 0, mapi::PidTagTransportMessageHeaders.id);
 }
 
 QString TPSTMailItem::Description() const
 {
-    return ReadEntryUTF8(item(), 0, kDescriptionLid);
+    return ReadEntryUTF8(records(), 0, kDescriptionLid);
 }
 
 void TPSTMailItem::ResolveFields()
@@ -179,23 +175,23 @@ const TMailBody& TPSTMailItem::Body()
         return *FBody;
     // Read here rather than through the item's raw accessors: a body is taken
     // with its whole size, zero bytes and all.
-    FBody = std::make_unique<TMailBody>(ReadMailBody(item(), Headers(), StoreBodyCodePage(file())));
+    FBody = std::make_unique<TMailBody>(ReadMailBody(item(), records(), Headers(), StoreBodyCodePage(file())));
     return *FBody;
 }
 
 QDateTime TPSTMeetingItem::AppoitmentStart() const
 {
-    return ReadEntryDate(item(), 0, mapi::PidLidAppointmentStartWhole.lid);
+    return ReadEntryDate(records(), 0, mapi::PidLidAppointmentStartWhole.lid);
 }
 
 QDateTime TPSTMeetingItem::AppoitmentEnd() const
 {
-    return ReadEntryDate(item(), 0, mapi::PidLidAppointmentEndWhole.lid);
+    return ReadEntryDate(records(), 0, mapi::PidLidAppointmentEndWhole.lid);
 }
 
 QString TPSTMeetingItem::Location() const
 {
-    return ReadEntryUTF16(item(), 0, mapi::PidLidLocation.lid);
+    return ReadEntryUTF16(records(), 0, mapi::PidLidLocation.lid);
 }
 
 TPSTAttachMailItem::TPSTAttachMailItem(TPSTFolder* lockProvider, PffItemPtr item, int index)
@@ -205,7 +201,7 @@ TPSTAttachMailItem::TPSTAttachMailItem(TPSTFolder* lockProvider, PffItemPtr item
 
 QString TPSTAttachMailItem::Name() const
 {
-    const QString name = ReadEntryUTF8(item(), 0, mapi::PidTagDisplayName.id);
+    const QString name = ReadEntryUTF8(records(), 0, mapi::PidTagDisplayName.id);
     return name.isEmpty() ? Subject() : name;
 }
 

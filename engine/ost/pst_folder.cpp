@@ -210,6 +210,7 @@ void TPSTFolder::ClearItems(bool reInit)
         PffItemPtr fresh = cloneItem(FSrcItem.get());
         if (!fresh)
             throw EPSTError("Can not clear items");
+        forgetRecords();
         fitem = std::move(fresh);
     }
 }

@@ -14,4 +14,11 @@ std::uint32_t TPSTItem::ID() const
     return identifier;
 }
 
+const ItemRecords& TPSTItem::records() const
+{
+    if (!frecords)
+        frecords = std::make_unique<ItemRecords>(ItemRecords::read(fitem.get()));
+    return *frecords;
+}
+
 }  // namespace engine

@@ -63,90 +63,48 @@ std::optional<QByteArray> widenedMultiple(const QByteArray& in, int codePage)
     return out;
 }
 
-// The name of a named entry; nullopt for a plain one or a name that cannot be read.
-std::optional<rdo::SourcePropertyName> nameOf(libpff_record_entry_t* entry, ErrorSlot& error)
-{
-    libpff_name_to_id_map_entry_t* map = nullptr;
-    // The map entry belongs to the file; libpff gives no free for it.
-    if (libpff_record_entry_get_name_to_id_map_entry(entry, &map, error.out()) != 1 || !map)
-        return std::nullopt;
-    rdo::SourcePropertyName name;
-    uint8_t type = 0;
-    if (libpff_name_to_id_map_entry_get_guid(map, name.set.data(), name.set.size(), error.out()) != 1
-        || libpff_name_to_id_map_entry_get_type(map, &type, error.out()) != 1)
-        return std::nullopt;
-    if (type == LIBPFF_NAME_TO_ID_MAP_ENTRY_TYPE_NUMERIC) {
-        uint32_t number = 0;
-        if (libpff_name_to_id_map_entry_get_number(map, &number, error.out()) != 1)
-            return std::nullopt;
-        name.number = number;
-        return name;
-    }
-    size_t size = 0;
-    if (libpff_name_to_id_map_entry_get_utf16_string_size(map, &size, error.out()) != 1 || size > 0x10000)
-        return std::nullopt;
-    std::vector<uint16_t> text(size + 1, 0);
-    if (size > 0 && libpff_name_to_id_map_entry_get_utf16_string(map, text.data(), size, error.out()) != 1)
-        return std::nullopt;
-    name.isString = true;
-    // The size counts the terminating zero.
-    name.string = QString::fromUtf16(reinterpret_cast<const char16_t*>(text.data()));
-    return name;
-}
-
 }  // namespace
 
-rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet, UnreadableProperties* unreadable)
+rdo::SourceProperties readSourceProperties(const ItemRecords& item, int recordSet, UnreadableProperties* unreadable)
 {
     rdo::SourceProperties out;
-    if (!item)
-        return out;
-    ErrorSlot error;
-    libpff_record_set_t* rawSet = nullptr;
-    if (libpff_item_get_record_set_by_index(item, recordSet, &rawSet, error.out()) != 1)
-        return out;
-    PffRecordSetPtr set(rawSet);
-    int count = 0;
-    if (libpff_record_set_get_number_of_entries(set.get(), &count, error.out()) != 1)
-        return out;
-    out.reserve(std::size_t(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        libpff_record_entry_t* rawEntry = nullptr;
-        if (libpff_record_set_get_entry_by_index(set.get(), i, &rawEntry, error.out()) != 1)
-            continue;
-        PffRecordEntryPtr entry(rawEntry);
-        uint32_t id = 0;
-        uint32_t type = 0;
-        if (libpff_record_entry_get_entry_type(entry.get(), &id, error.out()) != 1
-            || libpff_record_entry_get_value_type(entry.get(), &type, error.out()) != 1)
-            continue;
-        rdo::SourceProperty p;
-        p.name = nameOf(entry.get(), error);
+    const RecordSet& entries = item.set(recordSet);
+    out.reserve(entries.size());
+    for (const ItemRecord& record : entries) {
         // The attachment's data travels as a stream; an object (an embedded
         // message) as a message of its own.
-        if (!p.name && (id == mapi::PidTagAttachDataBinary.id || type == typeCode(PropertyType::Object)))
+        if (!record.name
+            && (record.id == mapi::PidTagAttachDataBinary.id || record.type == typeCode(PropertyType::Object)))
             continue;
-        if (id > 0xFFFF || type > 0xFFFF)
+        if (record.id > 0xFFFF || record.type > 0xFFFF)
             continue;
-        p.id = std::uint16_t(id);
-        p.type = std::uint16_t(type);
-        if (valueDataMissing(entry.get())) {
+        rdo::SourceProperty p;
+        p.name = record.name;
+        p.id = std::uint16_t(record.id);
+        p.type = std::uint16_t(record.type);
+        if (record.dataMissing) {
             if (unreadable)
-                unreadable->push_back(id << 16 | type);
+                unreadable->push_back(record.id << 16 | record.type);
             continue;
         }
+        ErrorSlot error;
         size_t size = 0;
-        if (libpff_record_entry_get_data_size(entry.get(), &size, error.out()) != 1 || size > kMaxValueSize)
+        if (libpff_record_entry_get_data_size(record.entry.get(), &size, error.out()) != 1 || size > kMaxValueSize)
             continue;
         p.value.resize(qsizetype(size));
         if (size > 0
-            && libpff_record_entry_get_data(entry.get(), reinterpret_cast<uint8_t*>(p.value.data()), size,
+            && libpff_record_entry_get_data(record.entry.get(), reinterpret_cast<uint8_t*>(p.value.data()), size,
                                             error.out())
                    != 1)
             continue;
         out.push_back(std::move(p));
     }
     return out;
+}
+
+rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet, UnreadableProperties* unreadable)
+{
+    return readSourceProperties(ItemRecords::readSet(item, recordSet), recordSet, unreadable);
 }
 
 int messageCodePage(const rdo::SourceProperties& message, int fallback)
@@ -182,20 +140,20 @@ void widenStrings(rdo::SourceProperties& properties, int codePage)
     }
 }
 
-std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable,
+std::vector<rdo::SourceProperties> readSourceRecipients(const ItemRecords& recipientTable,
                                                         UnreadableProperties* unreadable)
 {
     std::vector<rdo::SourceProperties> rows;
-    if (!recipientTable)
-        return rows;
-    ErrorSlot error;
-    int sets = 0;
-    if (libpff_item_get_number_of_record_sets(recipientTable, &sets, error.out()) != 1)
-        return rows;
-    rows.reserve(std::size_t(std::max(sets, 0)));
-    for (int set = 0; set < sets; ++set)
+    rows.reserve(std::size_t(recipientTable.setCount()));
+    for (int set = 0; set < recipientTable.setCount(); ++set)
         rows.push_back(readSourceProperties(recipientTable, set, unreadable));
     return rows;
+}
+
+std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable,
+                                                        UnreadableProperties* unreadable)
+{
+    return readSourceRecipients(ItemRecords::read(recipientTable), unreadable);
 }
 
 }  // namespace engine

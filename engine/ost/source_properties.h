@@ -1,8 +1,10 @@
 #pragma once
-// Every property of an item as the store holds it, read once in one walk of
-// its record sets: the neutral form the writer carries over onto the item it
-// builds (see platform/rdo/source_item.h). Attachment data is not read here.
+// Every property of an item as the store holds it, taken from the item's one
+// read (item_records.h): the neutral form the writer carries over onto the
+// item it builds (see platform/rdo/source_item.h). Attachment data is not
+// read here.
 
+#include "engine/ost/item_records.h"
 #include "engine/ost/libpff_api.h"
 #include "platform/rdo/source_item.h"
 
@@ -19,11 +21,17 @@ using UnreadableProperties = std::vector<std::uint32_t>;
 // attachment, one per row of a recipient table). Entries that cannot be read
 // are left out, those whose value is lost added to `unreadable` when given;
 // named properties carry their name from the file's name-to-id map.
+rdo::SourceProperties readSourceProperties(const ItemRecords& item, int recordSet,
+                                           UnreadableProperties* unreadable = nullptr);
+// The same from a read of that one record set of the library item.
 rdo::SourceProperties readSourceProperties(libpff_item_t* item, int recordSet,
                                            UnreadableProperties* unreadable = nullptr);
 
-// The rows of a message's recipient table (TPSTDetailItem::recipientTable),
-// in their order; none for a null table.
+// The rows of a message's recipient table (TPSTDetailItem::recipientRecords),
+// in their order.
+std::vector<rdo::SourceProperties> readSourceRecipients(const ItemRecords& recipientTable,
+                                                        UnreadableProperties* unreadable = nullptr);
+// The same from a read of the library's table; none for a null table.
 std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable,
                                                         UnreadableProperties* unreadable = nullptr);
 

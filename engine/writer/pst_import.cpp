@@ -153,7 +153,7 @@ void addAttachments(rdo::Item& item, IPSTAttaches* attaches, const rdo::SourceIt
         if (!a)
             continue;
         const rdo::SourceAttachment* from =
-            source && std::size_t(i) < source->attachments.size() ? &source->attachments[std::size_t(i)] : nullptr;
+            source ? rdo::pairedAttachment(*source, a->SourceIdentity(), std::size_t(i)) : nullptr;
         const rdo::SourceProperties* properties = from ? &from->properties : nullptr;
         if (auto embedded = a->EmbeddedMessage()) {
             item.addEmbeddedMessage(mailItem(embedded->lines, embedded->recipients, embedded->fields,

@@ -74,6 +74,9 @@ public:
         QString displayName;
     };
     virtual std::shared_ptr<Embedded> EmbeddedMessage() { return nullptr; }
+    // The attachment's identity in the source (rdo::SourceAttachment::identity)
+    // by which its properties are found; 0 when it has none.
+    virtual std::uint32_t SourceIdentity() { return 0; }
 };
 
 class IPSTAttaches {

@@ -2,6 +2,7 @@
 
 #include "platform/pst/messaging/store_template.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -11,7 +12,7 @@ namespace rdo {
 namespace {
 
 // "TSI" and a version; a reader refuses any other.
-constexpr char kMagic[] = {'T', 'S', 'I', '\x01'};
+constexpr char kMagic[] = {'T', 'S', 'I', '\x02'};
 // Embedded messages nest no deeper than Outlook lets them in practice; a
 // deeper claim is damage and would only exhaust the reader's stack.
 constexpr int kMaxDepth = 64;
@@ -73,6 +74,7 @@ public:
         count(item.attachments.size());
         for (const SourceAttachment& a : item.attachments) {
             properties(a.properties);
+            count(a.identity);
             u8(a.embedded ? 1 : 0);
             if (a.embedded)
                 this->item(*a.embedded);
@@ -180,9 +182,13 @@ public:
         item.recipients.resize(elements(1));
         for (SourceProperties& r : item.recipients)
             r = properties();
-        item.attachments.resize(elements(2));
+        item.attachments.resize(elements(3));
         for (SourceAttachment& a : item.attachments) {
             a.properties = properties();
+            const std::uint64_t identity = count();
+            if (identity > 0xFFFFFFFFu)
+                fail("an attachment identity beyond 32 bits");
+            a.identity = std::uint32_t(identity);
             const std::uint8_t embedded = u8();
             if (embedded > 1)
                 fail("a wrong embedded-message mark");
@@ -214,9 +220,24 @@ private:
 
 bool operator==(const SourceAttachment& a, const SourceAttachment& b)
 {
-    if (a.properties != b.properties || bool(a.embedded) != bool(b.embedded))
+    if (a.properties != b.properties || a.identity != b.identity || bool(a.embedded) != bool(b.embedded))
         return false;
     return !a.embedded || *a.embedded == *b.embedded;
+}
+
+const SourceAttachment* pairedAttachment(const SourceItem& source, std::uint32_t identity, std::size_t position)
+{
+    const bool named = std::any_of(source.attachments.begin(), source.attachments.end(),
+                                   [](const SourceAttachment& a) { return a.identity != 0; });
+    if (named) {
+        if (identity == 0)
+            return nullptr;
+        for (const SourceAttachment& a : source.attachments)
+            if (a.identity == identity)
+                return &a;
+        return nullptr;
+    }
+    return position < source.attachments.size() ? &source.attachments[position] : nullptr;
 }
 
 const SourceProperty* findProperty(const SourceProperties& properties, std::uint16_t id)

@@ -50,16 +50,20 @@ using SourceProperties = std::vector<SourceProperty>;
 struct SourceItem;
 
 // An attachment's properties (its data left out); an attached message also
-// carries the embedded message's own.
+// carries the embedded message's own. `identity` names the attachment in its
+// source (the OST's sub node of it): the writer pairs the attachment it is
+// handed with these properties by it, so that one left out on either side
+// moves no other onto the wrong properties. 0: not known, paired by position.
 struct SourceAttachment {
     SourceProperties properties;
     std::shared_ptr<SourceItem> embedded;
+    std::uint32_t identity = 0;
     friend bool operator==(const SourceAttachment& a, const SourceAttachment& b);
 };
 
 // Recipient rows in the source's order; attachments in the order the
-// writer is handed them, one for one (an attachment the writer leaves out
-// is left out here at the same position).
+// writer is handed them, paired by identity where they have one, else one
+// for one by position.
 struct SourceItem {
     SourceProperties properties;
     std::vector<SourceProperties> recipients;
@@ -69,6 +73,12 @@ struct SourceItem {
 
 // The property of that id among plain (not named) properties; null when absent.
 const SourceProperty* findProperty(const SourceProperties& properties, std::uint16_t id);
+
+// The source attachment the writer's attachment at `position`, of that
+// identity (0: none known), takes its properties from: the one of that
+// identity when the source names its attachments, else the one at the same
+// position; null when there is none.
+const SourceAttachment* pairedAttachment(const SourceItem& source, std::uint32_t identity, std::size_t position);
 
 // The type the store's tables of a message give a property of that id (the
 // folder's contents table, the message's recipient and attachment tables);

@@ -72,6 +72,7 @@ std::vector<Case> cases()
     rows.recipients.push_back({});
     rows.attachments.push_back({{{0x370E, 0x001F, std::nullopt, QByteArray("a\0", 2)}}, nullptr});
     rows.attachments.push_back({});
+    rows.attachments.back().identity = 0x8025;
     list.push_back({"recipients and attachments", rows});
 
     list.push_back({"embedded three deep", nested(3)});
@@ -94,6 +95,43 @@ TEST(SourceItemSerialization, EqualityLooksIntoEmbeddedMessages)
     ASSERT_EQ(a, b);
     b.attachments[0].embedded->attachments[0].embedded->properties[0].value = "x";
     EXPECT_NE(a, b);
+    SourceItem c = nested(2);
+    c.attachments[0].embedded->attachments[0].identity = 0x8045;
+    EXPECT_NE(a, c);
+}
+
+TEST(SourceAttachmentPairing, ByIdentityWhereTheSourceNamesItsAttachmentsElseByPosition)
+{
+    auto source = [](std::initializer_list<std::uint32_t> identities) {
+        SourceItem item;
+        for (std::uint32_t identity : identities) {
+            item.attachments.emplace_back();
+            item.attachments.back().identity = identity;
+        }
+        return item;
+    };
+    struct Pairing {
+        const char* name;
+        SourceItem source;
+        std::uint32_t identity;
+        std::size_t position;
+        int expected;  // index into the source's attachments; -1: none
+    };
+    const Pairing pairings[] = {
+        {"the same identity elsewhere in the list", source({0x25, 0x65}), 0x65, 2, 1},
+        {"an identity the source lacks", source({0x25, 0x65}), 0x45, 1, -1},
+        {"no identity beside named ones", source({0x25, 0x65}), 0, 0, -1},
+        {"unnamed source attachments, by position", source({0, 0}), 0x45, 1, 1},
+        {"past the end of unnamed ones", source({0}), 0, 1, -1},
+    };
+    for (const Pairing& p : pairings) {
+        SCOPED_TRACE(p.name);
+        const SourceAttachment* found = rdo::pairedAttachment(p.source, p.identity, p.position);
+        if (p.expected < 0)
+            EXPECT_EQ(found, nullptr);
+        else
+            EXPECT_EQ(found, &p.source.attachments[std::size_t(p.expected)]);
+    }
 }
 
 TEST(SourceItemSerialization, DamagedBytesAreRefused)
@@ -107,15 +145,16 @@ TEST(SourceItemSerialization, DamagedBytesAreRefused)
         EXPECT_THROW(rdo::deserialize(QByteArrayView(bytes).first(n)), std::invalid_argument) << "cut at " << n;
 
     const std::pair<const char*, QByteArray> damaged[] = {
-        {"another version", QByteArray("TSI\x02", 4) + bytes.mid(4)},
+        {"another version", QByteArray("TSI\x01", 4) + bytes.mid(4)},
         {"trailing bytes", bytes + QByteArray(1, '\0')},
         // A property count far beyond the bytes that follow.
-        {"huge count", QByteArray("TSI\x01\xFF\xFF\xFF\xFF\x0F", 9)},
+        {"huge count", QByteArray("TSI\x02\xFF\xFF\xFF\xFF\x0F", 9)},
         // An embedded message inside itself, deeper than any real one.
         {"endless nesting", [] {
-             QByteArray b("TSI\x01", 4);
+             QByteArray b("TSI\x02", 4);
              for (int i = 0; i < 100; ++i)
-                 b += QByteArray("\0\0\x01\0\x01", 5);  // no properties, no recipients, one attachment, embedded
+                 // No properties, no recipients, one attachment: no properties, no identity, embedded.
+                 b += QByteArray("\0\0\x01\0\0\x01", 6);
              return b;
          }()},
     };
