@@ -18,7 +18,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libpff-dev libbfio-dev qt6-base-dev qt6-svg-dev qt6-base-dev-tools
   libgmime-3.0-dev libytnef0-dev libarchive-dev libicu-dev
-  libcurl4-openssl-dev zlib1g-dev
+  libcurl4-openssl-dev zlib1g-dev libmimalloc-dev
 )
 if ((tests)); then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev pff-tools pst-utils gettext xvfb xauth)

@@ -1,21 +1,12 @@
 #include "app/statistics/hit_sender.h"
 
+#include "app/statistics/curl_library.h"
+
 #include <QUrl>
-
-#include <curl/curl.h>
-
-#include <mutex>
 
 namespace app {
 
 namespace {
-
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    // Only the TLS back end is initialised; nothing is resolved or opened.
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 size_t discardAnswer(char*, size_t size, size_t count, void*)
 {
@@ -30,11 +21,12 @@ bool isPlainHttp(const QString& endpoint)
 }  // namespace
 
 struct TGA::Curl {
-    CURLM* multi = nullptr;
+    const TCurlLibrary* curl = CurlLibrary();
+    CURLM* multi = curl ? curl->multi_init() : nullptr;
     ~Curl()
     {
         if (multi)
-            curl_multi_cleanup(multi);
+            curl->multi_cleanup(multi);
     }
 };
 
@@ -54,8 +46,6 @@ TGA::TGA(QString appId, TStatisticsSettings settings, QString clientId)
     : FAppID(std::move(appId)), m_settings(std::move(settings)), FClientID(std::move(clientId)),
       m_curl(std::make_unique<Curl>())
 {
-    initialiseCurlOnce();
-    m_curl->multi = curl_multi_init();
 }
 
 TGA::~TGA() = default;
@@ -107,50 +97,51 @@ void TGA::Abort()
 {
     m_aborted = true;
     if (m_curl->multi)
-        curl_multi_wakeup(m_curl->multi);
+        m_curl->curl->multi_wakeup(m_curl->multi);
 }
 
 bool TGA::post(const QByteArray& body)
 {
     if (m_aborted || !m_curl->multi)
         return false;
-    CURL* easy = curl_easy_init();
+    const TCurlLibrary& curl = *m_curl->curl;
+    CURL* easy = curl.easy_init();
     if (!easy)
         return false;
     const QByteArray url = m_settings.Endpoint.toUtf8();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    curl_slist* headers = curl.slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     // https only, except for the local receiver the endpoint check allowed.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, isPlainHttp(m_settings.Endpoint) ? "http" : "https");
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_settings.ConnectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(m_settings.TotalTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discardAnswer);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, isPlainHttp(m_settings.Endpoint) ? "http" : "https");
+    curl.easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(easy, CURLOPT_PROXY, "");
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_settings.ConnectTimeoutMs));
+    curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(m_settings.TotalTimeoutMs));
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl.easy_setopt(easy, CURLOPT_POSTFIELDS, body.constData());
+    curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, discardAnswer);
 
     bool delivered = false;
-    curl_multi_add_handle(m_curl->multi, easy);
+    curl.multi_add_handle(m_curl->multi, easy);
     int running = 1;
     while (running > 0 && !m_aborted) {
-        if (curl_multi_perform(m_curl->multi, &running) != CURLM_OK)
+        if (curl.multi_perform(m_curl->multi, &running) != CURLM_OK)
             break;
-        if (running > 0 && curl_multi_poll(m_curl->multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+        if (running > 0 && curl.multi_poll(m_curl->multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
             break;
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_curl->multi, &left)) {
+    while (CURLMsg* message = curl.multi_info_read(m_curl->multi, &left)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
             delivered = message->data.result == CURLE_OK && !m_aborted;
     }
-    curl_multi_remove_handle(m_curl->multi, easy);
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
+    curl.multi_remove_handle(m_curl->multi, easy);
+    curl.easy_cleanup(easy);
+    curl.slist_free_all(headers);
     return delivered;
 }
 

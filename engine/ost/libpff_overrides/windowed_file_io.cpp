@@ -73,7 +73,7 @@ ssize_t WindowedFile::read(std::uint8_t* buffer, std::size_t size)
         if (at >= window->length)
             break;  // the file ended inside the window
         const std::size_t piece = std::min(wanted, window->length - at);
-        std::memcpy(buffer + done, window->bytes.data() + at, piece);
+        std::memcpy(buffer + done, window->bytes.get() + at, piece);
         done += piece;
         m_position += off64_t(piece);
     }
@@ -127,9 +127,16 @@ const WindowedFile::Window* WindowedFile::windowAt(off64_t offset)
         if (window.used < oldest->used)
             oldest = &window;
     }
-    oldest->bytes.resize(kWindowBytes);
+    // No window reaches past the file's end, so none needs more than the
+    // file's size.
+    const std::size_t capacity = std::size_t(std::min<off64_t>(off64_t(kWindowBytes), m_size));
+    if (!oldest->bytes)
+        oldest->bytes.reset(new std::uint8_t[capacity]);
     oldest->start = -1;
-    const ssize_t got = preadFull(oldest->bytes.data(), kWindowBytes, start);
+    // Read no further than the end the file had when it was opened: finding
+    // the end costs no read of its own.
+    const std::size_t length = std::size_t(std::min<off64_t>(off64_t(capacity), m_size - start));
+    const ssize_t got = preadFull(oldest->bytes.get(), length, start);
     if (got < 0)
         return nullptr;
     oldest->start = start;

@@ -16,7 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace engine {
 
@@ -25,7 +25,9 @@ namespace engine {
 // read this large costs the kernel little more than one of a block. Reads at
 // least a window long go to the file directly. What read() gives is what a
 // read of the file at the position gives: short only at the end of the file,
-// -1 when the file cannot be read and nothing was.
+// -1 when the file cannot be read and nothing was. A window's buffer is only
+// as large as the file needs and is not cleared first: a small store costs
+// neither 2 MiB of buffers nor the page faults of filling them with zeros.
 class WindowedFile {
 public:
     static constexpr std::size_t kWindowBytes = std::size_t(256) << 10;
@@ -50,7 +52,7 @@ private:
         off64_t start = -1;
         std::size_t length = 0;
         std::uint64_t used = 0;
-        std::vector<std::uint8_t> bytes;
+        std::unique_ptr<std::uint8_t[]> bytes;
     };
 
     ssize_t preadFull(std::uint8_t* buffer, std::size_t size, off64_t offset);

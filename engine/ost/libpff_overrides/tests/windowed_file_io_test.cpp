@@ -13,6 +13,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 using engine::WindowedFile;
 
@@ -56,6 +57,16 @@ std::string readAt(WindowedFile& file, off64_t offset, std::size_t size)
     return out;
 }
 
+// Reads on in blocks of the given size until the file ends.
+std::string readToTheEnd(WindowedFile& file, std::size_t blockSize)
+{
+    std::string whole;
+    std::vector<std::uint8_t> block(blockSize);
+    for (ssize_t got; (got = file.read(block.data(), block.size())) > 0;)
+        whole.append(reinterpret_cast<const char*>(block.data()), static_cast<std::size_t>(got));
+    return whole;
+}
+
 }  // namespace
 
 TEST(WindowedFile, ReadsWhatTheFileHoldsWhereverTheReadsFall)
@@ -90,20 +101,39 @@ TEST(WindowedFile, ReadsWhatTheFileHoldsWhereverTheReadsFall)
     }
 }
 
+TEST(WindowedFile, ReadingToTheEndCostsOneReadOfTheFilePerWindow)
+{
+    // Blocks read in order cost one read of the file per window, not one
+    // each, and none more to find the end: a file smaller than a window is
+    // read once.
+    const struct {
+        std::size_t size;
+        std::size_t fileReads;
+    } cases[] = {
+        {1000, 1},
+        {kWindow - 1, 1},
+        {kWindow, 1},
+        {kWindow + 1, 2},
+        {2 * kWindow + 50, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const Fixture fixture(c.size);
+        WindowedFile file = fixture.open();
+        EXPECT_EQ(readToTheEnd(file, 512), fixture.bytes);
+        EXPECT_EQ(file.fileReads(), c.fileReads);
+        EXPECT_GT(file.reads(), c.size / 512);
+    }
+}
+
 TEST(WindowedFile, ReadsOnFromWhereTheLastReadOrSeekLeftIt)
 {
     const Fixture fixture(2 * kWindow + 50);
     WindowedFile file = fixture.open();
-    std::string whole;
-    std::uint8_t block[8192];
-    for (ssize_t got; (got = file.read(block, sizeof block)) > 0;)
-        whole.append(reinterpret_cast<const char*>(block), static_cast<std::size_t>(got));
-    EXPECT_EQ(whole, fixture.bytes);
-    // Blocks read in order cost one read of the file per window, not one
-    // each, and one more that finds the end in the last window.
-    EXPECT_EQ(file.fileReads(), 4u);
+    EXPECT_EQ(readToTheEnd(file, 8192), fixture.bytes);
     EXPECT_GT(file.reads(), 60u);
 
+    std::uint8_t block[8192];
     EXPECT_EQ(file.seek(-10, SEEK_END), static_cast<off64_t>(fixture.bytes.size() - 10));
     EXPECT_EQ(file.seek(4, SEEK_CUR), static_cast<off64_t>(fixture.bytes.size() - 6));
     EXPECT_EQ(file.read(block, sizeof block), 6);
