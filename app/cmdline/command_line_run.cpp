@@ -49,10 +49,8 @@ QString pstDestination(const QString& ost, const QString& given)
     if (!given.isEmpty() && !given.endsWith(u'/') && !QFileInfo(given).isDir())
         return given;
     // "\" is a character of a Linux file name, not a folder delimiter.
-    const QFileInfo source(ost);
-    const QString folder = given.isEmpty() ? source.path() : given;
-    const QString base = source.suffix().isEmpty() ? source.fileName() : source.completeBaseName();
-    return QDir(folder).filePath(base + QStringLiteral(".pst"));
+    const QString folder = given.isEmpty() ? QFileInfo(ost).path() : given;
+    return QDir(folder).filePath(engine::PstNameFor(ost));
 }
 
 // The files of the run the log must never be written into: the sources and

@@ -327,6 +327,11 @@ TEST(WizardPages, ConvertsEachFileLikeTheCommandLineLeavingOutTheUntickedFolder)
         EXPECT_TRUE(process->View()->item(0)->text().startsWith(storeLine + ": "))
             << process->View()->item(0)->text().toStdString() << " for " << storeLine.toStdString();
         EXPECT_EQ(w.button(TWizardButton::wbCancel)->text(), "&Close");
+        QStringList leftOutLines;
+        for (int i = 0; i < process->View()->count(); ++i) {
+            if (const QString text = process->View()->item(i)->text(); text.contains(QStringLiteral(" not converted: ")))
+                leftOutLines.append(text);
+        }
         saveShot(w.form, QStringLiteral("wizard-process-complete-%1").arg(shot));
         w.click(TWizardButton::wbCancel);
         EXPECT_EQ(w.ended, 1);
@@ -340,6 +345,15 @@ TEST(WizardPages, ConvertsEachFileLikeTheCommandLineLeavingOutTheUntickedFolder)
                                               &output),
                   0)
             << output;
+        // The folders left out by design are named in the list as the
+        // command line names them.
+        const QStringList notes = QString::fromStdString(output).split(u'\n').filter(QStringLiteral(" not converted: "));
+        EXPECT_EQ(leftOutLines.size(), notes.size()) << output;
+        if (shot == 0) {
+            EXPECT_FALSE(leftOutLines.isEmpty()) << "the first OST has a task folder";
+        }
+        for (const QString& line : leftOutLines)
+            EXPECT_TRUE(notes.contains(QStringLiteral("tarvel: note: ") + line)) << line.toStdString() << " in\n" << output;
         const auto wizard = exportBelowTop(pst, dir / "wizard-export");
         const auto command = exportBelowTop(whole, dir / "command-export");
         ASSERT_TRUE(command.count(skippedPath)) << skippedPath.toStdString();
@@ -362,7 +376,10 @@ TEST(WizardPages, CancelInTheMiddleEndsCanceledWithAReadablePSTAndTheOptionsAsTh
     int lines = 0;
     QStringList refused;
     TTarvelWizardProcessFrame* process = w.start([&](TTarvelWizardProcessFrame& page) {
-        QObject::connect(page.View()->model(), &QAbstractItemModel::rowsInserted, &w.form, [&] {
+        QObject::connect(page.View()->model(), &QAbstractItemModel::rowsInserted, &w.form, [&](const QModelIndex&, int first, int) {
+            // A folder left out by design has a line of its own: no folder begins there.
+            if (page.View()->item(first)->text().contains(QStringLiteral(" not converted: ")))
+                return;
             if (++lines != 3)
                 return;
             saveShot(w.form, "wizard-process-running-cancel");

@@ -63,15 +63,22 @@ QString itemName(TPSTDetailItem& item)
     return ReadEntryUTF16(item.records(), 0, mapi::PidTagDisplayName.id);
 }
 
-}  // namespace
-
-QString FolderDisplayPath(const QString& folderPath)
+// A folder path less the "\\" it may begin and end with: "" for the top.
+QString withoutOuterDelimiters(const QString& folderPath)
 {
     QString result = folderPath;
     if (result.startsWith(QLatin1Char('\\')))
         result.remove(0, 1);
     if (result.endsWith(QLatin1Char('\\')))
         result.chop(1);
+    return result;
+}
+
+}  // namespace
+
+QString FolderDisplayPath(const QString& folderPath)
+{
+    const QString result = withoutOuterDelimiters(folderPath);
     return result.isEmpty() ? QStringLiteral("Outlook") : result;
 }
 
@@ -268,7 +275,13 @@ void TTarvelConverter::ConvertSelected(TPSTFolder& folder, const QString& path)
     const int first = path.indexOf(QLatin1Char('\\'));
     if (first >= 0 && path.left(first) == Properties().OST()->Root()->Name())
         below = path.mid(first);
-    ConvertFolder(folder, below, FImport->GetRoot(), false);
+    if (!ConvertFolder(folder, below, FImport->GetRoot(), false))
+        return;
+    // The folders left out by design below a chosen one are named under it,
+    // as a run over the whole store names them; the store's top has no name
+    // of its own in the paths below it.
+    const bool top = &folder == Properties().OST()->Root();
+    reportLeftOut(folder, top ? QString() : withoutOuterDelimiters(below));
 }
 
 TTarvelConverter::FolderWalk TTarvelConverter::ConvertSubFolders(TPSTFolder& folder, const rdo::Folder& parent,
@@ -299,6 +312,8 @@ TTarvelConverter::FolderWalk TTarvelConverter::ConvertSubFolders(TPSTFolder& fol
 void TTarvelConverter::reportLeftOut(TPSTFolder& folder, const QString& parentPath)
 {
     for (const LeftOutFolder& left : folder.leftOutFolders()) {
+        if (FCancel)
+            return;
         const QString path = parentPath.isEmpty() ? left.name : parentPath + QLatin1Char('\\') + left.name;
         // The log names the folder beside the words, as it does converted ones.
         Properties().AddLog(TLogInfo::liMessage, path, leftOutWords(left));

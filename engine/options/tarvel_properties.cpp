@@ -4,6 +4,7 @@
 #include "foundation/files/path_text.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <chrono>
@@ -39,6 +40,12 @@ TTarvelProperties::TTarvelProperties(QObject* parent, std::shared_ptr<IOSTOpener
 {
 }
 
+QString PstNameFor(const QString& ostFileName)
+{
+    // The name after the last "/": "\" is a character of a Linux file name.
+    return foundation::ChangeFileExt(QFileInfo(ostFileName).fileName(), QStringLiteral(".pst"));
+}
+
 TTarvelProperties::~TTarvelProperties()
 {
     CancelLoadOST();
@@ -63,8 +70,7 @@ void TTarvelProperties::SetOSTFileName(const QString& value)
         List().Clear();
     }
     if (Destination().isEmpty()) {
-        SetDestination(foundation::AddTrailingDelimiter(GetDefaultFolder()) +
-                       foundation::ChangeFileExt(foundation::ExtractFileNamePart(value), QStringLiteral(".pst")));
+        SetDestination(foundation::AddTrailingDelimiter(GetDefaultFolder()) + PstNameFor(value));
     }
 }
 

@@ -19,6 +19,10 @@
 
 namespace engine {
 
+// The name of the PST an OST converts into when no file name is given: the
+// OST's own name with ".pst" for its extension ("mail.ost" -> "mail.pst").
+QString PstNameFor(const QString& ostFileName);
+
 class TTarvelProperties : public options::TCustomProperties {
     Q_OBJECT
 public:

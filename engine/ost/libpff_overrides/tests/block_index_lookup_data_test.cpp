@@ -6,12 +6,11 @@
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/tests/model_walk.h"
 
-#include "testing/file_helpers.h"
+#include "testing/damaged_copies.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -76,15 +75,6 @@ TEST(BlockIndexLookUpData, DamagedFilesGetTheLibrarysAnswers)
     // Bytes flipped near the start, where the index pages of a small file
     // lie, and anywhere.
     testing_support::TempDir tmp;
-    std::mt19937 random(20261217);
-    for (const fs::path& file : testing_support::realOstFiles()) {
-        const std::string original = testing_support::readFileBytes(file);
-        for (int round = 0; round < 4; ++round) {
-            const std::size_t span = round < 2 ? 0x40000 : original.size();
-            const std::string data = testing_support::withBytesFlipped(original, span, 48, random);
-            const fs::path copy = tmp / ("flipped-" + std::to_string(round) + ".ost");
-            testing_support::writeFileBytes(copy, data);
-            expectLibraryAnswers(copy, false);
-        }
-    }
+    testing_support::forEachDamagedCopy(tmp.path(), {.flipRounds = 4, .nearStart = 2, .flips = 48, .seed = 20261217},
+                                        [](const fs::path& copy) { expectLibraryAnswers(copy, false); });
 }

@@ -8,11 +8,11 @@
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 
 #include "testing/file_helpers.h"
+#include "testing/damaged_copies.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -171,28 +171,14 @@ TEST(ItemTreeIndexData, DamagedFilesReadTheSameTree)
     // Cut short (parents missing from the index, orphans) and with bytes
     // flipped in the index pages and anywhere.
     testing_support::TempDir tmp;
-    std::mt19937 random(20261216);
-    for (const fs::path& file : testing_support::realOstFiles()) {
-        const std::string original = testing_support::readFileBytes(file);
-        if (file.filename() == "pstextractortest@outlook.com.ost" && original.size() > 0x16D7BC) {
-            // The damaged README's recipe: the Inbox's message list unreadable.
-            std::string data = original;
-            data[0x16D7BC] = 0x41;
-            testing_support::writeFileBytes(tmp / "inbox-unreadable.ost", data);
-            expectSameTree(tmp / "inbox-unreadable.ost", false);
-        }
-        for (double fraction : {0.05, 0.5, 0.9}) {
-            const fs::path copy = tmp / ("cut-" + std::to_string(fraction) + ".ost");
-            testing_support::writeFileBytes(
-                copy, original.substr(0, static_cast<std::size_t>(static_cast<double>(original.size()) * fraction)));
-            expectSameTree(copy, false);
-        }
-        for (int round = 0; round < 6; ++round) {
-            const std::size_t span = round < 3 ? 0x40000 : original.size();
-            const std::string data = testing_support::withBytesFlipped(original, span, 48, random);
-            const fs::path copy = tmp / ("flipped-" + std::to_string(round) + ".ost");
-            testing_support::writeFileBytes(copy, data);
-            expectSameTree(copy, false);
-        }
-    }
+    testing_support::forEachDamagedCopy(
+        tmp.path(), {.cutAt = {0.05, 0.5, 0.9}, .flipRounds = 6, .nearStart = 3, .flips = 48, .seed = 20261216},
+        [](const fs::path& copy) { expectSameTree(copy, false); });
+    // The damaged README's recipe: the Inbox's message list unreadable.
+    const fs::path ost = testing_support::requireOstFile("pstextractortest@outlook.com.ost");
+    std::string data = testing_support::readFileBytes(ost);
+    ASSERT_GT(data.size(), 0x16D7BCu);
+    data[0x16D7BC] = 0x41;
+    testing_support::writeFileBytes(tmp / "inbox-unreadable.ost", data);
+    expectSameTree(tmp / "inbox-unreadable.ost", false);
 }

@@ -12,6 +12,7 @@
 #include "platform/rdo/source_item.h"
 
 #include "testing/file_helpers.h"
+#include "testing/damaged_copies.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -175,22 +176,8 @@ TEST(NameToIdIndexData, DamagedFilesReadTheSameItems)
 
     // Cut short and with bytes flipped anywhere, the name-to-id map among them.
     testing_support::TempDir tmp;
-    std::mt19937 random(20261217);
-    for (const fs::path& file : testing_support::realOstFiles()) {
-        const std::string original = testing_support::readFileBytes(file);
-        for (double fraction : {0.3, 0.8}) {
-            const fs::path copy = tmp / ("cut-" + std::to_string(fraction) + ".ost");
-            testing_support::writeFileBytes(
-                copy, original.substr(0, static_cast<std::size_t>(static_cast<double>(original.size()) * fraction)));
-            expectSameItems(copy, false);
-        }
-        for (int round = 0; round < 3; ++round) {
-            const std::string data = testing_support::withBytesFlipped(original, original.size(), 64, random);
-            const fs::path copy = tmp / ("flipped-" + std::to_string(round) + ".ost");
-            testing_support::writeFileBytes(copy, data);
-            expectSameItems(copy, false);
-        }
-    }
+    testing_support::forEachDamagedCopy(tmp.path(), {.cutAt = {0.3, 0.8}, .flipRounds = 3, .flips = 64, .seed = 20261217},
+                                        [](const fs::path& copy) { expectSameItems(copy, false); });
 }
 
 TEST(WindowedFileData, RealFilesReadTheSameItems)
