@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -36,6 +38,19 @@ inline std::string withBytesFlipped(std::string data, std::size_t span, int flip
     for (int i = 0; i < flips; ++i)
         data[where(random)] ^= static_cast<char>(1 + random() % 255);
     return data;
+}
+
+// `size` bytes of a fixed sequence from position `from` on: different in every
+// data block of a store, so a block can be found in the file, and the same in
+// every run.
+inline std::vector<std::byte> patternBytes(std::size_t from, std::size_t size)
+{
+    std::vector<std::byte> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint64_t x = (from + i + 1) * 0x9E3779B97F4A7C15ull;
+        bytes[i] = static_cast<std::byte>((x >> 29) ^ (x >> 47));
+    }
+    return bytes;
 }
 
 }  // namespace testing_support

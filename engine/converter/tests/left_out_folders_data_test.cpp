@@ -17,7 +17,7 @@ using options::TLogInfo;
 
 namespace {
 
-struct Case {
+struct LeftOutCase {
     bool ost;
     const char* file;
     std::vector<const char*> expected;  // patterns each of which one named folder matches
@@ -25,7 +25,7 @@ struct Case {
 
 TEST(LeftOutFoldersData, EachIsNamedWithItsItemCountAsANote)
 {
-    const Case cases[] = {
+    const LeftOutCase cases[] = {
         {false,
          "aranetic_unsent_email.pst",
          {"^Tasks: 0 items not converted: task folders are not taken$",
@@ -37,7 +37,7 @@ TEST(LeftOutFoldersData, EachIsNamedWithItsItemCountAsANote)
           "^Contacts\\\\Recipient Cache: \\d+ items? not converted: hidden contact folders are not taken$"}},
     };
     testing_support::ensureApplication();
-    for (const Case& c : cases) {
+    for (const LeftOutCase& c : cases) {
         SCOPED_TRACE(c.file);
         const fs::path source = c.ost ? testing_support::requireOstFile(c.file) : testing_support::requireSharedFile(c.file);
         ASSERT_FALSE(source.empty());

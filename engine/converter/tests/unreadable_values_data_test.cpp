@@ -11,6 +11,7 @@
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/encoding.h"
+#include "platform/pst/ndb/node_content.h"
 #include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
@@ -21,19 +22,8 @@ using pst::ltp::PropertyValue;
 
 namespace {
 
-constexpr std::size_t kBlockBytes = 8176;  // a Unicode store's data block holds this many bytes
+using pst::ndb::kMaxBlockData;
 constexpr std::size_t kTrailerBytes = 16;
-
-// Different in every block, so that a block can be found in the file.
-std::vector<std::byte> pattern(std::size_t size, std::uint64_t seed)
-{
-    std::vector<std::byte> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint64_t x = (i + seed) * 0x9E3779B97F4A7C15ull;
-        bytes[i] = static_cast<std::byte>((x >> 29) ^ (x >> 47));
-    }
-    return bytes;
-}
 
 // Zeroes the block that starts with the value's first bytes (permute-encoded),
 // its trailer too: libpff then cannot read it (flipped bytes alone it reads
@@ -44,17 +34,17 @@ void zeroFirstBlock(std::string& file, const std::vector<std::byte>& value)
     pst::ndb::encodeData(pst::ndb::CryptMethod::Permute, 0, head);
     const std::size_t at = file.find(std::string(reinterpret_cast<const char*>(head.data()), head.size()));
     ASSERT_NE(at, std::string::npos) << "the value's first block is not in the store";
-    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), kBlockBytes + kTrailerBytes, '\0');
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), kMaxBlockData + kTrailerBytes, '\0');
 }
 
 // One mail: a body and an attachment of several blocks each, their first
 // blocks zeroed, and a small attachment kept in the mail's own sub node.
 fs::path writeDamagedStore(const fs::path& dir)
 {
-    std::vector<std::byte> body = pattern(4 * kBlockBytes, 1);
+    std::vector<std::byte> body = testing_support::patternBytes(1, 4 * kMaxBlockData);
     for (std::size_t i = 1; i < body.size(); i += 2)
         body[i] = std::byte{0x4E};  // no UTF-16 zero, which would end the string
-    const std::vector<std::byte> lost = pattern(3 * kBlockBytes + 10, 77777);
+    const std::vector<std::byte> lost = testing_support::patternBytes(77777, 3 * kMaxBlockData + 10);
     const fs::path file = dir / "values_lost.pst";
     {
         auto store = pst::messaging::Store::create(file, u"values lost");
@@ -63,7 +53,7 @@ fs::path writeDamagedStore(const fs::path& dir)
         mail.properties.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
         mail.properties.set(mapi::PidTagSubject, PropertyValue::string(u"values lost"));
         mail.properties.set(mapi::PidTagBody, PropertyValue(mapi::PidTagBody.type, body));
-        for (const auto& [name, data] : {std::pair{u"lost.bin", lost}, std::pair{u"kept.bin", pattern(300, 5)}}) {
+        for (const auto& [name, data] : {std::pair{u"lost.bin", lost}, std::pair{u"kept.bin", testing_support::patternBytes(5, 300)}}) {
             pst::messaging::AttachmentDraft a;
             a.properties.set(mapi::PidTagAttachLongFilename, PropertyValue::string(name));
             a.properties.set(mapi::PidTagAttachDataBinary, PropertyValue::binary(data));

@@ -16,6 +16,7 @@
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/encoding.h"
+#include "platform/pst/ndb/node_content.h"
 #include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
@@ -30,32 +31,17 @@ using pst::ltp::PropertyValue;
 
 namespace {
 
-constexpr std::size_t kBlockBytes = 8176;  // a Unicode store's data block holds this many bytes
-constexpr std::size_t kLargeBytes = engine::kStreamedValueThreshold + 40 * kBlockBytes + 1234;
-constexpr std::size_t kSmallBytes = 5 * kBlockBytes + 99;
+using pst::ndb::kMaxBlockData;
+constexpr std::size_t kLargeBytes = engine::kStreamedValueThreshold + 40 * kMaxBlockData + 1234;
+constexpr std::size_t kSmallBytes = 5 * kMaxBlockData + 99;
 constexpr std::size_t kDamagedBlock = 60;  // of the large attachment
-
-// Different in every block, so that a block can be found in the file.
-std::byte patternByte(std::size_t i)
-{
-    const std::uint64_t x = (i + 1) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::byte>((x >> 29) ^ (x >> 47));
-}
-
-std::vector<std::byte> pattern(std::size_t from, std::size_t size)
-{
-    std::vector<std::byte> bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = patternByte(from + i);
-    return bytes;
-}
 
 pst::messaging::AttachmentDraft attachment(const std::u16string& name, std::size_t size)
 {
     pst::messaging::AttachmentDraft a;
     a.properties.set(mapi::PidTagAttachFilename, PropertyValue::string(name));
     a.properties.set(mapi::PidTagAttachLongFilename, PropertyValue::string(name));
-    a.properties.set(mapi::PidTagAttachDataBinary, PropertyValue::binary(pattern(0, size)));
+    a.properties.set(mapi::PidTagAttachDataBinary, PropertyValue::binary(testing_support::patternBytes(0, size)));
     return a;
 }
 
@@ -83,7 +69,7 @@ QByteArray asBytes(const std::vector<std::byte>& bytes)
 // is permute-encoded); npos when it is not found once.
 std::size_t blockOffset(const std::string& file, std::size_t block)
 {
-    std::vector<std::byte> head = pattern(block * kBlockBytes, 64);
+    std::vector<std::byte> head = testing_support::patternBytes(block * kMaxBlockData, 64);
     pst::ndb::encodeData(pst::ndb::CryptMethod::Permute, 0, head);
     const std::string needle(reinterpret_cast<const char*>(head.data()), head.size());
     const std::size_t at = file.find(needle);
@@ -152,7 +138,7 @@ std::map<QString, Read> readThroughModel(const fs::path& file)
         try {
             QIODevice& content = attach.Content();
             // Pieces that do not fall on block bounds.
-            for (QByteArray piece; !(piece = content.read(3 * kBlockBytes + 5)).isEmpty();)
+            for (QByteArray piece; !(piece = content.read(3 * kMaxBlockData + 5)).isEmpty();)
                 read.whole += piece;
             if (read.whole.size() != content.size())
                 throw engine::EPSTError(content.errorString().toStdString());
@@ -172,7 +158,7 @@ QByteArray readAttachment(libpff_item_t* attachment)
     QByteArray data;
     if (libpff_attachment_data_seek_offset(attachment, 0, SEEK_SET, nullptr) != 0)
         return "seek failed";
-    std::vector<uint8_t> buffer(2 * kBlockBytes + 3);
+    std::vector<uint8_t> buffer(2 * kMaxBlockData + 3);
     for (ssize_t got; (got = libpff_attachment_data_read_buffer(attachment, buffer.data(), buffer.size(), nullptr)) != 0;) {
         if (got < 0)
             return "read failed";
@@ -201,7 +187,7 @@ TEST(StreamedAttachmentData, ReadBlockByBlockAsLibpffReadsItWhole)
         ASSERT_EQ(read.count(name), 1u);
         const Read& r = read.at(name);
         EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
-        EXPECT_TRUE(r.whole == asBytes(pattern(0, size)));
+        EXPECT_TRUE(r.whole == asBytes(testing_support::patternBytes(0, size)));
         EXPECT_TRUE(r.fromMiddle == r.whole.mid(middleOf(r.whole.size())));
         ASSERT_EQ(libpff.count(name), 1u);
         EXPECT_TRUE(libpff.at(name) == r.whole);
@@ -229,9 +215,9 @@ TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
     };
     const Case cases[] = {
         {"flipped data", 1000, 24, 0x5A, false},
-        {"zeroed trailer", kBlockBytes, 16, 0, true},
-        {"wrong size in trailer", kBlockBytes, 2, 0x11, true},
-        {"zeroed block", 0, kBlockBytes + 16, 0, true},
+        {"zeroed trailer", kMaxBlockData, 16, 0, true},
+        {"wrong size in trailer", kMaxBlockData, 2, 0x11, true},
+        {"zeroed block", 0, kMaxBlockData + 16, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +244,7 @@ TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
             EXPECT_TRUE(r.whole == libpff.at(name))
                 << r.whole.size() << " bytes read, libpff exported " << libpff.at(name).size();
         }
-        EXPECT_TRUE(read.at(QStringLiteral("small.bin")).whole == asBytes(pattern(0, kSmallBytes)));
+        EXPECT_TRUE(read.at(QStringLiteral("small.bin")).whole == asBytes(testing_support::patternBytes(0, kSmallBytes)));
     }
 }
 
@@ -283,12 +269,12 @@ TEST(StreamedAttachmentData, BlockUnreadableAfterListingIsAReadError)
         {
             // The trailer's size field (8176) no longer matches the block.
             std::fstream file(store, std::ios::binary | std::ios::in | std::ios::out);
-            file.seekp(static_cast<std::streamoff>(block + kBlockBytes));
+            file.seekp(static_cast<std::streamoff>(block + kMaxBlockData));
             file.write("\x01\x01", 2);
         }
         try {
             const QByteArray bytes = attach.Bytes();
-            EXPECT_TRUE(bytes == asBytes(pattern(0, kLargeBytes)))
+            EXPECT_TRUE(bytes == asBytes(testing_support::patternBytes(0, kLargeBytes)))
                 << bytes.size() << " bytes read from a damaged attachment, not those the file held";
         } catch (const engine::EPSTError& e) {
             const QString error = QString::fromUtf8(e.what());
@@ -307,7 +293,7 @@ TEST(StreamedAttachmentData, ClonesAndWholeReads)
 {
     testing_support::TempDir tmp;
     const fs::path store = writeStore(tmp.path());
-    const QByteArray expected = asBytes(pattern(0, kLargeBytes));
+    const QByteArray expected = asBytes(testing_support::patternBytes(0, kLargeBytes));
     const std::size_t heldBefore = engine::streamedValuesHeld();
     int visited = 0;
     forEachAttachment(store, [&](engine::TPSTAttachItem& attach) {
