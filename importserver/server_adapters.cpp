@@ -147,11 +147,13 @@ engine::TPSTRecipients ReadAllRecipients(const ipc::TStreamStorage& request, con
     return recipients;
 }
 
-std::optional<rdo::SourceItem> ReadSource(const ipc::TStreamStorage& request)
+std::optional<rdo::SourceItem> ReadSource(const ipc::TStreamStorage& request, QStringList* warnings)
 {
     if (!request.Exists(rq::kSource))
         return std::nullopt;
-    return rdo::deserialize(request.ReadStream(rq::kSource)->readAll());
+    rdo::SourceItem source = rdo::deserialize(request.ReadStream(rq::kSource)->readAll());
+    rdo::dropWrongTypes(source, warnings);
+    return source;
 }
 
 QStringList SplitMailText(const QString& eml)

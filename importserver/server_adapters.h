@@ -75,8 +75,10 @@ engine::TPSTFields ReadFields(const ipc::TStreamStorage& request, const QString&
 engine::TPSTRecipients ReadAllRecipients(const ipc::TStreamStorage& request, const QString& prefix);
 
 // The source item's properties sent with the request; none when it has none.
-// Raises std::invalid_argument for bytes that are no serialized item.
-std::optional<rdo::SourceItem> ReadSource(const ipc::TStreamStorage& request);
+// Values of another type than the store gives their property are left out,
+// each with a line in `warnings` (when given). Raises std::invalid_argument
+// for bytes that are no serialized item.
+std::optional<rdo::SourceItem> ReadSource(const ipc::TStreamStorage& request, QStringList* warnings = nullptr);
 
 // The mail text split back into the lines it was sent as (each ended by CR LF).
 QStringList SplitMailText(const QString& eml);

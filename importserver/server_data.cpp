@@ -237,14 +237,17 @@ void TPSTServerData::ExecuteRequest(const ipc::TMessageData& request, ipc::TMess
     const QString command = QString::fromUtf8(request.Data.ReadUTF8String(rq::kCommand));
     bool close = false;
     QString description;
+    QStringList warnings;
     try {
-        const QString result = handle(command, request.Data, connection, close);
+        const QString result = handle(command, request.Data, connection, close, warnings);
         if (!result.isEmpty())
             reply.Data.WriteString(rq::kResult, result);
         {
             std::lock_guard<std::mutex> lock(FWriterLock);
             description = FDesc;
         }
+        for (const QString& warning : warnings)
+            emit Log(command, description, QStringLiteral("warning: ") + warning, false);
         emit Log(command, description, result, false);
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
@@ -263,7 +266,7 @@ void TPSTServerData::ExecuteRequest(const ipc::TMessageData& request, ipc::TMess
 }
 
 QString TPSTServerData::handle(const QString& command, const ipc::TStreamStorage& data, ConnectionId connection,
-                               bool& close)
+                               bool& close, QStringList& warnings)
 {
     const QString c = command.toLower();
     if (c == rq::kOpenFile)
@@ -283,11 +286,11 @@ QString TPSTServerData::handle(const QString& command, const ipc::TStreamStorage
     if (c == rq::kAddFolder)
         return DoAddFolder(data, connection);
     if (c == rq::kAddMail)
-        return DoAddMail(data, connection);
+        return DoAddMail(data, connection, warnings);
     if (c == rq::kAddContact)
-        return DoAddContact(data, connection);
+        return DoAddContact(data, connection, warnings);
     if (c == rq::kAddAppointment)
-        return DoAddAppointment(data, connection);
+        return DoAddAppointment(data, connection, warnings);
     if (c == rq::kAlive)
         return rq::kOk;
     throw std::runtime_error(("Unknown request: " + command).toStdString());
@@ -378,7 +381,7 @@ QString TPSTServerData::DoAddFolder(const ipc::TStreamStorage& data, ConnectionI
     return idOf(folder);
 }
 
-QString TPSTServerData::DoAddMail(const ipc::TStreamStorage& data, ConnectionId connection)
+QString TPSTServerData::DoAddMail(const ipc::TStreamStorage& data, ConnectionId connection, QStringList& warnings)
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
@@ -389,26 +392,27 @@ QString TPSTServerData::DoAddMail(const ipc::TStreamStorage& data, ConnectionId 
     const engine::TPSTFields fields = ReadFields(data, QString(), rq::kMailFields);
     rdo::Folder storage;
     const rdo::Folder* folder = ResolveItemFolder(data, storage);
-    const std::optional<rdo::SourceItem> source = ReadSource(data);
+    const std::optional<rdo::SourceItem> source = ReadSource(data, &warnings);
     writer.AddMail(folder ? *folder : writer.GetInbox(), lines, recipients, fields, &attachments,
                    source ? &*source : nullptr);
     return rq::kOk;
 }
 
-QString TPSTServerData::DoAddContact(const ipc::TStreamStorage& data, ConnectionId connection)
+QString TPSTServerData::DoAddContact(const ipc::TStreamStorage& data, ConnectionId connection, QStringList& warnings)
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
     CheckListCounts(data);
     TPSTServerAttaches attachments(data, QString());
-    const std::optional<rdo::SourceItem> source = ReadSource(data);
+    const std::optional<rdo::SourceItem> source = ReadSource(data, &warnings);
     rdo::Folder storage;
     writer.AddContact(ResolveItemFolder(data, storage), data.ReadString(rq::kContact), &attachments,
                       source ? &*source : nullptr);
     return rq::kOk;
 }
 
-QString TPSTServerData::DoAddAppointment(const ipc::TStreamStorage& data, ConnectionId connection)
+QString TPSTServerData::DoAddAppointment(const ipc::TStreamStorage& data, ConnectionId connection,
+                                         QStringList& warnings)
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
@@ -416,7 +420,7 @@ QString TPSTServerData::DoAddAppointment(const ipc::TStreamStorage& data, Connec
     const engine::TPSTFields fields = ReadFields(data, QString(), rq::kAppointmentFields);
     const engine::TPSTRecipients recipients = ReadAllRecipients(data, QString());
     TPSTServerAttaches attachments(data, QString());
-    const std::optional<rdo::SourceItem> source = ReadSource(data);
+    const std::optional<rdo::SourceItem> source = ReadSource(data, &warnings);
     rdo::Folder storage;
     writer.AddAppointment(ResolveItemFolder(data, storage), fields, recipients, &attachments,
                           source ? &*source : nullptr);

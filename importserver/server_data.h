@@ -87,16 +87,18 @@ private:
     void serve(Connection& connection, ConnectionId id);
     void requestStarted();
     void requestEnded(bool close);
-    QString handle(const QString& command, const ipc::TStreamStorage& data, ConnectionId connection, bool& close);
+    // What the request leaves out goes to `warnings`, a line each.
+    QString handle(const QString& command, const ipc::TStreamStorage& data, ConnectionId connection, bool& close,
+                   QStringList& warnings);
     engine::TPSTImport& writerOf(ConnectionId connection);
     rdo::Folder ResolveFolder(const QString& id);
     const rdo::Folder* ResolveItemFolder(const ipc::TStreamStorage& data, rdo::Folder& storage);
     QString idOf(const rdo::Folder& folder);
     QString DoOpenFile(const ipc::TStreamStorage& data, ConnectionId connection);
     QString DoAddFolder(const ipc::TStreamStorage& data, ConnectionId connection);
-    QString DoAddMail(const ipc::TStreamStorage& data, ConnectionId connection);
-    QString DoAddContact(const ipc::TStreamStorage& data, ConnectionId connection);
-    QString DoAddAppointment(const ipc::TStreamStorage& data, ConnectionId connection);
+    QString DoAddMail(const ipc::TStreamStorage& data, ConnectionId connection, QStringList& warnings);
+    QString DoAddContact(const ipc::TStreamStorage& data, ConnectionId connection, QStringList& warnings);
+    QString DoAddAppointment(const ipc::TStreamStorage& data, ConnectionId connection, QStringList& warnings);
     QString DoClose(ConnectionId connection, bool& close);
     void closeWriter();
 

@@ -12,7 +12,6 @@
 #include "engine/writer/pst_field_names.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/mapi_tags/property_values.h"
-#include "platform/rdo/carry_over_rules.h"
 
 namespace engine {
 
@@ -43,24 +42,6 @@ void warnUnreadable(const UnreadableProperties& tags, const QString& of, QString
                              .arg(of));
 }
 
-// A value whose type is not the one the store gives its property would be
-// kept without its cell in the folder's table: it is left out, and said.
-void dropWrongTypes(rdo::SourceProperties& properties, const QString& of, QStringList* warnings)
-{
-    std::erase_if(properties, [&](const rdo::SourceProperty& p) {
-        // What the writer never copies needs no word.
-        if (!rdo::hasWrongType(p) || rdo::carry_over::isNotCopied(p.id))
-            return false;
-        if (warnings)
-            warnings->append(QStringLiteral("the property 0x%1%2 has the type 0x%3 where 0x%4 belongs and is left out")
-                                 .arg(p.id, 4, 16, QLatin1Char('0'))
-                                 .arg(of)
-                                 .arg(p.type, 4, 16, QLatin1Char('0'))
-                                 .arg(*rdo::tableTypeOf(p.id), 4, 16, QLatin1Char('0')));
-        return true;
-    });
-}
-
 rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage, QStringList* warnings);
 
 // The code page 8-bit strings of an item that declares none are in: its
@@ -81,13 +62,13 @@ rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage, QStri
     warnUnreadable(unreadable, {}, warnings);
     const int codePage = messageCodePage(source.properties, fallbackCodePage);
     widenStrings(source.properties, codePage);
-    dropWrongTypes(source.properties, {}, warnings);
+    rdo::dropWrongTypes(source.properties, {}, warnings);
     unreadable.clear();
     source.recipients = readSourceRecipients(item.recipientRecords(), &unreadable);
     warnUnreadable(unreadable, QStringLiteral(" of a recipient"), warnings);
     for (rdo::SourceProperties& row : source.recipients) {
         widenStrings(row, codePage);
-        dropWrongTypes(row, QStringLiteral(" of a recipient"), warnings);
+        rdo::dropWrongTypes(row, QStringLiteral(" of a recipient"), warnings);
     }
     return source;
 }
@@ -100,7 +81,7 @@ rdo::SourceAttachment sourceAttachment(TPSTAttachItem& attach, int codePage, QSt
     out.properties = readSourceProperties(attach.records(), 0, &unreadable);
     warnUnreadable(unreadable, QStringLiteral(" of the attachment \"%1\"").arg(attach.FileName()), warnings);
     widenStrings(out.properties, codePage);
-    dropWrongTypes(out.properties, QStringLiteral(" of the attachment \"%1\"").arg(attach.FileName()), warnings);
+    rdo::dropWrongTypes(out.properties, QStringLiteral(" of the attachment \"%1\"").arg(attach.FileName()), warnings);
     if (TPSTAttachMailItem* mail = attach.AsMailItem())
         out.embedded = std::make_shared<rdo::SourceItem>(sourceWithAttachments(*mail, codePage, warnings));
     return out;

@@ -30,17 +30,23 @@ void MergeOptionFile(const QString& fileName, QStringList& entries)
     if (info.size() > kMaxOptionFileSize)
         throw foundation::EFOpenError(fileName, QStringLiteral("it is larger than an option file can be (%1 bytes)")
                                                     .arg(kMaxOptionFileSize));
+    // Merged into a copy: a refused file leaves the entries as they were.
+    QStringList merged = entries;
     QSet<QString> given;
-    for (const QString& entry : entries)
+    for (const QString& entry : merged)
         given.insert(nameKey(EntryName(entry)));
+    int keys = 0;
     for (const QString& line : foundation::LoadTextLines(fileName, kMaxOptionFileSize)) {
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
+        if (++keys > kMaxOptionFileKeys)
+            throw foundation::EFOpenError(
+                fileName, QStringLiteral("it holds more keys than an option file can (%1)").arg(kMaxOptionFileKeys));
         const qsizetype eq = line.indexOf(u'=');
         if (line.startsWith(u'-') || eq < 0) {
             const QString entry = line + u'=';
             if (!given.contains(nameKey(line))) {
-                entries.append(entry);
+                merged.append(entry);
                 given.insert(nameKey(EntryName(entry)));
             }
             continue;
@@ -49,9 +55,10 @@ void MergeOptionFile(const QString& fileName, QStringList& entries)
         const QString value = line.mid(eq + 1);
         if (value.isEmpty() || given.contains(nameKey(name)))
             continue;
-        entries.append(name + u'=' + value);
+        merged.append(name + u'=' + value);
         given.insert(nameKey(name));
     }
+    entries = std::move(merged);
     entries.removeIf([](const QString& entry) {
         return EntryName(entry).compare(u"optionfile", Qt::CaseInsensitive) == 0;
     });

@@ -10,9 +10,14 @@
 
 namespace options {
 
+// The most keys an option file may hold. Real ones hold a few dozen; a file of
+// more is refused while it is read, before merging its keys costs seconds.
+inline constexpr int kMaxOptionFileKeys = 50000;
+
 // Adds the file's keys to the entries ("name=value", names compared without
 // regard to case), then removes the "optionfile" entry. Throws
-// foundation::EFOpenError when the file cannot be read.
+// foundation::EFOpenError when the file cannot be read, or is larger or holds
+// more keys than an option file can; the entries are then left as they were.
 void MergeOptionFile(const QString& fileName, QStringList& entries);
 
 }  // namespace options

@@ -176,6 +176,44 @@ TEST_F(ConverterKeys, OptionFileThatIsNoTextFileIsRefused)
     }
 }
 
+// A file of short keys that stays under the size cap is still far more keys
+// than an option file holds: it is refused by its count of keys while it is
+// read, before merging them costs seconds, and the entries stay as they were.
+TEST_F(ConverterKeys, OptionFileOfTooManyKeysIsRefused)
+{
+    struct Case {
+        const char* name;
+        int keys;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"as many keys as allowed", options::kMaxOptionFileKeys, false},
+        {"one key more", options::kMaxOptionFileKeys + 1, true},
+        {"400,000 short keys", 400000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text;
+        for (int i = 0; i < c.keys; ++i)
+            text += "k" + QByteArray::number(i) + "=1\n";
+        ASSERT_LT(text.size(), 4 << 20) << "under the size cap";
+        write(QStringLiteral("keys.txt"), text);
+        const QStringList before{QStringLiteral("optionfile=") + path("keys.txt"), QStringLiteral("k0=cmd")};
+        QStringList entries = before;
+        try {
+            MergeOptionFile(path("keys.txt"), entries);
+            EXPECT_FALSE(c.refused) << "accepted";
+            EXPECT_EQ(entries.size(), c.keys);
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            const QString what = QString::fromUtf8(e.what());
+            EXPECT_TRUE(what.contains(path("keys.txt")) && what.contains(QString::number(options::kMaxOptionFileKeys)))
+                << e.what();
+            EXPECT_EQ(entries, before);
+        }
+    }
+}
+
 // Keys of a long option file are merged once each, the first one winning,
 // whatever the letter case.
 TEST_F(ConverterKeys, LongOptionFileKeepsTheFirstOfEachKey)

@@ -1,6 +1,7 @@
 #include "platform/rdo/source_item.h"
 
 #include "platform/pst/messaging/store_template.h"
+#include "platform/rdo/carry_over_rules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -288,6 +289,35 @@ bool hasWrongType(const SourceProperty& p)
         return false;
     const std::optional<std::uint16_t> type = tableTypeOf(p.id);
     return type && *type != p.type;
+}
+
+void dropWrongTypes(SourceProperties& properties, const QString& of, QStringList* warnings)
+{
+    std::erase_if(properties, [&](const SourceProperty& p) {
+        // What the writer never copies needs no word.
+        if (!hasWrongType(p) || carry_over::isNotCopied(p.id))
+            return false;
+        if (warnings)
+            warnings->append(QStringLiteral("the property 0x%1%2 has the type 0x%3 where 0x%4 belongs and is left out")
+                                 .arg(p.id, 4, 16, QLatin1Char('0'))
+                                 .arg(of)
+                                 .arg(p.type, 4, 16, QLatin1Char('0'))
+                                 .arg(*tableTypeOf(p.id), 4, 16, QLatin1Char('0')));
+        return true;
+    });
+}
+
+void dropWrongTypes(SourceItem& item, QStringList* warnings)
+{
+    dropWrongTypes(item.properties, {}, warnings);
+    for (SourceProperties& row : item.recipients)
+        dropWrongTypes(row, QStringLiteral(" of a recipient"), warnings);
+    for (std::size_t i = 0; i < item.attachments.size(); ++i) {
+        SourceAttachment& attachment = item.attachments[i];
+        dropWrongTypes(attachment.properties, QStringLiteral(" of attachment %1").arg(i + 1), warnings);
+        if (attachment.embedded)
+            dropWrongTypes(*attachment.embedded, warnings);
+    }
 }
 
 }  // namespace rdo

@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -88,6 +89,15 @@ std::optional<std::uint16_t> tableTypeOf(std::uint16_t id);
 // store would keep the value but leave its cell of the row empty, so such a
 // value is not carried over.
 bool hasWrongType(const SourceProperty& p);
+
+// Removes the plain values whose type is not the one the store's tables give
+// their property (kept, they would leave the folder's table without the
+// cell), save those the writer never copies; each one removed is a line in
+// `warnings` (when given), `of` saying whose when not the item's own.
+void dropWrongTypes(SourceProperties& properties, const QString& of, QStringList* warnings);
+// The same over an item, its recipients, its attachments and the messages
+// attached to it.
+void dropWrongTypes(SourceItem& item, QStringList* warnings);
 
 QByteArray serialize(const SourceItem& item);
 // Throws std::invalid_argument when the bytes are no serialized item (cut

@@ -34,6 +34,12 @@ inline constexpr std::size_t kPageMapHeaderSize = 4;
 // The largest allocation a heap hands out (MS-PST 2.3.1.1); bigger values go
 // into subnodes.
 inline constexpr std::size_t kMaxHeapItem = 3580;
+// The most heap pages a property context may take. libpff keeps eight blocks
+// of a node's data in its cache and holds a pointer into the block with the
+// PC's records while it reads the values from the others: with more pages
+// the records are overwritten under it and the PC does not open (pffinfo on
+// a name-to-id map of 8,000 names: "unable to read name to id map").
+inline constexpr std::size_t kMaxPropertyContextPages = 8;
 // HID (MS-PST 2.3.1.1): 5 type bits (0), 11 bits of 1-based index, 16 bits of page.
 inline constexpr std::uint32_t kHidIndexShift = 5;
 inline constexpr std::uint32_t kHidIndexMask = 0x7FF;

@@ -180,6 +180,9 @@ Findings checkPropertyContext(const ndb::NodeContent& content)
     Findings out = checkHeap(content);
     if (!out.empty())
         return out;
+    if (content.blocks.size() > kMaxPropertyContextPages)
+        out.push_back("PC: heap of " + std::to_string(content.blocks.size()) + " pages; libpff reads at most " +
+                      std::to_string(kMaxPropertyContextPages));
     guarded(out, [&] {
         PropertyContext pc(content);
         for (const PropertyContext::Entry& e : pc.entries()) {

@@ -18,7 +18,8 @@ std::vector<std::string> checkHeap(const ndb::NodeContent& content);
 // checkHeap: Outlook leaves the levels of later pages stale in HNHDR (seen in
 // testdata/enron_slinger_r.pst), so only heaps this store wrote must pass it.
 std::vector<std::string> checkFillLevels(const ndb::NodeContent& content);
-// The heap, the BTH (key order, index keys) and every value's storage.
+// The heap (no more pages than libpff reads), the BTH (key order, index keys)
+// and every value's storage.
 std::vector<std::string> checkPropertyContext(const ndb::NodeContent& content);
 // The heap, TCINFO and the column descriptors (sorted, within the row, no
 // overlaps, unique bits, row id and version where Outlook keeps them) against

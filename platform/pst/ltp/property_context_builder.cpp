@@ -5,6 +5,8 @@
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/heap_builder.h"
 
+#include <algorithm>
+
 namespace pst::ltp {
 
 PropertyContextBuilder::PropertyContextBuilder(SubnodeIdSource newSubnodeId) : m_newSubnodeId(std::move(newSubnodeId))
@@ -53,7 +55,45 @@ const PropertyValue* PropertyContextBuilder::find(PropertyId id) const
     return it == m_values.end() ? nullptr : &it->second;
 }
 
+bool PropertyContextBuilder::inHeap(PropertyId id, const PropertyValue& value) const
+{
+    const std::size_t size = value.data().size();
+    return !isInlineInPropertyContext(value.type()) && !m_callerSubnodes.count(id) && size > 0 &&
+           size <= kMaxHeapItem && !m_spilled.count(id);
+}
+
 ndb::NodeContent PropertyContextBuilder::build()
+{
+    m_spilled.clear();
+    ndb::NodeContent out = layOut();
+    // A heap of more pages than readers take sends its largest values to
+    // subnodes, enough of them to free the pages over the bound, until it fits.
+    while (out.blocks.size() > kMaxPropertyContextPages) {
+        std::vector<std::pair<std::size_t, PropertyId>> candidates;
+        for (const auto& [id, value] : m_values)
+            if (inHeap(id, value))
+                candidates.emplace_back(value.data().size(), id);
+        if (candidates.empty())
+            break;  // records alone fill the pages: nothing left to move
+        std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        const std::size_t excess = (out.blocks.size() - kMaxPropertyContextPages) * kHeapPageSize;
+        std::size_t freed = 0;
+        for (const auto& [size, id] : candidates) {
+            m_spilled.insert(id);
+            freed += size;
+            if (freed >= excess)
+                break;
+        }
+        out = layOut();
+    }
+    // A value that moved back into the heap frees its subnode id.
+    std::erase_if(m_subnodeIds, [&](const auto& kv) { return !out.subnodes.count(kv.second); });
+    return out;
+}
+
+ndb::NodeContent PropertyContextBuilder::layOut()
 {
     ndb::NodeContent out;
     HeapBuilder heap(kClientProperties);
@@ -67,7 +107,11 @@ ndb::NodeContent PropertyContextBuilder::build()
         } else if (isInlineInPropertyContext(value.type())) {
             for (std::size_t i = 0; i < data.size(); ++i)
                 hnid |= std::to_integer<std::uint32_t>(data[i]) << (8 * i);
-        } else if (data.size() > kMaxHeapItem) {
+        } else if (data.empty()) {
+            hnid = 0;
+        } else if (inHeap(id, value)) {
+            hnid = heap.allocate(data);
+        } else {
             auto known = m_subnodeIds.find(id);
             if (known == m_subnodeIds.end()) {
                 if (!m_newSubnodeId)
@@ -77,15 +121,11 @@ ndb::NodeContent PropertyContextBuilder::build()
             }
             hnid = known->second;
             out.subnodes[hnid] = ndb::NodeContent::fromStream(data);
-        } else if (!data.empty()) {
-            hnid = heap.allocate(data);
         }
         records.u16(id);
         records.u16(static_cast<std::uint16_t>(value.type()));
         records.u32(hnid);
     }
-    // A value that moved back into the heap frees its subnode id.
-    std::erase_if(m_subnodeIds, [&](const auto& kv) { return !out.subnodes.count(kv.second); });
     buildBTreeAt(heap, header, kPcKeySize, kPcDataSize, records.data());
     heap.setUserRoot(header);
     out.blocks = heap.build();

@@ -1,7 +1,8 @@
 #pragma once
 // Builds the node data of a property context ([MS-PST] 2.3.3): properties are
 // set and removed in memory, build() lays out the heap, the BTH and the
-// subnodes of values larger than the largest heap item.
+// subnodes of values larger than the largest heap item. A heap that would
+// take more pages than libpff reads sends its largest values to subnodes too.
 //
 // build() returns only the PC's own subnodes (its large values); subnodes
 // that other structures hang under the same node (recipient and attachment
@@ -12,6 +13,7 @@
 #include "platform/pst/ndb/node_content.h"
 
 #include <map>
+#include <set>
 
 namespace pst::ltp {
 
@@ -35,9 +37,14 @@ public:
     ndb::NodeContent build();
 
 private:
+    // Whether the value goes into the heap in this layout.
+    bool inHeap(PropertyId id, const PropertyValue& value) const;
+    ndb::NodeContent layOut();
+
     std::map<PropertyId, PropertyValue> m_values;
     std::map<PropertyId, std::uint32_t> m_subnodeIds;
     std::map<PropertyId, std::uint32_t> m_callerSubnodes;  // setInSubnode's
+    std::set<PropertyId> m_spilled;                        // small values build() moved out of a full heap
     SubnodeIdSource m_newSubnodeId;
 };
 

@@ -4,7 +4,9 @@
 
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/error.h"
+#include "platform/pst/ltp/btree_on_heap.h"
 #include "platform/pst/ltp/format.h"
+#include "platform/pst/ltp/heap_builder.h"
 #include "platform/pst/ltp/ltp_check.h"
 #include "platform/pst/ltp/property_context.h"
 #include "platform/pst/ltp/property_context_builder.h"
@@ -160,6 +162,71 @@ TEST(PropertyContext, BuilderRefusesWhatAPcCannotHold)
     }
     EXPECT_THROW(PropertyValue(PropertyType::Integer32, patternBytes(3)), Error);
     EXPECT_THROW(PropertyValue(PropertyType::MultipleString, patternBytes(9)), Error);
+}
+
+// libpff caches eight blocks of a node's data and holds on to a PC's records
+// while it reads the values: in a heap of more pages the records are
+// overwritten under it (pffinfo: "unsupported value type").
+TEST(PropertyContext, HeapKeepsToTheEightPagesLibpffReads)
+{
+    struct Case {
+        const char* name;
+        std::size_t values;
+        std::size_t bytes;
+        bool spills;
+    };
+    const Case cases[] = {
+        {"eight pages of values stay in the heap", 16, 3400, false},
+        {"twelve pages of the largest heap items", 28, kMaxHeapItem, true},
+        {"a hundred kilobytes of small values", 500, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SubnodeIds ids;
+        PropertyContextBuilder b(ids.source());
+        PropertyContextBuilder withoutIds;
+        for (std::size_t i = 0; i < c.values; ++i) {
+            const PropertyTag tag{static_cast<PropertyId>(0x6000 + i), PropertyType::Binary};
+            b.set(tag, PropertyValue::binary(patternBytes(c.bytes, static_cast<unsigned>(i))));
+            withoutIds.set(tag, PropertyValue::binary(patternBytes(c.bytes, static_cast<unsigned>(i))));
+        }
+        b.set(mapi::PidTagContentCount, PropertyValue::integer32(7));
+        const ndb::NodeContent content = b.build();
+        EXPECT_LE(content.blocks.size(), kMaxPropertyContextPages);
+        EXPECT_EQ(content.subnodes.empty(), !c.spills);
+        EXPECT_TRUE(checkPropertyContext(content).empty());
+        PropertyContext pc(content);
+        ASSERT_EQ(pc.entries().size(), c.values + 1);
+        for (std::size_t i = 0; i < c.values; ++i)
+            EXPECT_EQ(pc.get(static_cast<PropertyId>(0x6000 + i)).data(),
+                      patternBytes(c.bytes, static_cast<unsigned>(i)));
+        EXPECT_EQ(pc.get(mapi::PidTagContentCount).asInteger32(), 7);
+        if (c.spills) {
+            EXPECT_THROW(withoutIds.build(), Error) << "values that must leave the heap need subnode ids";
+        }
+    }
+}
+
+// The check knows the same bound, for files from elsewhere.
+TEST(PropertyContext, CheckReportsAHeapOfMorePagesThanLibpffReads)
+{
+    HeapBuilder heap(kClientProperties);
+    const std::uint32_t header = heap.reserve(kBTreeHeaderSize);
+    ByteWriter records;
+    for (PropertyId id = 0x6000; heap.pageCount() <= kMaxPropertyContextPages; ++id) {
+        records.u16(id);
+        records.u16(static_cast<std::uint16_t>(PropertyType::Binary));
+        records.u32(heap.allocate(patternBytes(3000, id)));
+    }
+    buildBTreeAt(heap, header, kPcKeySize, kPcDataSize, records.data());
+    heap.setUserRoot(header);
+    ndb::NodeContent content;
+    content.blocks = heap.build();
+    ASSERT_GT(content.blocks.size(), kMaxPropertyContextPages);
+    EXPECT_NO_THROW(PropertyContext{content}) << "a sound PC by the format's rules";
+    const auto findings = checkPropertyContext(content);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].find("pages"), std::string::npos) << findings[0];
 }
 
 TEST(PropertyContext, DamagedPcsGiveCorruptErrors)

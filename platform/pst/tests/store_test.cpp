@@ -63,6 +63,40 @@ TEST(Store, CommittedFolderTakesMoreSubfoldersThanItsHeapHolds)
     messaging_test::expectReadersAccept(file, dir.path());
 }
 
+// Exchange mailboxes name tens of thousands of properties; the map of this
+// store's names must still open in libpff, which reads a property context
+// only while its heap fits in the eight blocks it caches.
+TEST(Store, NameMapOfThousandsOfNamesOpensInLibpff)
+{
+    TempDir dir;
+    const auto file = dir / "names.pst";
+    constexpr int kMails = 9;
+    constexpr int kNamesPerMail = 1000;
+    const auto set = ltp::Guid::fromFields(0x7A11E500, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10});
+    {
+        auto store = Store::create(file, u"names");
+        auto inbox = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
+        for (int m = 0; m < kMails; ++m) {
+            auto draft = mail(u"names " + std::u16string(1, static_cast<char16_t>(u'A' + m)));
+            for (int k = 0; k < kNamesPerMail; ++k) {
+                const auto n = static_cast<std::uint32_t>(m * kNamesPerMail + k);
+                draft.properties.setNamed(n % 2 ? ltp::PropertyName::numeric(set, n)
+                                                : ltp::PropertyName::named(set, u"x-name-" + std::u16string(n % 40, u'n') +
+                                                                                    static_cast<char16_t>(0x100 + n)),
+                                          ltp::PropertyValue::integer32(static_cast<std::int32_t>(n)));
+            }
+            store->addMessage(inbox, draft);
+        }
+        store->commit();
+    }
+    std::string output;
+    EXPECT_EQ(testing_support::runProgram({"pffinfo", file.string()}, &output), 0) << output;
+    messaging_test::expectReadersAccept(file, dir.path());
+    const auto inboxDir = exportItems(file, dir.path()) / "Top of Outlook data file" / "Inbox";
+    EXPECT_NE(readText(inboxDir / "Message00009" / "OutlookHeaders.txt").find("Subject:\t\t\t\tnames I"),
+              std::string::npos);
+}
+
 TEST(Store, ReopenedStoreFindsItsFoldersAndKeepsWhatWasThere)
 {
     TempDir dir;
