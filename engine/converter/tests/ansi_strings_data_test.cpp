@@ -13,6 +13,7 @@
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
 #include "engine/ost/source_properties.h"
+#include "engine/ost/tests/folder_lookup.h"
 #include "engine/ost/tests/japanese_ansi_store.h"
 #include "engine/writer/pst_import.h"
 #include "testing/core_application.h"
@@ -109,14 +110,6 @@ void compareStrings(const QString& where, const rdo::SourceProperties& source, i
     }
 }
 
-TPSTFolder* subFolderNamed(TPSTFolder& folder, const QString& name)
-{
-    for (int i = 0; i < folder.FolderCount(); ++i)
-        if (folder.GetFolder(i)->Name() == name)
-            return folder.GetFolder(i);
-    return nullptr;
-}
-
 void compareFolders(TPSTFolder& source, TPSTFolder& destination, int storeCodePage, Comparison& out)
 {
     const QString where = source.Path();
@@ -143,7 +136,7 @@ void compareFolders(TPSTFolder& source, TPSTFolder& destination, int storeCodePa
     }
     for (int i = 0; i < source.FolderCount(); ++i) {
         TPSTFolder* sub = source.GetFolder(i);
-        if (TPSTFolder* converted = subFolderNamed(destination, sub->Name()))
+        if (TPSTFolder* converted = ost_test::subFolderNamed(destination, sub->Name()))
             compareFolders(*sub, *converted, storeCodePage, out);
         else if (sub->ItemCount() > 0 || sub->FolderCount() > 0)
             out.differences.append(QStringLiteral("%1: not in the converted store").arg(sub->Path()));
@@ -212,7 +205,7 @@ TEST(AnsiStringsJapanese, ALocaleOnlyStoreArrivesInJapanese)
     const QString folderName = QStringLiteral("\u65E5\u672C\u8A9E2");
     const QString subject = QStringLiteral("Here is a \u65E5\u672C\u8A9E message");
     TPSTFile converted(QString::fromStdString(destination.string()));
-    TPSTFolder* folder = converted.Root() ? subFolderNamed(*converted.Root(), folderName) : nullptr;
+    TPSTFolder* folder = converted.Root() ? ost_test::subFolderNamed(*converted.Root(), folderName) : nullptr;
     ASSERT_NE(folder, nullptr) << "no folder " << folderName.toStdString();
     ASSERT_EQ(folder->ItemCount(), 1);
     EXPECT_EQ(subjectText(ReadEntryUTF16(folder->GetItem(0)->item(), 0, kSubject)), subject);

@@ -9,6 +9,7 @@
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
+#include "engine/ost/tests/folder_lookup.h"
 #include "engine/writer/pst_import.h"
 #include "engine/writer/tests/pst_readback.h"
 #include "platform/mapi_tags/property_tags.h"
@@ -107,10 +108,7 @@ TEST(AttachmentPairing, AnUnreadableAttachmentIsLeftOutAndTheOthersKeepTheirOwnP
     {
         engine::TPSTFile store(QString::fromStdString(source.string()));
         ASSERT_NE(store.Root(), nullptr);
-        engine::TPSTFolder* inbox = nullptr;
-        for (int i = 0; i < store.Root()->FolderCount(); ++i)
-            if (store.Root()->GetFolder(i)->Name() == QStringLiteral("Inbox"))
-                inbox = store.Root()->GetFolder(i);
+        engine::TPSTFolder* inbox = store.Root() ? ost_test::subFolderNamed(*store.Root(), QStringLiteral("Inbox")) : nullptr;
         ASSERT_NE(inbox, nullptr);
         ASSERT_EQ(inbox->ItemCount(), 1);
         auto* mail = dynamic_cast<engine::TPSTMailItem*>(inbox->GetItem(0));

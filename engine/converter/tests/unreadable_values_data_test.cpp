@@ -8,6 +8,7 @@
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
+#include "engine/ost/tests/folder_lookup.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/encoding.h"
@@ -77,10 +78,7 @@ TEST(UnreadableValues, EachIsAWarningAndNoneIsWrittenEmpty)
     const fs::path file = writeDamagedStore(tmp.path());
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     engine::TPSTFile store(QString::fromStdString(file.string()));
-    engine::TPSTFolder* inbox = nullptr;
-    for (int i = 0; store.Root() && i < store.Root()->FolderCount(); ++i)
-        if (store.Root()->GetFolder(i)->Name() == QStringLiteral("Inbox"))
-            inbox = store.Root()->GetFolder(i);
+    engine::TPSTFolder* inbox = store.Root() ? ost_test::subFolderNamed(*store.Root(), QStringLiteral("Inbox")) : nullptr;
     ASSERT_NE(inbox, nullptr);
     ASSERT_EQ(inbox->ItemCount(), 1);
     auto* mail = dynamic_cast<engine::TPSTMailItem*>(inbox->GetItem(0));

@@ -4,6 +4,7 @@
 
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
+#include "engine/ost/tests/folder_lookup.h"
 #include "engine/ost/tests/model_walk.h"
 #include "testing/test_data.h"
 
@@ -97,15 +98,6 @@ TEST(DamagedFileData, IntactFilesReadWithoutErrors)
 
 namespace {
 
-engine::TPSTFolder* topFolder(engine::TPSTFile& file, const QString& name)
-{
-    engine::TPSTRootFolder* root = file.Root();
-    for (int i = 0; root && i < root->FolderCount(); ++i)
-        if (root->GetFolder(i)->Name() == name)
-            return root->GetFolder(i);
-    return nullptr;
-}
-
 int readableItems(engine::TPSTFolder& folder)
 {
     int readable = 0;
@@ -136,7 +128,8 @@ TEST(DamagedFileData, FolderWithUnreadablePropertiesIsKeptAndSaysSo)
         const fs::path path = testing_support::requireSharedFile(c.file);
         ASSERT_FALSE(path.empty());
         engine::TPSTFile file(QString::fromStdString(path.string()));
-        engine::TPSTFolder* folder = topFolder(file, QString::fromUtf8(c.folder));
+        ASSERT_NE(file.Root(), nullptr);
+        engine::TPSTFolder* folder = ost_test::subFolderNamed(*file.Root(), QString::fromUtf8(c.folder));
         ASSERT_NE(folder, nullptr) << "the folder is left out";
         EXPECT_FALSE(folder->damage().isEmpty());
         EXPECT_GE(readableItems(*folder), c.items);
@@ -145,7 +138,8 @@ TEST(DamagedFileData, FolderWithUnreadablePropertiesIsKeptAndSaysSo)
     const fs::path intact = testing_support::requireSharedFile("enron_slinger_r.pst");
     ASSERT_FALSE(intact.empty());
     engine::TPSTFile file(QString::fromStdString(intact.string()));
-    engine::TPSTFolder* sent = topFolder(file, QStringLiteral("Sent Items"));
+    ASSERT_NE(file.Root(), nullptr);
+    engine::TPSTFolder* sent = ost_test::subFolderNamed(*file.Root(), QStringLiteral("Sent Items"));
     ASSERT_NE(sent, nullptr);
     EXPECT_TRUE(sent->damage().isEmpty());
     EXPECT_TRUE(sent->messagesError().isEmpty());

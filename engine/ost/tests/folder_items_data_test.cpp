@@ -6,6 +6,7 @@
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
+#include "engine/ost/tests/folder_lookup.h"
 #include "engine/ost/tests/pff_export.h"
 #include "testing/test_data.h"
 
@@ -16,14 +17,6 @@
 using namespace engine;
 
 namespace {
-
-TPSTFolder* findFolder(TPSTFolder& parent, const QString& name)
-{
-    for (int i = 0; i < parent.FolderCount(); ++i)
-        if (parent.GetFolder(i)->Name() == name)
-            return parent.GetFolder(i);
-    return nullptr;
-}
 
 QString fileName(const char* name, bool ost)
 {
@@ -37,7 +30,7 @@ TEST(FolderItemsData, SlotsGiveTheSameObjectUntilItIsFreed)
 {
     TPSTFile file(fileName("pstextractortest@outlook.com.ost", true));
     ASSERT_NE(file.Root(), nullptr);
-    TPSTFolder* inbox = findFolder(*file.Root(), QStringLiteral("Inbox"));
+    TPSTFolder* inbox = ost_test::subFolderNamed(*file.Root(), QStringLiteral("Inbox"));
     ASSERT_NE(inbox, nullptr);
     const int count = inbox->ItemCount();
     ASSERT_EQ(count, 10);
@@ -74,7 +67,7 @@ TEST(FolderItemsData, CachedFolderKeepsReleasedObjects)
 {
     TPSTFile file(fileName("pstextractortest@outlook.com.ost", true));
     ASSERT_NE(file.Root(), nullptr);
-    TPSTFolder* inbox = findFolder(*file.Root(), QStringLiteral("Inbox"));
+    TPSTFolder* inbox = ost_test::subFolderNamed(*file.Root(), QStringLiteral("Inbox"));
     ASSERT_NE(inbox, nullptr);
     inbox->setCached(true);
     TPSTDetailItem* item = inbox->GetItem(1);
@@ -110,15 +103,15 @@ TEST(FolderItemsData, SpecialFoldersAndPaths)
         TPSTFile file(fileName(c.file, c.ost));
         ASSERT_NE(file.Root(), nullptr);
         EXPECT_EQ(file.IsOST(), c.ost);
-        TPSTFolder* folder = findFolder(*file.Root(), QString::fromUtf8(c.folder));
+        TPSTFolder* folder = ost_test::subFolderNamed(*file.Root(), QString::fromUtf8(c.folder));
         ASSERT_NE(folder, nullptr);
         EXPECT_EQ(folder->Kind(), c.kind);
         EXPECT_EQ(folder->Path(), QString::fromUtf8(c.folder) + QLatin1Char('\\'));
     }
     TPSTFile ost(fileName("pstextractortest@outlook.com.ost", true));
-    TPSTFolder* calendar = findFolder(*ost.Root(), QStringLiteral("Calendar"));
+    TPSTFolder* calendar = ost_test::subFolderNamed(*ost.Root(), QStringLiteral("Calendar"));
     ASSERT_NE(calendar, nullptr);
-    TPSTFolder* holidays = findFolder(*calendar, QStringLiteral("United States holidays"));
+    TPSTFolder* holidays = ost_test::subFolderNamed(*calendar, QStringLiteral("United States holidays"));
     ASSERT_NE(holidays, nullptr);
     EXPECT_EQ(holidays->Path(), QStringLiteral("Calendar\\United States holidays\\"));
     EXPECT_NE(dynamic_cast<TPSTAppointmentFolder*>(holidays), nullptr);
