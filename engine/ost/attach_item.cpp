@@ -52,9 +52,9 @@ QString TPSTAttachItem::FileName() const
         const QString name = FMail->Name();
         return endsWithAny(name, {".msg", ".eml", ".p7m", ".mime"}) ? name : name + QLatin1String(".msg");
     }
-    QString name = ReadEntryUTF8(records(), 0, mapi::PidTagAttachLongFilename.id);
+    QString name = ReadEntryUTF8(records(), 0, mapi::PidTagAttachLongFilename.id, FOwnerCodePage);
     if (name.isEmpty())
-        name = ReadEntryUTF8(records(), 0, mapi::PidTagAttachFilename.id);
+        name = ReadEntryUTF8(records(), 0, mapi::PidTagAttachFilename.id, FOwnerCodePage);
     if (name.isEmpty())
         name = QLatin1String("attach ") + QString::number(FIndex);
     return name;
@@ -69,17 +69,17 @@ bool TPSTAttachItem::IsContactPhoto() const
 
 QString TPSTAttachItem::ContentID() const
 {
-    return ReadEntryUTF8(records(), 0, mapi::PidTagAttachContentId.id);
+    return ReadEntryUTF8(records(), 0, mapi::PidTagAttachContentId.id, FOwnerCodePage);
 }
 
 QString TPSTAttachItem::ContentType() const
 {
-    return ReadEntryUTF8(records(), 0, mapi::PidTagAttachMimeTag.id);
+    return ReadEntryUTF8(records(), 0, mapi::PidTagAttachMimeTag.id, FOwnerCodePage);
 }
 
 QString TPSTAttachItem::ContentLocation() const
 {
-    return ReadEntryUTF8(records(), 0, mapi::PidTagAttachContentLocation.id);
+    return ReadEntryUTF8(records(), 0, mapi::PidTagAttachContentLocation.id, FOwnerCodePage);
 }
 
 qint64 TPSTAttachItem::Size()

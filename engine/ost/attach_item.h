@@ -55,6 +55,9 @@ public:
 
     int index() const { return FIndex; }
     void setIndex(int index) { FIndex = index; }
+    // The code page of the message it is attached to: its 8-bit names are
+    // read in it, as an attachment declares no code page of its own.
+    void setOwnerCodePage(int codePage) { FOwnerCodePage = codePage; }
 
 protected:
     // For expanded parts: no library item, content held in memory.
@@ -65,6 +68,7 @@ protected:
 
 private:
     TPSTFolder* FLockProvider = nullptr;
+    int FOwnerCodePage = 0;
     std::unique_ptr<TPSTAttachMailItem> FMail;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/ost/attach_item.h"
 #include "engine/ost/container_expansion.h"
 #include "engine/ost/detail_item.h"
+#include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_error.h"
 #include "engine/ost/pst_folder.h"
@@ -68,6 +69,7 @@ void TAttachList::CreateAttaches()
     const int count = Count();
     FAttaches.emplace();
     auto* mail = dynamic_cast<TPSTMailItem*>(FOwner);
+    const int ownerCodePage = declaredCodePage(FOwner->records());
     for (int i = 0; i < count; ++i) {
         ErrorSlot error;
         libpff_item_t* raw = nullptr;
@@ -76,6 +78,7 @@ void TAttachList::CreateAttaches()
             raw = nullptr;
         }
         auto attach = std::make_unique<TPSTAttachItem>(FLockProvider, PffItemPtr(raw));
+        attach->setOwnerCodePage(ownerCodePage);
         // Until it is in the list the attachment's index is its library index.
         attach->setIndex(static_cast<int>(FAttaches->size()));
         std::optional<ExpandedContainer> expanded;

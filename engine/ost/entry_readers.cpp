@@ -44,13 +44,16 @@ const ItemRecord* stringEntry(const ItemRecords& item, int set, std::uint32_t en
     return record && isString(*record) ? record : nullptr;
 }
 
-std::optional<QString> readDeclaredString8(const ItemRecords& item, int set, std::uint32_t entryType)
+std::optional<QString> readDeclaredString8(const ItemRecords& item, int set, std::uint32_t entryType,
+                                           int ownerCodePage)
 {
     int fileCodePage = 0;
     std::optional<QByteArray> bytes = readEntryString8(item, set, entryType, &fileCodePage);
     if (!bytes)
         return std::nullopt;
     int codePage = declaredCodePage(item);
+    if (codePage == 0)
+        codePage = ownerCodePage;
     if (codePage == 0)
         codePage = fileCodePage;
     if (codePage == 0)
@@ -91,9 +94,10 @@ std::optional<QByteArray> readEntryString8(const ItemRecords& item, int set, std
     return bytes;
 }
 
-std::optional<QString> tryReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType)
+std::optional<QString> tryReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType,
+                                         int ownerCodePage)
 {
-    if (auto text = readDeclaredString8(item, set, entryType))
+    if (auto text = readDeclaredString8(item, set, entryType, ownerCodePage))
         return text;
     const ItemRecord* record = stringEntry(item, set, entryType);
     if (!record)
@@ -128,14 +132,14 @@ bool entryDataMissing(const ItemRecords& item, int set, std::uint32_t entryType)
     return record && record->dataMissing;
 }
 
-QString ReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType)
+QString ReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType, int ownerCodePage)
 {
-    return tryReadEntryUTF16(item, set, entryType).value_or(QString());
+    return tryReadEntryUTF16(item, set, entryType, ownerCodePage).value_or(QString());
 }
 
-QString ReadEntryUTF8(const ItemRecords& item, int set, std::uint32_t entryType)
+QString ReadEntryUTF8(const ItemRecords& item, int set, std::uint32_t entryType, int ownerCodePage)
 {
-    if (auto text = readDeclaredString8(item, set, entryType))
+    if (auto text = readDeclaredString8(item, set, entryType, ownerCodePage))
         return *text;
     const ItemRecord* record = stringEntry(item, set, entryType);
     if (!record)

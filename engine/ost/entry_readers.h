@@ -57,11 +57,15 @@ std::optional<std::uint64_t> readEntryFiletime(libpff_item_t* item, int set, std
 int declaredCodePage(const ItemRecords& item);
 std::optional<QByteArray> readEntryString8(const ItemRecords& item, int set, std::uint32_t entryType,
                                            int* fileCodePage = nullptr);
-std::optional<QString> tryReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType);
+// ownerCodePage: the code page of the message the records belong to, for
+// records that declare none of their own (a recipient row, an attachment);
+// 0 leaves the file's.
+std::optional<QString> tryReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType,
+                                         int ownerCodePage = 0);
 bool entryUnreadable(const ItemRecords& item, int set, std::uint32_t entryType);
 bool entryDataMissing(const ItemRecords& item, int set, std::uint32_t entryType);
-QString ReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType);
-QString ReadEntryUTF8(const ItemRecords& item, int set, std::uint32_t entryType);
+QString ReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType, int ownerCodePage = 0);
+QString ReadEntryUTF8(const ItemRecords& item, int set, std::uint32_t entryType, int ownerCodePage = 0);
 QByteArray readEntryBinary(const ItemRecords& item, int set, std::uint32_t entryType);
 std::optional<bool> readEntryBoolean(const ItemRecords& item, int set, std::uint32_t entryType);
 std::optional<std::uint32_t> readEntry32(const ItemRecords& item, int set, std::uint32_t entryType);

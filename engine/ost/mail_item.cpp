@@ -99,24 +99,26 @@ void TPSTMailItem::FillRecipients()
         return;
     FRecipients = std::make_unique<std::array<TRecipientList, kRecipientTypeCount>>();
     const ItemRecords& table = recipientRecords();
+    // A recipient row declares no code page: its message's holds.
+    const int codePage = declaredCodePage(records());
     for (int set = 0; set < table.setCount(); ++set) {
         const auto type = readEntry32(table, set, mapi::PidTagRecipientType.id);
         if (!type)
             continue;
         TMailRecipient& r = (*FRecipients)[static_cast<int>(recipientTypeOf(*type))].Add();
-        r.DisplayName = ReadEntryUTF16(table, set, mapi::PidTagDisplayName.id);
-        r.RecipientDisplayName = ReadEntryUTF16(table, set, mapi::PidTagRecipientDisplayName.id);
-        r.AddrType = ReadEntryUTF16(table, set, mapi::PidTagAddressType.id);
+        r.DisplayName = ReadEntryUTF16(table, set, mapi::PidTagDisplayName.id, codePage);
+        r.RecipientDisplayName = ReadEntryUTF16(table, set, mapi::PidTagRecipientDisplayName.id, codePage);
+        r.AddrType = ReadEntryUTF16(table, set, mapi::PidTagAddressType.id, codePage);
         if (r.AddrType != kSmtp) {
             // Only an address that was found makes the recipient SMTP.
-            const QString smtp = ReadEntryUTF16(table, set, mapi::PidTagSmtpAddress.id);
+            const QString smtp = ReadEntryUTF16(table, set, mapi::PidTagSmtpAddress.id, codePage);
             if (!smtp.isEmpty()) {
                 r.EMail = smtp;
                 r.AddrType = kSmtp;
             }
         }
         if (r.EMail.isEmpty())
-            r.EMail = ReadEntryUTF16(table, set, mapi::PidTagEmailAddress.id);
+            r.EMail = ReadEntryUTF16(table, set, mapi::PidTagEmailAddress.id, codePage);
         r.NormalizeDisplayName();
     }
     FRecipientsReady = true;
