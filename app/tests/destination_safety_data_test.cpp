@@ -6,6 +6,7 @@
 #include "app/tests/store_folders.h"
 #include "testing/file_helpers.h"
 #include "testing/file_size_limit.h"
+#include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,12 +132,25 @@ TEST(DestinationSafety, DiskFullEndsTheRunAndLeavesWhatWasClaimed)
     struct Case {
         const char* label;
         bool append;
-        rlim_t room;  // bytes the destination may grow to
+        rlim_t room;          // bytes the destination may grow to
+        bool server = false;  // written by the import server (halvex), which tarvel starts
     };
     for (const Case& c : {Case{"new PST, no room for the empty store", false, 100 * 1024},
                           Case{"new PST, full part way", false, 1024 * 1024},
-                          Case{"appended Outlook PST, full part way", true, 1024 * 1024}}) {
+                          Case{"appended Outlook PST, full part way", true, 1024 * 1024},
+                          Case{"new PST through the import server, full part way", false, 1024 * 1024, true},
+                          Case{"appended PST through the import server, full part way", true, 1024 * 1024, true}}) {
         SCOPED_TRACE(c.label);
+        // The server road: MAPI declared 32-bit, and a socket folder of the
+        // test's own, so that the server this run starts is its own.
+        testing_support::TempDir runtime;
+        std::optional<testing_support::ScopedEnv> socketFolder;
+        std::optional<testing_support::ScopedEnv> bits;
+        if (c.server) {
+            fs::permissions(runtime.path(), fs::perms::owner_all);
+            socketFolder.emplace("XDG_RUNTIME_DIR", runtime.path().c_str());
+            bits.emplace("TARVEL_MAPI_BITS", "32");
+        }
         testing_support::TempDir dir;
         const fs::path destination = dir / "out.pst";
         QMap<QString, int> before;
