@@ -22,6 +22,21 @@ Bytes binaryOf(const PropertyContext& pc, PropertyTag tag)
 
 }  // namespace
 
+std::size_t PropertyNameHash::operator()(const PropertyName& name) const
+{
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, name.guid.bytes.data(), 8);
+    std::memcpy(&high, name.guid.bytes.data() + 8, 8);
+    std::uint64_t h = name.isString ? std::hash<std::u16string>{}(name.string) : name.number;
+    // Mixing constants of splitmix64: the set GUIDs differ in few bits.
+    for (std::uint64_t part : {low, high}) {
+        h ^= part + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;
+    }
+    return static_cast<std::size_t>(h ^ (name.isString ? 1u : 0u));
+}
+
 std::uint32_t nameHash(const PropertyName& name)
 {
     if (!name.isString)
@@ -137,10 +152,11 @@ ndb::NodeContent NameIdMap::build(SubnodeIdSource newSubnodeId) const
     ByteWriter guids;
     for (const Guid& g : m_guids)
         guids.bytes(g.bytes);
-    ByteWriter entries;
-    ByteWriter strings;
-    std::vector<ByteWriter> buckets(kNameMapBuckets);
-    for (std::size_t i = 0; i < m_names.size(); ++i) {
+    ByteWriter& entries = m_encoded.entries;
+    ByteWriter& strings = m_encoded.strings;
+    std::vector<ByteWriter>& buckets = m_encoded.buckets;
+    buckets.resize(kNameMapBuckets);
+    for (std::size_t i = m_encoded.count; i < m_names.size(); ++i) {
         const PropertyName& name = m_names[i];
         std::uint16_t guidAndKind = static_cast<std::uint16_t>((guidIndex(name.guid) << 1) | (name.isString ? 1 : 0));
         std::uint32_t key = name.number;
@@ -161,6 +177,7 @@ ndb::NodeContent NameIdMap::build(SubnodeIdSource newSubnodeId) const
         bucket.u16(guidAndKind);
         bucket.u16(static_cast<std::uint16_t>(i));
     }
+    m_encoded.count = m_names.size();
     PropertyContextBuilder pc(std::move(newSubnodeId));
     for (const auto& [tag, value] : m_otherProperties)
         pc.set(tag, value);

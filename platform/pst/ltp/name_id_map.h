@@ -5,14 +5,17 @@
 // stream, an entry stream, a string stream and 251 hash buckets.
 
 #include "platform/mapi_tags/long_ids.h"
+#include "platform/pst/bytes.h"
 #include "platform/pst/ltp/guid.h"
 #include "platform/pst/ltp/property_context.h"
 #include "platform/pst/ltp/property_tag.h"
 #include "platform/pst/ndb/node_content.h"
 
-#include <map>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pst::ltp {
@@ -32,6 +35,14 @@ struct PropertyName {
     static PropertyName named(const Guid& g, std::u16string name) { return {g, true, 0, std::move(name)}; }
     friend bool operator==(const PropertyName&, const PropertyName&) = default;
     friend auto operator<=>(const PropertyName&, const PropertyName&) = default;
+};
+
+// For the map's own index: a store's map can hold tens of thousands of
+// names, and every named value of every message written looks one up.
+// Not noexcept on purpose: libstdc++ then keeps each entry's hash beside it
+// instead of hashing the strings of a bucket again at every look-up.
+struct PropertyNameHash {
+    std::size_t operator()(const PropertyName& name) const;
 };
 
 // The hash value a name is filed under: the number, or the PST CRC of the
@@ -55,7 +66,9 @@ public:
     PropertyId add(const PropertyName& name);
 
     // The map's property context; streams larger than a heap item go into
-    // subnodes with ids from the source.
+    // subnodes with ids from the source. Names are only ever appended, so the
+    // streams of one build are kept and the next encodes only the names added
+    // since: a store writes the map at each commit that added names.
     ndb::NodeContent build(SubnodeIdSource newSubnodeId = {}) const;
 
 private:
@@ -63,9 +76,18 @@ private:
     std::uint16_t guidIndex(const Guid& g) const;
 
     std::vector<PropertyName> m_names;
-    std::map<PropertyName, PropertyId> m_ids;
+    std::unordered_map<PropertyName, PropertyId, PropertyNameHash> m_ids;
     std::vector<Guid> m_guids;
     std::vector<std::pair<PropertyTag, PropertyValue>> m_otherProperties;
+
+    // The entry, string and bucket streams of the first `count` names.
+    struct EncodedStreams {
+        std::size_t count = 0;
+        ByteWriter entries;
+        ByteWriter strings;
+        std::vector<ByteWriter> buckets;
+    };
+    mutable EncodedStreams m_encoded;
 };
 
 }  // namespace pst::ltp

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace pst;
 using namespace pst::ltp;
 using pst::ltp::testing::SubnodeIds;
@@ -160,4 +162,65 @@ TEST(NameIdMap, DamagedStreamsAreRefusedAndMisfiledEntriesFound)
     auto findings = checkNameIdMap(b.build());
     ASSERT_FALSE(findings.empty());
     EXPECT_NE(findings[0].find("belongs in bucket"), std::string::npos) << findings[0];
+}
+
+namespace {
+
+// Every property of a map's context but its bucket count, by tag.
+std::map<std::uint32_t, Bytes> streamsOf(const ndb::NodeContent& content)
+{
+    PropertyContext pc(content);
+    std::map<std::uint32_t, Bytes> streams;
+    for (const auto& tag : pc.tags())
+        if (tag != mapi::PidTagNameidBucketCount)
+            streams[tag.value()] = pc.get(tag).data();
+    return streams;
+}
+
+}  // namespace
+
+TEST(NameIdMap, BuildingAgainAfterAddsWritesWhatOneBuildOfAllNamesWrites)
+{
+    // A store builds its map at every commit that added names; each build
+    // must hold the names of all earlier ones, however they were grouped.
+    // The last rounds bring a new property set and a map read back midway.
+    const Guid lateSet = Guid::fromFields(0x0BADF00D, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10});
+    struct Round {
+        std::vector<PropertyName> added;
+        bool readBackFirst = false;
+    };
+    std::vector<Round> rounds = {
+        {{kNames[0], kNames[1]}},
+        {{}},
+        {{kNames[2], kNames[3], kNames[4]}},
+        {{kNames[5], kNames[6]}, true},
+        {{PropertyName::named(lateSet, u"late"), PropertyName::numeric(lateSet, 7)}},
+        {{PropertyName::named(kOtherSet, u"after reading")}, true},
+    };
+    for (int i = 0; i < 1200; ++i)
+        rounds[i % 2 ? 2 : 4].added.push_back(
+            i % 3 ? PropertyName::numeric(kOtherSet, 0x9000 + static_cast<std::uint32_t>(i))
+                  : PropertyName::named(PS_PUBLIC_STRINGS, u"bulk-" + std::u16string(i % 7, u'x') +
+                                                               static_cast<char16_t>(0x100 + i)));
+
+    NameIdMap map;
+    std::vector<PropertyName> all;
+    SubnodeIds ids;
+    ndb::NodeContent last = map.build(ids.source());
+    for (std::size_t r = 0; r < rounds.size(); ++r) {
+        SCOPED_TRACE("round " + std::to_string(r));
+        if (rounds[r].readBackFirst)
+            map = readBack(last);
+        for (const PropertyName& name : rounds[r].added) {
+            map.add(name);
+            all.push_back(name);
+        }
+        last = map.build(ids.source());
+        NameIdMap once;
+        for (const PropertyName& name : all)
+            once.add(name);
+        EXPECT_EQ(streamsOf(last), streamsOf(once.build(ids.source())));
+        EXPECT_TRUE(checkNameIdMap(last).empty());
+        EXPECT_EQ(readBack(last).names(), all);
+    }
 }

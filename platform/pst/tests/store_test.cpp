@@ -1,4 +1,10 @@
 #include "platform/pst/messaging/store.h"
+
+#include "platform/pst/ltp/ltp_check.h"
+#include "platform/pst/ltp/name_id_map.h"
+#include "platform/pst/ltp/property_context.h"
+#include "platform/pst/messaging/store_template.h"
+#include "platform/pst/ndb/node_database.h"
 #include "platform/pst/tests/messaging_test_support.h"
 #include "testing/test_data.h"
 
@@ -120,6 +126,56 @@ TEST(Store, ReopenedStoreFindsItsFoldersAndKeepsWhatWasThere)
     const auto inboxDir = exportItems(file, dir.path()) / "Top of Outlook data file" / "Inbox";
     EXPECT_TRUE(fs::exists(inboxDir / "Message00002"));
     EXPECT_TRUE(fs::is_directory(inboxDir / "Later"));
+}
+
+TEST(Store, NameMapHoldsNamesOfEveryCommitAcrossReopening)
+{
+    // The map is written only at commits that added names, each time from
+    // the streams of the write before: a commit between them that added
+    // none, and a reopened store adding more, must leave every name where
+    // the messages written before expect it.
+    TempDir dir;
+    const auto file = dir / "names-later.pst";
+    const auto set = ltp::Guid::fromFields(0x7A11E501, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10});
+    const std::vector<ltp::PropertyName> names = {ltp::PropertyName::named(set, u"first"),
+                                                  ltp::PropertyName::numeric(set, 0x42),
+                                                  ltp::PropertyName::named(set, u"after reopening"),
+                                                  ltp::PropertyName::numeric(set, 0x43)};
+    auto withNames = [&](const std::u16string& subject, std::initializer_list<std::size_t> which) {
+        auto draft = mail(subject);
+        for (std::size_t n : which)
+            draft.properties.setNamed(names[n], ltp::PropertyValue::integer32(static_cast<std::int32_t>(n)));
+        return draft;
+    };
+    {
+        auto store = Store::create(file, u"names later");
+        auto inbox = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
+        store->addMessage(inbox, withNames(u"one", {0, 1}));
+        store->commit();
+        auto sent = store->addFolder(store->ipmSubtree(), u"Sent", u"IPF.Note");
+        store->addMessage(sent, withNames(u"two", {1}));
+        store->commit();
+    }
+    {
+        auto store = Store::open(file);
+        auto inbox = store->findChildFolder(store->ipmSubtree(), u"Inbox");
+        ASSERT_TRUE(inbox);
+        store->addMessage(*inbox, withNames(u"three", {2, 0}));
+        store->commit();
+        store->addMessage(*inbox, withNames(u"four", {3, 1}));
+        store->commit();
+    }
+    {
+        auto nodes = ndb::NodeDatabase::open(file);
+        const ndb::NodeContent mapNode = nodes->readNode(messaging::NID_NAME_TO_ID_MAP);
+        EXPECT_TRUE(ltp::checkNameIdMap(mapNode).empty());
+        const ltp::NameIdMap map{ltp::PropertyContext(mapNode)};
+        ASSERT_GE(map.size(), names.size());
+        const std::vector<ltp::PropertyName> last(map.names().end() - static_cast<std::ptrdiff_t>(names.size()),
+                                                  map.names().end());
+        EXPECT_EQ(last, names);
+    }
+    messaging_test::expectReadersAccept(file, dir.path());
 }
 
 TEST(Store, CreateRefusesAnExistingFile)
