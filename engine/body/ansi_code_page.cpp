@@ -14,6 +14,7 @@ struct LanguageCodePage {
     int codePage;
 };
 
+// clang-format off
 constexpr std::array kLanguageCodePages{
     // Arabic script
     LanguageCodePage{0x01, 1256}, LanguageCodePage{0x20, 1256}, LanguageCodePage{0x29, 1256},
@@ -43,6 +44,7 @@ constexpr std::array kLanguageCodePages{
     LanguageCodePage{0x36, 1252}, LanguageCodePage{0x38, 1252}, LanguageCodePage{0x3E, 1252},
     LanguageCodePage{0x41, 1252}, LanguageCodePage{0x56, 1252}, LanguageCodePage{0x62, 1252},
 };
+// clang-format on
 
 // Languages written in more than one script, told apart by the sub language
 // (the high 6 bits): the full locale ids whose code page differs from the
@@ -52,6 +54,7 @@ struct LocaleCodePage {
     int codePage;
 };
 
+// clang-format off
 constexpr std::array kLocaleCodePages{
     // Chinese: simplified in the PRC and Singapore, traditional elsewhere.
     LocaleCodePage{0x0804, 936},  LocaleCodePage{0x1004, 936},  LocaleCodePage{0x0404, 950},
@@ -63,6 +66,7 @@ constexpr std::array kLocaleCodePages{
     LocaleCodePage{0x042C, 1254}, LocaleCodePage{0x082C, 1251}, LocaleCodePage{0x0443, 1254},
     LocaleCodePage{0x0843, 1251},
 };
+// clang-format on
 
 constexpr std::uint16_t kChinese = 0x04;
 constexpr std::uint16_t kSerboCroatian = 0x1A;
@@ -73,6 +77,7 @@ struct FamilyCodePage {
 };
 
 // Internet and other code pages -> the ANSI code page of their script.
+// clang-format off
 constexpr std::array kFamilies{
     // Japanese: ISO-2022-JP, EUC-JP.
     FamilyCodePage{50220, 932}, FamilyCodePage{50221, 932}, FamilyCodePage{50222, 932},
@@ -98,6 +103,7 @@ constexpr std::array kFamilies{
     FamilyCodePage{28596, 1256}, FamilyCodePage{708, 1256}, FamilyCodePage{720, 1256},
     FamilyCodePage{864, 1256}, FamilyCodePage{28601, 874},
 };
+// clang-format on
 
 bool isAnsiCodePage(std::uint32_t codePage)
 {
@@ -107,11 +113,13 @@ bool isAnsiCodePage(std::uint32_t codePage)
 
 // Windows-1252's 0x80-0x9F; the five bytes it leaves unassigned stand for
 // the C1 controls of the same value, as Windows reads them.
+// clang-format off
 constexpr std::array<char16_t, 32> kWindows1252High{
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+// clang-format on
 
 QString everyByteAsWindows1252(QByteArrayView bytes)
 {

@@ -18,6 +18,7 @@ struct CodePageName {
 };
 
 // Windows code page -> a name that ICU (through Qt or directly) accepts.
+// clang-format off
 constexpr std::array kCodePageNames{
     CodePageName{37, "ibm-37"},          CodePageName{437, "IBM437"},
     CodePageName{500, "ibm-500"},        CodePageName{708, "ISO-8859-6"},
@@ -63,6 +64,7 @@ constexpr std::array kCodePageNames{
     CodePageName{52936, "HZ-GB-2312"},   CodePageName{54936, "GB18030"},
     CodePageName{65000, "UTF-7"},        CodePageName{65001, "UTF-8"},
 };
+// clang-format on
 
 struct CharsetAlias {
     const char* name;
@@ -71,6 +73,7 @@ struct CharsetAlias {
 
 // MIME and IANA names that do not follow one of the numbered forms read by
 // numberedCodePage() below.
+// clang-format off
 constexpr std::array kCharsetAliases{
     CharsetAlias{"us-ascii", 20127},         CharsetAlias{"ascii", 20127},
     CharsetAlias{"ansi_x3.4-1968", 20127},   CharsetAlias{"us", 20127},
@@ -123,6 +126,7 @@ constexpr std::array kCharsetAliases{
     CharsetAlias{"asmo-708", 708},           CharsetAlias{"iso-8859-8-i", 38598},
     CharsetAlias{"logical", 38598},          CharsetAlias{"visual", 28598},
 };
+// clang-format on
 
 QString lowered(QStringView name) { return name.trimmed().toString().toLower(); }
 

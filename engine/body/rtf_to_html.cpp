@@ -41,6 +41,7 @@ struct GroupState {
 // Groups whose content is not document text.
 bool isSkippedDestination(const QString& word)
 {
+    // clang-format off
     static const QSet<QString> kSkipped{
         QStringLiteral("stylesheet"), QStringLiteral("info"),      QStringLiteral("pict"),
         QStringLiteral("object"),     QStringLiteral("header"),    QStringLiteral("headerl"),
@@ -55,11 +56,13 @@ bool isSkippedDestination(const QString& word)
         QStringLiteral("doccomm"),    QStringLiteral("company"),   QStringLiteral("nonshppict"),
         QStringLiteral("blipuid"),    QStringLiteral("fldtype"),   QStringLiteral("mmathPr"),
     };
+    // clang-format on
     return kSkipped.contains(word);
 }
 
 std::optional<char16_t> symbolOf(const QString& word)
 {
+    // clang-format off
     static const QHash<QString, char16_t> kSymbols{
         {QStringLiteral("emdash"), 0x2014},    {QStringLiteral("endash"), 0x2013},
         {QStringLiteral("bullet"), 0x2022},    {QStringLiteral("lquote"), 0x2018},
@@ -67,6 +70,7 @@ std::optional<char16_t> symbolOf(const QString& word)
         {QStringLiteral("rdblquote"), 0x201D}, {QStringLiteral("emspace"), 0x2003},
         {QStringLiteral("enspace"), 0x2002},   {QStringLiteral("qmspace"), 0x2005},
     };
+    // clang-format on
     if (const auto it = kSymbols.constFind(word); it != kSymbols.constEnd())
         return *it;
     return std::nullopt;

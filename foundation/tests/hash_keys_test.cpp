@@ -35,6 +35,7 @@ TEST_P(AnsiKeys, CompareAsTheTableSays)
     EXPECT_EQ(hash.Exists(QByteArray(k.b)), k.same);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, AnsiKeys, ::testing::Values(
     KeyPair{"RTF", "rtf", true},
     KeyPair{"Subject", "SUBJECT", true},
@@ -52,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AnsiKeys, ::testing::Values(
     KeyPair{"\xFF", "\xFF", true},                // not UTF-8: bytes compared as they are
     KeyPair{"\xE9", "\xC9", false}),
                          testing_support::namedBy([](const KeyPair& c) { return std::string(c.a) + " " + c.b; }));
+// clang-format on
 
 // UTF-16 keys: simple case folding.
 class WideKeys : public ::testing::TestWithParam<KeyPair> {};
@@ -73,6 +75,7 @@ TEST_P(WideKeys, CompareBySimpleCaseFolding)
     EXPECT_EQ(exact.Exists(b), a == b);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, WideKeys, ::testing::Values(
     KeyPair{"Subject", "subject", true},
     KeyPair{"\xD0\xAF", "\xD1\x8F", true},        // Я я
@@ -84,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WideKeys, ::testing::Values(
     KeyPair{"stra\xC3\x9F" "e", "STRASSE", false},  // no full folding
     KeyPair{"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", false}),
                          testing_support::namedBy([](const KeyPair& c) { return std::string(c.a) + " " + c.b; }));  // surrogate pairs not folded
+// clang-format on
 
 TEST(StringObjectHash, WideOverloadsMeetTheSameEntry)
 {

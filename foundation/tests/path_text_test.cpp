@@ -34,6 +34,7 @@ const std::string longDrivePath(int length)
     return "C:\\" + std::string(static_cast<std::size_t>(length - 3), 'a');
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(AddTrailingDelimiter, PathRule, ::testing::Values(
     PathCase{"Add", AddTrailingDelimiter, "", ""},
     PathCase{"Add", AddTrailingDelimiter, "/tmp/a", "/tmp/a/"},
@@ -96,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(BackslashInNames, PathRule, ::testing::Values(
     PathCase{"FileSystemPath", FileSystemPathPart, "a\\b.ost", ""},
     PathCase{"FileSystemPath", FileSystemPathPart, "x/a\\b.ost", "x/"}),
                          testing_support::namedBy([](const PathCase& c) { return std::string(c.function) + " " + c.input; }));
+// clang-format on
 
 TEST(PathDelimiters, BackslashDelimitsOnlyWindowsStyleText)
 {
@@ -107,6 +109,7 @@ TEST(PathDelimiters, BackslashDelimitsOnlyWindowsStyleText)
     EXPECT_FALSE(EndsWithPathDelimiter(""));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(NormalizePath, PathRule, ::testing::Values(
     PathCase{"Normalize", NormalizePath, "C:\\a\\b\\..\\c", "C:\\a\\c"},
     PathCase{"Normalize", NormalizePath, "C:\\a\\b\\..", "C:\\a"},
@@ -124,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(NormalizePath, PathRule, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(AddLongPathPrefix, PathRule, ::testing::Values(
     PathCase{"Prefix", AddLongPathPrefix, "/short", "/short"}),
                          testing_support::namedBy([](const PathCase& c) { return std::string(c.function) + " " + c.input; }));
+// clang-format on
 
 TEST(AddLongPathPrefix, OnlyLongDrivePathsGetThePrefix)
 {

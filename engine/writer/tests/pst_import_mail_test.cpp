@@ -41,6 +41,7 @@ std::vector<MailCase> mailCases()
 {
     const TPSTRecipient bob{"Bob", "bob@example.com", "SMTP"};
     std::vector<MailCase> cases;
+    // clang-format off
     cases.push_back({"plain", {"Ann", "ann@example.com", "Plain", kDate, "Line one\r\nLine two", {}}, {}, {bob}, {}, {}, {}, {}});
     cases.push_back({"html", {"Ann", "ann@example.com", "Html", kDate, {}, "<html><body><p>Only <b>HTML</b></p></body></html>"},
                      {}, {bob}, {}, {}, {}, {}});
@@ -88,6 +89,7 @@ std::vector<MailCase> mailCases()
                       {QString::fromUtf8("Bild ü.png"), 300, "img1@example.com"}},
                      {},
                      false});
+    // clang-format on
     return cases;
 }
 

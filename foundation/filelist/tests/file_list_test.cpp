@@ -58,6 +58,7 @@ TEST_P(FileListBasePath, FindsCommonFolderAndKeepsFullPaths)
     EXPECT_EQ(changes, 1);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Posix, FileListBasePath, ::testing::Values(
     BaseCase{"siblings", {"/a/b/x.ost", "/a/c/y.ost"}, "/a/", {"b/x.ost", "c/y.ost"}},
     BaseCase{"one_folder", {"/a/b/x.ost", "/a/b/y.ost"}, "/a/b/", {"x.ost", "y.ost"}},
@@ -75,6 +76,7 @@ TEST(FileList, FolderTextsAreCaseSensitive)
 {
     TFileList list;
     list.Add(QStringLiteral("/a/x.ost"));
+// clang-format on
     list.Add(QStringLiteral("/A/y.ost"));
     list.Add(QStringLiteral("/a/z.ost"));
     list.FindBasePath();

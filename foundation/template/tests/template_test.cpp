@@ -41,6 +41,7 @@ TEST_P(TemplateParse, SplitsPiecesAndMacros)
     EXPECT_EQ(t.Value().toStdString(), c.literals);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Patterns, TemplateParse, ::testing::Values(
     ParseCase{"log [date:yyyy] [Name]", "[]:", {{"date", "yyyy"}, {"Name", ""}}, "log  ", "log {date} {Name}"},
     // The name before a divider is trimmed and lower-cased; without one its case stays.
@@ -55,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Patterns, TemplateParse, ::testing::Values(
     // Only the first divider splits: the format keeps the rest.
     ParseCase{"[d:hh:nn]", "[]:", {{"d", "hh:nn"}}, "", "{d}"}),
                          testing_support::namedBy([](const ParseCase& c) { return c.pattern; }));
+// clang-format on
 
 struct FormatCase {
     const char* format;
@@ -72,6 +74,7 @@ TEST_P(MacroFormatString, ShapesText)
     EXPECT_EQ(m.FormatString(QString::fromUtf8(c.input)).toStdString(), c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Formats, MacroFormatString, ::testing::Values(
     FormatCase{"2-4", "abcdef", "bcd"},
     FormatCase{"-3", "abcdef", "abc"},
@@ -90,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, MacroFormatString, ::testing::Values(
     FormatCase{"()", "a((b(c)d", "bc"},
     FormatCase{"_", "a_b_c", "bc"}),
                          testing_support::namedBy([](const FormatCase& c) { return std::string(c.format) + " " + c.input; }));
+// clang-format on
 
 TEST(MacroFormatInteger, PadsToWidthWithoutCutting)
 {

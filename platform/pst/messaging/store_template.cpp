@@ -21,6 +21,7 @@ using ndb::NodeId;
 
 // Column tags as Outlook's empty store has them; the row id and row version
 // columns every table carries are added by the table builder.
+// clang-format off
 // Hierarchy table template (0x60D): the tables of folders added later.
 const std::uint32_t kHierarchyColumns[] = {
     0x0E300102, 0x0E330014, 0x0E340102, 0x0E380003, 0x3001001F, 0x36020003, 0x36030003, 0x360A000B, 0x3613001F,
@@ -104,6 +105,7 @@ const std::uint32_t kCommonViewsAssocContentsColumns[] = {
     0x68340003, 0x683A0003, 0x68410003, 0x68420102, 0x68430102, 0x68460003, 0x68470003, 0x68480003, 0x68530003,
     0x70030003, 0x70040102, 0x70050102, 0x7006001F, 0x70070003,
 };
+// clang-format on
 
 
 // Store properties without a published name, with Outlook's values.
