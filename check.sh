@@ -17,15 +17,11 @@ build="${TARVEL_CHECK_BUILD:-build/check}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_WERROR=ON -DTARVEL_SANITIZE=ON \
   -DTARVEL_BUILD_TESTS=ON -DTARVEL_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
-# Leak detection is off for now. With it on, every suite passes but the window
-# tests: Qt keeps a few blocks for the process's life (testing/lsan.supp names
-# them), and the test of an error thrown in an event handler leaks Qt's copy
-# of the mouse event, because the exception crosses QApplication::notify,
-# which Qt builds without exceptions. LeakSanitizer's fast unwinder stops at
-# Qt's frames (no frame pointers), so those blocks cannot be matched by
-# function without fast_unwind_on_malloc=0, which slows every allocation.
-# ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 ./check.sh -L gui shows them.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# Leak detection is on: a test program that ends with memory of ours never
+# freed fails. testing/lsan.supp names the few blocks Qt and the libraries
+# below it keep for the process's life, by function or by library; the
+# default fast unwinder sees enough of their stacks to match them.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/testing/lsan.supp}"
 
 # Tests write only to temporary folders: anything new in the source tree after

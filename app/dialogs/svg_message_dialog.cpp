@@ -3,6 +3,7 @@
 #include "app/app_error.h"
 #include "app/pictures/pictures.h"
 #include "app/ui_text.h"
+#include "app/widgets/guarded_handler.h"
 
 #include <QBitmap>
 #include <QFile>
@@ -104,7 +105,7 @@ QPushButton* TCustomSVGMessageDialog::AddButton(const QString& id, const TButton
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(ButtonStyleSheet(settings, GetScale()));
         if (settings.OnClick)
-            connect(button, &QPushButton::clicked, this, settings.OnClick);
+            connect(button, &QPushButton::clicked, this, Guarded(settings.OnClick));
         FBtns.insert(id, button);
     }
     button->setGeometry(rect);

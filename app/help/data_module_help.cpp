@@ -1,5 +1,6 @@
 #include "app/help/data_module_help.h"
 
+#include "app/widgets/guarded_handler.h"
 #include "app/widgets/window_helpers.h"
 #include "foundation/bus/bus_interfaces.h"
 #include "foundation/files/path_text.h"
@@ -57,7 +58,7 @@ TDataModuleHelp::TDataModuleHelp(TSetup setup, QObject* parent)
     menu.setObjectName(QStringLiteral("pmHelp"));
     m_miHelp = addItem(menu, QStringLiteral("miHelp"), QStringLiteral("help.svg"));
     m_miHelp->setShortcut(Qt::Key_F1);
-    connect(m_miHelp, &QAction::triggered, this, &TDataModuleHelp::miHelpClick);
+    connect(m_miHelp, &QAction::triggered, this, Guarded([this] { miHelpClick(); }));
     m_miLang = menu.addMenu(QString());
     m_miLang->setObjectName(QStringLiteral("miLang"));
     m_miLang->menuAction()->setVisible(false);
@@ -66,16 +67,16 @@ TDataModuleHelp::TDataModuleHelp(TSetup setup, QObject* parent)
     m_miVideoTutorial = addItem(menu, QStringLiteral("miVideoTutorial"), QStringLiteral("video.svg"));
     m_miVideoTutorial->setVisible(false);
     m_miWriteUs = addItem(menu, QStringLiteral("miWriteUs"), QStringLiteral("contact.svg"));
-    connect(m_miWriteUs, &QAction::triggered, this, [this] { OpenLink(m_setup.links.contact); });
+    connect(m_miWriteUs, &QAction::triggered, this, Guarded([this] { OpenLink(m_setup.links.contact); }));
     m_miWebSite = addItem(menu, QStringLiteral("miWebSite"), QStringLiteral("website.svg"));
-    connect(m_miWebSite, &QAction::triggered, this, [this] { OpenLink(m_setup.links.webSite); });
+    connect(m_miWebSite, &QAction::triggered, this, Guarded([this] { OpenLink(m_setup.links.webSite); }));
     m_miFaceBook = addItem(menu, QStringLiteral("miFaceBook"));
     m_miFaceBook->setVisible(false);
     menu.addSeparator();
     m_miCmdParams = addItem(menu, QStringLiteral("miCmdParams"), QStringLiteral("cmdparams.svg"));
     m_miCmdParams->setVisible(false);
     m_miAbout = addItem(menu, QStringLiteral("miAbout"), QStringLiteral("about.svg"));
-    connect(m_miAbout, &QAction::triggered, this, &TDataModuleHelp::ShowAbout);
+    connect(m_miAbout, &QAction::triggered, this, Guarded([this] { ShowAbout(); }));
 
     // The help document is looked for as a CHM first, then a PDF; either
     // shows the item.
@@ -191,7 +192,7 @@ void TDataModuleHelp::FillLangMenu()
         // is still delivering its click.
         const QString itemCode = entry.code;
         connect(item, &QAction::triggered, this, [this, itemCode] {
-            QMetaObject::invokeMethod(this, [this, itemCode] { SetLanguage(itemCode); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, Guarded([this, itemCode] { SetLanguage(itemCode); }), Qt::QueuedConnection);
         });
     }
     if (!checked && !m_miLang->actions().isEmpty())

@@ -3,6 +3,7 @@
 #include "app/dialogs/form_placement.h"
 #include "app/projectdata/project_data.h"
 #include "app/ui_text.h"
+#include "app/widgets/guarded_handler.h"
 #include "app/wizard/main_wizard_form.h"
 #include "foundation/process/process_helpers.h"
 #include "options/cmdline/converter_keys_help.h"
@@ -62,7 +63,7 @@ TCmdHelpDialog::TCmdHelpDialog(QWidget* parent) : TCommonDialog(parent)
 
     m_view = new TKeyHelpView(this);
     m_view->setObjectName(QStringLiteral("View"));
-    connect(m_view, &QTextBrowser::anchorClicked, this, &TCmdHelpDialog::linkClicked);
+    connect(m_view, &QTextBrowser::anchorClicked, this, Guarded([this](const QUrl& link) { linkClicked(link); }));
 
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("Panel1"));

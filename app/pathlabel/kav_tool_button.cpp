@@ -1,5 +1,6 @@
 #include "app/pathlabel/kav_tool_button.h"
 
+#include "app/widgets/guarded_handler.h"
 #include "foundation/format/colour.h"
 
 namespace app {
@@ -61,7 +62,7 @@ TKavToolButton* TKavToolButton::Make(int& x, QWidget* parent, const QString& cap
     button->setText(caption);
     button->setIcon(icon);
     if (onClick)
-        connect(button, &QPushButton::clicked, button, std::move(onClick));
+        connect(button, &QPushButton::clicked, button, Guarded(std::move(onClick)));
     return button;
 }
 

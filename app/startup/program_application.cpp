@@ -23,16 +23,21 @@ bool TProgramApplication::notify(QObject* receiver, QEvent* event)
         message = QStringLiteral("Unknown error");
     }
     // Shown outside the handler: the report runs an event loop of its own.
+    ReportError(message);
+    return false;
+}
+
+void TProgramApplication::ReportError(const QString& message)
+{
     static bool reporting = false;
     if (reporting) {
         std::fprintf(stderr, "tarvel: %s\n", qPrintable(message));
-        return false;
+        return;
     }
     reporting = true;
     if (OnException)
         OnException(message);
     reporting = false;
-    return false;
 }
 
 void ReportException(const QString& message)

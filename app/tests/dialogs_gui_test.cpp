@@ -12,6 +12,7 @@
 #include "app/startup/help_module.h"
 #include "app/startup/program_application.h"
 #include "app/tests/gui_test_support.h"
+#include "app/widgets/guarded_handler.h"
 #include "app/widgets/window_helpers.h"
 #include "engine/converter/gui_object_manager.h"
 #include "foundation/timers/timers.h"
@@ -184,8 +185,11 @@ TEST(EventLoop, AnErrorInAHandlerIsShownAndTheWindowStaysUsable)
     auto* working = new QPushButton("Works", &window);
     working->setGeometry(100, 10, 80, 30);
     int worked = 0;
-    QObject::connect(faulty, &QPushButton::clicked, [] { throw std::runtime_error("The folder cannot be read"); });
-    QObject::connect(working, &QPushButton::clicked, [&worked] { ++worked; });
+    // Connected as the program's handlers are: the error is caught in the
+    // slot, before it crosses Qt's frames.
+    QObject::connect(faulty, &QPushButton::clicked,
+                     Guarded([] { throw std::runtime_error("The folder cannot be read"); }));
+    QObject::connect(working, &QPushButton::clicked, Guarded([&worked] { ++worked; }));
     window.show();
 
     QString shown;

@@ -1,5 +1,7 @@
 #include "app/widgets/window_helpers.h"
 
+#include "app/widgets/guarded_handler.h"
+
 namespace app {
 
 QList<QObject*> ComponentsOf(const QObject& owner, std::initializer_list<const QMetaObject*> classes)
@@ -37,7 +39,7 @@ QAction* CreateMenuItem(QMenu* parent, const QString& caption, std::function<voi
     if (!name.isEmpty())
         action->setObjectName(name);
     if (onClick)
-        QObject::connect(action, &QAction::triggered, action, [onClick = std::move(onClick)] { onClick(); });
+        QObject::connect(action, &QAction::triggered, action, Guarded([onClick = std::move(onClick)] { onClick(); }));
     if (parent)
         parent->addAction(action);
     return action;

@@ -2,6 +2,7 @@
 
 #include "app/projectdata/scheme_condition.h"
 #include "app/startup/product.h"
+#include "app/widgets/guarded_handler.h"
 #include "app/widgets/translation.h"
 #include "app/wizard/wizard_manager.h"
 #include "foundation/process/process_helpers.h"
@@ -102,7 +103,7 @@ TCustomWizard::TCustomWizard(QWidget* parent, bool mainWindow) : QDialog(parent)
     btnManual = new TWizardFlatButton(QStringLiteral("User manual"), pnBottom);
     btnManual->setObjectName(QStringLiteral("btnManual"));
     btnManual->hide();
-    connect(btnManual, &QPushButton::clicked, this, [this] { btnManualClick(); });
+    connect(btnManual, &QPushButton::clicked, this, Guarded([this] { btnManualClick(); }));
 
     pnButtons = new QWidget(pnBottom);
     pnButtons->setObjectName(QStringLiteral("pnButtons"));
@@ -133,10 +134,10 @@ TCustomWizard::TCustomWizard(QWidget* parent, bool mainWindow) : QDialog(parent)
     bottomLayout->addStretch(1);
     bottomLayout->addWidget(pnButtons);
 
-    connect(bnBack, &QPushButton::clicked, this, [this] { bnBackClick(); });
-    connect(bnNext, &QPushButton::clicked, this, [this] { bnNextClick(); });
-    connect(bnFinish, &QPushButton::clicked, this, [this] { bnFinishClick(); });
-    connect(bnCancel, &QPushButton::clicked, this, [this] { bnCancelClick(); });
+    connect(bnBack, &QPushButton::clicked, this, Guarded([this] { bnBackClick(); }));
+    connect(bnNext, &QPushButton::clicked, this, Guarded([this] { bnNextClick(); }));
+    connect(bnFinish, &QPushButton::clicked, this, Guarded([this] { bnFinishClick(); }));
+    connect(bnCancel, &QPushButton::clicked, this, Guarded([this] { bnCancelClick(); }));
 
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);

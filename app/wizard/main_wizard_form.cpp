@@ -3,6 +3,7 @@
 #include "app/pathlabel/kav_tool_button.h"
 #include "app/startup/product.h"
 #include "app/statistics/analytics_client.h"
+#include "app/widgets/guarded_handler.h"
 #include "app/widgets/translation.h"
 #include "app/wizard/interface_language.h"
 #include "foundation/process/process_helpers.h"
@@ -204,7 +205,7 @@ TVoCustomWizardForm::TVoCustomWizardForm(TProjectData& data, IHelpModule& help, 
         FAboutButton->setMenu(pmAbout);
     }
     // The language items are rebuilt by every switch.
-    connect(pmAbout, &QMenu::aboutToShow, this, [this] { fillLanguagesMenu(); });
+    connect(pmAbout, &QMenu::aboutToShow, this, Guarded([this] { fillLanguagesMenu(); }));
     const QString videoPage = FLinks.VideoGuidesPage(ProductId());
     FVideoButton = makeToolButton(x, QStringLiteral("Video guides"), QStringLiteral("video"),
                                   [videoPage] { foundation::OpenURL(videoPage); });
@@ -227,7 +228,7 @@ TVoCustomWizardForm::TVoCustomWizardForm(TProjectData& data, IHelpModule& help, 
     if (QMenu* helpMenu = FHelp.HelpMenu()) {
         pnToolbar->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(pnToolbar, &QWidget::customContextMenuRequested, this,
-                [this, helpMenu](const QPoint& at) { helpMenu->popup(pnToolbar->mapToGlobal(at)); });
+                Guarded([this, helpMenu](const QPoint& at) { helpMenu->popup(pnToolbar->mapToGlobal(at)); }));
         for (QAction* item : helpMenu->actions())
             if (!item->shortcut().isEmpty())
                 addAction(item);
@@ -329,7 +330,7 @@ void TVoCustomWizardForm::LanguageChanged(foundation::IMessageBusEx* sender, con
     // waits until the run has returned.
     if (auto* process = qobject_cast<TCommonWizardProcessFrame*>(CurrentFrame()); process && process->Busy()) {
         connect(process, &TCommonWizardProcessFrame::processFinished, this,
-                [this, sender, subject, data] { LanguageChanged(sender, subject, data); },
+                Guarded([this, sender, subject, data] { LanguageChanged(sender, subject, data); }),
                 Qt::SingleShotConnection);
         return;
     }

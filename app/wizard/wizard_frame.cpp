@@ -1,10 +1,11 @@
 #include "app/wizard/wizard_frame.h"
 
 #include "app/dialogs/message_dialog.h"
+#include "app/widgets/guarded_handler.h"
 #include "app/widgets/translation.h"
-#include "foundation/xml/xml_ini_store.h"
 #include "app/wizard/control_binding.h"
 #include "app/wizard/custom_wizard.h"
+#include "foundation/xml/xml_ini_store.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -72,7 +73,7 @@ TCommonWizardFrame::TCommonWizardFrame(QWidget* parent) : QFrame(parent)
     miVideo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     miVideo->setAutoRaise(true);
     miVideo->hide();
-    connect(miVideo, &QToolButton::clicked, this, [this] { miVideoClick(); });
+    connect(miVideo, &QToolButton::clicked, this, Guarded([this] { miVideoClick(); }));
 
     auto* headerLayout = new QHBoxLayout(Panel1);
     headerLayout->setContentsMargins(68, 4, 8, 4);

@@ -1,5 +1,6 @@
 #include "app/wizard/pages/cmd_frame.h"
 
+#include "app/widgets/guarded_handler.h"
 #include "app/widgets/translation.h"
 #include "app/wizard/custom_wizard.h"
 #include "foundation/files/path_text.h"
@@ -73,8 +74,8 @@ TWizardCmdFrame::TWizardCmdFrame(QWidget* parent) : TTarvelCommonWizardFrame(par
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(m_cmd, 1);
     layout->addLayout(buttons);
-    connect(m_copy, &QPushButton::clicked, this, [this] { bnCopyClick(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { bnSaveClick(); });
+    connect(m_copy, &QPushButton::clicked, this, Guarded([this] { bnCopyClick(); }));
+    connect(m_save, &QPushButton::clicked, this, Guarded([this] { bnSaveClick(); }));
 }
 
 void TWizardCmdFrame::Load()

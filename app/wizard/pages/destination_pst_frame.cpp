@@ -1,6 +1,7 @@
 #include "app/wizard/pages/destination_pst_frame.h"
 
 #include "app/dialogs/message_dialog.h"
+#include "app/widgets/guarded_handler.h"
 #include "app/widgets/translation.h"
 #include "engine/writer/empty_pst.h"
 #include "foundation/files/path_text.h"
@@ -68,13 +69,13 @@ TTarvelDestinationWizardFrame::TTarvelDestinationWizardFrame(QWidget* parent) : 
     layout->addLayout(row);
     layout->addWidget(m_error);
     layout->addStretch(1);
-    connect(m_dest->edit(), &QLineEdit::textChanged, this, [this] { edDestChange(); });
-    connect(m_dest->browseButton(), &QToolButton::clicked, this, [this] {
+    connect(m_dest->edit(), &QLineEdit::textChanged, this, Guarded([this] { edDestChange(); }));
+    connect(m_dest->browseButton(), &QToolButton::clicked, this, Guarded([this] {
         const QString name = pickName();
         if (!name.isEmpty())
             m_dest->edit()->setText(name);
-    });
-    connect(m_new, &QPushButton::clicked, this, [this] { btnNewClick(); });
+    }));
+    connect(m_new, &QPushButton::clicked, this, Guarded([this] { btnNewClick(); }));
 }
 
 void TTarvelDestinationWizardFrame::Load()

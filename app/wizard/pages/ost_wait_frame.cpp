@@ -1,5 +1,6 @@
 #include "app/wizard/pages/ost_wait_frame.h"
 
+#include "app/widgets/guarded_handler.h"
 #include "app/widgets/translation.h"
 #include "foundation/format/value_format.h"
 
@@ -41,7 +42,7 @@ TxInfiniteProgress::TxInfiniteProgress(QWidget* parent) : QWidget(parent)
     FColors = {QColor(0xC0, 0xC0, 0xC0), QColor(0xC0, 0xC0, 0xC0), QColor(0, 0, 0xFF)};
     for (Segment& s : FSegments)
         s.color = FColors[0];
-    connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
+    connect(&FTimer, &QTimer::timeout, this, Guarded([this] { Tick(); }));
     SetInterval(64);
 }
 
@@ -145,7 +146,7 @@ TOSTWaitFrame::TOSTWaitFrame(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_memory);
     layout->addWidget(m_elapsed);
     m_timer.setInterval(450);
-    connect(&m_timer, &QTimer::timeout, this, [this] { tmrElapsedTimer(); });
+    connect(&m_timer, &QTimer::timeout, this, Guarded([this] { tmrElapsedTimer(); }));
     m_timer.start();
     tmrElapsedTimer();
 }

@@ -1,5 +1,6 @@
 #include "app/wizard/pages/source_folders_frame.h"
 
+#include "app/widgets/guarded_handler.h"
 #include "app/widgets/translation.h"
 #include "app/wizard/custom_wizard.h"
 #include "engine/options/folder_path.h"
@@ -67,8 +68,8 @@ void TTarvelSourceFoldersWizardFrame::OpenOST()
     pnView->layout()->addWidget(FWaitFrame);
     engine::TTarvelProperties& options = Properties();
     // The open delivers through these signals; the page never waits in a loop.
-    m_loaded = connect(&options, &engine::TTarvelProperties::OSTLoaded, this, [this] { BuildTree(); });
-    m_aborted = connect(&options, &engine::TTarvelProperties::OSTLoadAborted, this, [this] { BuildTree(); });
+    m_loaded = connect(&options, &engine::TTarvelProperties::OSTLoaded, this, Guarded([this] { BuildTree(); }));
+    m_aborted = connect(&options, &engine::TTarvelProperties::OSTLoadAborted, this, Guarded([this] { BuildTree(); }));
     options.LoadOST();
     if (options.IsOSTLoaded())
         BuildTree();

@@ -1,5 +1,6 @@
 #include "app/wizard/pages/source_ost_frame.h"
 
+#include "app/widgets/guarded_handler.h"
 #include "app/widgets/translation.h"
 
 #include <QFileInfo>
@@ -19,8 +20,8 @@ TTarvelSourceWizardFrame::TTarvelSourceWizardFrame(QWidget* parent) : TTarvelCom
     layout->addWidget(lblSource);
     layout->addWidget(m_source);
     layout->addStretch(1);
-    connect(m_source->edit(), &QLineEdit::textChanged, this, [this] { edSourceChange(); });
-    connect(m_source->browseButton(), &QToolButton::clicked, this, [this] { browse(); });
+    connect(m_source->edit(), &QLineEdit::textChanged, this, Guarded([this] { edSourceChange(); }));
+    connect(m_source->browseButton(), &QToolButton::clicked, this, Guarded([this] { browse(); }));
 }
 
 void TTarvelSourceWizardFrame::Load()
