@@ -6,16 +6,10 @@
 // damaged.
 
 #include "engine/converter/ost_adapters.h"
-#include "engine/ost/mail_item.h"
-#include "engine/ost/pst_file.h"
-#include "engine/ost/pst_folder.h"
-#include "engine/ost/tests/folder_lookup.h"
+#include "engine/ost/tests/written_store.h"
 #include "engine/writer/pst_import.h"
 #include "engine/writer/tests/pst_readback.h"
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/messaging/store.h"
-#include "platform/pst/ndb/encoding.h"
-#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +18,6 @@ namespace fs = std::filesystem;
 using pst::ltp::PropertyValue;
 
 namespace {
-
-std::string encoded(const std::vector<std::byte>& plain)
-{
-    std::vector<std::byte> bytes = plain;
-    pst::ndb::encodeData(pst::ndb::CryptMethod::Permute, 0, bytes);
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 std::vector<std::byte> utf16Bytes(const std::u16string& text)
 {
@@ -46,14 +33,14 @@ std::vector<std::byte> utf16Bytes(const std::u16string& text)
 // that block holds): libpff then cannot read any property of its node.
 void breakHeapHolding(std::string& file, const std::u16string& marker)
 {
-    const std::size_t at = file.find(encoded(utf16Bytes(marker)));
+    const std::size_t at = file.find(ost_test::storedBytes(utf16Bytes(marker)));
     ASSERT_NE(at, std::string::npos) << "the marker is not in the store";
     // A heap starts its block (64-byte aligned) with its index offset, then
     // the signatures 0xEC and 0xBC (a property context).
-    const std::string signature = encoded({std::byte{0xEC}, std::byte{0xBC}});
+    const std::string signature = ost_test::storedBytes({std::byte{0xEC}, std::byte{0xBC}});
     for (std::size_t block = at / 64 * 64;; block -= 64) {
         if (file.compare(block + 2, 2, signature) == 0) {
-            file.replace(block + 2, 2, encoded({std::byte{0}, std::byte{0}}));
+            file.replace(block + 2, 2, ost_test::storedBytes({std::byte{0}, std::byte{0}}));
             return;
         }
         ASSERT_GT(block, 0u) << "no heap holds the marker";
@@ -73,27 +60,14 @@ const Attachment kAttachments[] = {
 
 fs::path writeStore(const fs::path& dir)
 {
-    const fs::path file = dir / "pairing.pst";
-    {
-        auto store = pst::messaging::Store::create(file, u"pairing");
-        const auto inbox = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
-        pst::messaging::MessageDraft mail;
-        mail.properties.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
-        mail.properties.set(mapi::PidTagSubject, PropertyValue::string(u"three attachments"));
-        for (const Attachment& a : kAttachments) {
-            pst::messaging::AttachmentDraft draft;
-            draft.properties.set(mapi::PidTagAttachLongFilename, PropertyValue::string(a.name));
-            draft.properties.set(mapi::PidTagAttachContentLocation, PropertyValue::string(a.location));
-            draft.properties.set(mapi::PidTagAttachDataBinary, PropertyValue::binary(utf16Bytes(a.name)));
-            mail.attachments.push_back(std::move(draft));
-        }
-        store->addMessage(inbox, mail);
-        store->commit();
+    pst::messaging::MessageDraft mail = ost_test::mailDraft(u"three attachments");
+    for (const Attachment& a : kAttachments) {
+        pst::messaging::AttachmentDraft draft = ost_test::attachmentDraft(a.name, utf16Bytes(a.name));
+        draft.properties.set(mapi::PidTagAttachContentLocation, PropertyValue::string(a.location));
+        mail.attachments.push_back(std::move(draft));
     }
-    std::string bytes = testing_support::readFileBytes(file);
-    breakHeapHolding(bytes, kAttachments[1].location);
-    testing_support::writeFileBytes(file, bytes);
-    return file;
+    return ost_test::writeOneMailStore(dir / "pairing.pst", mail,
+                                       [](std::string& bytes) { breakHeapHolding(bytes, kAttachments[1].location); });
 }
 
 }  // namespace
@@ -107,11 +81,7 @@ TEST(AttachmentPairing, AnUnreadableAttachmentIsLeftOutAndTheOthersKeepTheirOwnP
     QStringList warnings;
     {
         engine::TPSTFile store(QString::fromStdString(source.string()));
-        ASSERT_NE(store.Root(), nullptr);
-        engine::TPSTFolder* inbox = store.Root() ? ost_test::subFolderNamed(*store.Root(), QStringLiteral("Inbox")) : nullptr;
-        ASSERT_NE(inbox, nullptr);
-        ASSERT_EQ(inbox->ItemCount(), 1);
-        auto* mail = dynamic_cast<engine::TPSTMailItem*>(inbox->GetItem(0));
+        engine::TPSTMailItem* mail = ost_test::onlyInboxMail(store);
         ASSERT_NE(mail, nullptr);
 
         engine::TMailParts parts = engine::BuildMailParts(*mail);

@@ -5,15 +5,9 @@
 // block of a mail's body and one of an attachment zeroed.
 
 #include "engine/converter/ost_adapters.h"
-#include "engine/ost/mail_item.h"
-#include "engine/ost/pst_file.h"
-#include "engine/ost/pst_folder.h"
-#include "engine/ost/tests/folder_lookup.h"
+#include "engine/ost/tests/written_store.h"
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/messaging/store.h"
-#include "platform/pst/ndb/encoding.h"
 #include "platform/pst/ndb/node_content.h"
-#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +20,11 @@ namespace {
 using pst::ndb::kMaxBlockData;
 constexpr std::size_t kTrailerBytes = 16;
 
-// Zeroes the block that starts with the value's first bytes (permute-encoded),
-// its trailer too: libpff then cannot read it (flipped bytes alone it reads
-// as they are).
+// Zeroes the block that starts with the value's first bytes, its trailer
+// too: libpff then cannot read it (flipped bytes alone it reads as they are).
 void zeroFirstBlock(std::string& file, const std::vector<std::byte>& value)
 {
-    std::vector<std::byte> head(value.begin(), value.begin() + 64);
-    pst::ndb::encodeData(pst::ndb::CryptMethod::Permute, 0, head);
-    const std::size_t at = file.find(std::string(reinterpret_cast<const char*>(head.data()), head.size()));
+    const std::size_t at = file.find(ost_test::storedBytes({value.begin(), value.begin() + 64}));
     ASSERT_NE(at, std::string::npos) << "the value's first block is not in the store";
     std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), kMaxBlockData + kTrailerBytes, '\0');
 }
@@ -46,28 +37,14 @@ fs::path writeDamagedStore(const fs::path& dir)
     for (std::size_t i = 1; i < body.size(); i += 2)
         body[i] = std::byte{0x4E};  // no UTF-16 zero, which would end the string
     const std::vector<std::byte> lost = testing_support::patternBytes(77777, 3 * kMaxBlockData + 10);
-    const fs::path file = dir / "values_lost.pst";
-    {
-        auto store = pst::messaging::Store::create(file, u"values lost");
-        const auto inbox = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
-        pst::messaging::MessageDraft mail;
-        mail.properties.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
-        mail.properties.set(mapi::PidTagSubject, PropertyValue::string(u"values lost"));
-        mail.properties.set(mapi::PidTagBody, PropertyValue(mapi::PidTagBody.type, body));
-        for (const auto& [name, data] : {std::pair{u"lost.bin", lost}, std::pair{u"kept.bin", testing_support::patternBytes(5, 300)}}) {
-            pst::messaging::AttachmentDraft a;
-            a.properties.set(mapi::PidTagAttachLongFilename, PropertyValue::string(name));
-            a.properties.set(mapi::PidTagAttachDataBinary, PropertyValue::binary(data));
-            mail.attachments.push_back(std::move(a));
-        }
-        store->addMessage(inbox, mail);
-        store->commit();
-    }
-    std::string bytes = testing_support::readFileBytes(file);
-    zeroFirstBlock(bytes, body);
-    zeroFirstBlock(bytes, lost);
-    testing_support::writeFileBytes(file, bytes);
-    return file;
+    pst::messaging::MessageDraft mail = ost_test::mailDraft(u"values lost");
+    mail.properties.set(mapi::PidTagBody, PropertyValue(mapi::PidTagBody.type, body));
+    mail.attachments.push_back(ost_test::attachmentDraft(u"lost.bin", lost));
+    mail.attachments.push_back(ost_test::attachmentDraft(u"kept.bin", testing_support::patternBytes(5, 300)));
+    return ost_test::writeOneMailStore(dir / "values_lost.pst", mail, [&](std::string& bytes) {
+        zeroFirstBlock(bytes, body);
+        zeroFirstBlock(bytes, lost);
+    });
 }
 
 }  // namespace
@@ -78,10 +55,7 @@ TEST(UnreadableValues, EachIsAWarningAndNoneIsWrittenEmpty)
     const fs::path file = writeDamagedStore(tmp.path());
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     engine::TPSTFile store(QString::fromStdString(file.string()));
-    engine::TPSTFolder* inbox = store.Root() ? ost_test::subFolderNamed(*store.Root(), QStringLiteral("Inbox")) : nullptr;
-    ASSERT_NE(inbox, nullptr);
-    ASSERT_EQ(inbox->ItemCount(), 1);
-    auto* mail = dynamic_cast<engine::TPSTMailItem*>(inbox->GetItem(0));
+    engine::TPSTMailItem* mail = ost_test::onlyInboxMail(store);
     ASSERT_NE(mail, nullptr);
 
     engine::TMailParts parts = engine::BuildMailParts(*mail);

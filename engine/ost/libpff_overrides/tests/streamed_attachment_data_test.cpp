@@ -1,5 +1,5 @@
 // An attachment above the streaming threshold is read from the store block by
-// block (engine/ost/streamed_value_data.cpp) and gives the bytes libpff's own
+// block (engine/ost/libpff_overrides/streamed_value_data.cpp) and gives the bytes libpff's own
 // whole read gives: a store the project's writer makes, with one attachment
 // above the threshold and one below, read back through the model in pieces
 // and with seeks, and compared with the pattern written and with pffexport's
@@ -13,9 +13,7 @@
 #include "engine/ost/pst_error.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
-#include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/messaging/store.h"
-#include "platform/pst/ndb/encoding.h"
+#include "engine/ost/tests/written_store.h"
 #include "platform/pst/ndb/node_content.h"
 #include "testing/file_helpers.h"
 #include "testing/test_data.h"
@@ -27,7 +25,6 @@
 #include <map>
 
 namespace fs = std::filesystem;
-using pst::ltp::PropertyValue;
 
 namespace {
 
@@ -36,28 +33,12 @@ constexpr std::size_t kLargeBytes = engine::kStreamedValueThreshold + 40 * kMaxB
 constexpr std::size_t kSmallBytes = 5 * kMaxBlockData + 99;
 constexpr std::size_t kDamagedBlock = 60;  // of the large attachment
 
-pst::messaging::AttachmentDraft attachment(const std::u16string& name, std::size_t size)
-{
-    pst::messaging::AttachmentDraft a;
-    a.properties.set(mapi::PidTagAttachFilename, PropertyValue::string(name));
-    a.properties.set(mapi::PidTagAttachLongFilename, PropertyValue::string(name));
-    a.properties.set(mapi::PidTagAttachDataBinary, PropertyValue::binary(testing_support::patternBytes(0, size)));
-    return a;
-}
-
 fs::path writeStore(const fs::path& dir)
 {
-    const fs::path file = dir / "streamed.pst";
-    auto store = pst::messaging::Store::create(file, u"streamed");
-    const auto folder = store->addFolder(store->ipmSubtree(), u"Folder 1", u"IPF.Note");
-    pst::messaging::MessageDraft mail;
-    mail.properties.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
-    mail.properties.set(mapi::PidTagSubject, PropertyValue::string(u"two attachments"));
-    mail.attachments.push_back(attachment(u"large.bin", kLargeBytes));
-    mail.attachments.push_back(attachment(u"small.bin", kSmallBytes));
-    store->addMessage(folder, mail);
-    store->commit();
-    return file;
+    pst::messaging::MessageDraft mail = ost_test::mailDraft(u"two attachments");
+    mail.attachments.push_back(ost_test::attachmentDraft(u"large.bin", testing_support::patternBytes(0, kLargeBytes)));
+    mail.attachments.push_back(ost_test::attachmentDraft(u"small.bin", testing_support::patternBytes(0, kSmallBytes)));
+    return ost_test::writeOneMailStore(dir / "streamed.pst", mail);
 }
 
 QByteArray asBytes(const std::vector<std::byte>& bytes)
@@ -69,9 +50,7 @@ QByteArray asBytes(const std::vector<std::byte>& bytes)
 // is permute-encoded); npos when it is not found once.
 std::size_t blockOffset(const std::string& file, std::size_t block)
 {
-    std::vector<std::byte> head = testing_support::patternBytes(block * kMaxBlockData, 64);
-    pst::ndb::encodeData(pst::ndb::CryptMethod::Permute, 0, head);
-    const std::string needle(reinterpret_cast<const char*>(head.data()), head.size());
+    const std::string needle = ost_test::storedBytes(testing_support::patternBytes(block * kMaxBlockData, 64));
     const std::size_t at = file.find(needle);
     return at != std::string::npos && file.find(needle, at + 1) == std::string::npos ? at : std::string::npos;
 }
