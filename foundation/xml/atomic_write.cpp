@@ -2,6 +2,7 @@
 
 #include "foundation/core/error.h"
 #include "foundation/files/file_system.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -14,7 +15,7 @@ namespace foundation {
 static void syncFolder(const QString& folder)
 {
     // The rename is only durable once the folder's entry is on disk.
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(sys::EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
