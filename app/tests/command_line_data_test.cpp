@@ -92,6 +92,7 @@ TEST(TarvelCommandLineData, ANameThatIsNotUTF8NamesItsOwnFile)
         {"source", {"D/in\xfe.pst", "D/fine.pst"}, "fine.pst"},
         {"folder source and what it finds", {"D/in\xfe", "D/outdir"}, "outdir/mail\xfe.pst"},
         {"archive source", {"D/in\xfe.zip", "D/fine.pst"}, "fine.pst"},
+        {"archive entry", {"D/in.tar", "D/fine.pst"}, "fine.pst"},
         {"log", {"PST", "D/fine.pst", "log", "D/logs/run\xfe.txt", "verbosity", "detail"}, "logs/run\xfe.txt"},
         {"option file and the log it names", {"PST", "D/fine.pst", "optionfile", "D/opt\xfe.txt"}, "logs/opt\xfe.txt"},
     };
@@ -108,7 +109,11 @@ TEST(TarvelCommandLineData, ANameThatIsNotUTF8NamesItsOwnFile)
                 socketFolder.emplace("XDG_RUNTIME_DIR", runtime.path().c_str());
                 bits.emplace("TARVEL_MAPI_BITS", "32");
             }
+            // The program's own temporary files, unpacked archives among
+            // them, go here and must all be gone after the run.
+            testing_support::TempDir temp;
             testing_support::TempDir dir;
+            const testing_support::ScopedEnv tempFolder("TMPDIR", temp.path().c_str());
             const std::string d = dir.path().string() + "/";
             const fs::path twin = dir / ("out" + replacement + ".pst");
             fs::copy_file(outlook, twin);
@@ -124,6 +129,9 @@ TEST(TarvelCommandLineData, ANameThatIsNotUTF8NamesItsOwnFile)
                 sys::writeZip(QString::fromStdString(plain.string()),
                               {sys::ZipItem{QString::fromStdString(pst.string()), QStringLiteral("mail.ost")}});
                 fs::rename(plain, dir / "in\xfe.zip");
+                fs::copy_file(pst, dir / "mail\xfe.ost");
+                ASSERT_EQ(testing_support::runProgram({"tar", "-C", d, "-cf", d + "in.tar", "mail\xfe.ost"}), 0);
+                fs::remove(dir / "mail\xfe.ost");
             }
             {
                 std::FILE* options = std::fopen((d + "opt\xfe.txt").c_str(), "wb");
@@ -154,6 +162,11 @@ TEST(TarvelCommandLineData, ANameThatIsNotUTF8NamesItsOwnFile)
                 }
             }
             EXPECT_EQ(output.find(replacement), std::string::npos) << output;
+            for (const auto& entry : fs::recursive_directory_iterator(temp.path())) {
+                if (!entry.is_directory()) {
+                    ADD_FAILURE() << "left behind: " << entry.path();
+                }
+            }
         }
     }
 }
