@@ -145,7 +145,10 @@ TEST(TarvelCommandLineData, ANameThatIsNotUTF8NamesItsOwnFile)
             std::string output;
             EXPECT_EQ(testing_support::runProgram(argv, &output), 0) << output;
             const fs::path made = dir / c.made;
-            ASSERT_TRUE(fs::is_regular_file(made)) << output;
+            if (!fs::is_regular_file(made)) {
+                ADD_FAILURE() << "not written: " << made << "\n" << output;
+                continue;
+            }
             EXPECT_GT(fs::file_size(made), 0u);
             if (made.extension() == ".pst") {
                 // The readers are handed a plain name.
