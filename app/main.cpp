@@ -19,6 +19,7 @@
 #include "app/startup/web_links.h"
 #include "app/wizard/main_wizard_form.h"
 #include "foundation/process/process_helpers.h"
+#include "platform/system/local_time_zone.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,6 +34,9 @@ using options::TConverterCommandKeys;
 
 int main(int argc, char* argv[])
 {
+    // 0. The local time zone is read once: every mail converts times to it.
+    sys::keepLocalTimeZoneForTheRun();
+
     // 1. The units register their classes, dialogs and the scheme check. A
     //    failed wizard check is shown and keeps the main window from opening.
     bool wizardCheckFailed = false;
