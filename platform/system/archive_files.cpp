@@ -1,4 +1,6 @@
 #include "platform/system/archive_files.h"
+#include "platform/system/file_calls.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +73,7 @@ QString entryName(archive_entry* entry)
     if (const char* utf8 = archive_entry_pathname_utf8(entry))
         return QString::fromUtf8(utf8);
     const char* raw = archive_entry_pathname(entry);
-    return raw ? QFile::decodeName(raw) : QString();
+    return raw ? sys::DecodeFileName(raw) : QString();
 }
 
 // Whether a relative name stays below its folder: no leading "/" and no ".."
@@ -107,7 +109,7 @@ int openArchive(ReadArchive& a, const QString& archiveName, bool raw, archive_en
         archive_read_support_format_raw(a.get());
     else
         archive_read_support_format_all(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(archiveName).constData(), kBlockSize) != ARCHIVE_OK)
+    if (archive_read_open_filename(a.get(), sys::EncodeFileName(archiveName).constData(), kBlockSize) != ARCHIVE_OK)
         return ARCHIVE_FATAL;
     const int status = archive_read_next_header(a.get(), first);
     if (status == ARCHIVE_EOF && archive_format(a.get()) == ARCHIVE_FORMAT_EMPTY)
@@ -137,7 +139,7 @@ void walkArchive(const QString& archiveName, Visit visit)
         QString name = entryName(entry);
         if (raw) {
             name = QFileInfo(archiveName).completeBaseName();
-            archive_entry_set_pathname_utf8(entry, name.toUtf8().constData());
+            archive_entry_copy_pathname(entry, sys::EncodeFileName(name).constData());
         }
         visit(a.get(), entry, name);
     }
@@ -161,14 +163,14 @@ void checkEntry(const QString& archiveName, archive_entry* entry, const QString&
         failEntry(archiveName, name, QStringLiteral("leaves the extraction folder"));
     const mode_t type = archive_entry_filetype(entry);
     if (const char* link = archive_entry_hardlink(entry)) {
-        const QString target = QFile::decodeName(link);
+        const QString target = sys::DecodeFileName(link);
         if (target.startsWith(u'/') || hasDotDot(target))
             failEntry(archiveName, name, QStringLiteral("is a link that leaves the extraction folder"));
         return;
     }
     if (type == AE_IFLNK) {
         const char* link = archive_entry_symlink(entry);
-        const QString target = link ? QFile::decodeName(link) : QString();
+        const QString target = link ? sys::DecodeFileName(link) : QString();
         const qsizetype slash = name.lastIndexOf(u'/');
         const QString fromFolder = slash < 0 ? QString() : name.left(slash + 1);
         if (target.isEmpty() || !staysInside(fromFolder + target))
@@ -185,10 +187,10 @@ QStringList extractArchive(const QString& archiveName, const QString& folder)
 {
     // The folder's real path, so that the link checks of the writer see no
     // link in the part of the path that is ours.
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty() || !QFileInfo(root).isDir())
+    const QString root = canonicalName(folder);
+    if (root.isEmpty() || !isFolderName(root))
         fail(archiveName, QStringLiteral("extraction folder ") + folder + QStringLiteral(" does not exist"));
-    const QByteArray prefix = QFile::encodeName(root) + '/';
+    const QByteArray prefix = sys::EncodeFileName(root) + '/';
 
     WriteArchive disk(archive_write_disk_new());
     archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
@@ -196,7 +198,7 @@ QStringList extractArchive(const QString& archiveName, const QString& folder)
     QStringList written;
     walkArchive(archiveName, [&](archive* a, archive_entry* entry, const QString& name) {
         checkEntry(archiveName, entry, name);
-        const QByteArray local = QFile::encodeName(name);
+        const QByteArray local = sys::EncodeFileName(name);
         archive_entry_copy_pathname(entry, (prefix + local).constData());
         if (const char* link = archive_entry_hardlink(entry))
             archive_entry_copy_hardlink(entry, (prefix + QByteArray(link)).constData());
@@ -239,16 +241,16 @@ la_ssize_t writeToSaveFile(archive*, void* data, const void* buffer, size_t leng
 
 void addFile(archive* a, const QString& zipName, const QString& path, const QString& name)
 {
-    QFile in(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || !in.open(QIODevice::ReadOnly))
+    QFile in;
+    struct stat info {};
+    if (!statName(path, info) || !S_ISREG(info.st_mode) || !openFile(in, path, QIODevice::ReadOnly))
         fail(zipName, QStringLiteral("can not read ") + path);
     std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
     archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
     archive_entry_set_filetype(entry.get(), AE_IFREG);
     archive_entry_set_perm(entry.get(), 0644);
-    archive_entry_set_size(entry.get(), info.size());
-    archive_entry_set_mtime(entry.get(), info.lastModified().toSecsSinceEpoch(), 0);
+    archive_entry_set_size(entry.get(), info.st_size);
+    archive_entry_set_mtime(entry.get(), info.st_mtim.tv_sec, 0);
     if (archive_write_header(a, entry.get()) < ARCHIVE_WARN)
         fail(zipName, libraryText(a));
     QByteArray block(kBlockSize, Qt::Uninitialized);
