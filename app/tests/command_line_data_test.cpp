@@ -42,12 +42,15 @@ TEST(TarvelCommandLineData, ConvertsRealStoresIntoPstsOthersAccept)
 }
 
 // Without a display the program loads no widget or graphics library: they
-// come with its windows module, which only a display loads. What the dynamic
-// linker opened is read from its own record of each run.
-TEST(TarvelCommandLineData, WithoutADisplayNoWidgetLibraryIsLoaded)
+// come with its windows module, which only a display loads; nor libarchive,
+// opened only for an archive. What the dynamic linker opened is read from
+// its own record of each run.
+TEST(TarvelCommandLineData, WithoutADisplayNoWidgetNorArchiveLibraryIsLoaded)
 {
     namespace fs = std::filesystem;
     const fs::path empty = testing_support::requireSharedFile("outlookpstrs_empty.pst");
+    const std::vector<fs::path> osts = testing_support::realOstFiles();
+    ASSERT_FALSE(osts.empty());
     const std::string tarvel = testing_support::builtProgram("tarvel").string();
     testing_support::TempDir dir;
     struct Case {
@@ -55,9 +58,10 @@ TEST(TarvelCommandLineData, WithoutADisplayNoWidgetLibraryIsLoaded)
         int status;
     };
     const Case cases[] = {
-        {{}, 1},                                               // the usage
-        {{empty.string(), (dir / "empty.pst").string()}, 0},  // an empty store converted
-        {{"-about"}, 3},                                       // the about text, then no source
+        {{}, 1},                                                   // the usage
+        {{empty.string(), (dir / "empty.pst").string()}, 0},       // an empty store converted
+        {{osts.front().string(), (dir / "ost.pst").string()}, 0},  // a real OST's mails too
+        {{"-about"}, 3},                                           // the about text, then no source
     };
     int run = 0;
     for (const Case& c : cases) {
@@ -72,7 +76,8 @@ TEST(TarvelCommandLineData, WithoutADisplayNoWidgetLibraryIsLoaded)
             if (entry.path().filename().string().starts_with(record.filename().string() + "."))
                 loaded += testing_support::readFileBytes(entry.path());
         ASSERT_NE(loaded.find("libQt6Core.so"), std::string::npos) << "no record of the libraries loaded";
-        for (const char* library : {"libQt6Widgets", "libQt6Gui", "libQt6Svg", "libxcb", "tarvel_windows"})
+        for (const char* library :
+             {"libQt6Widgets", "libQt6Gui", "libQt6Svg", "libxcb", "tarvel_windows", "libarchive"})
             EXPECT_EQ(loaded.find(library), std::string::npos) << library << " loaded";
     }
 }
