@@ -15,6 +15,7 @@
 #include "app/startup/program_windows.h"
 #include "app/startup/web_links.h"
 #include "foundation/process/process_helpers.h"
+#include "platform/system/local_time_zone.h"
 #include "platform/system/special_folders.h"
 
 #include <QCoreApplication>
@@ -29,8 +30,11 @@ using options::TConverterCommandKeys;
 
 int main(int argc, char* argv[])
 {
-    // 0. The windows live in a module of their own, loaded only with a
-    //    window system: without one the program loads no widget library.
+    // 0. The local time zone is read once: every mail converts times to it.
+    sys::keepLocalTimeZoneForTheRun();
+
+    // The windows live in a module of their own, loaded only with a window
+    // system: without one the program loads no widget library.
     const bool display = app::DisplayAvailable();
     app::IProgramWindows* windows = nullptr;
     if (display) {

@@ -37,7 +37,8 @@
 //       libpff_offsets_index_free
 //       libpff_offsets_index_get_index_value_by_identifier
 //   block_checksum.cpp     libpff computes the block CRC a byte at a time, a
-//                          sixth of a conversion; zlib's gives the same values:
+//                          sixth of a conversion; the PST writer's
+//                          (platform/checksum) gives the same values:
 //       libfmapi_checksum_calculate_weak_crc32
 //   streamed_value_data.cpp binary values above kStreamedValueThreshold are
 //                          read block by block as they are asked for, not whole

@@ -118,31 +118,44 @@ ssize_t WindowedFile::preadFull(std::uint8_t* buffer, std::size_t size, off64_t 
 const WindowedFile::Window* WindowedFile::windowAt(off64_t offset)
 {
     const off64_t start = offset - offset % off64_t(kWindowBytes);
-    Window* oldest = &m_windows[0];
-    for (Window& window : m_windows) {
-        if (window.start == start) {
-            window.used = ++m_clock;
-            return &window;
-        }
-        if (window.used < oldest->used)
-            oldest = &window;
+    if (m_last && m_last->start == start)
+        return m_last;
+    if (const auto found = m_byStart.find(start); found != m_byStart.end()) {
+        Window& window = m_windows[found->second];
+        window.used = ++m_clock;
+        m_last = &window;
+        return &window;
     }
+    m_last = nullptr;
     // No window reaches past the file's end, so none needs more than the
     // file's size.
     const std::size_t capacity = std::size_t(std::min<off64_t>(off64_t(kWindowBytes), m_size));
-    if (!oldest->bytes)
-        oldest->bytes.reset(new std::uint8_t[capacity]);
-    oldest->start = -1;
+    Window* taken = nullptr;
+    if (m_windows.size() < kWindows) {
+        if (m_windows.empty())
+            m_windows.reserve(std::min<std::size_t>(kWindows, std::size_t(m_size / off64_t(kWindowBytes)) + 1));
+        taken = &m_windows.emplace_back();
+        taken->bytes.reset(new std::uint8_t[capacity]);
+    } else {
+        // Misses are rare beside hits: a walk for the least recently used
+        // costs less than keeping the windows in order on every hit.
+        taken = &*std::min_element(m_windows.begin(), m_windows.end(),
+                                   [](const Window& a, const Window& b) { return a.used < b.used; });
+        m_byStart.erase(taken->start);
+        taken->start = -1;
+    }
     // Read no further than the end the file had when it was opened: finding
     // the end costs no read of its own.
     const std::size_t length = std::size_t(std::min<off64_t>(off64_t(capacity), m_size - start));
-    const ssize_t got = preadFull(oldest->bytes.get(), length, start);
+    const ssize_t got = preadFull(taken->bytes.get(), length, start);
     if (got < 0)
         return nullptr;
-    oldest->start = start;
-    oldest->length = std::size_t(got);
-    oldest->used = ++m_clock;
-    return oldest;
+    taken->start = start;
+    taken->length = std::size_t(got);
+    taken->used = ++m_clock;
+    m_byStart.emplace(start, std::size_t(taken - m_windows.data()));
+    m_last = taken;
+    return taken;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The store file handed to libpff through a libbfio handle of the engine's
-// own, which reads the file in large aligned windows and keeps the last few.
+// own, which reads the file in aligned windows and keeps the last few hundred.
 //
 // libpff's own file handle costs each block it reads a seek and a read of its
 // own, some 8 KiB at a time; most of a store's blocks lie near the ones read
@@ -13,25 +13,32 @@
 
 #include <sys/types.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace engine {
 
-// An open file read in 256 KiB windows aligned to their size, the last eight
-// kept: a store's blocks mostly lie near the ones read before them, and a
-// read this large costs the kernel little more than one of a block. Reads at
-// least a window long go to the file directly. What read() gives is what a
-// read of the file at the position gives: short only at the end of the file,
-// -1 when the file cannot be read and nothing was. A window's buffer is only
-// as large as the file needs and is not cleared first: a small store costs
-// neither 2 MiB of buffers nor the page faults of filling them with zeros.
+// An open file read in 64 KiB windows aligned to their size, the last 256
+// used kept (16 MiB at most). libpff reads a message's index pages, heap and
+// data blocks a few hundred bytes to 8 KiB at a time, and comes back to the
+// same pages for each of the message's attachments and sub nodes; the blocks
+// of one message lie within a few windows, while those of the next message
+// may lie megabytes away. Windows much larger than a message's blocks read
+// bytes nobody asks for (with eight of 256 KiB, a store of 48 KiB attachments
+// was read four times over), and too few of them are evicted before libpff
+// comes back. Reads at least a window long go to the file directly. What
+// read() gives is what a read of the file at the position gives: short only
+// at the end of the file, -1 when the file cannot be read and nothing was. A
+// window's buffer is only as large as the file needs and is not cleared
+// first, and buffers are made as windows are first needed: a small store
+// costs neither 16 MiB of buffers nor the page faults of filling them.
 class WindowedFile {
 public:
-    static constexpr std::size_t kWindowBytes = std::size_t(256) << 10;
-    static constexpr std::size_t kWindows = 8;
+    static constexpr std::size_t kWindowBytes = std::size_t(64) << 10;
+    static constexpr std::size_t kWindows = 256;
 
     // Takes the descriptor, which the destructor closes.
     WindowedFile(int fd, off64_t size);
@@ -63,7 +70,11 @@ private:
     int m_fd;
     off64_t m_size;
     off64_t m_position = 0;
-    std::array<Window, kWindows> m_windows;
+    std::vector<Window> m_windows;
+    // Each window's place in m_windows by its start.
+    std::unordered_map<off64_t, std::size_t> m_byStart;
+    // The window the last read ended in, which the next read mostly starts in.
+    const Window* m_last = nullptr;
     std::uint64_t m_clock = 0;
     std::size_t m_reads = 0;
     std::size_t m_fileReads = 0;

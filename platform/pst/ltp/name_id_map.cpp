@@ -4,7 +4,7 @@
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/property_context_builder.h"
-#include "platform/pst/ndb/crc.h"
+#include "platform/checksum/crc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,7 +41,7 @@ std::uint32_t nameHash(const PropertyName& name)
 {
     if (!name.isString)
         return name.number;
-    return ndb::computeCrc(utf16Bytes(name.string));
+    return checksum::computeCrc(utf16Bytes(name.string));
 }
 
 NameIdMap::NameIdMap(const PropertyContext& pc)

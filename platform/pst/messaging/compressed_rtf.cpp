@@ -1,7 +1,7 @@
 #include "platform/pst/messaging/compressed_rtf.h"
 
 #include "platform/pst/messaging/compressed_rtf_format.h"
-#include "platform/pst/ndb/crc.h"
+#include "platform/checksum/crc.h"
 
 #include <array>
 #include <cstring>
@@ -137,7 +137,7 @@ Bytes compressRtf(ByteSpan rtf)
     header.u32(static_cast<std::uint32_t>(contents.size() + 12));
     header.u32(static_cast<std::uint32_t>(size));
     header.u32(kCompressed);
-    header.u32(ndb::computeCrc(contents));
+    header.u32(checksum::computeCrc(contents));
     std::memcpy(result.data(), header.data().data(), kHeaderSize);
     return result;
 }

@@ -1,7 +1,7 @@
 #include "platform/pst/ndb/block.h"
 
 #include "platform/pst/ndb/block_ref.h"
-#include "platform/pst/ndb/crc.h"
+#include "platform/checksum/crc.h"
 
 #include <cstring>
 
@@ -33,7 +33,7 @@ std::string blockProblem(ByteSpan block, Format format, BlockId bid, std::uint64
         return "trailer cb " + hex(t.cb) + ", BBT says " + hex(cb);
     if (BlockId{t.bid}.key() != bid.key())
         return "trailer bid " + hex(t.bid) + ", expected " + hex(bid.value);
-    std::uint32_t crc = computeCrc(block.first(cb));
+    std::uint32_t crc = checksum::computeCrc(block.first(cb));
     if (crc != t.crc)
         return "trailer dwCRC " + hex(t.crc) + ", computed " + hex(crc);
     std::uint16_t sig = computeSignature(offset, t.bid);
@@ -55,7 +55,7 @@ void sealBlock(std::span<std::byte> block, std::uint16_t cb, BlockId bid, std::u
     ByteWriter out(kUnicodeGeometry.blockTrailerSize);
     out.u16(cb);
     out.u16(computeSignature(offset, bid.value));
-    out.u32(computeCrc(block.first(cb)));
+    out.u32(checksum::computeCrc(block.first(cb)));
     out.u64(bid.value);
     std::memcpy(block.data() + block.size() - out.size(), out.data().data(), out.size());
 }

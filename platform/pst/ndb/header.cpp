@@ -1,6 +1,6 @@
 #include "platform/pst/ndb/header.h"
 
-#include "platform/pst/ndb/crc.h"
+#include "platform/checksum/crc.h"
 #include "platform/pst/ndb/file.h"
 
 #include <algorithm>
@@ -66,9 +66,9 @@ Header Header::decode(ByteSpan bytes)
         throw Error::unsupported("HEADER: bCryptMethod " + hex(crypt) + " is not none, permute or cyclic");
     h.crypt = static_cast<CryptMethod>(crypt);
 
-    h.partialCrcValid = computeCrc(bytes.subspan(kHeaderCrcStart, kHeaderPartialCrcLength)) == partialCrc;
+    h.partialCrcValid = checksum::computeCrc(bytes.subspan(kHeaderCrcStart, kHeaderPartialCrcLength)) == partialCrc;
     if (h.format == Format::Unicode)
-        h.fullCrcValid = computeCrc(bytes.subspan(kHeaderCrcStart, kHeaderFullCrcLength)) ==
+        h.fullCrcValid = checksum::computeCrc(bytes.subspan(kHeaderCrcStart, kHeaderFullCrcLength)) ==
                          loadU32(bytes.data() + kFullCrcOffset);
     h.raw.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(h.size()));
     return h;
@@ -108,8 +108,8 @@ Bytes Header::encode() const
     put(L.sentinel, kSentinel, 1);
     put(L.crypt, static_cast<std::uint8_t>(crypt), 1);
     // Neither CRC range covers the other CRC's field.
-    put(4, computeCrc(ByteSpan(b).subspan(kHeaderCrcStart, kHeaderPartialCrcLength)), 4);
-    put(kFullCrcOffset, computeCrc(ByteSpan(b).subspan(kHeaderCrcStart, kHeaderFullCrcLength)), 4);
+    put(4, checksum::computeCrc(ByteSpan(b).subspan(kHeaderCrcStart, kHeaderPartialCrcLength)), 4);
+    put(kFullCrcOffset, checksum::computeCrc(ByteSpan(b).subspan(kHeaderCrcStart, kHeaderFullCrcLength)), 4);
     return b;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/pst/ndb/page_trailer.h"
 
-#include "platform/pst/ndb/crc.h"
+#include "platform/checksum/crc.h"
 
 namespace pst::ndb {
 
@@ -29,7 +29,7 @@ std::string pageProblem(ByteSpan page, Format format, PageType expected, std::ui
     auto want = static_cast<std::uint8_t>(expected);
     if (t.ptype != want || t.ptypeRepeat != want)
         return "ptype " + hex(t.ptype) + "/" + hex(t.ptypeRepeat) + ", expected " + hex(want);
-    std::uint32_t crc = computeCrc(page.first(g.pageDataSize));
+    std::uint32_t crc = checksum::computeCrc(page.first(g.pageDataSize));
     if (crc != t.crc)
         return "dwCRC " + hex(t.crc) + ", computed " + hex(crc);
     std::uint16_t sig = pageHasSignature(expected) ? computeSignature(offset, t.bid) : 0;
@@ -45,7 +45,7 @@ void sealPage(std::span<std::byte> page, PageType type, std::uint64_t bid, std::
     out.u8(static_cast<std::uint8_t>(type));
     out.u8(static_cast<std::uint8_t>(type));
     out.u16(pageHasSignature(type) ? computeSignature(offset, bid) : 0);
-    out.u32(computeCrc(ByteSpan(page.data(), g.pageDataSize)));
+    out.u32(checksum::computeCrc(ByteSpan(page.data(), g.pageDataSize)));
     out.u64(bid);
     std::memcpy(page.data() + g.pageDataSize, out.data().data(), g.pageTrailerSize);
 }

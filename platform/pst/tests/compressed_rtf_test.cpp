@@ -1,4 +1,4 @@
-#include "platform/pst/ndb/crc.h"
+#include "platform/checksum/crc.h"
 #include "platform/pst/messaging/compressed_rtf.h"
 #include "platform/pst/tests/rtf_decompressor.h"
 
@@ -84,5 +84,5 @@ TEST(PstCrc, MatchesThePstVariantNotZlibs)
 {
     // Table CRC-32 started at 0 without final inversion: "123456789" gives
     // 0x2DFD2D88 here (zlib, which inverts, gives 0xCBF43926).
-    EXPECT_EQ(ndb::computeCrc(bytesOf("123456789")), 0x2DFD2D88u);
+    EXPECT_EQ(checksum::computeCrc(bytesOf("123456789")), 0x2DFD2D88u);
 }

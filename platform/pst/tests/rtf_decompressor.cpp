@@ -2,7 +2,7 @@
 
 #include "platform/pst/error.h"
 #include "platform/pst/messaging/compressed_rtf_format.h"
-#include "platform/pst/ndb/crc.h"
+#include "platform/checksum/crc.h"
 
 namespace messaging_test {
 
@@ -28,7 +28,7 @@ Bytes decompressRtf(ByteSpan compressed)
     }
     if (compType != kCompressed)
         throw Error::corrupt("compressed RTF: unknown COMPTYPE " + hex(compType));
-    if (const std::uint32_t actual = ndb::computeCrc(contents); actual != crc)
+    if (const std::uint32_t actual = checksum::computeCrc(contents); actual != crc)
         throw Error::corrupt("compressed RTF: CRC " + hex(actual) + " differs from the header's " + hex(crc));
 
     Dictionary dict = initialDictionary();

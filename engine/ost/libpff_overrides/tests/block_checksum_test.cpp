@@ -1,5 +1,5 @@
 // The engine's block checksum gives libpff's own values: random data of
-// every length around the word sizes zlib works in, at every alignment, from
+// every length around the word and vector sizes the CRC works in, at every alignment, from
 // several starting values, and the library's refusals stay the library's.
 
 #include "engine/ost/libpff_api.h"

@@ -126,12 +126,36 @@ TEST(WindowedFile, ReadingToTheEndCostsOneReadOfTheFilePerWindow)
     }
 }
 
+TEST(WindowedFile, ComingBackToAWindowStillKeptCostsNoReadOfTheFile)
+{
+    // libpff comes back to a message's index pages and heap after reading
+    // blocks elsewhere: every window still kept answers without the file,
+    // and when more are needed the least recently used one goes.
+    constexpr std::size_t kept = WindowedFile::kWindows;
+    const Fixture fixture((kept + 1) * kWindow);
+    WindowedFile file = fixture.open();
+    const auto blockOf = [&](std::size_t window) { return readAt(file, off64_t(window * kWindow + 100), 512); };
+    const auto expected = [&](std::size_t window) { return fixture.expected(window * kWindow + 100, 512); };
+    for (std::size_t window = 0; window < kept; ++window)
+        ASSERT_EQ(blockOf(window), expected(window));
+    EXPECT_EQ(file.fileReads(), kept);
+    for (std::size_t window = kept; window-- > 1;)
+        ASSERT_EQ(blockOf(window), expected(window));
+    EXPECT_EQ(file.fileReads(), kept) << "a window still kept was read again";
+    // One window more than are kept: window 0, the least recently used, goes.
+    EXPECT_EQ(blockOf(kept), expected(kept));
+    EXPECT_EQ(blockOf(1), expected(1));
+    EXPECT_EQ(file.fileReads(), kept + 1);
+    EXPECT_EQ(blockOf(0), expected(0));
+    EXPECT_EQ(file.fileReads(), kept + 2);
+}
+
 TEST(WindowedFile, ReadsOnFromWhereTheLastReadOrSeekLeftIt)
 {
     const Fixture fixture(2 * kWindow + 50);
     WindowedFile file = fixture.open();
     EXPECT_EQ(readToTheEnd(file, 8192), fixture.bytes);
-    EXPECT_GT(file.reads(), 60u);
+    EXPECT_GT(file.reads(), 2 * kWindow / 8192);
 
     std::uint8_t block[8192];
     EXPECT_EQ(file.seek(-10, SEEK_END), static_cast<off64_t>(fixture.bytes.size() - 10));

@@ -1,4 +1,4 @@
-#include "platform/pst/ndb/crc.h"
+#include "platform/checksum/crc.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <immintrin.h>
 #endif
 
-namespace pst::ndb {
+namespace checksum {
 
 namespace {
 
@@ -135,7 +135,7 @@ bool hasWideClmul()
 
 }  // namespace
 
-std::uint32_t computeCrc(ByteSpan data, std::uint32_t crc)
+std::uint32_t computeCrc(std::span<const std::byte> data, std::uint32_t crc)
 {
     const std::byte* p = data.data();
     std::size_t n = data.size();
@@ -150,4 +150,4 @@ std::uint32_t computeCrc(ByteSpan data, std::uint32_t crc)
     return n == 0 ? crc : crcByZlib(p, n, crc);
 }
 
-}  // namespace pst::ndb
+}  // namespace checksum

@@ -2,13 +2,16 @@
 // carry-less multiply path on machines that have one, the rest and the tail
 // the table; both must give what the bit-by-bit definition gives.
 
-#include "platform/pst/ndb/crc.h"
+#include "platform/checksum/crc.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
+#include <vector>
 
-using namespace pst;
+using ByteSpan = std::span<const std::byte>;
+using Bytes = std::vector<std::byte>;
 
 namespace {
 
@@ -40,14 +43,14 @@ TEST(PstCrc, EveryLengthAndStartMatchesTheBitwiseDefinition)
         for (std::size_t n : lengths) {
             const ByteSpan run = ByteSpan(data).subspan(start, n);
             for (std::uint32_t initial : {0u, 0xFFFFFFFFu, static_cast<std::uint32_t>(random())})
-                ASSERT_EQ(ndb::computeCrc(run, initial), crcByBits(run, initial))
+                ASSERT_EQ(checksum::computeCrc(run, initial), crcByBits(run, initial))
                     << "start " << start << " length " << n << " initial " << initial;
         }
     }
     // All zeros and all ones, where a folding slip would cancel out least.
     for (std::byte fill : {std::byte{0x00}, std::byte{0xFF}}) {
         const Bytes same(8176, fill);
-        EXPECT_EQ(ndb::computeCrc(same), crcByBits(same, 0));
+        EXPECT_EQ(checksum::computeCrc(same), crcByBits(same, 0));
     }
 }
 
@@ -57,9 +60,9 @@ TEST(PstCrc, ContinuesAcrossPieces)
     Bytes data(1000);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<std::byte>(i * 29 + 3);
-    const std::uint32_t whole = ndb::computeCrc(data);
+    const std::uint32_t whole = checksum::computeCrc(data);
     for (std::size_t cut : {1u, 63u, 64u, 100u, 936u}) {
         const ByteSpan all(data);
-        EXPECT_EQ(ndb::computeCrc(all.subspan(cut), ndb::computeCrc(all.first(cut))), whole) << cut;
+        EXPECT_EQ(checksum::computeCrc(all.subspan(cut), checksum::computeCrc(all.first(cut))), whole) << cut;
     }
 }
