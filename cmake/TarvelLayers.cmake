@@ -64,6 +64,7 @@ tarvel_forbid(options engine app importserver tools platform/pst platform/rdo pl
 # engine speaks to the store only through platform/rdo's session objects.
 tarvel_forbid(engine app importserver tools platform/pst)
 tarvel_forbid(tarvel_lib importserver tools)
+tarvel_forbid(tarvel_windows_objects importserver tools)
 tarvel_forbid(halvex_lib app tools)
 tarvel_forbid(pstcheck_lib engine foundation options app importserver)
 tarvel_forbid(pstfill_lib engine foundation options app importserver)

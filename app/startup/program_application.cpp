@@ -1,7 +1,5 @@
 #include "app/startup/program_application.h"
 
-#include "app/dialogs/message_dialog.h"
-
 #include <cstdio>
 #include <exception>
 
@@ -33,13 +31,6 @@ bool TProgramApplication::notify(QObject* receiver, QEvent* event)
         OnException(message);
     reporting = false;
     return false;
-}
-
-void ReportException(const QString& message)
-{
-    std::fprintf(stderr, "tarvel: %s\n", qPrintable(message));
-    std::fflush(stderr);
-    ShowMessageDialog(message, engine::TMsgDlgType::mtError);
 }
 
 }  // namespace app

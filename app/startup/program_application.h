@@ -4,6 +4,8 @@
 // stream and in a message box) and the event is dropped: the windows stay
 // usable and the program goes on.
 
+#include "app/dialogs/message_dialog.h"
+
 #include <QApplication>
 
 #include <functional>
@@ -20,8 +22,5 @@ public:
     // How an exception is shown; a message box unless set (tests record it).
     std::function<void(const QString& message)> OnException;
 };
-
-// Writes the message to the error stream and shows it in an error box.
-void ReportException(const QString& message);
 
 }  // namespace app

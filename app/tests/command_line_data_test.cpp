@@ -46,6 +46,47 @@ TEST(TarvelCommandLineData, ConvertsRealStoresIntoPstsOthersAccept)
     }
 }
 
+// Without a display the program loads no widget or graphics library: they
+// come with its windows module, which only a display loads; nor libarchive,
+// opened only for an archive. What the dynamic linker opened is read from
+// its own record of each run.
+TEST(TarvelCommandLineData, WithoutADisplayNoWidgetNorArchiveLibraryIsLoaded)
+{
+    namespace fs = std::filesystem;
+    const fs::path empty = testing_support::requireSharedFile("outlookpstrs_empty.pst");
+    const std::vector<fs::path> osts = testing_support::realOstFiles();
+    ASSERT_FALSE(osts.empty());
+    const std::string tarvel = testing_support::builtProgram("tarvel").string();
+    testing_support::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, 1},                                                   // the usage
+        {{empty.string(), (dir / "empty.pst").string()}, 0},       // an empty store converted
+        {{osts.front().string(), (dir / "ost.pst").string()}, 0},  // a real OST's mails too
+        {{"-about"}, 3},                                           // the about text, then no source
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        const fs::path record = dir / ("loaded-" + std::to_string(++run));
+        std::vector<std::string> argv = {"env", "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + record.string(), tarvel};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(run);
+        std::string output;
+        EXPECT_EQ(testing_support::runProgram(argv, &output), c.status) << output;
+        std::string loaded;  // one file per process, named after its id
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with(record.filename().string() + "."))
+                loaded += testing_support::readFileBytes(entry.path());
+        ASSERT_NE(loaded.find("libQt6Core.so"), std::string::npos) << "no record of the libraries loaded";
+        for (const char* library :
+             {"libQt6Widgets", "libQt6Gui", "libQt6Svg", "libxcb", "tarvel_windows", "libarchive"})
+            EXPECT_EQ(loaded.find(library), std::string::npos) << library << " loaded";
+    }
+}
+
 // On a terminal the progress stays on one line, and every log line starts on
 // a clean one: after a line break, or after the progress line was cleared.
 TEST(TarvelCommandLineData, OnATerminalEachLogLineStartsOnACleanLine)
