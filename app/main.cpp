@@ -1,29 +1,25 @@
-// The program's start-up, step by step: the units' registrations, the
-// product id, the help module, the application, its title, the project data
-// module (folders, scheme and its check, desktop settings, bus and timers),
-// the command-line run, and, when the command line leaves the run to the
-// wizard, the main window and its event loop.
+// The program's start-up, step by step: the windows module (with a
+// display), the units' registrations, the product id, the help module, the
+// application, its title, the project data module (folders, scheme and its
+// check, desktop settings, bus and timers), the command-line run, and, when
+// the command line leaves the run to the wizard, the main window and its
+// event loop.
 
-#include "app/about/uni_about_dialog.h"
 #include "app/cmdline/command_line_run.h"
 #include "app/cmdline/converter_run.h"
 #include "app/dialogs/message_dialog.h"
-#include "app/dialogs/task_controller_dialogs.h"
-#include "app/help/data_module_help.h"
 #include "app/projectdata/project_data.h"
-#include "app/startup/command_line_windows.h"
 #include "app/startup/help_module.h"
 #include "app/startup/product.h"
-#include "app/startup/program_application.h"
 #include "app/startup/program_units.h"
+#include "app/startup/program_windows.h"
 #include "app/startup/web_links.h"
-#include "app/wizard/main_wizard_form.h"
 #include "foundation/process/process_helpers.h"
 #include "platform/system/local_time_zone.h"
+#include "platform/system/special_folders.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QStyleFactory>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -37,13 +33,28 @@ int main(int argc, char* argv[])
     // 0. The local time zone is read once: every mail converts times to it.
     sys::keepLocalTimeZoneForTheRun();
 
+    // The windows live in a module of their own, loaded only with a window
+    // system: without one the program loads no widget library.
+    const bool display = app::DisplayAvailable();
+    app::IProgramWindows* windows = nullptr;
+    if (display) {
+        try {
+            windows = &app::LoadProgramWindows(QFileInfo(sys::executablePath()).path());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tarvel: %s\n", e.what());
+            return 4;
+        }
+    }
+
     // 1. The units register their classes, dialogs and the scheme check. A
     //    failed wizard check is shown and keeps the main window from opening.
     bool wizardCheckFailed = false;
-    app::RegisterProgramUnits([&wizardCheckFailed](const QString& message) {
-        app::ShowMessageDialog(message, engine::TMsgDlgType::mtError);
-        wizardCheckFailed = true;
-    });
+    app::RegisterProgramUnits(
+        [&wizardCheckFailed](const QString& message) {
+            app::ShowMessageDialog(message, engine::TMsgDlgType::mtError);
+            wizardCheckFailed = true;
+        },
+        windows);
 
     // 2. The product id names the settings folder and the scheme.
     QCoreApplication::setOrganizationName(QStringLiteral("Fennick"));
@@ -58,23 +69,12 @@ int main(int argc, char* argv[])
     //    made as soon as the application exists (4); without one the text
     //    module answers the "about" key.
     std::unique_ptr<app::IHelpModule> helpModule;
-    app::TDataModuleHelp* helpMenus = nullptr;  // the module with a display
 
-    // 4. The application: with a window system the windows' one, else a
-    //    plain one (the command line reports as text then).
-    const bool display = app::DisplayAvailable();
-    if (display) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        application = std::make_unique<app::TProgramApplication>(argc, argv);
-        app::InitAppResources();
-        // 5. The title (window captions); a task-bar button is the window
-        //    system's matter here.
-        QGuiApplication::setApplicationDisplayName(app::ApplicationTitleDefault());
-        // The picture about box replaces the plain one the units registered.
-        app::RegisterUniAboutDialog();
-        auto menus = std::make_unique<app::TDataModuleHelp>();
-        helpMenus = menus.get();
-        helpModule = std::move(menus);
+    // 4. The application: with a window system the windows' one (5. with
+    //    its title), else a plain one (the command line reports as text then).
+    if (windows) {
+        application = windows->CreateApplication(argc, argv);
+        helpModule = windows->CreateHelpModule();
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
         helpModule = std::make_unique<app::TStartupHelpModule>();
@@ -110,27 +110,27 @@ int main(int argc, char* argv[])
     TConverterCommandKeys* keys = nullptr;
     if (args.size() > 1)
         keys = projectData->CheckCommandKeys(err, [&help] { help.ShowAbout(); });
-    std::unique_ptr<app::TQtTaskControllerDialogs> dialogs;
-    if (display)
-        dialogs = std::make_unique<app::TQtTaskControllerDialogs>();
+    std::unique_ptr<engine::ITaskControllerDialogs> dialogs;
+    if (windows)
+        dialogs = windows->CreateTaskControllerDialogs();
     const app::TConverterFactory factory = app::EngineConverterFactory(projectData->SchemeXML(), dialogs.get());
     // With a display the run's reports are windows, and the "wizard" key
     // opens the wizard.
-    app::TCommandLineWindows windows;
+    app::TCommandLineWindows lineWindows;
     app::TWebLinks links;
-    if (display) {
+    if (windows) {
         links = app::TWebLinks::Load(projectData->DesktopIni().get());
         app::SetProgramWebLinks(links);
-        helpMenus->SetLinks(links);
+        windows->SetHelpLinks(help, links);
         // A scheme whose wizard failed its check opens no window.
-        windows = app::ProgramCommandLineWindows(*projectData, help, links, !wizardCheckFailed);
+        lineWindows = windows->CommandLineWindows(*projectData, help, links, !wizardCheckFailed);
     }
-    const app::TCommandLineResult result = app::RunCommandLine(args, keys, factory, err, windows);
+    const app::TCommandLineResult result = app::RunCommandLine(args, keys, factory, err, lineWindows);
     if (result.handled)
         return result.exitCode;
 
     // Without a window system there is no wizard: how to call the program.
-    if (!display) {
+    if (!windows) {
         err << app::UsageText();
         err.flush();
         return result.exitCode;
@@ -140,6 +140,5 @@ int main(int argc, char* argv[])
         return result.exitCode != 0 ? result.exitCode : 1;
 
     // 8. The main window; closing it saves the options and ends with 0.
-    app::TVoTarvelWizardForm wizard(*projectData, help, links);
-    return QCoreApplication::exec();
+    return windows->RunWizard(*projectData, help, links);
 }

@@ -1,5 +1,7 @@
 #include "bench/bench_process.h"
 
+#include "testing/test_data.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,9 @@ ProcessRun runMeasured(const std::vector<std::string>& argv)
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        // The command line as on a server: with a display tarvel would load
+        // its windows, and ask in them.
+        testing_support::forgetDisplay();
         if (FILE* null = std::fopen("/dev/null", "w")) {
             dup2(fileno(null), 1);
             dup2(fileno(null), 2);

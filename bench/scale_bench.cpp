@@ -4,8 +4,9 @@
 // (dd, synced), each with its wall time, its CPU time (user and system: on a
 // shared machine the fairer comparison) and its peak resident memory.
 //
-// Cases: the real files of the test data (two Outlook OSTs and enron.pst),
-// whose cost per MB is the OST road's; synthetic stores (tools/pstfill) of
+// Cases: the empty store of the shared test data (outlookpstrs_empty.pst),
+// whose figures are the program's start-up; the real files of the test data
+// (two Outlook OSTs and enron.pst), whose cost per MB is the OST road's; synthetic stores (tools/pstfill) of
 // 3,000 mails carrying 30 named values each, drawn from a name-to-id map of
 // 1k, 7k, 10k and 30k names, whose time per mail should not grow with the map;
 // stores of about 100 MB and 1 GB (2,000 and 20,000 mails with a 48 KiB
@@ -19,7 +20,7 @@
 //
 // Run from a Release build (scripts/bench.sh), pinned away from the cores
 // others time on (taskset). Arguments: --4g; --only=NAME[,NAME...] runs those
-// cases alone (real, named-1k, named-7k, named-10k, named-30k, 1g, 100m,
+// cases alone (empty, real, named-1k, named-7k, named-10k, named-30k, 1g, 100m,
 // 100m-attachment, 4g, write); a --benchmark_filter that does not match
 // "scale" skips the whole program.
 
@@ -202,6 +203,12 @@ int main(int argc, char** argv)
             status = 1;
     };
 
+    if (wanted("empty")) {
+        const fs::path empty = testing_support::sharedTestData() / "outlookpstrs_empty.pst";
+        if (!fs::exists(empty))
+            std::cerr << "scale_bench: " << empty << " is missing (the shared test files belong in ../shared/testdata)\n";
+        run("empty store", fs::exists(empty) ? empty : fs::path());
+    }
     if (wanted("real")) {
         Figures sum;
         for (const fs::path& file : realFiles()) {

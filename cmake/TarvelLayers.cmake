@@ -57,12 +57,14 @@ tarvel_forbid(tarvel_system ${_above_platform} platform/pst platform/rdo platfor
 # ipc keeps its socket and its temporary files in the private folder of
 # platform/system.
 tarvel_forbid(ipc ${_above_platform} platform/pst platform/rdo)
-tarvel_forbid(rdo ${_above_platform} platform/ipc platform/system)
+# rdo opens the user's PST by its name's bytes (platform/system/file_name_bytes.h).
+tarvel_forbid(rdo ${_above_platform} platform/ipc)
 tarvel_forbid(foundation options engine app importserver tools platform/pst platform/rdo platform/ipc)
 tarvel_forbid(options engine app importserver tools platform/pst platform/rdo platform/ipc)
 # engine speaks to the store only through platform/rdo's session objects.
 tarvel_forbid(engine app importserver tools platform/pst)
 tarvel_forbid(tarvel_lib importserver tools)
+tarvel_forbid(tarvel_windows_objects importserver tools)
 tarvel_forbid(halvex_lib app tools)
 tarvel_forbid(pstcheck_lib engine foundation options app importserver)
 tarvel_forbid(pstfill_lib engine foundation options app importserver)

@@ -6,6 +6,7 @@
 #include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
 #include "foundation/files/special_folders.h"
+#include "platform/system/file_calls.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -206,7 +207,7 @@ void TCustomProperties::SetPackFileName(const QString& value)
 void TCustomProperties::SetDestination(const QString& value)
 {
     FDestination = value;
-    if (!value.isEmpty() && QFileInfo(value).isDir())
+    if (sys::isFolderName(value))
         LastDestinationFolder = foundation::AddTrailingDelimiter(value);
     else
         LastDestinationFolder = foundation::ExtractFilePathPart(value);
@@ -251,8 +252,7 @@ void TCustomProperties::CmdSetDestination(const QString& value, QString& cmdConv
     } else {
         FDestination = foundation::FileSystemPathPart(FList.GetFile(0)) + value;
     }
-    const bool denotesFolder =
-        value.endsWith(u'/') || (!value.isEmpty() && QFileInfo(foundation::RemoveTrailingDelimiter(value)).isDir());
+    const bool denotesFolder = value.endsWith(u'/') || sys::isFolderName(foundation::RemoveTrailingDelimiter(value));
     if (FList.Count() == 1 && denotesFolder) {
         const QString source = FKeepFolderStructure ? FList.GetFile(0)
                                                     : foundation::FileSystemNamePart(FList.GetFile(0));
@@ -264,7 +264,7 @@ void TCustomProperties::CmdSetDestination(const QString& value, QString& cmdConv
         QString name = FDestination;
         if (name.isEmpty() && FList.Count() == 1)
             name = withDefaultExt(foundation::FileSystemNamePart(FList.GetFile(0)));
-        FDestination = foundation::NormalizePath(foundation::AddTrailingDelimiter(QDir::currentPath()) + name);
+        FDestination = foundation::NormalizePath(foundation::AddTrailingDelimiter(sys::currentFolder()) + name);
     }
 }
 
@@ -321,7 +321,7 @@ void TCustomProperties::SetConvertTypeStr(const QByteArray& value)
         throw EConvertMethod(text);
     p.write(this, match);
     if (FList.Count() == 1 && !FDestination.isEmpty() && !FDestination.endsWith(u'/') &&
-        !QFileInfo(FDestination).isDir()) {
+        !sys::isFolderName(FDestination)) {
         SetDestination(withDefaultExt(FDestination));
     }
 }

@@ -2,10 +2,11 @@
 
 #include "app/app_error.h"
 #include "engine/options/tarvel_properties.h"
-#include "foundation/files/file_name_bytes.h"
 #include "options/cmdline/command_keys_text_help.h"
 #include "options/cmdline/command_text.h"
 #include "options/cmdline/converter_keys_help.h"
+#include "platform/system/file_calls.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ QString logKindText(TLogInfo info)
 // OST's own).
 QString pstDestination(const QString& ost, const QString& given)
 {
-    if (!given.isEmpty() && !given.endsWith(u'/') && !QFileInfo(given).isDir())
+    if (!given.isEmpty() && !given.endsWith(u'/') && !sys::isFolderName(given))
         return given;
     // "\" is a character of a Linux file name, not a folder delimiter.
     const QString folder = given.isEmpty() ? QFileInfo(ost).path() : given;
@@ -104,7 +105,7 @@ QStringList ProgramArguments(int argc, char* argv[])
 {
     QStringList args;
     for (int i = 0; i < argc; ++i)
-        args.append(foundation::DecodeFileName(QByteArray(argv[i])));
+        args.append(sys::DecodeFileName(QByteArray(argv[i])));
     return args;
 }
 
@@ -234,8 +235,8 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
                     converter->ClearProgressLine();
                 err << "tarvel: " << kind << ": ";
                 if (!fileName.isEmpty())
-                    err << foundation::PrintableFileName(fileName) << ": ";
-                err << msg << '\n';
+                    err << sys::PrintableFileName(fileName) << ": ";
+                err << sys::PrintableText(msg) << '\n';
                 err.flush();
             };
         }
@@ -260,7 +261,7 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
         } else if (windows.message) {
             windows.message(result.errorText.left(4096), engine::TMsgDlgType::mtError, false);
         } else {
-            err << "tarvel: " << result.errorText.left(4096) << '\n';
+            err << "tarvel: " << sys::PrintableText(result.errorText.left(4096)) << '\n';
         }
         result.handled = true;
         return result;

@@ -99,7 +99,7 @@ TCommandLineResult RunCommandLine(const QStringList& args, options::TConverterCo
                                   const TCommandLineWindows& windows = {});
 
 // The program's arguments, each one's bytes decoded as file names are (see
-// foundation::DecodeFileName), so that no byte of a name is lost on the way
+// sys::DecodeFileName), so that no byte of a name is lost on the way
 // in. Taken after the application was made: it removes its own options.
 QStringList ProgramArguments(int argc, char* argv[]);
 

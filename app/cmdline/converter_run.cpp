@@ -3,7 +3,7 @@
 #include "engine/converter/custom_converter.h"
 #include "engine/converter/gui_task_controller.h"
 #include "engine/converter/tarvel_converter.h"
-#include "foundation/files/file_name_bytes.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <atomic>
 #include <cstdio>
@@ -41,8 +41,8 @@ public:
         m_converter->setController(m_controller.get());
         if (auto* tarvel = dynamic_cast<engine::TTarvelConverter*>(m_converter.get()); tarvel && isatty(2)) {
             tarvel->OnFolderProgress = [this](engine::TTarvelConverter& sender, int current, bool&) {
-                std::fprintf(stderr, "\r\033[K%s: %d of %d", qPrintable(foundation::PrintableFileName(sender.CurrentFolder())), current,
-                             sender.CurrentFolderMessageCount());
+                std::fprintf(stderr, "\r\033[K%s: %d of %d", qPrintable(sys::PrintableFileName(sender.CurrentFolder())),
+                             current, sender.CurrentFolderMessageCount());
                 m_progressShown = true;
             };
         }

@@ -1,10 +1,9 @@
 #include "app/dialogs/message_dialog.h"
 
-#include "app/startup/product.h"
+#include "app/startup/program_windows.h"
 #include "app/widgets/translation.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -13,7 +12,9 @@ namespace app {
 
 bool HasDisplay()
 {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    // Asked by name: the program without a display loads no widget library.
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && application->inherits("QApplication") && ProgramWindows();
 }
 
 QString MessageDialogText(const QString& text)
@@ -32,37 +33,19 @@ void ShowMessageBox(const QString& shown, engine::TMsgDlgType type, Qt::TextForm
         std::fprintf(stderr, "%s\n", qPrintable(plain));
         return;
     }
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (type) {
-    case engine::TMsgDlgType::mtWarning:
-        icon = QMessageBox::Warning;
-        break;
-    case engine::TMsgDlgType::mtError:
-        icon = QMessageBox::Critical;
-        break;
-    case engine::TMsgDlgType::mtInformation:
-        icon = QMessageBox::Information;
-        break;
-    case engine::TMsgDlgType::mtConfirmation:
-        icon = QMessageBox::Question;
-        break;
-    case engine::TMsgDlgType::mtCustom:
-        break;
-    }
-    QMessageBox box(icon, ApplicationTitle(), shown, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("MessageDialog"));
-    box.setTextFormat(format);
-    // The text can be selected and copied, to pass an error on.
-    Qt::TextInteractionFlags flags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
-    if (format == Qt::RichText)
-        flags |= Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard;
-    box.setTextInteractionFlags(flags);
-    box.exec();
+    ProgramWindows()->ShowMessageBox(shown, type, format, parent);
 }
 
 void ShowMessageDialog(const QString& text, engine::TMsgDlgType type, QWidget* parent)
 {
     ShowMessageBox(MessageDialogText(text), type, Qt::AutoText, parent);
+}
+
+void ReportException(const QString& message)
+{
+    std::fprintf(stderr, "tarvel: %s\n", qPrintable(message));
+    std::fflush(stderr);
+    ShowMessageDialog(message, engine::TMsgDlgType::mtError);
 }
 
 }  // namespace app

@@ -27,4 +27,7 @@ void ShowMessageBox(const QString& text, engine::TMsgDlgType type, Qt::TextForma
 // The text as ShowMessageDialog shows it.
 QString MessageDialogText(const QString& text);
 
+// Writes the message to the error stream and shows it in an error box.
+void ReportException(const QString& message);
+
 }  // namespace app

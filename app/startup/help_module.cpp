@@ -2,47 +2,14 @@
 
 #include "app/dialogs/message_dialog.h"
 #include "app/startup/product.h"
+#include "app/startup/program_windows.h"
 #include "app/widgets/translation.h"
-#include "app/widgets/window_helpers.h"
 
-#include <QApplication>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QSvgWidget>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <QCoreApplication>
 
 #include <cstdio>
 
 namespace app {
-
-namespace {
-
-class TPlainAboutForm final : public TBaseAboutForm {
-public:
-    TPlainAboutForm()
-    {
-        setObjectName(QStringLiteral("AboutForm"));
-        setWindowTitle(QStringLiteral("About"));
-        auto* logo = new QSvgWidget(QStringLiteral(":/icons/tarvel.svg"), this);
-        logo->setFixedSize(64, 64);
-        auto* text = new QLabel(AboutText(), this);
-        text->setObjectName(QStringLiteral("lbAbout"));
-        text->setTextFormat(Qt::PlainText);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        auto* row = new QHBoxLayout;
-        row->addWidget(logo, 0, Qt::AlignTop);
-        row->addWidget(text, 1);
-        auto* layout = new QVBoxLayout(this);
-        layout->addLayout(row);
-        layout->addWidget(buttons);
-        TranslateComponent(*this);
-    }
-    void Execute(std::function<void()>) override { exec(); }
-};
-
-}  // namespace
 
 QString AboutText()
 {
@@ -52,20 +19,12 @@ QString AboutText()
 
 void TStartupHelpModule::ShowAbout()
 {
-    if (!HasDisplay() || !AboutFormClass()) {
+    if (!HasDisplay()) {
         std::fputs(qPrintable(AboutText()), stdout);
         std::fflush(stdout);
         return;
     }
-    std::unique_ptr<TBaseAboutForm> form = AboutFormClass()();
-    form->Execute(nullptr);
-    if (QWidget* main = QApplication::activeWindow())
-        main->raise();
-}
-
-void RegisterPlainAboutForm()
-{
-    AboutFormClass() = [] { return std::make_unique<TPlainAboutForm>(); };
+    ProgramWindows()->ShowAboutBox();
 }
 
 }  // namespace app

@@ -3,10 +3,10 @@
 // interface-language menu and the About command of the main window, and the
 // About command of the command keys.
 
-#include <QAction>
 #include <QList>
 #include <QString>
 
+class QAction;
 class QMenu;
 
 namespace app {
@@ -37,8 +37,5 @@ public:
 
 // What the about box says: the title, the version and what the program does.
 QString AboutText();
-
-// A plain about box (the registered about-box class of this build).
-void RegisterPlainAboutForm();
 
 }  // namespace app

@@ -1,12 +1,16 @@
 #include "app/startup/product.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QVariant>
 
 namespace app {
 
 QString ApplicationTitle()
 {
-    const QString title = QGuiApplication::applicationDisplayName();
+    // The windows' application's display name, read as a property: without
+    // a display the program loads no graphics library, and has no such name.
+    const QCoreApplication* application = QCoreApplication::instance();
+    const QString title = application ? application->property("applicationDisplayName").toString() : QString();
     return title.isEmpty() || title == QCoreApplication::applicationName() ? ApplicationTitleDefault() : title;
 }
 

@@ -1,7 +1,5 @@
 #include "app/startup/program_application.h"
 
-#include "app/dialogs/message_dialog.h"
-
 #include <cstdio>
 #include <exception>
 
@@ -38,13 +36,6 @@ void TProgramApplication::ReportError(const QString& message)
     if (OnException)
         OnException(message);
     reporting = false;
-}
-
-void ReportException(const QString& message)
-{
-    std::fprintf(stderr, "tarvel: %s\n", qPrintable(message));
-    std::fflush(stderr);
-    ShowMessageDialog(message, engine::TMsgDlgType::mtError);
 }
 
 }  // namespace app

@@ -6,6 +6,8 @@
 // errors themselves (app/widgets/guarded_handler.h) and report them here:
 // one that reaches notify has crossed Qt's frames and left what they held.
 
+#include "app/dialogs/message_dialog.h"
+
 #include <QApplication>
 
 #include <functional>
@@ -26,8 +28,5 @@ public:
     // How an exception is shown; a message box unless set (tests record it).
     std::function<void(const QString& message)> OnException;
 };
-
-// Writes the message to the error stream and shows it in an error box.
-void ReportException(const QString& message);
 
 }  // namespace app

@@ -1,10 +1,8 @@
 #include "app/startup/program_units.h"
 
-#include "app/dialogs/mapi_not_installed_dialog.h"
-#include "app/startup/help_module.h"
 #include "app/startup/program_registries.h"
-#include "app/wizard/default_frames.h"
-#include "app/wizard/pages/tarvel_wizard_frames.h"
+#include "app/startup/program_windows.h"
+#include "app/wizard/wizard_manager.h"
 #include "engine/converter/tarvel_converter.h"
 #include "engine/ipc/ipc_pst_import.h"
 #include "engine/writer/pst_import.h"
@@ -13,28 +11,35 @@
 
 using options::InitArchiveFilter;
 
-static void initAppResources() { Q_INIT_RESOURCE(app); }
-
 namespace app {
 
-void RegisterProgramUnits(TSchemeCheck::WizardErrorHandler onWizardError)
+namespace {
+
+// Without a display there is no wizard, yet the scheme check finds the
+// pages of the wizard registered as with one (the windows register these
+// names with their frames).
+void registerPagesWithoutFrames()
+{
+    for (const char* page : {"SourceOST", "SourceFolders", "DestinationPST", "Cmd", "ConvertProcess"})
+        RegisterWizardFrame([](QWidget*) -> TCommonWizardFrame* { return nullptr; }, QLatin1String(page));
+}
+
+}  // namespace
+
+void RegisterProgramUnits(TSchemeCheck::WizardErrorHandler onWizardError, IProgramWindows* windows)
 {
     InitArchiveFilter();
     engine::RegisterTarvelProperties();
-    RegisterDefaultWizardFrames();
-    RegisterTarvelWizardFrames();
+    if (windows)
+        windows->RegisterUnits();
+    else
+        registerPagesWithoutFrames();
+    InstallProgramWindows(windows);
     // The program writes PSTs itself; when this process cannot, halvex does.
     engine::RegisterTarvelConverter(
         [](const QString& destination) { return std::make_unique<engine::TPSTImport>(destination); },
         engine::ImportServerWriterFactory());
-    RegisterMAPINotInstalledDialog();
-    RegisterPlainAboutForm();
     InstallTaskCheck(ProgramRegistries(), std::move(onWizardError));
-}
-
-void InitAppResources()
-{
-    initAppResources();
 }
 
 bool DisplayAvailable()

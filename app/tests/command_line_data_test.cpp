@@ -1,12 +1,17 @@
 // The program converts real Outlook stores from the command line and exits 0;
 // every destination passes pstcheck, pffinfo and readpst.
 
+#include "app/tests/store_folders.h"
+#include "platform/system/archive_files.h"
 #include "testing/file_helpers.h"
+#include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,47 @@ TEST(TarvelCommandLineData, ConvertsRealStoresIntoPstsOthersAccept)
     }
 }
 
+// Without a display the program loads no widget or graphics library: they
+// come with its windows module, which only a display loads; nor libarchive,
+// opened only for an archive. What the dynamic linker opened is read from
+// its own record of each run.
+TEST(TarvelCommandLineData, WithoutADisplayNoWidgetNorArchiveLibraryIsLoaded)
+{
+    namespace fs = std::filesystem;
+    const fs::path empty = testing_support::requireSharedFile("outlookpstrs_empty.pst");
+    const std::vector<fs::path> osts = testing_support::realOstFiles();
+    ASSERT_FALSE(osts.empty());
+    const std::string tarvel = testing_support::builtProgram("tarvel").string();
+    testing_support::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, 1},                                                   // the usage
+        {{empty.string(), (dir / "empty.pst").string()}, 0},       // an empty store converted
+        {{osts.front().string(), (dir / "ost.pst").string()}, 0},  // a real OST's mails too
+        {{"-about"}, 3},                                           // the about text, then no source
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        const fs::path record = dir / ("loaded-" + std::to_string(++run));
+        std::vector<std::string> argv = {"env", "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + record.string(), tarvel};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(run);
+        std::string output;
+        EXPECT_EQ(testing_support::runProgram(argv, &output), c.status) << output;
+        std::string loaded;  // one file per process, named after its id
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with(record.filename().string() + "."))
+                loaded += testing_support::readFileBytes(entry.path());
+        ASSERT_NE(loaded.find("libQt6Core.so"), std::string::npos) << "no record of the libraries loaded";
+        for (const char* library :
+             {"libQt6Widgets", "libQt6Gui", "libQt6Svg", "libxcb", "tarvel_windows", "libarchive"})
+            EXPECT_EQ(loaded.find(library), std::string::npos) << library << " loaded";
+    }
+}
+
 // On a terminal the progress stays on one line, and every log line starts on
 // a clean one: after a line break, or after the progress line was cleared.
 TEST(TarvelCommandLineData, OnATerminalEachLogLineStartsOnACleanLine)
@@ -64,45 +110,130 @@ TEST(TarvelCommandLineData, OnATerminalEachLogLineStartsOnACleanLine)
     EXPECT_GT(lines, 0) << output;
 }
 
-// A name that is not UTF-8 never reaches another file: the destination
-// "out\xFE.pst" is not written as "out\xEF\xBF\xBD.pst" nor appended to a
-// file of that name, and a source of such a name is not taken for a missing
-// one. The run ends 4 before anything is written, printing the name escaped.
-TEST(TarvelCommandLineData, ANameThatIsNotUTF8IsRefusedBeforeAnythingIsWritten)
+// A file name is bytes: one that is not UTF-8 reaches open() as it was
+// given, from argv, from an option file's lines, from a folder's entries and
+// from inside an archive, on the in-process road and through the import
+// server alike. The file U+FFFD would have named ("out\xEF\xBF\xBD.pst", an
+// Outlook PST here) is left byte for byte, and nothing of that name is made.
+TEST(TarvelCommandLineData, ANameThatIsNotUTF8NamesItsOwnFile)
 {
     namespace fs = std::filesystem;
     const fs::path pst = testing_support::requireSharedFile("pstsdk_sample1.pst");
+    const fs::path outlook = testing_support::requireSharedFile("aranetic_unsent_email.pst");
+    ASSERT_FALSE(pst.empty() || outlook.empty());
     const std::string tarvel = testing_support::builtProgram("tarvel").string();
-    testing_support::TempDir dir;
-    const fs::path replaced = dir / "out\xef\xbf\xbd.pst";  // the name U+FFFD would give
-    fs::copy_file(pst, replaced);
-    const std::string before = testing_support::readFileBytes(replaced);
-    const fs::path source = dir / "in\xfe.pst";
-    fs::copy_file(pst, source);
-    fs::create_directories(dir / "logs");
-    const struct {
+    const std::string replacement = "\xef\xbf\xbd";
+    struct Case {
         const char* name;
-        std::vector<std::string> args;
-        const char* printed;
-    } cases[] = {
-        {"destination", {pst.string(), (dir / "out\xfe.pst").string()}, "out\\xFE.pst"},
-        {"source", {source.string(), (dir / "fine.pst").string()}, "in\\xFE.pst"},
-        {"log", {pst.string(), (dir / "fine.pst").string(), "log", (dir / "logs/run\xfe.txt").string()},
-         "run\\xFE.txt"},
+        std::vector<std::string> args;  // "D/" stands for the test folder, "PST" for the source PST
+        const char* made;               // the file the run must write, in the test folder
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> argv{tarvel};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        std::string output;
-        EXPECT_EQ(testing_support::runProgram(argv, &output), 4) << output;
-        EXPECT_NE(output.find(c.printed), std::string::npos) << output;
-        EXPECT_NE(output.find("not UTF-8"), std::string::npos) << output;
-        EXPECT_EQ(testing_support::readFileBytes(replaced), before);
-        EXPECT_FALSE(fs::exists(dir / "out\xfe.pst"));
-        EXPECT_FALSE(fs::exists(dir / "fine.pst"));
-        EXPECT_TRUE(fs::is_empty(dir / "logs"));
+    const Case cases[] = {
+        {"destination", {"PST", "D/out\xfe.pst"}, "out\xfe.pst"},
+        {"source", {"D/in\xfe.pst", "D/fine.pst"}, "fine.pst"},
+        {"folder source and what it finds", {"D/in\xfe", "D/outdir"}, "outdir/mail\xfe.pst"},
+        {"archive source", {"D/in\xfe.zip", "D/fine.pst"}, "fine.pst"},
+        {"archive entry", {"D/in.tar", "D/fine.pst"}, "fine.pst"},
+        {"log", {"PST", "D/fine.pst", "log", "D/logs/run\xfe.txt", "verbosity", "detail"}, "logs/run\xfe.txt"},
+        {"option file and the log it names", {"PST", "D/fine.pst", "optionfile", "D/opt\xfe.txt"}, "logs/opt\xfe.txt"},
+    };
+    for (const bool server : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (server ? ", through the import server" : ""));
+            // The server road: MAPI declared 32-bit, and a socket folder of
+            // the test's own, so that the server this run starts is its own.
+            testing_support::TempDir runtime;
+            std::optional<testing_support::ScopedEnv> socketFolder;
+            std::optional<testing_support::ScopedEnv> bits;
+            if (server) {
+                fs::permissions(runtime.path(), fs::perms::owner_all);
+                socketFolder.emplace("XDG_RUNTIME_DIR", runtime.path().c_str());
+                bits.emplace("TARVEL_MAPI_BITS", "32");
+            }
+            // The program's own temporary files, unpacked archives among
+            // them, go here and must all be gone after the run.
+            testing_support::TempDir temp;
+            testing_support::TempDir dir;
+            const testing_support::ScopedEnv tempFolder("TMPDIR", temp.path().c_str());
+            const std::string d = dir.path().string() + "/";
+            const fs::path twin = dir / ("out" + replacement + ".pst");
+            fs::copy_file(outlook, twin);
+            const std::string before = testing_support::readFileBytes(twin);
+            fs::copy_file(pst, dir / "in\xfe.pst");
+            fs::create_directories(dir / "in\xfe");
+            fs::create_directories(dir / "outdir");
+            fs::create_directories(dir / "logs");
+            fs::copy_file(pst, dir / "in\xfe" / "mail\xfe.ost");
+            {
+                // Made under a plain name: the zip writer is not what is tested.
+                const fs::path plain = dir / "in.zip";
+                sys::writeZip(QString::fromStdString(plain.string()),
+                              {sys::ZipItem{QString::fromStdString(pst.string()), QStringLiteral("mail.ost")}});
+                fs::rename(plain, dir / "in\xfe.zip");
+                fs::copy_file(pst, dir / "mail\xfe.ost");
+                ASSERT_EQ(testing_support::runProgram({"tar", "-C", d, "-cf", d + "in.tar", "mail\xfe.ost"}), 0);
+                fs::remove(dir / "mail\xfe.ost");
+            }
+            {
+                std::FILE* options = std::fopen((d + "opt\xfe.txt").c_str(), "wb");
+                ASSERT_NE(options, nullptr);
+                std::fputs(("log=" + d + "logs/opt\xfe.txt\nverbosity=detail\n").c_str(), options);
+                std::fclose(options);
+            }
+            std::vector<std::string> argv{tarvel};
+            for (const std::string& arg : c.args)
+                argv.push_back(arg == "PST" ? pst.string() : arg.rfind("D/", 0) == 0 ? d + arg.substr(2) : arg);
+            std::string output;
+            EXPECT_EQ(testing_support::runProgram(argv, &output), 0) << output;
+            const fs::path made = dir / c.made;
+            if (!fs::is_regular_file(made)) {
+                ADD_FAILURE() << "not written: " << made << "\n" << output;
+                continue;
+            }
+            EXPECT_GT(fs::file_size(made), 0u);
+            if (made.extension() == ".pst") {
+                // The readers are handed a plain name.
+                const fs::path check = dir / "check.pst";
+                fs::copy_file(made, check);
+                EXPECT_EQ(testing_support::readerFailures(check), "");
+                EXPECT_FALSE(app_test::folderItemCounts(check).isEmpty());
+                fs::remove(check);
+            }
+            EXPECT_EQ(testing_support::readFileBytes(twin), before);
+            for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+                if (entry.path() != twin) {
+                    EXPECT_EQ(entry.path().string().find(replacement), std::string::npos) << entry.path();
+                }
+            }
+            EXPECT_EQ(output.find(replacement), std::string::npos) << output;
+            for (const auto& entry : fs::recursive_directory_iterator(temp.path())) {
+                if (!entry.is_directory()) {
+                    ADD_FAILURE() << "left behind: " << entry.path();
+                }
+            }
+        }
     }
+}
+
+// Where a name that is not UTF-8 is printed, its odd bytes are shown as
+// \xNN: on the console and in the log alike, never as U+FFFD or "?".
+TEST(TarvelCommandLineData, ANameThatIsNotUTF8IsPrintedEscaped)
+{
+    namespace fs = std::filesystem;
+    testing_support::TempDir dir;
+    const std::string tarvel = testing_support::builtProgram("tarvel").string();
+    const std::string missing = (dir / "gone\xfe.pst").string();
+    std::string output;
+    EXPECT_NE(testing_support::runProgram({tarvel, missing, (dir / "out.pst").string()}, &output), 0) << output;
+    EXPECT_NE(output.find("gone\\xFE.pst"), std::string::npos) << output;
+    EXPECT_EQ(output.find("\xef\xbf\xbd"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(dir / "out.pst"));
+
+    const fs::path log = dir / "run.log";
+    testing_support::runProgram({tarvel, missing, (dir / "out.pst").string(), "log", log.string()}, &output);
+    const std::string logged = testing_support::readFileBytes(log);
+    EXPECT_NE(logged.find("gone\\xFE.pst"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("\xef\xbf\xbd"), std::string::npos) << logged;
 }
 
 }  // namespace

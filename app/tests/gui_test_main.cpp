@@ -3,6 +3,7 @@
 
 #include "app/startup/program_application.h"
 #include "app/startup/program_units.h"
+#include "app/startup/program_windows_module.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     app::TProgramApplication application(argc, argv);
     app::InitAppResources();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Pellory Tarvel"));
-    app::RegisterProgramUnits([](const QString& message) { ADD_FAILURE() << message.toStdString(); });
+    app::RegisterProgramUnits([](const QString& message) { ADD_FAILURE() << message.toStdString(); },
+                              &app::ProgramWindowsModule());
     return RUN_ALL_TESTS();
 }

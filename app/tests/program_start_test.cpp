@@ -136,3 +136,23 @@ TEST(ProgramStart, WithADisplayTheWizardKeyAndAKeyErrorOpenWindows)
         EXPECT_TRUE(process.waitForFinished(10000));
     }
 }
+
+// With a display the windows come from the module beside the program; a
+// program without it says what cannot be loaded and ends, rather than fail
+// at its first window.
+TEST(ProgramStart, WithADisplayAMissingWindowsModuleIsAClearError)
+{
+    ensureApplication();
+    testing_support::TempDir home;
+    const std::filesystem::path alone = home / "tarvel";
+    std::filesystem::copy_file(testing_support::builtProgram("tarvel"), alone);
+    std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
+    QProcess process;
+    process.setProcessEnvironment(freshHome(home, true));
+    process.start(QString::fromStdString(alone.string()), QStringList());
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 4) << err.toStdString();
+    EXPECT_TRUE(err.contains("The windows of the program cannot be loaded")) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromStdString((home / "tarvel_windows.so").string()))) << err.toStdString();
+}

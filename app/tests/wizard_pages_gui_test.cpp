@@ -764,6 +764,55 @@ TEST(WizardPages, CreateNewAsksBeforeReplacingRefusesTheSourceAndBrowsingOnlyPic
         EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
 }
 
+// A file dialog reads a name that is not UTF-8 with U+FFFD for its odd
+// bytes: that name is refused with a message, on "Create new..." and on
+// browsing alike, and neither the file meant nor the file U+FFFD names is
+// touched. A real U+FFFD name with no such twin is taken.
+TEST(WizardPages, ANameTheFileDialogReadWithU_FFFDIsRefusedWithAMessage)
+{
+    testing_support::TempDir dir;
+    const fs::path ost = dir / "mail.ost";
+    testing_support::writeFileBytes(ost, "the user's source file");
+    DestinationPage d(dir, ost);
+    ASSERT_NE(d.page, nullptr);
+    const fs::path meant = dir / "out\xfe.pst";
+    const fs::path twin = dir / "out\xef\xbf\xbd.pst";
+    testing_support::writeFileBytes(meant, "meant");
+    testing_support::writeFileBytes(twin, "twin");
+    const QString lossy = QString::fromUtf8(twin.string());  // what the dialog gives for `meant`
+    d.page->edDest()->setText(qpath(dir / "before.pst"));
+
+    QString said;
+    d.picked = lossy;
+    app_test::whenModal([&said](QWidget& modal) {
+        said = labelsOf(modal);
+        saveShot(modal, "wizard-destination-lossy-name");
+        if (auto* dialog = qobject_cast<QDialog*>(&modal))
+            dialog->accept();
+    });
+    QTest::mouseClick(d.page->btnNew(), Qt::LeftButton);
+    EXPECT_TRUE(said.contains("not UTF-8")) << said.toStdString();
+    EXPECT_EQ(d.page->edDest()->text(), qpath(dir / "before.pst"));
+
+    said.clear();
+    app_test::whenModal([&said](QWidget& modal) {
+        said = labelsOf(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(&modal))
+            dialog->accept();
+    });
+    QTest::mouseClick(d.page->findChild<QToolButton*>("btnBrowse"), Qt::LeftButton);
+    EXPECT_TRUE(said.contains("not UTF-8")) << said.toStdString();
+    EXPECT_EQ(d.page->edDest()->text(), qpath(dir / "before.pst"));
+    EXPECT_EQ(testing_support::readFileBytes(meant), "meant");
+    EXPECT_EQ(testing_support::readFileBytes(twin), "twin");
+
+    // Without a twin that Qt reads the same, the name is what it says.
+    fs::remove(meant);
+    QTest::mouseClick(d.page->findChild<QToolButton*>("btnBrowse"), Qt::LeftButton);
+    EXPECT_EQ(d.page->edDest()->text(), lossy);
+    EXPECT_EQ(testing_support::readFileBytes(twin), "twin");
+}
+
 TEST(WizardPages, TheCommandLinePageGivesALineThatReadsBackToTheSameChoices)
 {
     testing_support::TempDir dir;

@@ -1,12 +1,11 @@
 #include "app/widgets/translation.h"
 
-#include "foundation/language/gettext_instance.h"
-
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVariant>
+#include <QWidget>
 
 namespace app {
 
@@ -28,11 +27,6 @@ void translateText(T& object, Get get, Set set)
 }
 
 }  // namespace
-
-QString Translate(const QString& text)
-{
-    return foundation::DefaultInstance().gettext(text);
-}
 
 void TranslateComponent(QWidget& widget)
 {

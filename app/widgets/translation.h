@@ -4,13 +4,16 @@
 // the texts it was made with, so that a later language switch translates
 // from those and not from an earlier translation.
 
+#include "foundation/language/gettext_instance.h"
+
 #include <QString>
-#include <QWidget>
+
+class QWidget;
 
 namespace app {
 
 // The text in the current interface language.
-QString Translate(const QString& text);
+inline QString Translate(const QString& text) { return foundation::translated(text); }
 
 // Translates the window title and the texts of the widget's labels,
 // buttons, group boxes and actions, and of its children.

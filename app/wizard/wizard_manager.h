@@ -7,11 +7,12 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
-#include <QWidget>
 
 #include <functional>
 #include <map>
 #include <memory>
+
+class QWidget;
 
 namespace app {
 

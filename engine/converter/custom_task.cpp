@@ -5,6 +5,7 @@
 #include "engine/converter/run_support.h"
 #include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
+#include "platform/system/file_calls.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -93,7 +94,7 @@ void TCustomTask::CopyDateStamps(const QString& Source, const QString& Dest)
         return;
     const auto options = FProperties->PropertyOptions();
     if (options.testFlag(TCustomProperties::potFiles) && options.testFlag(TCustomProperties::potFileDestination) &&
-        QFileInfo::exists(Dest) && FProperties->property("CopyDateStamps").toBool())
+        sys::nameExists(Dest) && FProperties->property("CopyDateStamps").toBool())
         CopyFileTimes(Source, Dest);
 }
 
@@ -180,7 +181,7 @@ TConvertResult TCustomTask::CheckDestination(QString& Dest, bool DeleteExisting)
 
     if (result == TConvertResult::crOK && foundation::FileExists(Dest) && DeleteExisting) {
         if (FProperties->List().IndexOF(Dest) < 0) {
-            if (!QFile::remove(Dest))
+            if (!sys::removeName(Dest))
                 throw EInOutError(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)) + u' ' + Dest);
         } else if (FProperties->PropertyOptions().testFlag(TCustomProperties::potAutoRenameIfExists)) {
             Dest = GetAutoRenameName(Dest);

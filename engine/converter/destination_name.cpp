@@ -2,6 +2,7 @@
 
 #include "foundation/files/path_text.h"
 #include "foundation/files/temp_names.h"
+#include "platform/system/file_calls.h"
 
 #include <QFileInfo>
 
@@ -19,7 +20,7 @@ bool looksLikeFolder(const QString& name)
 {
     if (name.isEmpty())
         return false;
-    return foundation::EndsWithPathDelimiter(name) || name.back() == u':' || QFileInfo(name).isDir();
+    return foundation::EndsWithPathDelimiter(name) || name.back() == u':' || sys::isFolderName(name);
 }
 
 // name without its extension + a counter from 0 + ext, the first that is free.

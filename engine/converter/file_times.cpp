@@ -1,4 +1,5 @@
 #include "engine/converter/file_times.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QFile>
 
@@ -10,10 +11,10 @@ namespace engine {
 void CopyFileTimes(const QString& source, const QString& dest)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(source).constData(), &st) != 0)
+    if (::stat(sys::EncodeFileName(source).constData(), &st) != 0)
         return;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, QFile::encodeName(dest).constData(), times, 0);
+    ::utimensat(AT_FDCWD, sys::EncodeFileName(dest).constData(), times, 0);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "foundation/files/path_text.h"
 #include "platform/system/archive_files.h"
+#include "platform/system/file_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ QString PackArchiveName(const QStringList& list, const TCustomProperties& proper
     const QString base = ExtractFilePathPart(first);
     const QString packName = properties.PackFileName();
     if (packName.isEmpty()) {
-        if (QFileInfo(first).isDir() || foundation::EndsWithPathDelimiter(first))
+        if (sys::isFolderName(first) || foundation::EndsWithPathDelimiter(first))
             return AddTrailingDelimiter(first) + QStringLiteral("archive.zip");
         return foundation::ChangeFileExt(first, QStringLiteral(".zip"));
     }
@@ -46,7 +47,7 @@ void PackFiles(QStringList& list, const TCustomProperties& properties)
     sys::writeZip(archiveName, items);
     for (const QString& file : list)
         if (file != archiveName)
-            QFile::remove(file);
+            sys::removeName(file);
     list.clear();
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/language/gettext_instance.h"
 #include "options/cmdline/archive_sources.h"
 #include "platform/system/archive_files.h"
+#include "platform/system/file_calls.h"
 
 #include <QFileInfo>
 
@@ -20,8 +21,7 @@ bool UnpackArchives(foundation::TFileList& list, ITaskController* controller, co
     for (int i = list.Count() - 1; i >= 0; --i) {
         const QString stored = list.GetFile(i);
         const QString path = list.GetPath(i);
-        if (!foundation::IsFileExtIn(stored, {QStringLiteral(".gz"), QStringLiteral(".zip")}) ||
-            !QFileInfo::exists(path))
+        if (!foundation::IsFileExtIn(stored, {QStringLiteral(".gz"), QStringLiteral(".zip")}) || !sys::nameExists(path))
             continue;
         try {
             TUnpackFiles(list, path, defFilter).Extract();

@@ -6,6 +6,8 @@
 #include "foundation/process/process_helpers.h"
 #include "platform/ipc/wire_form.h"
 #include "platform/rdo/ole_error.h"
+#include "platform/system/file_calls.h"
+#include "platform/system/file_name_bytes.h"
 #include "platform/system/private_temp_folder.h"
 #include "platform/system/tick_count.h"
 
@@ -41,8 +43,8 @@ TipcPSTImport::TipcPSTImport(const QString& destination, TipcOptions options) : 
     connect();
     auto request = NewRequest(request::kOpenFile);
     // The server resolves the path in its own folder: send it whole.
-    FDestination = QFileInfo(destination).absoluteFilePath();
-    FNewStore = !QFileInfo::exists(FDestination);
+    FDestination = sys::absoluteName(destination);
+    FNewStore = !sys::nameExists(FDestination);
     request->Data.WriteString(request::kPst, FDestination);
     try {
         try {
@@ -332,10 +334,11 @@ bool TipcPSTImport::Discard()
     Close();
     if (!FNewStore)
         return false;
-    if (!QFile::remove(FDestination))
-        throw std::runtime_error(QStringLiteral("The new PST \"%1\" holds nothing converted and cannot be removed")
-                                     .arg(FDestination)
-                                     .toStdString());
+    if (!sys::removeName(FDestination))
+        throw std::runtime_error(
+            sys::PrintableText(
+                QStringLiteral("The new PST \"%1\" holds nothing converted and cannot be removed").arg(FDestination))
+                .toStdString());
     return true;
 }
 

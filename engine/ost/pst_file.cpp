@@ -9,6 +9,8 @@
 #include "engine/ost/pff_error_text.h"
 #include "engine/ost/pst_folder.h"
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/system/file_calls.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -142,7 +144,7 @@ void TPSTFile::open()
         return;
     }
     errno = 0;
-    const QByteArray path = QFile::encodeName(FFileName);
+    const QByteArray path = sys::EncodeFileName(FFileName);
     FSource = std::make_unique<WindowedFileOpen>();
     if (!openIndexed(FFile, path.constData(), *FSource, error)) {
         const int systemError = errno;
@@ -205,7 +207,7 @@ void TPSTFile::checkLength()
     // page; the header's end-of-file offset tells us beforehand.
     ErrorSlot error;
     size64_t declared = 0;
-    const qint64 actual = QFileInfo(FFileName).size();
+    const qint64 actual = sys::fileSizeOf(FFileName);
     if (libpff_file_get_size(FFile, &declared, error.out()) != 1 || actual < 0
         || declared <= static_cast<size64_t>(actual))
         return;

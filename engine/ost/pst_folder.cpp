@@ -9,6 +9,7 @@
 #include "engine/ost/pst_error.h"
 #include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/system/file_calls.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -281,7 +282,7 @@ QString errorRootName(const QString& fileName, const QString& errorText)
 {
     // The usual reason an existing file cannot be opened on Windows is that
     // Outlook holds it.
-    return QFileInfo::exists(fileName) ? QStringLiteral("Please, close Outlook to access mail") : errorText;
+    return sys::nameExists(fileName) ? QStringLiteral("Please, close Outlook to access mail") : errorText;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "foundation/strings/delimited_text.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/rdo/ole_error.h"
+#include "platform/system/file_calls.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -210,7 +211,7 @@ constexpr ContactField kContactFields[] = {
 TPSTImport::TPSTImport(const QString& path, int programBits) : FPSTFileName(path)
 {
     FSession = std::make_unique<rdo::Session>(programBits);
-    if (!QFileInfo::exists(path)) {
+    if (!sys::nameExists(path)) {
         WriteEmptyPST(path, TExistingFile::Refuse);
         FNewStore = true;
     }
@@ -336,7 +337,7 @@ bool TPSTImport::Discard()
         return false;
     // Removed while the store still holds its lock: another run cannot have
     // taken the file meanwhile.
-    if (!QFile::remove(FPSTFileName))
+    if (!sys::removeName(FPSTFileName))
         throw EOleSysError(QStringLiteral("The new PST \"%1\" holds nothing converted and cannot be removed")
                                .arg(FPSTFileName),
                            rdo::E_FAIL);

@@ -1,8 +1,11 @@
 #include "foundation/core/error.h"
 
+#include "platform/system/file_name_bytes.h"
+
 namespace foundation {
 
-Error::Error(const QString& message) : std::runtime_error(message.toStdString()) {}
+// what() is UTF-8, which a kept byte of a name has no form in.
+Error::Error(const QString& message) : std::runtime_error(sys::PrintableText(message).toStdString()) {}
 
 EListError::EListError(qsizetype index)
     : Error(QStringLiteral("List index out of bounds (%1)").arg(index))

@@ -2,9 +2,10 @@
 
 #include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
+#include "platform/system/file_calls.h"
+#include "platform/system/file_name_bytes.h"
 
-#include <QDirIterator>
-#include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -52,7 +53,7 @@ QString TFileEnum::shortcutTarget(const QString& path) const
 bool TFileEnum::markVisited(const QString& folder)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+    if (::stat(sys::EncodeFileName(folder).constData(), &st) != 0)
         return true;  // cannot be opened either; reading it finds nothing
     return m_visited.emplace(st.st_dev, st.st_ino).second;
 }
@@ -75,16 +76,16 @@ void TFileEnum::EnumFiles(const QString& folder)
     }
 
     const FolderReadScope scope(m_recurseLevel, m_searchRec);
-    QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo info = entries.fileInfo();
-        QString full = AddTrailingDelimiter(folder) + info.fileName();
+    // The entries by their bytes: QDirIterator would hand a name that is
+    // not UTF-8 on with U+FFFD, naming another file or none.
+    for (const QString& name : sys::folderEntries(folder)) {
+        QString full = AddTrailingDelimiter(folder) + name;
+        const QFileInfo info(full);
         QString target = full;
-        bool isFolder = info.isDir();
+        bool isFolder = sys::isFolderName(full);
         if (m_flags.testFlag(TFileEnumFlagType::feResolveShortcuts) && !isFolder && isShortcut(full)) {
             target = shortcutTarget(full);
-            if (!target.isEmpty() && QFileInfo(target).isDir()) {
+            if (sys::isFolderName(target)) {
                 isFolder = true;
                 full = target;
             }
@@ -114,11 +115,11 @@ void TFileEnum::EnumFiles(const QStringList& files)
         if (isShortcut(path))
             path = RemoveTrailingDelimiter(shortcutTarget(path));
         const QFileInfo info(path);
-        if (!path.isEmpty() && info.isDir()) {
+        if (sys::isFolderName(path)) {
             EnumFiles(AddTrailingDelimiter(path));
         } else if (m_flags.testFlag(TFileEnumFlagType::feProcessZip) && IsFileExt(path, QStringLiteral(".zip"))) {
             continue;
-        } else if (isAccepted(path) && info.isFile()) {
+        } else if (isAccepted(path) && sys::isFileName(path)) {
             m_searchRec = &info;
             m_currentFolder = path;
             try {

@@ -1,6 +1,7 @@
 #include "foundation/enumeration/regex_file_filter.h"
 
 #include "foundation/strings/string_parser.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QStringList>
 
@@ -11,15 +12,22 @@ namespace {
 QString translatePart(const QString& part)
 {
     QString out;
-    for (const QChar c : part) {
-        if (c == QLatin1Char('*'))
+    for (qsizetype at = 0; at < part.size(); ++at) {
+        const QChar c = part.at(at);
+        if (c == QLatin1Char('*')) {
             out += QLatin1String(".*");
-        else if (c == QLatin1Char('?'))
+        } else if (c == QLatin1Char('?')) {
             out += QLatin1Char('.');
-        else
+        } else if (c.isHighSurrogate() && at + 1 < part.size() && part.at(at + 1).isLowSurrogate()) {
+            // One character in two halves: escaped apart, the halves would
+            // no longer be UTF-16.
+            out += QRegularExpression::escape(part.mid(at, 2));
+            ++at;
+        } else {
             // Every other character stands for itself: "+", "(" and the
             // rest would otherwise change what the expression means.
             out += QRegularExpression::escape(QString(c));
+        }
     }
     return out;
 }
@@ -41,7 +49,8 @@ std::optional<QRegularExpression> TRegExFileFilter::maskExpression(const QString
         if (!part.contains(QLatin1Char('.')) && !part.contains(QLatin1Char('*')) && !part.contains(QLatin1Char('?')))
             part.prepend(QLatin1String("*."));
         // \z, not "$": a name must not match by ignoring a final line break.
-        alternatives.append(QLatin1String("(^(") + translatePart(part) + QLatin1String(")\\z)"));
+        alternatives.append(QLatin1String("(^(") + translatePart(sys::MatchableFileName(part)) +
+                            QLatin1String(")\\z)"));
     }
     return QRegularExpression(alternatives.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption |
                                            QRegularExpression::DotMatchesEverythingOption |
@@ -55,8 +64,8 @@ TRegExFileFilter::TRegExFileFilter(const QString& filter, const QString& exclude
 
 bool TRegExFileFilter::IsValidFile(const QString& fileName) const
 {
-    return (!m_filter || m_filter->match(fileName).hasMatch()) &&
-           (!m_exclude || !m_exclude->match(fileName).hasMatch());
+    const QString name = sys::MatchableFileName(fileName);
+    return (!m_filter || m_filter->match(name).hasMatch()) && (!m_exclude || !m_exclude->match(name).hasMatch());
 }
 
 }  // namespace foundation

@@ -1,7 +1,9 @@
 #include "foundation/filelist/file_list.h"
 
 #include "foundation/containers/value_hashes.h"
+#include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
+#include "platform/system/file_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,10 +44,12 @@ TFileList::~TFileList()
     for (const TempItem& t : FDeleted) {
         if (t.wholeFolder) {
             const QString folder = folderPart(t.name);
+            // By the entries' bytes: an unpacked archive may hold names
+            // that are not UTF-8, which QDir would not find to remove.
             if (!folder.isEmpty())
-                QDir(folder).removeRecursively();
+                DeleteFolderTree(folder, true, true);
         } else {
-            QFile::remove(t.name);
+            sys::removeName(t.name);
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "foundation/files/file_system.h"
 
 #include "foundation/files/path_text.h"
+#include "platform/system/file_calls.h"
+#include "platform/system/file_name_bytes.h"
 #include "platform/system/tick_count.h"
 
 #include <QDir>
@@ -96,7 +98,7 @@ bool clearFolder(int folderFd, bool removeFolderItself, bool recurse)
 
 QByteArray withoutTrailingSlashes(const QString& path)
 {
-    QByteArray native = QFile::encodeName(path);
+    QByteArray native = sys::EncodeFileName(path);
     while (native.size() > 1 && native.endsWith('/'))
         native.chop(1);
     return native;
@@ -108,7 +110,7 @@ bool ForceDirs(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    return QDir().mkpath(path);
+    return sys::makeFolders(path);
 }
 
 int TestDirWrite(const QString& folder)
@@ -116,7 +118,7 @@ int TestDirWrite(const QString& folder)
     const QString prefix = AddTrailingDelimiter(folder) + QStringLiteral("Tmp$$$");
     std::uint32_t tick = sys::tickCount();
     for (int attempt = 0; attempt < 16; ++attempt, ++tick) {
-        const QByteArray probe = QFile::encodeName(prefix + QString::number(tick));
+        const QByteArray probe = sys::EncodeFileName(prefix + QString::number(tick));
         const int fd = open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -150,7 +152,7 @@ bool DeleteFolderTree(const QString& folder, bool removeFolderItself, bool recur
 QByteArray ReadFileHead(const QString& fileName, qint64 maxBytes)
 {
     // O_NONBLOCK: opening a FIFO must not hang; it is refused below anyway.
-    Fd fd(open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Fd fd(open(sys::EncodeFileName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
@@ -173,18 +175,23 @@ QByteArray ReadFileHead(const QString& fileName, qint64 maxBytes)
 
 QString ResolveShortcut(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.isSymLink())
+    if (!sys::isLinkName(fileName))
         return {};
-    return info.symLinkTarget();
+    // As QFileInfo::symLinkTarget gives it: absolute, taken from the link's
+    // folder when relative.
+    const QString target = sys::linkTarget(fileName);
+    if (target.isEmpty() || target.startsWith(u'/'))
+        return QDir::cleanPath(target);
+    return QDir::cleanPath(sys::absoluteFolderOf(fileName) + u'/' + target);
 }
 
 bool IsSameFile(const QString& a, const QString& b)
 {
     struct stat first {};
     struct stat second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 && ::stat(QFile::encodeName(b).constData(), &second) == 0
-           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return ::stat(sys::EncodeFileName(a).constData(), &first) == 0 &&
+           ::stat(sys::EncodeFileName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 namespace {
@@ -193,15 +200,15 @@ namespace {
 // path, else the real path of its folder (as far as it exists) and its name.
 QString placeOf(const QString& name)
 {
-    QFileInfo info(name);
+    QString path = sys::absoluteName(name);
     // A chain of links is followed as open() would, as far as the system
     // itself would follow one.
-    for (int hop = 0; hop < 40 && info.isSymLink(); ++hop)
-        info = QFileInfo(info.symLinkTarget());
-    if (info.exists())
-        return info.canonicalFilePath();
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : folder + u'/' + info.fileName();
+    for (int hop = 0; hop < 40 && sys::isLinkName(path); ++hop)
+        path = ResolveShortcut(path);
+    if (sys::nameExists(path))
+        return sys::canonicalName(path);
+    const QString folder = sys::canonicalName(sys::absoluteFolderOf(path));
+    return folder.isEmpty() ? path : folder + u'/' + QFileInfo(path).fileName();
 }
 
 }  // namespace
@@ -215,8 +222,8 @@ bool NamesOneFile(const QString& a, const QString& b)
 
 bool FileExists(const QString& name)
 {
-    const QFileInfo info(name);
-    return info.exists() && !info.isDir();
+    struct stat st {};
+    return !name.isEmpty() && sys::statName(name, st) && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace foundation

@@ -1,6 +1,7 @@
 #include "foundation/files/temp_names.h"
 
 #include "foundation/files/path_text.h"
+#include "platform/system/file_name_bytes.h"
 #include "platform/system/private_temp_folder.h"
 #include "platform/system/tick_count.h"
 
@@ -22,7 +23,7 @@ namespace {
 bool entryExists(const QString& name)
 {
     struct stat st {};
-    return lstat(QFile::encodeName(name).constData(), &st) == 0;
+    return lstat(sys::EncodeFileName(name).constData(), &st) == 0;
 }
 
 // A pattern split at its counter: text before the first "?", the counter's
@@ -73,7 +74,8 @@ QString tempNamePattern(const QString& folder, const QString& extension)
 
 bool createFileExclusive(const QString& name, bool& failed)
 {
-    const int fd = open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = open(sys::EncodeFileName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
     if (fd >= 0) {
         close(fd);
         return true;
@@ -84,7 +86,7 @@ bool createFileExclusive(const QString& name, bool& failed)
 
 bool createFolderExclusive(const QString& name, bool& failed)
 {
-    const QByteArray native = QFile::encodeName(name);
+    const QByteArray native = sys::EncodeFileName(name);
     if (mkdir(native.constData(), 0700) == 0) {
         chmod(native.constData(), 0700);  // whatever the umask: the folder is ours to fill
         return true;

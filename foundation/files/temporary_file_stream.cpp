@@ -3,6 +3,7 @@
 #include "foundation/core/error.h"
 #include "foundation/files/path_text.h"
 #include "foundation/files/temp_names.h"
+#include "platform/system/file_name_bytes.h"
 #include "platform/system/tick_count.h"
 
 #include <QDir>
@@ -31,11 +32,11 @@ bool anonymousUnsupported(int error)
 int createUnnamedFile(const QString& folder, const QString& name)
 {
     if (g_useAnonymousFiles.load()) {
-        const int fd = open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        const int fd = open(sys::EncodeFileName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd >= 0 || !anonymousUnsupported(errno))
             return fd;
     }
-    const QByteArray native = QFile::encodeName(name);
+    const QByteArray native = sys::EncodeFileName(name);
     const int fd = open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 && unlink(native.constData()) != 0) {
         const int error = errno;

@@ -1,7 +1,8 @@
 #include "foundation/files/text_lines.h"
 
 #include "foundation/core/error.h"
-#include "foundation/files/file_name_bytes.h"
+#include "platform/system/file_calls.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -10,9 +11,10 @@ namespace foundation {
 
 QStringList LoadTextLines(const QString& fileName, qint64 maxBytes)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(fileName, file.errorString());
+    QFile file;
+    QString reason;
+    if (!sys::openFile(file, fileName, QIODevice::ReadOnly, &reason))
+        throw EFOpenError(fileName, reason);
     // Read one byte past the limit, so that an endless device stops there.
     const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
@@ -22,7 +24,7 @@ QStringList LoadTextLines(const QString& fileName, qint64 maxBytes)
     // Without a byte-order mark the lines are file names and keys: bytes
     // that are not UTF-8 are kept, not replaced (see DecodeFileName).
     const auto encoding = QStringConverter::encodingForData(bytes);
-    const QString text = encoding ? QStringDecoder(*encoding)(bytes) : DecodeFileName(bytes);
+    const QString text = encoding ? QStringDecoder(*encoding)(bytes) : sys::DecodeFileName(bytes);
 
     QStringList lines;
     qsizetype start = 0;

@@ -2,6 +2,8 @@
 
 #include "foundation/core/error.h"
 #include "foundation/files/file_system.h"
+#include "platform/system/file_calls.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -95,8 +97,7 @@ void TxLogFile::SetFilename(const QString& fileName)
     }
     if (fileName.isEmpty())
         return;
-    const QFileInfo info(fileName);
-    const QString folder = info.path();
+    const QString folder = QFileInfo(fileName).path();
     if (folder != QLatin1String(".") && !ForceDirs(folder)) {
         m_reportError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
         return;
@@ -106,7 +107,7 @@ void TxLogFile::SetFilename(const QString& fileName)
     // content goes when the first line is written, so a run that logs
     // nothing leaves the file as it was.
     struct stat st {};
-    const QByteArray encoded = QFile::encodeName(fileName);
+    const QByteArray encoded = sys::EncodeFileName(fileName);
     // A link counts as there even when it leads nowhere: creating its
     // target would be writing where the user did not say.
     const bool existed = ::lstat(encoded.constData(), &st) == 0;
@@ -123,7 +124,7 @@ void TxLogFile::SetFilename(const QString& fileName)
     }
     ::close(fd);
     if (!existed)
-        QFile::remove(fileName);
+        sys::removeName(fileName);
     m_replacePending = m_mode == TLogMode::lmOverwrite;
 }
 
@@ -147,7 +148,7 @@ void TxLogFile::Add(TLogInfo info, const QString& fileName, const QString& msg)
 void TxLogFile::AddRaw(const QString& str)
 {
     const QMutexLocker locker(&m_lock);
-    writeLine(str.toUtf8() + "\r\n");
+    writeLine(sys::PrintableText(str).toUtf8() + "\r\n");
 }
 
 void TxLogFile::IncSummary(TLogInfo info)
@@ -164,10 +165,10 @@ void TxLogFile::writeLine(const QByteArray& line)
     }
     if (m_fileName.isEmpty())
         return;
-    QFile file(m_fileName);
+    QFile file;
     const QIODevice::OpenMode mode = m_replacePending ? QIODevice::WriteOnly | QIODevice::Truncate
                                                       : QIODevice::WriteOnly | QIODevice::Append;
-    if (!file.open(mode))
+    if (!sys::openFile(file, m_fileName, mode))
         return;  // the line is lost; the counters already hold it
     m_replacePending = false;
     file.write(line);

@@ -1,5 +1,6 @@
 #include "foundation/enumeration/file_filter.h"
 #include "foundation/enumeration/regex_file_filter.h"
+#include "platform/system/file_name_bytes.h"
 #include "testing/case_names.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,29 @@ TEST(RegExFileFilter, EveryMaskCompiles)
         const auto expression = TRegExFileFilter::maskExpression(QString::fromUtf8(mask));
         ASSERT_TRUE(expression.has_value());
         EXPECT_TRUE(expression->isValid()) << expression->errorString().toStdString();
+    }
+}
+
+// A name that is not UTF-8 is matched like any other: its odd byte is one
+// character, and a mask holding the same byte matches it; a character above
+// U+FFFF in a mask stays one character too.
+TEST(RegExFileFilter, MatchesNamesThatAreNotUTF8)
+{
+    const struct {
+        const char* include;
+        const char* exclude;
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"*.ost", "~*", "mail\xfe.ost", true},       {"*.ost", "*\xfe*", "mail\xfe.ost", false},
+        {"mail?.ost", "", "mail\xfe.ost", true},     {"mail\xfe.ost", "", "mail\xfe.ost", true},
+        {"mail\xfe.ost", "", "mail\xff.ost", false}, {"mail\xfe.ost", "", "mail\xef\xbf\xbd.ost", false},
+        {"*.pst", "", "mail\xfe.ost", false},        {"\xf0\x9f\x93\xa7*.pst", "", "\xf0\x9f\x93\xa7 box.pst", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.include) + " / " + c.exclude + " on " + c.name);
+        const TRegExFileFilter filter(sys::DecodeFileName(c.include), sys::DecodeFileName(c.exclude));
+        EXPECT_EQ(filter.IsValidFile(sys::DecodeFileName(c.name)), c.accepted);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/files/temp_names.h"
 
+#include "platform/system/file_name_bytes.h"
 #include "testing/file_helpers.h"
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
@@ -36,7 +37,7 @@ void touch(const QString& name)
 mode_t modeOf(const QString& name)
 {
     struct stat st {};
-    EXPECT_EQ(lstat(QFile::encodeName(name).constData(), &st), 0) << name.toStdString();
+    EXPECT_EQ(lstat(sys::EncodeFileName(name).constData(), &st), 0) << name.toStdString();
     return st.st_mode & 07777;
 }
 
@@ -56,7 +57,7 @@ TEST_F(TempNames, MakeUniqueNameCountsFromZero)
     EXPECT_EQ(MakeUniqueName(base + "x_??.txt"), base + "x_01.txt");
     QDir().mkdir(base + "x_01.txt");  // a folder takes the name too
     EXPECT_EQ(MakeUniqueName(base + "x_??.txt"), base + "x_02.txt");
-    ASSERT_EQ(symlink("/nonexistent", QFile::encodeName(base + "x_02.txt").constData()), 0);
+    ASSERT_EQ(symlink("/nonexistent", sys::EncodeFileName(base + "x_02.txt").constData()), 0);
     EXPECT_EQ(MakeUniqueName(base + "x_??.txt"), base + "x_03.txt");  // so does a dangling link
 
     EXPECT_EQ(MakeUniqueName(base + "a?b?c"), base + "a00bc");
@@ -122,10 +123,10 @@ TEST_F(TempNames, CreateUniqueFileNeverFollowsAPlantedLink)
     const QString target = folder() + "victim";
     touch(target);
     // The counter's first name is a link: it is skipped, not written through.
-    ASSERT_EQ(symlink(QFile::encodeName(target).constData(), QFile::encodeName(folder() + "f_0").constData()), 0);
+    ASSERT_EQ(symlink(sys::EncodeFileName(target).constData(), sys::EncodeFileName(folder() + "f_0").constData()), 0);
     EXPECT_EQ(CreateUniqueFile(folder() + "f_?"), folder() + "f_1");
     // Without a counter the name is returned as it is but not created through the link.
-    ASSERT_EQ(unlink(QFile::encodeName(target).constData()), 0);
+    ASSERT_EQ(unlink(sys::EncodeFileName(target).constData()), 0);
     EXPECT_EQ(CreateUniqueFile(folder() + "f_0"), folder() + "f_0");
     EXPECT_FALSE(QFileInfo::exists(target));
 }

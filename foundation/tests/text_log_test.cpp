@@ -1,5 +1,6 @@
 #include "foundation/log/text_log.h"
 #include "foundation/tests/test_files.h"
+#include "platform/system/file_name_bytes.h"
 #include "testing/test_data.h"
 
 #include <QDateTime>
@@ -30,7 +31,7 @@ public:
     Redirect(int fd, const QString& fileName) : m_fd(fd), m_saved(dup(fd))
     {
         std::fflush(nullptr);
-        const int target = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int target = ::open(sys::EncodeFileName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(target, fd);
         ::close(target);
     }
@@ -178,7 +179,7 @@ TEST(TextLog, RefusesNamesThatAreNoRegularFile)
 {
     TempDir dir;
     const QString fifo = q(dir / "pipe");
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(mkfifo(sys::EncodeFileName(fifo).constData(), 0600), 0);
     const QString folder = q(dir / "folder");
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString link = q(dir / "link");

@@ -26,7 +26,7 @@ QString currentPath(const IXMLIniPtr& ini)
     return key ? key->GetPath() : QStringLiteral("<none>");
 }
 
-bool open(const IXMLIniPtr& ini, const QString& path, bool create, int index = -1)
+bool openKeyPath(const IXMLIniPtr& ini, const QString& path, bool create, int index = -1)
 {
     bool opened = false;
     EXPECT_TRUE(ini->OpenKey(path, create, index, opened).ok()) << path.toStdString();
@@ -38,26 +38,26 @@ bool open(const IXMLIniPtr& ini, const QString& path, bool create, int index = -
 TEST(XmlIniKeys, OpenFindAndStepThroughSameNamedKeys)
 {
     IXMLIniPtr ini = TXMLIni::Create();
-    EXPECT_FALSE(open(ini, QStringLiteral("Desktop"), false));
+    EXPECT_FALSE(openKeyPath(ini, QStringLiteral("Desktop"), false));
     EXPECT_EQ(currentPath(ini), QStringLiteral("<none>"));
     EXPECT_FALSE(ini->WriteString(QStringLiteral("v"), QStringLiteral("1")).ok()) << "no key open";
     bool opened = true;
     EXPECT_FALSE(ini->OpenKey(QStringLiteral("\\A"), false, -1, opened).ok()) << "relative path without a key";
 
-    EXPECT_TRUE(open(ini, QStringLiteral("A\\B"), true));
+    EXPECT_TRUE(openKeyPath(ini, QStringLiteral("A\\B"), true));
     TxmlNode* firstB = nativeNode([&] { IXMLNodePtr k; (void)ini->GetKeyNode(k); return k; }());
-    EXPECT_TRUE(open(ini, QStringLiteral("a\\\\b\\"), true)) << "case and empty parts do not matter";
+    EXPECT_TRUE(openKeyPath(ini, QStringLiteral("a\\\\b\\"), true)) << "case and empty parts do not matter";
     EXPECT_EQ(nativeNode([&] { IXMLNodePtr k; (void)ini->GetKeyNode(k); return k; }()), firstB);
-    EXPECT_TRUE(open(ini, QStringLiteral("A\\B"), true, firstB->Index(false)));
+    EXPECT_TRUE(openKeyPath(ini, QStringLiteral("A\\B"), true, firstB->Index(false)));
     EXPECT_EQ(picture(treeOf(ini)), "{A{B,B}}") << "created keys are closed elements";
 
     // A leading backslash goes below the current key.
-    ASSERT_TRUE(open(ini, QStringLiteral("A"), false));
-    EXPECT_TRUE(open(ini, QStringLiteral("\\C"), true));
+    ASSERT_TRUE(openKeyPath(ini, QStringLiteral("A"), false));
+    EXPECT_TRUE(openKeyPath(ini, QStringLiteral("\\C"), true));
     EXPECT_EQ(picture(treeOf(ini)), "{A{B,B,C}}");
-    EXPECT_TRUE(open(ini, QStringLiteral("\\"), false));
+    EXPECT_TRUE(openKeyPath(ini, QStringLiteral("\\"), false));
     EXPECT_EQ(currentPath(ini), QStringLiteral("\\A\\C"));
-    EXPECT_TRUE(open(ini, QString(), false));
+    EXPECT_TRUE(openKeyPath(ini, QString(), false));
     EXPECT_EQ(currentPath(ini), QString()) << "the root";
 
     bool found = true;
@@ -107,7 +107,7 @@ TEST(XmlIniKeys, ValueOperationsNeedAKeyBelowTheRoot)
 TEST(XmlIniValues, TypedValuesAndTheirDefaults)
 {
     IXMLIniPtr ini = TXMLIni::Create();
-    ASSERT_TRUE(open(ini, QStringLiteral("K"), true));
+    ASSERT_TRUE(openKeyPath(ini, QStringLiteral("K"), true));
     ASSERT_TRUE(ini->WriteString(QStringLiteral("s"), QStringLiteral("text")).ok());
     ASSERT_TRUE(ini->WriteString(QStringLiteral("empty"), QString()).ok());
     ASSERT_TRUE(ini->WriteInteger(QStringLiteral("i"), -5).ok());
@@ -155,7 +155,7 @@ TEST(XmlIniValues, TypedValuesAndTheirDefaults)
 TEST(XmlIniValues, RectanglesAndPoints)
 {
     IXMLIniPtr ini = TXMLIni::Create();
-    ASSERT_TRUE(open(ini, QStringLiteral("K"), true));
+    ASSERT_TRUE(openKeyPath(ini, QStringLiteral("K"), true));
     const QRect fallback(QPoint(1, 2), QSize(2, 2));  // edges 1, 2, 3, 4
     const struct {
         const char* text;
@@ -191,7 +191,7 @@ TEST(XmlIniValues, RectanglesAndPoints)
 TEST(XmlIniValues, ListsAreItemChildren)
 {
     IXMLIniPtr ini = TXMLIni::Create();
-    ASSERT_TRUE(open(ini, QStringLiteral("K"), true));
+    ASSERT_TRUE(openKeyPath(ini, QStringLiteral("K"), true));
     ASSERT_TRUE(ini->WriteList(QStringLiteral("Files"), QStringLiteral("one\r\n  two\nthree &amp; <four>\r\n"), 0).ok());
     EXPECT_EQ(picture(treeOf(ini)), "{K{Files{Item'one',Item'two',Item'three &amp; <four>'}}}");
     QString text;
@@ -210,19 +210,19 @@ TEST(XmlIniValues, ListsAreItemChildren)
 TEST(XmlIniKeys, SectionsAndBookmarks)
 {
     IXMLIniPtr ini = TXMLIni::Create();
-    ASSERT_TRUE(open(ini, QStringLiteral("A\\B"), true));
+    ASSERT_TRUE(openKeyPath(ini, QStringLiteral("A\\B"), true));
     ASSERT_TRUE(ini->WriteString(QStringLiteral("v"), QStringLiteral("1")).ok());
     TXMLIniBookmark bookmark;
     ASSERT_TRUE(ini->GetBookmark(bookmark).ok());
-    ASSERT_TRUE(open(ini, QStringLiteral("A"), false));
+    ASSERT_TRUE(openKeyPath(ini, QStringLiteral("A"), false));
     ASSERT_TRUE(ini->SetBookmark(bookmark).ok());
     EXPECT_EQ(currentPath(ini), QStringLiteral("\\A\\B"));
-    ASSERT_TRUE(open(ini, QStringLiteral("A"), false));
+    ASSERT_TRUE(openKeyPath(ini, QStringLiteral("A"), false));
     ASSERT_TRUE(ini->SectionClear().ok());
     EXPECT_EQ(picture(treeOf(ini)), "{A}");
     ASSERT_TRUE(ini->SetBookmark(bookmark).ok());
     EXPECT_FALSE(ini->WriteString(QStringLiteral("v"), QStringLiteral("2")).ok()) << "the bookmarked key is gone";
-    ASSERT_TRUE(open(ini, QStringLiteral("A"), false));
+    ASSERT_TRUE(openKeyPath(ini, QStringLiteral("A"), false));
     ASSERT_TRUE(ini->SectionDelete().ok());
     EXPECT_EQ(currentPath(ini), QStringLiteral("<none>"));
     EXPECT_EQ(picture(treeOf(ini)), "");
@@ -231,9 +231,9 @@ TEST(XmlIniKeys, SectionsAndBookmarks)
 TEST(XmlIniKeys, MoveKeyRenamesTheSourceAndRefusesItsOwnSubtree)
 {
     IXMLIniPtr ini = TXMLIni::Create();
-    ASSERT_TRUE(open(ini, QStringLiteral("Old\\Child"), true));
+    ASSERT_TRUE(openKeyPath(ini, QStringLiteral("Old\\Child"), true));
     ASSERT_TRUE(ini->WriteString(QStringLiteral("v"), QStringLiteral("1")).ok());
-    ASSERT_TRUE(open(ini, QStringLiteral("New"), true));
+    ASSERT_TRUE(openKeyPath(ini, QStringLiteral("New"), true));
     ASSERT_TRUE(ini->WriteString(QStringLiteral("gone"), QStringLiteral("x")).ok());
     IXMLNodePtr moved;
     ASSERT_TRUE(ini->MoveKey(QStringLiteral("Old"), QStringLiteral("New"), moved).ok());

@@ -7,6 +7,7 @@
 #include "foundation/files/path_text.h"
 #include "foundation/files/temp_names.h"
 #include "platform/system/archive_files.h"
+#include "platform/system/file_calls.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,8 +36,9 @@ quint32 readLe32(const QByteArray& bytes, qsizetype at)
 bool isSingleEntryZip(const QString& fileName)
 {
     constexpr qint64 kEndRecordSize = 22;
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly) || file.size() < kEndRecordSize)
+    QFile file;
+    if (!sys::isFileName(fileName) || !sys::openFile(file, fileName, QIODevice::ReadOnly) ||
+        file.size() < kEndRecordSize)
         return false;
     const QByteArray head = file.read(4);
     if (head != QByteArray("PK\x03\x04", 4))
@@ -91,7 +93,7 @@ void TUnpackFiles::Extract()
     for (const QString& path : files) {
         if (foundation::IsFileExt(path, QStringLiteral(".tar"))) {
             TUnpackFiles(FList, path, FDefFilter).Extract();
-            QFile::remove(path);
+            sys::removeName(path);
         } else {
             FList.AddTemp(path, false);
         }

@@ -1,6 +1,5 @@
 #include "options/cmdline/converter_command_keys.h"
 
-#include "foundation/files/file_name_bytes.h"
 #include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
 #include "foundation/language/gettext_instance.h"
@@ -10,6 +9,7 @@
 #include "options/cmdline/converter_key_table.h"
 #include "options/cmdline/option_file.h"
 #include "options/cmdline/source_list.h"
+#include "platform/system/file_calls.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -125,7 +125,7 @@ QString TConverterCommandKeys::MakeAbsolutePath(const QString& path) const
 
 void TConverterCommandKeys::setPreferredBasePath(const QString& value)
 {
-    if (QFileInfo(value).isDir()) {
+    if (sys::isFolderName(value)) {
         FPrefferedBasePath = foundation::AddTrailingDelimiter(MakeAbsolutePath(value));
         FSourceIsFolder = true;
         return;
@@ -164,7 +164,7 @@ void TConverterCommandKeys::SetKey(const QString& name, const QString& value)
         if (!ok)
             n = 0;
         if (n > UnknowParams) {
-            if (!QFileInfo(value).isFile())
+            if (!sys::isFileName(value))
                 throw EInvalidParam(QStringLiteral("Unknown param \"") + value + u'"');
             FListPath.append(value);
         } else if (listGiven) {
@@ -289,19 +289,8 @@ void TConverterCommandKeys::CheckLogIsNoneOf(const QStringList& files)
     }
 }
 
-namespace {
-
-void requireUTF8Names(const QStringList& entries)
-{
-    for (const QString& entry : entries)
-        foundation::RequireUTF8Name(EntryText(entry));
-}
-
-}  // namespace
-
 void TConverterCommandKeys::Start()
 {
-    requireUTF8Names(FParams);
     const bool logged = applyLogKeys();
     // Before anything can fail and be logged; the option file's own entry
     // leaves the entries when the file is read.
@@ -310,7 +299,6 @@ void TConverterCommandKeys::Start()
     const QString optionFile = EntryValue(QStringLiteral("optionfile"));
     if (!optionFile.isEmpty()) {
         ReadOptionFile(optionFile);
-        requireUTF8Names(FParams);
     }
     if (!logged)
         applyLogKeys();
@@ -394,7 +382,7 @@ void TConverterCommandKeys::addSources()
             throw EFileNotFound(QStringLiteral("The file list not defined"));
         sources.ReadListFile(FListPath.first());
         if (KeyExists(QStringLiteral("-ClearList")))
-            QFile::remove(FListPath.first());
+            sys::removeName(FListPath.first());
         return;
     }
     for (const QString& source : std::as_const(FListPath))

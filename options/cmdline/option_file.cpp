@@ -3,8 +3,8 @@
 #include "foundation/core/error.h"
 #include "foundation/files/text_lines.h"
 #include "options/cmdline/command_keys.h"
+#include "platform/system/file_calls.h"
 
-#include <QFileInfo>
 #include <QSet>
 
 namespace options {
@@ -24,10 +24,11 @@ QString nameKey(const QString& name)
 
 void MergeOptionFile(const QString& fileName, QStringList& entries)
 {
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isFile())
+    struct stat info {};
+    const bool exists = sys::statName(fileName, info);
+    if (exists && !S_ISREG(info.st_mode))
         throw foundation::EFOpenError(fileName, QStringLiteral("it is not a regular file"));
-    if (info.size() > kMaxOptionFileSize)
+    if (exists && info.st_size > kMaxOptionFileSize)
         throw foundation::EFOpenError(fileName, QStringLiteral("it is larger than an option file can be (%1 bytes)")
                                                     .arg(kMaxOptionFileSize));
     // Merged into a copy: a refused file leaves the entries as they were.

@@ -9,11 +9,16 @@ namespace options {
 
 void TSortFileList::Add(const QString& filePath, const QFileInfo& searchRec)
 {
+    Add(filePath, searchRec.fileName(), FCriteria == scDate ? searchRec.lastModified() : QDateTime());
+}
+
+void TSortFileList::Add(const QString& filePath, const QString& name, const QDateTime& modified)
+{
     TInfo info;
     info.Path = filePath;
-    info.Name = searchRec.fileName();
+    info.Name = name;
     if (FCriteria == scDate)
-        info.Date = searchRec.lastModified();
+        info.Date = modified;
     else if (FCriteria == scNumbers)
         info.Nums = Nums(info.Name);
     FFiles.push_back(std::move(info));

@@ -23,6 +23,9 @@ public:
 
     // filePath: the file's full path; searchRec: what the folder scan found.
     void Add(const QString& filePath, const QFileInfo& searchRec);
+    // The same from what a scan of the folder's own bytes found: the name
+    // as it stands in the folder and its modification time.
+    void Add(const QString& filePath, const QString& name, const QDateTime& modified);
     void Sort();
     // Sorts, then appends every path to list in order.
     void AssignTo(foundation::TFileList& list);

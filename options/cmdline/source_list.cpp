@@ -1,13 +1,12 @@
 #include "options/cmdline/source_list.h"
 
 #include "foundation/enumeration/regex_file_filter.h"
-#include "foundation/files/file_name_bytes.h"
 #include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
 #include "foundation/files/text_lines.h"
+#include "platform/system/file_calls.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -48,7 +47,7 @@ QString MakeAbsolutePath(const QString& path, bool acceptRelativePaths)
 {
     if (acceptRelativePaths || startsWithAny(path, {"http:", "https:", "ftp:"}) || path.startsWith(u'/'))
         return path;
-    QString full = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    QString full = sys::absoluteName(path);
     if (foundation::EndsWithPathDelimiter(path))
         full = AddTrailingDelimiter(full);
     return full;
@@ -89,25 +88,28 @@ private:
 
     bool scanFolder(const QString& folder, const foundation::TRegExFileFilter& filter)
     {
-        const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
         // A folder reached twice through links is read once, and a link
         // cycle ends.
-        const QString real = QFileInfo(dir.path()).canonicalFilePath();
+        const QString real = sys::canonicalName(folder.isEmpty() ? QStringLiteral(".") : folder);
         if (real.isEmpty() || m_visited.contains(real))
             return false;
         m_visited.insert(real);
         TSortFileList& files = filesOf(folder);
         bool found = false;
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo& entry : entries) {
-            const QString name = entry.fileName();
-            if (entry.isDir()) {
+        QStringList names = sys::folderEntries(folder);
+        names.sort();
+        for (const QString& name : std::as_const(names)) {
+            struct stat entry {};
+            if (!sys::statName(folder + name, entry))
+                continue;
+            if (S_ISDIR(entry.st_mode)) {
                 if (m_recursive)
                     found = scanFolder(folder + name + u'/', filter) || found;
-            } else if (entry.isFile() && filter.IsValidFile(name) && !name.startsWith(QLatin1String("~$"))) {
+            } else if (S_ISREG(entry.st_mode) && filter.IsValidFile(name) && !name.startsWith(QLatin1String("~$"))) {
                 // "~$" files are the lock files office programs leave open.
-                files.Add(folder + name, entry);
+                files.Add(
+                    folder + name, name,
+                    QDateTime::fromSecsSinceEpoch(entry.st_mtim.tv_sec).addMSecs(entry.st_mtim.tv_nsec / 1000000));
                 found = true;
             }
         }
@@ -138,14 +140,14 @@ void TSourceList::CreateFileList(const QString& filePath)
         List().Add(filePath);
         return;
     }
-    if (QFileInfo(path).isFile()) {
+    if (sys::isFileName(path)) {
         List().Add(path);
         return;
     }
 
     QStringList patterns;
     const QString folderPart = ExtractFilePathPart(path);
-    if (!folderPart.isEmpty() && QFileInfo(folderPart).isDir()) {
+    if (!folderPart.isEmpty() && sys::isFolderName(folderPart)) {
         patterns.append(path);
     } else {
         for (const QString& part : path.split(u';', Qt::SkipEmptyParts)) {
@@ -164,13 +166,13 @@ void TSourceList::CreateFileList(const QString& filePath)
             if (!scan.run(folder, foundation::TRegExFileFilter(name, QString())))
                 throw EFileNotFound(QStringLiteral("No files found in the folder\r\n") + mask +
                                     QStringLiteral("\rmatching mask\r\n") + name);
-        } else if (!asFolder.isEmpty() && QFileInfo(asFolder).isDir()) {
+        } else if (!asFolder.isEmpty() && sys::isFolderName(asFolder)) {
             QString ownFiles = QStringLiteral("*.*");
             if (!DefFilter.isEmpty())
                 ownFiles = QStringLiteral("*.") + QString(DefFilter).replace(u';', QLatin1String(";*."));
             if (!scan.run(AddTrailingDelimiter(asFolder), foundation::TRegExFileFilter(ownFiles, QString())))
                 throw EFileNotFound(QStringLiteral("No files found in the folder\r\n") + mask);
-        } else if (QFileInfo(mask).isFile()) {
+        } else if (sys::isFileName(mask)) {
             List().Add(mask);
         } else if (!scan.run(folder, foundation::TRegExFileFilter(name, QString())) && !IgnoreInvalidSource) {
             foundation::TXMLLog* log = FOptions.XMLLog();
@@ -212,7 +214,6 @@ void TSourceList::ReadListFile(const QString& fileName)
             name.remove(0, 1);
         while (name.endsWith(u'"'))
             name.chop(1);
-        foundation::RequireUTF8Name(name);
         AddFileToList(name);
     }
     List().FindBasePath();

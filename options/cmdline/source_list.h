@@ -13,6 +13,7 @@
 #include "options/cmdline/destination_macro.h"
 #include "options/cmdline/sort_file_list.h"
 #include "options/custom_properties.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QString>
 
@@ -24,7 +25,7 @@ namespace options {
 // A source text that names no file.
 class EFileNotFound : public std::runtime_error {
 public:
-    explicit EFileNotFound(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit EFileNotFound(const QString& message) : std::runtime_error(sys::PrintableText(message).toStdString()) {}
 };
 
 // Path unchanged when acceptRelativePaths is set or it is a web address

@@ -3,6 +3,7 @@
 
 #include "options/cmdline/converter_command_keys.h"
 #include "options/cmdline/option_file.h"
+#include "platform/system/file_name_bytes.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,7 @@ TEST_F(ConverterKeys, OptionFileAddsKeysThatTheCommandLineLacks)
 // refused before it is read: it must neither block the run nor fill memory.
 TEST_F(ConverterKeys, OptionFileThatIsNoTextFileIsRefused)
 {
-    ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_EQ(mkfifo(sys::EncodeFileName(path("pipe")).constData(), 0600), 0);
     ASSERT_TRUE(QDir().mkdir(path("folder")));
     write(QStringLiteral("large.bin"), QByteArray(5 << 20, 'k'));
     for (const char* name : {"pipe", "folder", "large.bin"}) {

@@ -2,6 +2,7 @@
 
 #include "platform/ipc/stop_signal.h"
 
+#include "platform/system/file_name_bytes.h"
 #include "platform/system/private_temp_folder.h"
 
 #include <QFile>
@@ -39,7 +40,7 @@ bool isPrivateFolder(const QByteArray& path)
 
 sockaddr_un addressOf(const QString& path)
 {
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = sys::EncodeFileName(path);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (bytes.size() >= qsizetype(sizeof address.sun_path))
@@ -62,14 +63,14 @@ ucred credentialsOf(int fd)
 QString socketFolder()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && isPrivateFolder(runtime))
-        return QFile::decodeName(runtime);
+        return sys::DecodeFileName(runtime);
     QString folder;
     try {
         folder = sys::privateTempFolder();
     } catch (const std::system_error& e) {
         throw EChannelError(e.code().value(), e.what());
     }
-    if (!isPrivateFolder(QFile::encodeName(folder)))
+    if (!isPrivateFolder(sys::EncodeFileName(folder)))
         fail(EACCES, "the folder " + folder.toStdString() + " is open to other users");
     return folder;
 }
@@ -172,7 +173,7 @@ std::unique_ptr<TSocketChannel> connectToServer(const QString& serverName)
 std::unique_ptr<TListener> TListener::listen(const QString& serverName)
 {
     const QString path = socketPath(serverName);
-    const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
+    const QByteArray lockPath = sys::EncodeFileName(path + QStringLiteral(".lock"));
     const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lockFd < 0)
         fail(errno, "cannot open the lock file " + lockPath.toStdString());
@@ -201,7 +202,7 @@ std::unique_ptr<TListener> TListener::listen(const QString& serverName)
 
 TListener::~TListener()
 {
-    ::unlink(QFile::encodeName(m_path).constData());
+    ::unlink(sys::EncodeFileName(m_path).constData());
     ::close(m_socketFd);
     ::close(m_lockFd);
 }

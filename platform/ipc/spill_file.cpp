@@ -1,5 +1,6 @@
 #include "platform/ipc/spill_file.h"
 
+#include "platform/system/file_name_bytes.h"
 #include "platform/system/private_temp_folder.h"
 
 #include <QFile>
@@ -16,7 +17,7 @@ namespace ipc {
 
 SpillFile::SpillFile()
 {
-    const std::string folder = QFile::encodeName(sys::privateTempFolder()).toStdString();
+    const std::string folder = sys::EncodeFileName(sys::privateTempFolder()).toStdString();
     m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         std::random_device random;

@@ -3,15 +3,19 @@
 // as the PST writer and its callers expect (0x800401FA: the process's bitness
 // differs from MAPI's; 0x8004010F and 0x80070002: MAPI is missing).
 
+#include "platform/system/file_name_bytes.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <stdexcept>
 
+// what() is UTF-8: a kept byte of a file name in the message is printed as
+// \xNN (see sys::PrintableText).
 class EOleSysError : public std::runtime_error {
 public:
     EOleSysError(const QString& message, std::uint32_t errorCode)
-        : std::runtime_error(message.toStdString()), m_errorCode(errorCode)
+        : std::runtime_error(sys::PrintableText(message).toStdString()), m_errorCode(errorCode)
     {
     }
     std::uint32_t ErrorCode() const { return m_errorCode; }

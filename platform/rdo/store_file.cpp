@@ -1,6 +1,8 @@
 #include "platform/rdo/store_file.h"
 
 #include "platform/rdo/ole_error.h"
+#include "platform/system/file_calls.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QFile>
 #include <QDir>
@@ -26,7 +28,7 @@ QString systemError(int error)
 // A rename only survives a power cut once the folder's entries are on disk.
 void syncFolderOf(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+    const int fd = ::open(sys::EncodeFileName(sys::absoluteFolderOf(path)).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -61,7 +63,7 @@ QString hiddenNameBeside(const QString& path)
 
 StoreLock::StoreLock(const QString& path)
 {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    m_fd = ::open(sys::EncodeFileName(path).constData(), O_RDWR | O_CLOEXEC);
     if (m_fd < 0)
         throw EOleSysError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, systemError(errno)), E_FAIL);
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
@@ -82,8 +84,8 @@ StoreLock::~StoreLock()
 
 NewFile::NewFile(const QString& destination) : m_destination(destination)
 {
-    const QFileInfo info(destination);
-    m_fd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    m_fd = ::open(sys::EncodeFileName(sys::absoluteFolderOf(destination)).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                  0644);
     if (m_fd >= 0) {
         m_path = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
         return;
@@ -100,29 +102,31 @@ NewFile::~NewFile()
     if (m_fd >= 0)
         ::close(m_fd);
     else if (!m_placed)
-        ::unlink(QFile::encodeName(m_path).constData());
+        ::unlink(sys::EncodeFileName(m_path).constData());
 }
 
 void NewFile::place(Existing existing)
 {
-    const QByteArray to = QFile::encodeName(m_destination);
+    const QByteArray to = sys::EncodeFileName(m_destination);
     int error = 0;
     if (m_fd >= 0 && existing == Existing::Refuse) {
         // linkat fails with EEXIST rather than replace the name.
-        if (::linkat(AT_FDCWD, QFile::encodeName(m_path).constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0)
+        if (::linkat(AT_FDCWD, sys::EncodeFileName(m_path).constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) !=
+            0)
             error = errno;
     } else if (m_fd >= 0) {
         // A name of its own first, then one rename over the old file.
-        const QByteArray temporary = QFile::encodeName(hiddenNameBeside(m_destination));
-        if (::linkat(AT_FDCWD, QFile::encodeName(m_path).constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) != 0)
+        const QByteArray temporary = sys::EncodeFileName(hiddenNameBeside(m_destination));
+        if (::linkat(AT_FDCWD, sys::EncodeFileName(m_path).constData(), AT_FDCWD, temporary.constData(),
+                     AT_SYMLINK_FOLLOW) != 0)
             error = errno;
         else if (::rename(temporary.constData(), to.constData()) != 0) {
             error = errno;
             ::unlink(temporary.constData());
         }
     } else if (existing == Existing::Refuse) {
-        error = renameNoReplace(QFile::encodeName(m_path), to);
-    } else if (::rename(QFile::encodeName(m_path).constData(), to.constData()) != 0) {
+        error = renameNoReplace(sys::EncodeFileName(m_path), to);
+    } else if (::rename(sys::EncodeFileName(m_path).constData(), to.constData()) != 0) {
         error = errno;
     }
     if (error != 0) {

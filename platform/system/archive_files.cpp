@@ -1,15 +1,16 @@
 #include "platform/system/archive_files.h"
+#include "platform/system/file_calls.h"
+#include "platform/system/file_name_bytes.h"
+
+#include "platform/system/archive_library.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <archive.h>
-#include <archive_entry.h>
+#include <cerrno>
+#include <cstring>
 
 #include <memory>
 
@@ -18,10 +19,10 @@ namespace sys {
 namespace {
 
 struct ReadCloser {
-    void operator()(archive* a) const { archive_read_free(a); }
+    void operator()(archive* a) const { archiveLibrary().archive_read_free(a); }
 };
 struct WriteCloser {
-    void operator()(archive* a) const { archive_write_free(a); }
+    void operator()(archive* a) const { archiveLibrary().archive_write_free(a); }
 };
 using ReadArchive = std::unique_ptr<archive, ReadCloser>;
 using WriteArchive = std::unique_ptr<archive, WriteCloser>;
@@ -30,7 +31,7 @@ constexpr size_t kBlockSize = 64 * 1024;
 
 QString libraryText(archive* a)
 {
-    const char* text = archive_error_string(a);
+    const char* text = archiveLibrary().archive_error_string(a);
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
 }
 
@@ -45,7 +46,7 @@ bool isWriteFailure(int error)
 QString writeErrorText(archive* a)
 {
     QString text = libraryText(a);
-    if (const int error = archive_errno(a); error > 0)
+    if (const int error = archiveLibrary().archive_errno(a); error > 0)
         text += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
     return text;
 }
@@ -68,10 +69,10 @@ QString writeErrorText(archive* a)
 
 QString entryName(archive_entry* entry)
 {
-    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+    if (const char* utf8 = archiveLibrary().archive_entry_pathname_utf8(entry))
         return QString::fromUtf8(utf8);
-    const char* raw = archive_entry_pathname(entry);
-    return raw ? QFile::decodeName(raw) : QString();
+    const char* raw = archiveLibrary().archive_entry_pathname(entry);
+    return raw ? sys::DecodeFileName(raw) : QString();
 }
 
 // Whether a relative name stays below its folder: no leading "/" and no ".."
@@ -99,18 +100,18 @@ bool hasDotDot(const QString& name) { return name.split(u'/').contains(QStringLi
 // the archive's error text).
 int openArchive(ReadArchive& a, const QString& archiveName, bool raw, archive_entry** first)
 {
-    a.reset(archive_read_new());
+    a.reset(archiveLibrary().archive_read_new());
     if (!a)
         fail(archiveName, QStringLiteral("out of memory"));
-    archive_read_support_filter_all(a.get());
+    archiveLibrary().archive_read_support_filter_all(a.get());
     if (raw)
-        archive_read_support_format_raw(a.get());
+        archiveLibrary().archive_read_support_format_raw(a.get());
     else
-        archive_read_support_format_all(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(archiveName).constData(), kBlockSize) != ARCHIVE_OK)
+        archiveLibrary().archive_read_support_format_all(a.get());
+    if (archiveLibrary().archive_read_open_filename(a.get(), sys::EncodeFileName(archiveName).constData(), kBlockSize) != ARCHIVE_OK)
         return ARCHIVE_FATAL;
-    const int status = archive_read_next_header(a.get(), first);
-    if (status == ARCHIVE_EOF && archive_format(a.get()) == ARCHIVE_FORMAT_EMPTY)
+    const int status = archiveLibrary().archive_read_next_header(a.get(), first);
+    if (status == ARCHIVE_EOF && archiveLibrary().archive_format(a.get()) == ARCHIVE_FORMAT_EMPTY)
         fail(archiveName, QStringLiteral("the file is empty"));
     return status;
 }
@@ -125,19 +126,19 @@ void walkArchive(const QString& archiveName, Visit visit)
     archive_entry* entry = nullptr;
     bool raw = false;
     int status = openArchive(a, archiveName, false, &entry);
-    if (status < ARCHIVE_WARN && archive_filter_count(a.get()) > 1) {
+    if (status < ARCHIVE_WARN && archiveLibrary().archive_filter_count(a.get()) > 1) {
         status = openArchive(a, archiveName, true, &entry);
         raw = true;
     }
     bool anyEntry = false;
-    for (; status != ARCHIVE_EOF; status = archive_read_next_header(a.get(), &entry)) {
+    for (; status != ARCHIVE_EOF; status = archiveLibrary().archive_read_next_header(a.get(), &entry)) {
         if (status < ARCHIVE_WARN)
             fail(archiveName, libraryText(a.get()));
         anyEntry = true;
         QString name = entryName(entry);
         if (raw) {
             name = QFileInfo(archiveName).completeBaseName();
-            archive_entry_set_pathname_utf8(entry, name.toUtf8().constData());
+            archiveLibrary().archive_entry_copy_pathname(entry, sys::EncodeFileName(name).constData());
         }
         visit(a.get(), entry, name);
     }
@@ -145,7 +146,7 @@ void walkArchive(const QString& archiveName, Visit visit)
     // there is nothing in it to convert, and a source named as an archive
     // that gives nothing is a source that cannot be read.
     if (!anyEntry) {
-        const char* format = archive_format_name(a.get());
+        const char* format = archiveLibrary().archive_format_name(a.get());
         fail(archiveName, QStringLiteral("it holds no file (read as \"%1\")")
                               .arg(format ? QString::fromUtf8(format) : QStringLiteral("nothing")));
     }
@@ -159,16 +160,16 @@ void checkEntry(const QString& archiveName, archive_entry* entry, const QString&
         failEntry(archiveName, name, QStringLiteral("has an absolute name"));
     if (hasDotDot(name))
         failEntry(archiveName, name, QStringLiteral("leaves the extraction folder"));
-    const mode_t type = archive_entry_filetype(entry);
-    if (const char* link = archive_entry_hardlink(entry)) {
-        const QString target = QFile::decodeName(link);
+    const mode_t type = archiveLibrary().archive_entry_filetype(entry);
+    if (const char* link = archiveLibrary().archive_entry_hardlink(entry)) {
+        const QString target = sys::DecodeFileName(link);
         if (target.startsWith(u'/') || hasDotDot(target))
             failEntry(archiveName, name, QStringLiteral("is a link that leaves the extraction folder"));
         return;
     }
     if (type == AE_IFLNK) {
-        const char* link = archive_entry_symlink(entry);
-        const QString target = link ? QFile::decodeName(link) : QString();
+        const char* link = archiveLibrary().archive_entry_symlink(entry);
+        const QString target = link ? sys::DecodeFileName(link) : QString();
         const qsizetype slash = name.lastIndexOf(u'/');
         const QString fromFolder = slash < 0 ? QString() : name.left(slash + 1);
         if (target.isEmpty() || !staysInside(fromFolder + target))
@@ -185,23 +186,23 @@ QStringList extractArchive(const QString& archiveName, const QString& folder)
 {
     // The folder's real path, so that the link checks of the writer see no
     // link in the part of the path that is ours.
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty() || !QFileInfo(root).isDir())
+    const QString root = canonicalName(folder);
+    if (root.isEmpty() || !isFolderName(root))
         fail(archiveName, QStringLiteral("extraction folder ") + folder + QStringLiteral(" does not exist"));
-    const QByteArray prefix = QFile::encodeName(root) + '/';
+    const QByteArray prefix = sys::EncodeFileName(root) + '/';
 
-    WriteArchive disk(archive_write_disk_new());
-    archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    WriteArchive disk(archiveLibrary().archive_write_disk_new());
+    archiveLibrary().archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                                    ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     QStringList written;
     walkArchive(archiveName, [&](archive* a, archive_entry* entry, const QString& name) {
         checkEntry(archiveName, entry, name);
-        const QByteArray local = QFile::encodeName(name);
-        archive_entry_copy_pathname(entry, (prefix + local).constData());
-        if (const char* link = archive_entry_hardlink(entry))
-            archive_entry_copy_hardlink(entry, (prefix + QByteArray(link)).constData());
-        if (archive_write_header(disk.get(), entry) < ARCHIVE_WARN) {
-            if (isWriteFailure(archive_errno(disk.get())))
+        const QByteArray local = sys::EncodeFileName(name);
+        archiveLibrary().archive_entry_copy_pathname(entry, (prefix + local).constData());
+        if (const char* link = archiveLibrary().archive_entry_hardlink(entry))
+            archiveLibrary().archive_entry_copy_hardlink(entry, (prefix + QByteArray(link)).constData());
+        if (archiveLibrary().archive_write_header(disk.get(), entry) < ARCHIVE_WARN) {
+            if (isWriteFailure(archiveLibrary().archive_errno(disk.get())))
                 failWrite(archiveName, name, disk.get());
             failEntry(archiveName, name, libraryText(disk.get()));
         }
@@ -210,21 +211,22 @@ QStringList extractArchive(const QString& archiveName, const QString& folder)
         size_t size = 0;
         la_int64_t offset = 0;
         int status;
-        while ((status = archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK) {
+        while ((status = archiveLibrary().archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK) {
             // A failed write(2) is only a warning to libarchive; here it
             // would leave a cut copy to be converted as if whole.
-            if (archive_write_data_block(disk.get(), buffer, size, offset) != ARCHIVE_OK)
+            if (archiveLibrary().archive_write_data_block(disk.get(), buffer, size, offset) != ARCHIVE_OK)
                 failWrite(archiveName, name, disk.get());
         }
         if (status != ARCHIVE_EOF)
             failEntry(archiveName, name, libraryText(a));
-        const int finished = archive_write_finish_entry(disk.get());
-        if (finished < ARCHIVE_WARN || (finished == ARCHIVE_WARN && isWriteFailure(archive_errno(disk.get()))))
+        const int finished = archiveLibrary().archive_write_finish_entry(disk.get());
+        if (finished < ARCHIVE_WARN ||
+            (finished == ARCHIVE_WARN && isWriteFailure(archiveLibrary().archive_errno(disk.get()))))
             failWrite(archiveName, name, disk.get());
-        if (archive_entry_filetype(entry) == AE_IFREG)
+        if (archiveLibrary().archive_entry_filetype(entry) == AE_IFREG)
             written.append(root + u'/' + name);
     });
-    if (archive_write_close(disk.get()) < ARCHIVE_WARN)
+    if (archiveLibrary().archive_write_close(disk.get()) < ARCHIVE_WARN)
         fail(archiveName, libraryText(disk.get()));
     return written;
 }
@@ -239,17 +241,18 @@ la_ssize_t writeToSaveFile(archive*, void* data, const void* buffer, size_t leng
 
 void addFile(archive* a, const QString& zipName, const QString& path, const QString& name)
 {
-    QFile in(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || !in.open(QIODevice::ReadOnly))
+    QFile in;
+    struct stat info {};
+    if (!statName(path, info) || !S_ISREG(info.st_mode) || !openFile(in, path, QIODevice::ReadOnly))
         fail(zipName, QStringLiteral("can not read ") + path);
-    std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
-    archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
-    archive_entry_set_filetype(entry.get(), AE_IFREG);
-    archive_entry_set_perm(entry.get(), 0644);
-    archive_entry_set_size(entry.get(), info.size());
-    archive_entry_set_mtime(entry.get(), info.lastModified().toSecsSinceEpoch(), 0);
-    if (archive_write_header(a, entry.get()) < ARCHIVE_WARN)
+    std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archiveLibrary().archive_entry_new(),
+                                                                   archiveLibrary().archive_entry_free);
+    archiveLibrary().archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
+    archiveLibrary().archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archiveLibrary().archive_entry_set_perm(entry.get(), 0644);
+    archiveLibrary().archive_entry_set_size(entry.get(), info.st_size);
+    archiveLibrary().archive_entry_set_mtime(entry.get(), info.st_mtim.tv_sec, 0);
+    if (archiveLibrary().archive_write_header(a, entry.get()) < ARCHIVE_WARN)
         fail(zipName, libraryText(a));
     QByteArray block(kBlockSize, Qt::Uninitialized);
     for (;;) {
@@ -258,10 +261,10 @@ void addFile(archive* a, const QString& zipName, const QString& path, const QStr
             fail(zipName, QStringLiteral("can not read ") + path);
         if (n == 0)
             break;
-        if (archive_write_data(a, block.constData(), size_t(n)) < 0)
+        if (archiveLibrary().archive_write_data(a, block.constData(), size_t(n)) < 0)
             fail(zipName, libraryText(a));
     }
-    if (archive_write_finish_entry(a) < ARCHIVE_WARN)
+    if (archiveLibrary().archive_write_finish_entry(a) < ARCHIVE_WARN)
         fail(zipName, libraryText(a));
 }
 
@@ -275,17 +278,18 @@ void writeZip(const QString& zipName, const QList<ZipItem>& items)
     QSaveFile out(zipName);
     if (!out.open(QIODevice::WriteOnly))
         fail(zipName, out.errorString());
-    WriteArchive a(archive_write_new());
-    archive_write_set_format_zip(a.get());
+    WriteArchive a(archiveLibrary().archive_write_new());
+    archiveLibrary().archive_write_set_format_zip(a.get());
     // No padding of the last block: a zip ends with its directory.
-    archive_write_set_bytes_in_last_block(a.get(), 1);
-    if (archive_write_set_options(a.get(), "zip:compression=deflate,zip:compression-level=9") < ARCHIVE_WARN)
+    archiveLibrary().archive_write_set_bytes_in_last_block(a.get(), 1);
+    if (archiveLibrary().archive_write_set_options(a.get(), "zip:compression=deflate,zip:compression-level=9") <
+        ARCHIVE_WARN)
         fail(zipName, libraryText(a.get()));
-    if (archive_write_open2(a.get(), &out, nullptr, writeToSaveFile, nullptr, nullptr) != ARCHIVE_OK)
+    if (archiveLibrary().archive_write_open2(a.get(), &out, nullptr, writeToSaveFile, nullptr, nullptr) != ARCHIVE_OK)
         fail(zipName, libraryText(a.get()));
     for (const ZipItem& item : items)
         addFile(a.get(), zipName, item.path, item.name);
-    if (archive_write_close(a.get()) != ARCHIVE_OK)
+    if (archiveLibrary().archive_write_close(a.get()) != ARCHIVE_OK)
         fail(zipName, libraryText(a.get()));
     if (!out.commit())
         fail(zipName, out.errorString());

@@ -8,6 +8,8 @@
 // device or other special file are refused with an ArchiveError that names
 // the archive and the entry.
 
+#include "platform/system/file_name_bytes.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,7 @@ namespace sys {
 
 class ArchiveError : public std::runtime_error {
 public:
-    explicit ArchiveError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit ArchiveError(const QString& message) : std::runtime_error(PrintableText(message).toStdString()) {}
 };
 
 // The archive was sound but what it holds could not be written (a full

@@ -1,5 +1,6 @@
 #include "platform/system/desktop_open.h"
 
+#include "platform/system/file_name_bytes.h"
 #include "platform/system/process_start.h"
 
 #include <QFile>
@@ -23,7 +24,7 @@ void openInBrowser(const QString& url)
 {
     QStringList browsers;
     if (const char* browser = std::getenv("BROWSER"); browser && *browser)
-        browsers << QFile::decodeName(browser);
+        browsers << sys::DecodeFileName(browser);
     browsers << QStringLiteral("sensible-browser") << QStringLiteral("x-www-browser");
     std::system_error lastError(ENOENT, std::generic_category(), "no web browser found");
     for (const QString& browser : browsers) {

@@ -1,4 +1,5 @@
 #include "platform/system/private_temp_folder.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -57,7 +58,7 @@ QString privateTempFolder()
             throw std::system_error(EACCES, std::generic_category(),
                                     std::string("the private temporary folder ") + handed + " (" +
                                         kPrivateTempVariable + ") is not a folder of this user closed to everyone else");
-        return QFile::decodeName(handed);
+        return sys::DecodeFileName(handed);
     }
     const QByteArray parent = tempParent();
     const QByteArray usual = parent + "/tarvel-" + QByteArray::number(static_cast<qulonglong>(geteuid()));
@@ -66,9 +67,9 @@ QString privateTempFolder()
     if (g_fallback.isEmpty() || g_fallback.left(parent.size() + 1) != parent + '/') {
         g_fallback.clear();
         if (makeOrCheck(usual))
-            return QFile::decodeName(usual);
+            return sys::DecodeFileName(usual);
     } else if (makeOrCheck(g_fallback)) {
-        return QFile::decodeName(g_fallback);
+        return sys::DecodeFileName(g_fallback);
     }
 
     QByteArray pattern = usual + "-XXXXXX";
@@ -76,7 +77,7 @@ QString privateTempFolder()
         throw std::system_error(errno, std::generic_category(), "cannot create a private temporary folder under " + parent.toStdString());
     chmod(pattern.constData(), 0700);
     g_fallback = pattern;
-    return QFile::decodeName(g_fallback);
+    return sys::DecodeFileName(g_fallback);
 }
 
 }  // namespace sys

@@ -1,4 +1,5 @@
 #include "platform/system/process_start.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +41,7 @@ std::vector<std::string> childEnvironment(ShowCommand show, const QStringList& e
 {
     std::vector<std::string> added;
     for (const QString& entry : extra)
-        added.push_back(QFile::encodeName(entry).toStdString());
+        added.push_back(sys::EncodeFileName(entry).toStdString());
     if (show == ShowCommand::Hidden)
         added.push_back(std::string(kHiddenVariable) + "=1");
     auto replaced = [&](const char* entry) {
@@ -136,12 +137,12 @@ int runProcess(const QString& executable, const QStringList& arguments, const QS
 
     std::vector<std::string> argStrings;
     argStrings.reserve(static_cast<std::size_t>(arguments.size()) + 1);
-    argStrings.push_back(QFile::encodeName(program).toStdString());
+    argStrings.push_back(sys::EncodeFileName(program).toStdString());
     for (const QString& a : arguments)
-        argStrings.push_back(QFile::encodeName(a).toStdString());
+        argStrings.push_back(sys::EncodeFileName(a).toStdString());
     std::vector<std::string> envStrings = childEnvironment(show, environment);
     const std::string path = argStrings.front();
-    const std::string folder = QFile::encodeName(workingFolder).toStdString();
+    const std::string folder = sys::EncodeFileName(workingFolder).toStdString();
     std::vector<char*> argv = pointers(argStrings);
     std::vector<char*> envp = pointers(envStrings);
     const char* folderArg = workingFolder.isEmpty() ? nullptr : folder.c_str();

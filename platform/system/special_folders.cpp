@@ -1,4 +1,5 @@
 #include "platform/system/special_folders.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ QString environmentPath(const char* name)
     const char* value = std::getenv(name);
     if (!value || !*value)
         return {};
-    const QString path = QFile::decodeName(value);
+    const QString path = sys::DecodeFileName(value);
     // The XDG rules ignore relative values.
     return QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
 }
@@ -28,7 +29,7 @@ QString homeFolder()
     QString home = environmentPath("HOME");
     if (home.isEmpty()) {
         if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir && *pw->pw_dir)
-            home = QDir::cleanPath(QFile::decodeName(pw->pw_dir));
+            home = QDir::cleanPath(sys::DecodeFileName(pw->pw_dir));
     }
     return home;
 }
@@ -62,7 +63,7 @@ QString userDir(const char* name, const QString& home)
         line = line.mid(prefix.size());
         if (line.size() < 2 || !line.startsWith('"') || !line.endsWith('"'))
             return {};
-        QString value = QFile::decodeName(line.mid(1, line.size() - 2));
+        QString value = sys::DecodeFileName(line.mid(1, line.size() - 2));
         if (value.startsWith(QStringLiteral("$HOME"))) {
             if (home.isEmpty())
                 return {};

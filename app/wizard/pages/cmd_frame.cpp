@@ -95,7 +95,7 @@ void TWizardCmdFrame::bnCopyClick()
 
 void TWizardCmdFrame::bnSaveClick()
 {
-    const QString name = FileNameDialog()(this, app::Translate(QStringLiteral("Save bat file as")), QString(),
+    const QString name = PickFileName(this, app::Translate(QStringLiteral("Save bat file as")), QString(),
                                           app::Translate(QStringLiteral("Shell scripts (*.sh)")) +
                                               QStringLiteral(";;") + app::Translate(QStringLiteral("Any files (*)")),
                                           true);

@@ -5,6 +5,8 @@
 #include "app/widgets/translation.h"
 #include "engine/writer/empty_pst.h"
 #include "foundation/files/path_text.h"
+#include "platform/system/file_calls.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,15 +21,14 @@ namespace app {
 
 QString DestinationNameError(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    if (info.isDir())
+    if (sys::isFolderName(fileName))
         return app::Translate(QStringLiteral("\"%1\" is a folder")).arg(fileName);
-    if (info.exists())
+    if (sys::nameExists(fileName))
         return {};
-    if (info.fileName().isEmpty())
+    if (QFileInfo(fileName).fileName().isEmpty())
         return app::Translate(QStringLiteral("File name can not be empty"));
-    const QString folder = info.absolutePath();
-    const QByteArray encoded = QFile::encodeName(folder);
+    const QString folder = sys::absoluteFolderOf(fileName);
+    const QByteArray encoded = sys::EncodeFileName(folder);
     struct stat st {};
     if (::stat(encoded.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return app::Translate(QStringLiteral("The folder \"%1\" does not exist")).arg(folder);
@@ -39,8 +40,8 @@ QString DestinationNameError(const QString& fileName)
 bool IsSameFile(const QString& a, const QString& b)
 {
     struct stat sa {}, sb {};
-    return !a.isEmpty() && !b.isEmpty() && ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return !a.isEmpty() && !b.isEmpty() && ::stat(sys::EncodeFileName(a).constData(), &sa) == 0 &&
+           ::stat(sys::EncodeFileName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 TTarvelDestinationWizardFrame::TTarvelDestinationWizardFrame(QWidget* parent) : TTarvelCommonWizardFrame(parent)
@@ -112,7 +113,7 @@ QString TTarvelDestinationWizardFrame::pickName()
     const QString filter = app::Translate(QStringLiteral("PST files")) + QStringLiteral(" (*.pst);;") +
                            app::Translate(QStringLiteral("Any files")) + QStringLiteral(" (*)");
     const QString name =
-        FileNameDialog()(this, app::Translate(QStringLiteral("Save data to")), m_dest->edit()->text(), filter, true);
+        PickFileName(this, app::Translate(QStringLiteral("Save data to")), m_dest->edit()->text(), filter, true);
     return name.isEmpty() ? name : foundation::ForceDefaultExt(name, QStringLiteral(".pst"));
 }
 
@@ -127,7 +128,7 @@ void TTarvelDestinationWizardFrame::btnNewClick()
                           engine::TMsgDlgType::mtInformation, this);
         return;
     }
-    if (QFileInfo::exists(name) &&
+    if (sys::nameExists(name) &&
         QMessageBox::question(this, app::Translate(QStringLiteral("Create new...")),
                               app::Translate(QStringLiteral("\"%1\" exists. Replace it with an empty PST?")).arg(name),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)

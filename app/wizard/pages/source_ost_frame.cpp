@@ -2,6 +2,7 @@
 
 #include "app/widgets/guarded_handler.h"
 #include "app/widgets/translation.h"
+#include "platform/system/file_calls.h"
 
 #include <QFileInfo>
 #include <QVBoxLayout>
@@ -42,7 +43,7 @@ bool TTarvelSourceWizardFrame::CanNext()
 {
     const QString text = m_source->edit()->text();
     // The name as typed: spaces around it are part of the name.
-    return !text.trimmed().isEmpty() && QFileInfo(text).isFile();
+    return !text.trimmed().isEmpty() && sys::isFileName(text);
 }
 
 void TTarvelSourceWizardFrame::edSourceChange()
@@ -55,7 +56,7 @@ void TTarvelSourceWizardFrame::browse()
     const QString filter = app::Translate(QStringLiteral("OST files")) + QStringLiteral(" (*.ost);;") +
                            app::Translate(QStringLiteral("Any files")) + QStringLiteral(" (*)");
     const QString name =
-        FileNameDialog()(this, app::Translate(QStringLiteral("Open OST file")), m_source->edit()->text(), filter, false);
+        PickFileName(this, app::Translate(QStringLiteral("Open OST file")), m_source->edit()->text(), filter, false);
     if (!name.isEmpty())
         m_source->edit()->setText(name);
 }

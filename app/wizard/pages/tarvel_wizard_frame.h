@@ -15,6 +15,11 @@ namespace app {
 using TFileNameDialog = std::function<QString(QWidget*, const QString&, const QString&, const QString&, bool)>;
 TFileNameDialog& FileNameDialog();
 
+// The name FileNameDialog gives, or empty when the user cancelled or the
+// dialog gave a name that may stand for another file (see
+// sys::mayBeLossyName): that is said in a message on parent first.
+QString PickFileName(QWidget* parent, const QString& title, const QString& start, const QString& filter, bool save);
+
 class TTarvelCommonWizardFrame : public TCommonWizardFrame {
     Q_OBJECT
 public:

@@ -1,8 +1,6 @@
-#include "foundation/files/file_name_bytes.h"
+#include "platform/system/file_name_bytes.h"
 
-#include <stdexcept>
-
-namespace foundation {
+namespace sys {
 
 namespace {
 
@@ -89,13 +87,57 @@ bool HasRawBytes(const QString& name)
     return false;
 }
 
-void RequireUTF8Name(const QString& name)
+QByteArray EncodeFileName(const QString& name)
 {
-    if (HasRawBytes(name))
-        throw std::runtime_error(
-            QStringLiteral("The name \"%1\" is not UTF-8 text: such file names are not supported")
-                .arg(PrintableFileName(name))
-                .toStdString());
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        const char16_t u = name.at(at).unicode();
+        if (u < 0x80) {
+            bytes.append(char(u));
+        } else if (isRawByte(name, at)) {
+            bytes.append(char(u - kRawByteBase));
+        } else if (QChar::isHighSurrogate(u) && at + 1 < name.size() && name.at(at + 1).isLowSurrogate()) {
+            bytes.append(name.mid(at, 2).toUtf8());
+            ++at;
+        } else if (QChar::isSurrogate(u)) {
+            // Three bytes as for any character of the plane; DecodeFileName
+            // takes them back as three kept bytes.
+            bytes.append(char(0xE0 | (u >> 12)));
+            bytes.append(char(0x80 | ((u >> 6) & 0x3F)));
+            bytes.append(char(0x80 | (u & 0x3F)));
+        } else {
+            bytes.append(QString(QChar(u)).toUtf8());
+        }
+    }
+    return bytes;
+}
+
+QString PrintableText(const QString& text)
+{
+    if (!HasRawBytes(text))
+        return text;
+    QString printable;
+    printable.reserve(text.size() + 8);
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (isRawByte(text, at))
+            printable += QStringLiteral("\\x") + QString::number(text.at(at).unicode() - kRawByteBase, 16).toUpper();
+        else
+            printable.append(text.at(at));
+    }
+    return printable;
+}
+
+QString MatchableFileName(const QString& name)
+{
+    if (!HasRawBytes(name))
+        return name;
+    QString matchable = name;
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        if (isRawByte(name, at))
+            matchable[at] = QChar(char16_t(0xF700 + (name.at(at).unicode() - kRawByteBase)));
+    }
+    return matchable;
 }
 
 QString PrintableFileName(const QString& name)
@@ -118,4 +160,4 @@ QString PrintableFileName(const QString& name)
     return printable;
 }
 
-}  // namespace foundation
+}  // namespace sys
