@@ -11,10 +11,10 @@
 // properties (with recipients and attachments) from the input, merging them
 // onto an item as the writer does, and their byte form for the import server.
 
+#include "bench/bench_process.h"
 #include "engine/ost/pff_handles.h"
 #include "engine/ost/source_properties.h"
 #include "platform/rdo/session.h"
-#include "bench/bench_process.h"
 #include "testing/test_data.h"
 
 #include <benchmark/benchmark.h>
@@ -59,8 +59,8 @@ fs::path syntheticStore()
     const fs::path pstfill = testing_support::builtProgram("pstfill");
     const fs::path partial = scratch() / "synthetic.pst.part";
     fs::remove(partial);
-    const ProcessRun made = bench::runMeasured({pstfill.string(), partial.string(), "--folders", "40", "--messages", "20000",
-                                         "--attachment-bytes", "49152", "--seed", "1"});
+    const ProcessRun made = bench::runMeasured({pstfill.string(), partial.string(), "--folders", "40", "--messages",
+                                                "20000", "--attachment-bytes", "49152", "--seed", "1"});
     if (made.status != 0)
         return {};
     fs::rename(partial, file);
@@ -116,7 +116,8 @@ void BM_PffexportItems(benchmark::State& state, Input which)
     double peak = 0;
     for (auto _ : state) {
         fs::remove_all(target.string() + ".export");
-        const ProcessRun run = bench::runMeasured({"pffexport", "-q", "-m", "items", "-t", target.string(), input.string()});
+        const ProcessRun run = bench::runMeasured(
+            {"pffexport", "-q", "-m", "items", "-t", target.string(), input.string()});
         if (run.status != 0) {
             state.SkipWithError(("pffexport exited with " + std::to_string(run.status)).c_str());
             return;
@@ -215,10 +216,12 @@ std::vector<rdo::SourceItem> readAllItems(const fs::path& input, benchmark::Stat
     engine::ErrorSlot error;
     libpff_file_t* file = nullptr;
     libpff_item_t* root = nullptr;
-    if (libpff_file_initialize(&file, error.out()) == 1 && libpff_file_open(file, input.c_str(), LIBPFF_OPEN_READ, error.out()) == 1
-        && libpff_file_get_root_folder(file, &root, error.out()) == 1) {
+    if (libpff_file_initialize(&file, error.out()) == 1 &&
+        libpff_file_open(file, input.c_str(), LIBPFF_OPEN_READ, error.out()) == 1 &&
+        libpff_file_get_root_folder(file, &root, error.out()) == 1) {
         engine::PffItemPtr rootItem(root);
-        forEachMessage(rootItem.get(), [&](libpff_item_t* message) { items.push_back(readItem(message, readSeconds)); });
+        forEachMessage(rootItem.get(),
+                       [&](libpff_item_t* message) { items.push_back(readItem(message, readSeconds)); });
         libpff_file_close(file, nullptr);
     }
     if (file)
@@ -284,7 +287,10 @@ BENCHMARK(BM_CarryOverRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarryOverMerge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarryOverBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TarvelConvert, real_ost, Input::RealOst)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_PffexportItems, real_ost, Input::RealOst)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PffexportItems, real_ost, Input::RealOst)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_TarvelConvert, synthetic_1g, Input::Synthetic)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)

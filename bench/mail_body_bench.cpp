@@ -16,9 +16,9 @@ QString encapsulatingRtf(int paragraphs)
         "{\\f1\\fnil\\fcharset204 Cyr;}}\\uc1\\pard\\plain\\f0\\fs20 {\\*\\htmltag19 <html>}{\\*\\htmltag50 <body>}");
     for (int i = 0; i < paragraphs; ++i)
         rtf += QStringLiteral(
-            "{\\*\\htmltag64 <p class=MsoNormal>}\\htmlrtf {\\htmlrtf0 Gr\\'fc\\'dfe an alle, paragraph %1 "
-            "with \\u8220?quotes\\u8221? and a {\\*\\htmltag84 <a href=\"http://example.com/\">}link"
-            "{\\*\\htmltag92 </a>}\\htmlrtf }\\htmlrtf0 {\\*\\htmltag72 </p>}\\htmlrtf \\par\r\n\\htmlrtf0 ")
+                   "{\\*\\htmltag64 <p class=MsoNormal>}\\htmlrtf {\\htmlrtf0 Gr\\'fc\\'dfe an alle, paragraph %1 "
+                   "with \\u8220?quotes\\u8221? and a {\\*\\htmltag84 <a href=\"http://example.com/\">}link"
+                   "{\\*\\htmltag92 </a>}\\htmlrtf }\\htmlrtf0 {\\*\\htmltag72 </p>}\\htmlrtf \\par\r\n\\htmlrtf0 ")
                    .arg(i);
     return rtf + QStringLiteral("{\\*\\htmltag58 </body>}{\\*\\htmltag27 </html>}}");
 }
@@ -29,7 +29,8 @@ QString plainRtf(int paragraphs)
         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
         "{\\colortbl ;\\red255\\green0\\blue0;}\\uc1\\pard\\f0\\fs20 ");
     for (int i = 0; i < paragraphs; ++i)
-        rtf += QStringLiteral("Paragraph %1 with {\\b bold} and {\\i\\cf1 red italic} text, caf\\'e9 \\u8364?.\\par\r\n")
+        rtf += QStringLiteral(
+                   "Paragraph %1 with {\\b bold} and {\\i\\cf1 red italic} text, caf\\'e9 \\u8364?.\\par\r\n")
                    .arg(i);
     return rtf + u'}';
 }
@@ -38,8 +39,11 @@ QByteArray utf8Html(int paragraphs)
 {
     QByteArray html = "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\"></head><body>";
     for (int i = 0; i < paragraphs; ++i)
-        html += "<p>Gr\xc3\xbc\xc3\x9f" "e, \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 and \xe6\x97\xa5\xe6\x9c\xac "
-                "paragraph " + QByteArray::number(i) + "</p>";
+        html +=
+            "<p>Gr\xc3\xbc\xc3\x9f"
+            "e, \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 and \xe6\x97\xa5\xe6\x9c\xac "
+            "paragraph " +
+            QByteArray::number(i) + "</p>";
     return html + "</body></html>";
 }
 

@@ -57,8 +57,7 @@ void NodeDataWrite(benchmark::State& state)
         DiskFile file(dir / "store.pst", DiskFile::Mode::Create);
         auto tx = WriteTransaction::create(file);
         for (std::size_t done = 0, i = 0; done < kTotalBytes; done += nodeBytes, ++i)
-            tx->putNode(NodeId::make(NodeType::NormalMessage, 0x10001 + static_cast<std::uint32_t>(i)), NodeId{},
-                        node);
+            tx->putNode(NodeId::make(NodeType::NormalMessage, 0x10001 + static_cast<std::uint32_t>(i)), NodeId{}, node);
         tx->commit();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));

@@ -18,10 +18,15 @@ namespace {
 
 // A contents table of the usual shape: strings in the heap, fixed-size cells inline.
 const std::vector<PropertyTag> kContentsColumns = {
-    PropertyTag{0x0017, PropertyType::Integer32}, mapi::PidTagMessageClass, mapi::PidTagSubject,
-    PropertyTag{0x0039, PropertyType::Time},      PropertyTag{0x0E06, PropertyType::Time},
-    mapi::PidTagMessageFlags,                           mapi::PidTagMessageSize,
-    mapi::PidTagLastModificationTime,                   PropertyTag{0x0E1B, PropertyType::Boolean},
+    PropertyTag{0x0017, PropertyType::Integer32},
+    mapi::PidTagMessageClass,
+    mapi::PidTagSubject,
+    PropertyTag{0x0039, PropertyType::Time},
+    PropertyTag{0x0E06, PropertyType::Time},
+    mapi::PidTagMessageFlags,
+    mapi::PidTagMessageSize,
+    mapi::PidTagLastModificationTime,
+    PropertyTag{0x0E1B, PropertyType::Boolean},
     PropertyTag{0x0042, PropertyType::String},
 };
 

@@ -126,7 +126,8 @@ void PlainSequentialWrite(benchmark::State& state)
         state.ResumeTiming();
         pst::ndb::DiskFile file(dir / "plain.bin", pst::ndb::DiskFile::Mode::Create);
         for (std::uint64_t at = 0; at < total; at += chunk.size())
-            file.write(at, pst::ByteSpan(chunk).first(static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), total - at))));
+            file.write(at, pst::ByteSpan(chunk).first(
+                               static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), total - at))));
         file.flush();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
@@ -163,7 +164,9 @@ void PeakMemoryOneFolder(benchmark::State& state)
         }
         peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
         // The machine may be shared: the child's own CPU time compares across sizes where wall time cannot.
-        auto secondsOf = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+        auto secondsOf = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
         cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }

@@ -35,13 +35,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,10 +69,10 @@ fs::path store(const Shape& shape)
     const fs::path partial = fs::path(file).concat(".part");
     fs::remove(partial);
     std::cerr << "scale_bench: making " << file << " with pstfill...\n";
-    const ProcessRun made = bench::runMeasured({testing_support::builtProgram("pstfill").string(), partial.string(), "--folders",
-                                 shape.folders, "--messages", shape.messages, "--attachment-bytes",
-                                 shape.attachmentBytes, "--named-properties", shape.namedProperties,
-                                 "--seed", "1"});
+    const ProcessRun made = bench::runMeasured({testing_support::builtProgram("pstfill").string(), partial.string(),
+                                                "--folders", shape.folders, "--messages", shape.messages,
+                                                "--attachment-bytes", shape.attachmentBytes, "--named-properties",
+                                                shape.namedProperties, "--seed", "1"});
     if (made.status != 0) {
         std::cerr << "scale_bench: pstfill failed (" << made.status << ")\n";
         return {};
@@ -109,7 +109,8 @@ Figures measure(const fs::path& input)
     f.tarvel = bench::runMeasured({testing_support::builtProgram("tarvel").string(), input.string(), output.string()});
     fs::remove(output);
     fs::remove_all(fs::path(exported).concat(".export"));
-    f.pffexport = bench::runMeasured({"pffexport", "-q", "-m", "items", "-f", "all", "-t", exported.string(), input.string()});
+    f.pffexport = bench::runMeasured(
+        {"pffexport", "-q", "-m", "items", "-f", "all", "-t", exported.string(), input.string()});
     fs::remove_all(fs::path(exported).concat(".export"));
     fs::remove(copied);
     f.copy = bench::runMeasured({"dd", "if=" + input.string(), "of=" + copied.string(), "bs=1M", "conv=fsync"});
@@ -135,8 +136,8 @@ WriteFigures measureAttachmentWrite(std::size_t bytes)
     f.storeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fs::remove(file);
     const fs::path copied = scratch() / "scale-dd.bin";
-    const ProcessRun dd = bench::runMeasured({"dd", "if=/dev/zero", "of=" + copied.string(), "bs=1M",
-                               "count=" + std::to_string(bytes >> 20), "conv=fsync"});
+    const ProcessRun dd = bench::runMeasured(
+        {"dd", "if=/dev/zero", "of=" + copied.string(), "bs=1M", "count=" + std::to_string(bytes >> 20), "conv=fsync"});
     f.ddSeconds = dd.status == 0 ? dd.seconds : 0;
     fs::remove(copied);
     return f;
@@ -149,13 +150,14 @@ bool failed(const Figures& f)
 
 void print(const std::string& name, const Figures& f)
 {
-    std::printf("%-16s %7.3f GiB  tarvel %7.2f s cpu %7.2f s %5.0f MiB | pffexport %7.2f s cpu %7.2f s %5.0f MiB"
-                " | dd %6.2f s | cpu tarvel/pffexport %5.2f | wall tarvel/pffexport %5.2f tarvel/dd %5.2f"
-                " | cpu s/GiB %6.1f%s\n",
-                name.c_str(), f.inputGiB, f.tarvel.seconds, f.tarvel.cpuSeconds, f.tarvel.peakMiB, f.pffexport.seconds,
-                f.pffexport.cpuSeconds, f.pffexport.peakMiB, f.copy.seconds, f.tarvel.cpuSeconds / f.pffexport.cpuSeconds,
-                f.tarvel.seconds / f.pffexport.seconds, f.tarvel.seconds / f.copy.seconds,
-                f.tarvel.cpuSeconds / f.inputGiB, failed(f) ? "  (A RUN FAILED)" : "");
+    std::printf(
+        "%-16s %7.3f GiB  tarvel %7.2f s cpu %7.2f s %5.0f MiB | pffexport %7.2f s cpu %7.2f s %5.0f MiB"
+        " | dd %6.2f s | cpu tarvel/pffexport %5.2f | wall tarvel/pffexport %5.2f tarvel/dd %5.2f"
+        " | cpu s/GiB %6.1f%s\n",
+        name.c_str(), f.inputGiB, f.tarvel.seconds, f.tarvel.cpuSeconds, f.tarvel.peakMiB, f.pffexport.seconds,
+        f.pffexport.cpuSeconds, f.pffexport.peakMiB, f.copy.seconds, f.tarvel.cpuSeconds / f.pffexport.cpuSeconds,
+        f.tarvel.seconds / f.pffexport.seconds, f.tarvel.seconds / f.copy.seconds, f.tarvel.cpuSeconds / f.inputGiB,
+        failed(f) ? "  (A RUN FAILED)" : "");
     std::fflush(stdout);
 }
 
@@ -206,7 +208,8 @@ int main(int argc, char** argv)
     if (wanted("empty")) {
         const fs::path empty = testing_support::sharedTestData() / "outlookpstrs_empty.pst";
         if (!fs::exists(empty))
-            std::cerr << "scale_bench: " << empty << " is missing (the shared test files belong in ../shared/testdata)\n";
+            std::cerr << "scale_bench: " << empty
+                      << " is missing (the shared test files belong in ../shared/testdata)\n";
         run("empty store", fs::exists(empty) ? empty : fs::path());
     }
     if (wanted("real")) {
@@ -242,7 +245,8 @@ int main(int argc, char** argv)
         for (const char* name : {"100m", "4g"})
             if (const auto it = results.find(name); it != results.end())
                 std::printf("%s/1g cpu time per GiB: %.2f\n", name,
-                            (it->second.tarvel.cpuSeconds / it->second.inputGiB) / (one.tarvel.cpuSeconds / one.inputGiB));
+                            (it->second.tarvel.cpuSeconds / it->second.inputGiB) /
+                                (one.tarvel.cpuSeconds / one.inputGiB));
     }
     if (wanted("write")) {
         const WriteFigures write = measureAttachmentWrite(std::size_t(100) << 20);

@@ -62,8 +62,8 @@ void BM_IniReadString(benchmark::State& state)
     for (auto _ : state) {
         bool opened = false;
         QString value;
-        if (!ini->OpenKey(path, false, opened).ok() || !opened
-            || !ini->ReadString(QStringLiteral("Value4"), {}, value).ok() || value.isEmpty())
+        if (!ini->OpenKey(path, false, opened).ok() || !opened ||
+            !ini->ReadString(QStringLiteral("Value4"), {}, value).ok() || value.isEmpty())
             state.SkipWithError("the last key was not found");
         benchmark::DoNotOptimize(value);
     }

@@ -24,26 +24,23 @@ public:
 
     template <class T>
     ObjectMethod(T* object, R (T::*method)(Args...))
-        : m_object(object), m_call([object, method](Args... args) {
-              return (object->*method)(std::forward<Args>(args)...);
-          })
+        : m_object(object),
+          m_call([object, method](Args... args) { return (object->*method)(std::forward<Args>(args)...); })
     {
         setCode(method, true);
     }
 
     template <class T>
     ObjectMethod(const T* object, R (T::*method)(Args...) const)
-        : m_object(object), m_call([object, method](Args... args) {
-              return (object->*method)(std::forward<Args>(args)...);
-          })
+        : m_object(object),
+          m_call([object, method](Args... args) { return (object->*method)(std::forward<Args>(args)...); })
     {
         setCode(method, true);
     }
 
     // A plain callable that belongs to object (may be null). It compares equal
     // only to copies of itself.
-    ObjectMethod(const void* object, std::function<R(Args...)> call)
-        : m_object(object), m_call(std::move(call))
+    ObjectMethod(const void* object, std::function<R(Args...)> call) : m_object(object), m_call(std::move(call))
     {
         static std::atomic<std::uint64_t> nextId{1};
         setCode(nextId.fetch_add(1), false);
@@ -56,8 +53,8 @@ public:
 
     friend bool operator==(const ObjectMethod& a, const ObjectMethod& b)
     {
-        return a.isAssigned() && b.isAssigned() && a.m_object == b.m_object &&
-               a.m_isMethod == b.m_isMethod && a.m_code == b.m_code;
+        return a.isAssigned() && b.isAssigned() && a.m_object == b.m_object && a.m_isMethod == b.m_isMethod &&
+               a.m_code == b.m_code;
     }
 
 private:

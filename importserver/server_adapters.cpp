@@ -14,7 +14,8 @@ std::uint32_t boundedCount(const ipc::TStreamStorage& request, const QString& na
 {
     const std::uint32_t count = request.ReadCardinal(name);
     if (count > kMaxListCount)
-        throw std::runtime_error(QStringLiteral("The count \"%1\" is too large (%2)").arg(name).arg(count).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("The count \"%1\" is too large (%2)").arg(name).arg(count).toStdString());
     return count;
 }
 
@@ -49,7 +50,8 @@ void CheckListCounts(const ipc::TStreamStorage& request)
 
 engine::TPSTRecipient ReadRecipient(const ipc::TStreamStorage& request, const QString& prefix)
 {
-    return {request.ReadString(prefix + QStringLiteral(":name")), request.ReadString(prefix + QStringLiteral(":address")),
+    return {request.ReadString(prefix + QStringLiteral(":name")),
+            request.ReadString(prefix + QStringLiteral(":address")),
             request.ReadString(prefix + QStringLiteral(":type"))};
 }
 
@@ -82,9 +84,7 @@ std::shared_ptr<engine::IPSTAttach> TPSTServerAttaches::GetItem(int index)
 }
 
 TPSTServerAttach::TPSTServerAttach(const ipc::TStreamStorage& request, const QString& prefix, int depth)
-    : FRequest(request),
-      FPrefix(prefix),
-      FDepth(depth),
+    : FRequest(request), FPrefix(prefix), FDepth(depth),
       FSourceIdentity(request.ReadCardinal(prefix + rq::kSourceIdentity)),
       FFileName(request.ReadString(prefix + QStringLiteral(":filename"))),
       FContentID(request.ReadString(prefix + QStringLiteral(":contentid")))

@@ -229,8 +229,7 @@ void TPSTServerData::requestEnded(bool close)
         tmrClose.start();
 }
 
-void TPSTServerData::ExecuteRequest(const ipc::TMessageData& request, ipc::TMessageData& reply,
-                                    ConnectionId connection)
+void TPSTServerData::ExecuteRequest(const ipc::TMessageData& request, ipc::TMessageData& reply, ConnectionId connection)
 {
     QMetaObject::invokeMethod(this, [this] { requestStarted(); });
     reply.ID = request.ID;

@@ -34,7 +34,7 @@
 namespace ipc {
 class TListener;
 class TSocketChannel;
-}
+}  // namespace ipc
 
 namespace halvex {
 

@@ -33,9 +33,7 @@ struct LoadingFlag {
 }  // namespace
 
 TCustomProperties::TCustomProperties(QObject* parent)
-    : QObject(parent),
-      FProcessedFiles(new TProcessedFiles(this)),
-      FIndexFile(new TIndexFileProperties(this)),
+    : QObject(parent), FProcessedFiles(new TProcessedFiles(this)), FIndexFile(new TIndexFileProperties(this)),
       m_ownedXMLLog(std::make_unique<foundation::TXMLLog>(this))
 {
     FXMLLog = m_ownedXMLLog.get();
@@ -366,9 +364,8 @@ QString TCustomProperties::GetDefaultConvertType() const
 
 bool TCustomProperties::IsKeyVisible(const QString& name) const
 {
-    if (GetLogFileName().isEmpty() &&
-        (name.compare(QLatin1StringView("logmode"), Qt::CaseInsensitive) == 0 ||
-         name.compare(QLatin1StringView("LogVerbosity"), Qt::CaseInsensitive) == 0))
+    if (GetLogFileName().isEmpty() && (name.compare(QLatin1StringView("logmode"), Qt::CaseInsensitive) == 0 ||
+                                       name.compare(QLatin1StringView("LogVerbosity"), Qt::CaseInsensitive) == 0))
         return false;
     return true;
 }

@@ -13,11 +13,11 @@
 #include "foundation/filelist/file_list.h"
 #include "foundation/log/text_log.h"
 #include "foundation/log/xml_log.h"
+#include "foundation/xml/xml_ini.h"
+#include "foundation/xml/xml_node_interfaces.h"
 #include "options/log_kinds.h"
 #include "options/log_macro.h"
 #include "options/nested_options.h"
-#include "foundation/xml/xml_ini.h"
-#include "foundation/xml/xml_node_interfaces.h"
 #include "options/property_list.h"
 
 #include <QHash>
@@ -36,7 +36,9 @@ namespace options {
 class EConvertMethod : public std::runtime_error {
 public:
     explicit EConvertMethod(const QString& value)
-        : std::runtime_error(("Invalid convert method: " + value).toStdString()) {}
+        : std::runtime_error(("Invalid convert method: " + value).toStdString())
+    {
+    }
 };
 
 class TCustomProperties : public QObject {
@@ -94,8 +96,8 @@ public:
     Q_DECLARE_FLAGS(TPropertyOptions, TPropertyOptionType)
     Q_FLAG(TPropertyOptions)
 
-    using TLogEvent = std::function<void(TCustomProperties& sender, TLogInfo info, const QString& fileName,
-                                         const QString& msg)>;
+    using TLogEvent =
+        std::function<void(TCustomProperties& sender, TLogInfo info, const QString& fileName, const QString& msg)>;
     using TGetConvertTypeEvent = std::function<void(TCustomProperties& sender, QString& value)>;
     using TConvertTypeInterceptor = std::function<void(const QString& convertType)>;
 

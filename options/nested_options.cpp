@@ -5,9 +5,7 @@
 
 namespace options {
 
-TCustomFormatProperties::TCustomFormatProperties(TCustomProperties* owner) : QObject(owner), FOwner(owner)
-{
-}
+TCustomFormatProperties::TCustomFormatProperties(TCustomProperties* owner) : QObject(owner), FOwner(owner) {}
 
 bool TCustomFormatProperties::ShowWizardPage(const QString&, TCustomProperties*)
 {

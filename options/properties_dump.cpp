@@ -11,8 +11,8 @@ void DumpPropertiesXML(const QObject* object)
     const auto* options = qobject_cast<const TCustomProperties*>(object);
     if (!options)
         return;
-    const foundation::IXMLIniPtr ini =
-        foundation::TXMLIni::Create(foundation::GetTempDir() + QStringLiteral("Properties.xml"));
+    const foundation::IXMLIniPtr ini = foundation::TXMLIni::Create(foundation::GetTempDir() +
+                                                                   QStringLiteral("Properties.xml"));
     bool opened = false;
     foundation::throwIfFailed(ini->OpenKey(QStringLiteral("properties"), true, opened));
     foundation::throwIfFailed(

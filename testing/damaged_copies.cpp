@@ -24,7 +24,8 @@ void forEachDamagedCopy(const fs::path& folder, const DamageRecipe& recipe,
         const std::string original = readFileBytes(file);
         for (double fraction : recipe.cutAt) {
             const fs::path copy = folder / ("cut-" + std::to_string(fraction) + ".ost");
-            writeFileBytes(copy, original.substr(0, static_cast<std::size_t>(static_cast<double>(original.size()) * fraction)));
+            writeFileBytes(
+                copy, original.substr(0, static_cast<std::size_t>(static_cast<double>(original.size()) * fraction)));
             check(copy);
         }
         for (int round = 0; round < recipe.flipRounds; ++round) {

@@ -10,6 +10,9 @@
 
 namespace testing_support {
 
-inline QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+inline QString qpath(const std::filesystem::path& p)
+{
+    return QString::fromStdString(p.string());
+}
 
 }  // namespace testing_support

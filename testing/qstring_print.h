@@ -7,7 +7,10 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 inline void PrintTo(const QStringList& list, std::ostream* os)
 {
@@ -27,7 +30,8 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os)
         if (c >= 0x20 && c < 0x7F && c != '\\')
             *os << char(c);
         else
-            *os << "\\x" << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+            *os << "\\x"
+                << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
     }
     *os << (bytes.size() > kShown ? "\"..." : "\"");
 }

@@ -1,8 +1,8 @@
 #include "app/about/uni_about_dialog.h"
 
-#include "app/widgets/window_helpers.h"
 #include "app/dialogs/close_button.h"
 #include "app/ui_text.h"
+#include "app/widgets/window_helpers.h"
 #include "foundation/format/value_format.h"
 #include "foundation/process/process_helpers.h"
 
@@ -189,9 +189,9 @@ void TUniAboutDlg::LayoutControls()
         contact.OnClick = [this] { openLink(m_links.contact); };
         if (QPushButton* button = AddButton(QStringLiteral("Rectangle 2.4"), contact)) {
             // The normal state carries a blue outline; hot and pressed do not.
-            button->setStyleSheet(ButtonStyleSheet(contact, k) +
-                                  QStringLiteral(" QPushButton:!hover:!pressed { border: %1px solid #2962ff; }")
-                                      .arg(roundEven(1.5 * k)));
+            button->setStyleSheet(
+                ButtonStyleSheet(contact, k) +
+                QStringLiteral(" QPushButton:!hover:!pressed { border: %1px solid #2962ff; }").arg(roundEven(1.5 * k)));
         }
     }
     if (!FBtnClose) {

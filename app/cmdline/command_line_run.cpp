@@ -16,11 +16,11 @@
 namespace app {
 
 using options::CommandLineErrorPage;
+using options::joinCommandArguments;
 using options::TCommandKeysTextHelp;
 using options::TConverterCommandKeys;
 using options::TCustomProperties;
 using options::TLogInfo;
-using options::joinCommandArguments;
 
 namespace {
 
@@ -148,8 +148,9 @@ int ExitCodeFromLog(const TCustomProperties& options)
     return 0;
 }
 
-TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
-                                      QTextStream& err, bool quiet, const TCommandLineWindows& windows)
+TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommandKeys* keys,
+                                      const TConverterFactory& factory, QTextStream& err, bool quiet,
+                                      const TCommandLineWindows& windows)
 {
     TCommandLineResult result;
     // The registration ran at start-up (IsInitCommand); the wizard follows.
@@ -227,7 +228,7 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
 
         if (!quiet) {
             options.OnLog = [&err, &converter](TCustomProperties&, TLogInfo info, const QString& fileName,
-                                                const QString& msg) {
+                                               const QString& msg) {
                 const QString kind = logKindText(info);
                 if (kind.isEmpty())
                     return;
@@ -268,16 +269,17 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
     }
 }
 
-TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys, const TConverterFactory& factory,
-                                  QTextStream& err, const TCommandLineWindows& windows)
+TCommandLineResult RunCommandLine(const QStringList& args, TConverterCommandKeys* keys,
+                                  const TConverterFactory& factory, QTextStream& err,
+                                  const TCommandLineWindows& windows)
 {
     TCommandLineResult result = ExecuteCommandLine(args, keys, factory, err, false, windows);
     if (!result.handled && result.exitCode > 1) {
         result.handled = true;
         if (keys && windows.keyHelp) {
             err.flush();
-            windows.keyHelp(*keys, CommandLineErrorPage(StatusMessage(result.exitCode),
-                                                        joinCommandArguments(args.mid(1))));
+            windows.keyHelp(*keys,
+                            CommandLineErrorPage(StatusMessage(result.exitCode), joinCommandArguments(args.mid(1))));
             return result;
         }
         if (!keys && windows.message) {

@@ -19,9 +19,8 @@ namespace {
 // the log; without one it is the asking controller, which asks through the
 // dialogs (without a display there are none: what it would ask is logged
 // and answered with cancel).
-std::unique_ptr<engine::TCustomTaskController> makeController(engine::TCustomConverter& converter,
-                                                               TForceFileOperation force,
-                                                               engine::ITaskControllerDialogs* dialogs)
+std::unique_ptr<engine::TCustomTaskController>
+makeController(engine::TCustomConverter& converter, TForceFileOperation force, engine::ITaskControllerDialogs* dialogs)
 {
     std::unique_ptr<engine::TCustomTaskController> controller;
     if (converter.Properties()->GetLogFileName().isEmpty())

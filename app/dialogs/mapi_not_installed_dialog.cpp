@@ -109,9 +109,8 @@ int TMAPINotInstalledGUIDialog::DoExecute(engine::TCustomTask*, void*)
 
 void RegisterMAPINotInstalledDialog()
 {
-    engine::GUIObjectManager().RegisterGUI(engine::kGUIMapiNotInstalledEvent, [] {
-        return std::make_unique<TMAPINotInstalledGUIDialog>();
-    });
+    engine::GUIObjectManager().RegisterGUI(engine::kGUIMapiNotInstalledEvent,
+                                           [] { return std::make_unique<TMAPINotInstalledGUIDialog>(); });
 }
 
 }  // namespace app

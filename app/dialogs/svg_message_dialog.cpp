@@ -34,10 +34,11 @@ QString ButtonStyleSheet(const TButtonSettings& settings, double scale)
 {
     // Whole part of -FontSize x scale: a character height in pixels.
     const int height = static_cast<int>(std::trunc(settings.FontSize * scale));
-    return QStringLiteral("QPushButton { font-family: 'Segoe UI'; font-size: %1px; font-weight: %2; color: %3;"
-                          " background: %4; border: 1px solid %4; }"
-                          " QPushButton:hover { color: white; background: %5; border-color: %5; }"
-                          " QPushButton:pressed { color: white; background: %6; border-color: %6; }")
+    return QStringLiteral(
+               "QPushButton { font-family: 'Segoe UI'; font-size: %1px; font-weight: %2; color: %3;"
+               " background: %4; border: 1px solid %4; }"
+               " QPushButton:hover { color: white; background: %5; border-color: %5; }"
+               " QPushButton:pressed { color: white; background: %6; border-color: %6; }")
         .arg(height)
         .arg(settings.Bold ? QStringLiteral("bold") : QStringLiteral("normal"))
         .arg(colourText(settings.Font), colourText(settings.Color), colourText(settings.Hot),
@@ -205,12 +206,12 @@ bool TCustomSVGMessageDialog::compositorActive()
     if (const qsizetype dot = display.lastIndexOf('.'); dot > display.lastIndexOf(':'))
         screen = display.mid(dot + 1).toInt();
     const QByteArray atomName = "_NET_WM_CM_S" + QByteArray::number(screen);
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, atomName.size(), atomName.constData()), nullptr);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, atomName.size(), atomName.constData()), nullptr);
     if (!atom)
         return false;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
     const bool active = owner && owner->owner != XCB_NONE;
     std::free(owner);
     std::free(atom);

@@ -19,11 +19,11 @@ class QPushButton;
 namespace app {
 
 struct TButtonSettings {
-    QColor Color;     // normal fill and border
-    QColor Hot;       // fill and border under the pointer
-    QColor Down;      // fill and border while pressed
-    QColor Font;      // text colour in the normal state
-    int FontSize = 0; // character height in picture units, times the scale
+    QColor Color;      // normal fill and border
+    QColor Hot;        // fill and border under the pointer
+    QColor Down;       // fill and border while pressed
+    QColor Font;       // text colour in the normal state
+    int FontSize = 0;  // character height in picture units, times the scale
     bool Bold = false;
     QString Caption;
     std::function<void()> OnClick;

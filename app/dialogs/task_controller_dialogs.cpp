@@ -15,8 +15,7 @@ using NotFound = engine::ITaskControllerDialogs::TNotFoundAnswer;
 Overwrite TQtTaskControllerDialogs::AskOverwrite(const QString& Text)
 {
     // The stored "/n" is a line break for the reader, as in every message.
-    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), MessageDialogText(Text), QMessageBox::NoButton,
-                    m_parent);
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), MessageDialogText(Text), QMessageBox::NoButton, m_parent);
     box.setObjectName(QStringLiteral("AskOverwriteDialog"));
     QAbstractButton* yes = box.addButton(QMessageBox::Yes);
     QAbstractButton* no = box.addButton(QMessageBox::No);

@@ -145,8 +145,10 @@ void TDataModuleHelp::FillLangMenu()
 {
     // The captions' catalogues hold the same texts for every interface
     // language: one file each beside the language folders.
-    m_gettext.bindtextdomainToFile(QStringLiteral("langcode"), m_gettext.localeFolder() + QStringLiteral("languagecodes.mo"));
-    m_gettext.bindtextdomainToFile(QStringLiteral("languages"), m_gettext.localeFolder() + QStringLiteral("languages.mo"));
+    m_gettext.bindtextdomainToFile(QStringLiteral("langcode"),
+                                   m_gettext.localeFolder() + QStringLiteral("languagecodes.mo"));
+    m_gettext.bindtextdomainToFile(QStringLiteral("languages"),
+                                   m_gettext.localeFolder() + QStringLiteral("languages.mo"));
     m_languages.LoadLanguages();
     struct Entry {
         QString name;

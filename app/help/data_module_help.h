@@ -4,8 +4,8 @@
 // whole run; switching the language here is announced on the program-wide
 // message bus as "language.change".
 
-#include "app/startup/web_links.h"
 #include "app/startup/help_module.h"
+#include "app/startup/web_links.h"
 #include "foundation/language/gettext_instance.h"
 #include "foundation/language/language_list.h"
 

@@ -115,7 +115,8 @@ void TCmdHelpDialog::SetPage(TCommandKeys& keys, const QString& pageText)
     page.replace(QStringLiteral("minus.gif"), minusGlyphName());
     page.replace(QStringLiteral("plus.gif"), plusGlyphName());
     // The error page names its colour as the original toolkit did.
-    m_view->setHtml(withoutScripts(pageText + page).replace(QStringLiteral("color=clRed"), QStringLiteral("color=red")));
+    m_view->setHtml(
+        withoutScripts(pageText + page).replace(QStringLiteral("color=clRed"), QStringLiteral("color=red")));
     FCommandKeys = &keys;
 }
 

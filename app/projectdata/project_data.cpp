@@ -1,14 +1,14 @@
 #include "app/projectdata/project_data.h"
 
 #include "app/app_error.h"
+#include "app/cmdline/check_command_keys.h"
 #include "foundation/enumeration/file_filter.h"
 #include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
 #include "foundation/files/special_folders.h"
-#include "platform/system/special_folders.h"
 #include "foundation/xml/xml_ini_store.h"
-#include "app/cmdline/check_command_keys.h"
 #include "options/properties_class.h"
+#include "platform/system/special_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,9 +46,18 @@ void ignore(const foundation::IniStatus&) {}
 
 }  // namespace
 
-TProjectData* TProjectData::ProjectData() { return g_projectData; }
-void TProjectData::setSchemeCheck(SchemeCheck check) { schemeCheckHook() = std::move(check); }
-void TProjectData::setMessageShower(MessageShower shower) { messageShowerHook() = std::move(shower); }
+TProjectData* TProjectData::ProjectData()
+{
+    return g_projectData;
+}
+void TProjectData::setSchemeCheck(SchemeCheck check)
+{
+    schemeCheckHook() = std::move(check);
+}
+void TProjectData::setMessageShower(MessageShower shower)
+{
+    messageShowerHook() = std::move(shower);
+}
 
 std::unique_ptr<TProjectData> TProjectData::CreateSlave()
 {
@@ -58,9 +67,7 @@ std::unique_ptr<TProjectData> TProjectData::CreateSlave()
 }
 
 TProjectData::TProjectData(TProjectDataSetup setup, QObject* parent)
-    : QObject(parent),
-      m_setup(std::move(setup)),
-      m_resolveShortcut(foundation::ResolveShortcut)
+    : QObject(parent), m_setup(std::move(setup)), m_resolveShortcut(foundation::ResolveShortcut)
 {
     if (m_setup.slave)
         return;
@@ -70,9 +77,10 @@ TProjectData::TProjectData(TProjectDataSetup setup, QObject* parent)
         m_setup.programFile = sys::executablePath();
     if (m_setup.appDataFolder.isEmpty())
         m_setup.appDataFolder = foundation::GetAppDataDir();
-    m_xmlFolder = foundation::AddTrailingDelimiter(QFileInfo(m_setup.programFile).absolutePath()) + QLatin1String("XML/");
-    m_settingsFolder =
-        foundation::AddTrailingDelimiter(m_setup.appDataFolder) + QLatin1String("Fennick/") + m_setup.productId + QLatin1Char('/');
+    m_xmlFolder = foundation::AddTrailingDelimiter(QFileInfo(m_setup.programFile).absolutePath()) +
+                  QLatin1String("XML/");
+    m_settingsFolder = foundation::AddTrailingDelimiter(m_setup.appDataFolder) + QLatin1String("Fennick/") +
+                       m_setup.productId + QLatin1Char('/');
 
     if (!foundation::programMessageBus()) {
         m_bus = std::make_unique<foundation::TMessageBus>();
@@ -156,8 +164,7 @@ void TProjectData::Init()
     }
 
     if (foundation::IMessageBusEx* bus = foundation::programMessageBus()) {
-        bus->Subscribe(kMessageShow,
-                       foundation::TMessageBusClientDataEvent(this, &TProjectData::ShowBusMessage),
+        bus->Subscribe(kMessageShow, foundation::TMessageBusClientDataEvent(this, &TProjectData::ShowBusMessage),
                        [](void* data) { delete static_cast<TShowMessage*>(data); });
     }
 
@@ -173,8 +180,8 @@ void TProjectData::openDesktopSettings()
         m_desktopIni = foundation::TXMLIni::Create(file);
         return;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tarvel: settings file %s cannot be read (%s); it is kept as .bak\n",
-                     qPrintable(file), e.what());
+        std::fprintf(stderr, "tarvel: settings file %s cannot be read (%s); it is kept as .bak\n", qPrintable(file),
+                     e.what());
     }
     // Left in place, a file that cannot be read would stop every later save:
     // keep it aside and start a new one.
@@ -260,8 +267,7 @@ bool TProjectData::IsFileAcceptable(const QString& fileName)
         m_supportedExtBuilt = true;
     }
     QString target = fileName;
-    if (foundation::IsFileExt(fileName, QStringLiteral(".lnk")) &&
-        m_resolveShortcut)
+    if (foundation::IsFileExt(fileName, QStringLiteral(".lnk")) && m_resolveShortcut)
         target = m_resolveShortcut(fileName);
     // Without filter items nothing is acceptable, unlike an empty file filter.
     if (m_supportedExt.isEmpty())

@@ -111,11 +111,11 @@ void TSchemeCheck::CheckConverters(const TxmlNode& scheme) const
 
 void InstallTaskCheck(const ISchemeRegistries& registries, TSchemeCheck::WizardErrorHandler onWizardError)
 {
-    TProjectData::setSchemeCheck([&registries, onWizardError = std::move(onWizardError)](
-                                     const TProjectData& module, const TxmlNode& scheme) {
-        const SchemeLoader loader;
-        TSchemeCheck(registries, loader, module.xmlFolder(), module.schemeName()).CheckTasks(scheme, onWizardError);
-    });
+    TProjectData::setSchemeCheck(
+        [&registries, onWizardError = std::move(onWizardError)](const TProjectData& module, const TxmlNode& scheme) {
+            const SchemeLoader loader;
+            TSchemeCheck(registries, loader, module.xmlFolder(), module.schemeName()).CheckTasks(scheme, onWizardError);
+        });
 }
 
 }  // namespace app

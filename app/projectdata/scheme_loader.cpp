@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-static void initProjectDataResources() { Q_INIT_RESOURCE(projectdata); }
+static void initProjectDataResources()
+{
+    Q_INIT_RESOURCE(projectdata);
+}
 
 namespace app {
 
@@ -49,8 +52,8 @@ std::unique_ptr<TxmlNode> SchemeLoader::parse(const QString& fileName)
     initProjectDataResources();
     QFile resource(kResourceFolder + name);
     if (!resource.open(QIODevice::ReadOnly)) {
-        const QString program =
-            QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QStringLiteral("tarvel");
+        const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                             : QStringLiteral("tarvel");
         throw Error(program + QLatin1String(": Can not load XML ") + name);
     }
     return foundation::LoadXMLStream(resource);

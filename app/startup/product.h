@@ -7,8 +7,14 @@
 
 namespace app {
 
-inline QString ProductId() { return QStringLiteral("TarvelConverter"); }
-inline QString ApplicationTitleDefault() { return QStringLiteral("Pellory Tarvel"); }
+inline QString ProductId()
+{
+    return QStringLiteral("TarvelConverter");
+}
+inline QString ApplicationTitleDefault()
+{
+    return QStringLiteral("Pellory Tarvel");
+}
 
 // The title set at start-up (QGuiApplication's display name), else the default.
 QString ApplicationTitle();

@@ -5,8 +5,8 @@
 #include "app/wizard/wizard_manager.h"
 #include "engine/converter/tarvel_converter.h"
 #include "engine/ipc/ipc_pst_import.h"
-#include "engine/writer/pst_import.h"
 #include "engine/options/tarvel_options_registration.h"
+#include "engine/writer/pst_import.h"
 #include "options/cmdline/archive_sources.h"
 
 using options::InitArchiveFilter;

@@ -3,7 +3,6 @@
 #include "app/app_error.h"
 #include "platform/system/file_name_bytes.h"
 
-
 #include <dlfcn.h>
 
 namespace app {
@@ -18,9 +17,15 @@ IProgramWindows*& installedWindows()
 
 }  // namespace
 
-IProgramWindows* ProgramWindows() { return installedWindows(); }
+IProgramWindows* ProgramWindows()
+{
+    return installedWindows();
+}
 
-void InstallProgramWindows(IProgramWindows* windows) { installedWindows() = windows; }
+void InstallProgramWindows(IProgramWindows* windows)
+{
+    installedWindows() = windows;
+}
 
 IProgramWindows& LoadProgramWindows(const QString& programFolder)
 {

@@ -16,7 +16,10 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-static void initAppResources() { Q_INIT_RESOURCE(app); }
+static void initAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
 
 namespace app {
 
@@ -86,7 +89,10 @@ IProgramWindows& ProgramWindowsModule()
     return windows;
 }
 
-void InitAppResources() { initAppResources(); }
+void InitAppResources()
+{
+    initAppResources();
+}
 
 }  // namespace app
 

@@ -62,8 +62,8 @@ QString TGA::EventParameters(const QString& category, const QString& event, int 
 QString TGA::PageviewParameters(const QString& appId, const QString& page, const QString& caption)
 {
     // Only the caption is encoded; the page is a scheme class name.
-    return QStringLiteral("t=pageview&dh=") + FormSafeHitValue(appId) + QStringLiteral("&dp=") + FormSafeHitValue(page) +
-           QStringLiteral("&dt=") + EncodeHitValue(caption);
+    return QStringLiteral("t=pageview&dh=") + FormSafeHitValue(appId) + QStringLiteral("&dp=") +
+           FormSafeHitValue(page) + QStringLiteral("&dt=") + EncodeHitValue(caption);
 }
 
 QString TGA::SystemInfoParameters(int screenWidth, int screenHeight, const QString& language)

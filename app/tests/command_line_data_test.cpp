@@ -33,8 +33,8 @@ TEST(TarvelCommandLineData, ConvertsRealStoresIntoPstsOthersAccept)
         const int status = testing_support::runProgram({tarvel, source.string(), destination.string()}, &output);
         ASSERT_EQ(status, 0) << output;
         ASSERT_TRUE(std::filesystem::exists(destination));
-        EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), destination.string()},
-                                              &output),
+        EXPECT_EQ(testing_support::runProgram(
+                      {testing_support::builtProgram("pstcheck").string(), destination.string()}, &output),
                   0)
             << output;
         EXPECT_EQ(testing_support::runProgram({"pffinfo", destination.string()}, &output), 0) << output;
@@ -104,8 +104,8 @@ TEST(TarvelCommandLineData, OnATerminalEachLogLineStartsOnACleanLine)
         ++lines;
         const bool afterBreak = at == 0 || output[at - 1] == '\n';
         const bool afterClear = at >= clear.size() && output.compare(at - clear.size(), clear.size(), clear) == 0;
-        EXPECT_TRUE(afterBreak || afterClear) << "a log line continues the progress: "
-                                              << output.substr(at >= 40 ? at - 40 : 0, 80);
+        EXPECT_TRUE(afterBreak || afterClear)
+            << "a log line continues the progress: " << output.substr(at >= 40 ? at - 40 : 0, 80);
     }
     EXPECT_GT(lines, 0) << output;
 }

@@ -1,7 +1,7 @@
 #include "app/cmdline/command_line_run.h"
 
-#include "options/cmdline/converter_command_keys.h"
 #include "engine/options/tarvel_properties.h"
+#include "options/cmdline/converter_command_keys.h"
 #include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
@@ -123,8 +123,8 @@ TEST_F(CommandLineRunTest, ExitStatusFollowsTheCommandLineAndTheLog)
         TConverterCommandKeys keys(&fresh);
         QString errText;
         QTextStream err(&errText);
-        const TCommandLineResult result =
-            RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err);
+        const TCommandLineResult result = RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys,
+                                                         factory, err);
         EXPECT_EQ(result.exitCode, c.status);
         EXPECT_EQ(result.handled, c.handled);
         EXPECT_EQ(m_force.has_value(), c.converted);
@@ -177,8 +177,8 @@ TEST_F(CommandLineRunTest, SourcesReachTheOptionsAndForceKeysTheConverter)
         seen = force;
         return std::make_unique<FakeConversion>(options, LogCounts{1, 0, 0});
     };
-    EXPECT_EQ(RunCommandLine({QStringLiteral("tarvel"), m_ost, QStringLiteral("-rename")}, &keys, factory, err).exitCode,
-              0);
+    EXPECT_EQ(
+        RunCommandLine({QStringLiteral("tarvel"), m_ost, QStringLiteral("-rename")}, &keys, factory, err).exitCode, 0);
     EXPECT_EQ(seen, TForceFileOperation::ffoRename);
     // Without a destination one is made from the source.
     EXPECT_FALSE(other.Destination().isEmpty());
@@ -190,10 +190,9 @@ TEST_F(CommandLineRunTest, WithALogFileTheKeyErrorGoesToTheLog)
     TConverterCommandKeys keys(&options);
     QTextStream err(&m_err);
     const QString log = QString::fromStdString((m_dir / "run.txt").string());
-    const TCommandLineResult result = RunCommandLine(
-        {QStringLiteral("tarvel"), QStringLiteral("log"), log, QStringLiteral("out.pst"), QStringLiteral("/nowhere/mail.ost")},
-        &keys,
-        TConverterFactory{}, err);
+    const TCommandLineResult result = RunCommandLine({QStringLiteral("tarvel"), QStringLiteral("log"), log,
+                                                      QStringLiteral("out.pst"), QStringLiteral("/nowhere/mail.ost")},
+                                                     &keys, TConverterFactory{}, err);
     EXPECT_EQ(result.exitCode, 4);
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -220,10 +219,10 @@ TEST(CommandLineRunLog, ALogFileThatCannotBeMadeEndsTheRunWithItsReason)
     TConverterCommandKeys keys(&options);
     QString errText;
     QTextStream err(&errText);
-    const TCommandLineResult result =
-        RunCommandLine({QStringLiteral("tarvel"), QStringLiteral("log"), blocker + QStringLiteral("/logs/run.txt"),
-                        QStringLiteral("mail.ost")},
-                       &keys, TConverterFactory{}, err);
+    const TCommandLineResult result = RunCommandLine({QStringLiteral("tarvel"), QStringLiteral("log"),
+                                                      blocker + QStringLiteral("/logs/run.txt"),
+                                                      QStringLiteral("mail.ost")},
+                                                     &keys, TConverterFactory{}, err);
     EXPECT_EQ(result.exitCode, 4);
     EXPECT_TRUE(result.errorText.contains(QStringLiteral("Cannot create folder"))) << result.errorText.toStdString();
     EXPECT_TRUE(errText.contains(QStringLiteral("Cannot create folder"))) << errText.toStdString();
@@ -326,8 +325,8 @@ TEST(CommandLineRunLog, ALogThatIsAFileOfTheRunIsRefusedBeforeAnythingIsWritten)
             converted = true;
             return std::make_unique<FakeConversion>(o, LogCounts{1, 1, 1});
         };
-        const TCommandLineResult result =
-            RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys, factory, err);
+        const TCommandLineResult result = RunCommandLine(QStringList{QStringLiteral("/usr/bin/tarvel")} + args, &keys,
+                                                         factory, err);
         EXPECT_EQ(result.exitCode, 4);
         EXPECT_FALSE(converted);
         EXPECT_TRUE(errText.contains(QStringLiteral("writing the log would replace it"))) << errText.toStdString();
@@ -405,8 +404,8 @@ TEST_F(CommandLineRunTest, WithADisplayTheRunShowsItsMessageBoxesAndTheWizard)
         TConverterCommandKeys keys(&options);
         QString errText;
         QTextStream err(&errText);
-        const TCommandLineResult result =
-            RunCommandLine({"/usr/bin/tarvel", "-h"}, &keys, factory, err, shown.windows());
+        const TCommandLineResult result = RunCommandLine({"/usr/bin/tarvel", "-h"}, &keys, factory, err,
+                                                         shown.windows());
         EXPECT_EQ(result.exitCode, 4);
         EXPECT_TRUE(result.handled);
         ASSERT_EQ(shown.messages.size(), 1);
@@ -439,9 +438,9 @@ TEST_F(CommandLineRunTest, WithADisplayTheRunShowsItsMessageBoxesAndTheWizard)
         int status;
         bool handled;
     };
-    for (const WizardCase& c : {WizardCase{"wizard left", true, false, 3, true},
-                                WizardCase{"wizard finished", true, true, 0, true},
-                                WizardCase{"no display: the usage", false, false, 1, false}}) {
+    for (const WizardCase& c :
+         {WizardCase{"wizard left", true, false, 3, true}, WizardCase{"wizard finished", true, true, 0, true},
+          WizardCase{"no display: the usage", false, false, 1, false}}) {
         SCOPED_TRACE(c.name);
         ShownWindows shown;
         shown.finishWizard = c.finish;
@@ -454,8 +453,8 @@ TEST_F(CommandLineRunTest, WithADisplayTheRunShowsItsMessageBoxesAndTheWizard)
             converted = true;
             return std::make_unique<FakeConversion>(o, LogCounts{1, 0, 0});
         };
-        const TCommandLineResult result =
-            RunCommandLine({"tarvel", m_ost, "wizard", "x"}, &keys, counting, err, shown.windows(c.display));
+        const TCommandLineResult result = RunCommandLine({"tarvel", m_ost, "wizard", "x"}, &keys, counting, err,
+                                                         shown.windows(c.display));
         EXPECT_EQ(result.exitCode, c.status);
         EXPECT_EQ(result.handled, c.handled);
         EXPECT_EQ(shown.wizards, c.display ? 1 : 0);
@@ -473,7 +472,8 @@ TEST_F(CommandLineRunTest, WithADisplayTheRunShowsItsMessageBoxesAndTheWizard)
 TEST(CommandLineStatus, TheInternalErrorCarriesTheSupportAddress)
 {
     const QString html = StatusMessage(5);
-    EXPECT_TRUE(html.startsWith("Internal error. Please report to developers - <a href=\"mailto:")) << html.toStdString();
+    EXPECT_TRUE(html.startsWith("Internal error. Please report to developers - <a href=\"mailto:"))
+        << html.toStdString();
     const QString address = html.section("mailto:", 1).section('"', 0, 0);
     EXPECT_TRUE(address.contains('@'));
     EXPECT_TRUE(html.endsWith(">" + address + "</a>")) << html.toStdString();

@@ -81,10 +81,9 @@ TEST(ProgramKeyTable, KeysWithoutEffectSaySoInTheKeyHelp)
         const char* key;
         bool works;
     } cases[] = {
-        {"optionfile", true}, {"-About", true},   {"lang", true},  {"log", true},     {"verbosity", true},
-        {"logmode", true},    {"list", true},     {"-ClearList", true}, {"-Recurse", true},
-        {"msuccess", false},  {"merror", false},  {"-kfl", false}, {"-fo", false},    {"-rename", false},
-        {"-ds", false},
+        {"optionfile", true}, {"-About", true}, {"lang", true},       {"log", true},      {"verbosity", true},
+        {"logmode", true},    {"list", true},   {"-ClearList", true}, {"-Recurse", true}, {"msuccess", false},
+        {"merror", false},    {"-kfl", false},  {"-fo", false},       {"-rename", false}, {"-ds", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);

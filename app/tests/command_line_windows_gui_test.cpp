@@ -30,7 +30,10 @@ namespace {
 
 struct Program {
     Program() : data(app_test::createProjectData(dir)) {}
-    TCommandLineWindows windows(bool withWizard = true) { return ProgramCommandLineWindows(*data, help, links, withWizard); }
+    TCommandLineWindows windows(bool withWizard = true)
+    {
+        return ProgramCommandLineWindows(*data, help, links, withWizard);
+    }
     TCommandLineResult run(const QStringList& args, options::TConverterCommandKeys* keys, bool withWizard = true)
     {
         QTextStream err(&errText);

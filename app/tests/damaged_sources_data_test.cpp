@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -60,8 +60,8 @@ struct Case {
     const char* label;
     std::function<fs::path(const fs::path& folder)> source;
     int status;
-    const char* logged;        // a line of the run's output holds this
-    const char* failedFolder;  // the folder an error names, and that must not be claimed converted
+    const char* logged;         // a line of the run's output holds this
+    const char* failedFolder;   // the folder an error names, and that must not be claimed converted
     int failedFolderItems = 0;  // at least this many of its items are still converted
 };
 
@@ -109,8 +109,8 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
         {"cut short, a folder's list lost", std::bind(damaged, "truncated_at_0x21348d.pst", _1), 8,
          "The file is damaged: it holds 2176141 of the 2302976 bytes its header gives", "Deleted Items"},
         {"cut short in free space", cutInItsFreeTail, 9, "The file is damaged", ""},
-        {"message list of the Inbox unreadable", inboxListDamaged, 8, "The messages of folder \"Inbox\" cannot be counted",
-         "Inbox"},
+        {"message list of the Inbox unreadable", inboxListDamaged, 8,
+         "The messages of folder \"Inbox\" cannot be counted", "Inbox"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -119,7 +119,8 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
         ASSERT_FALSE(source.empty());
         const fs::path destination = dir / "out.pst";
         std::string output;
-        const int status = runProgram({builtProgram("tarvel").string(), source.string(), destination.string()}, &output);
+        const int status = runProgram({builtProgram("tarvel").string(), source.string(), destination.string()},
+                                      &output);
         const QString text = QString::fromStdString(output);
         EXPECT_EQ(status, c.status) << output;
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << output;
@@ -128,7 +129,8 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
             EXPECT_FALSE(claimedFolders(text).contains(QString::fromUtf8(c.failedFolder))) << output;
         }
         if (text.contains(QStringLiteral("The file is damaged"))) {
-            const QString named = QStringLiteral("warning: %1: The file is damaged").arg(QString::fromStdString(source.string()));
+            const QString named =
+                QStringLiteral("warning: %1: The file is damaged").arg(QString::fromStdString(source.string()));
             EXPECT_TRUE(text.contains(named)) << "the warning names the file\n" << output;
         }
         if (c.status == 10) {
@@ -184,7 +186,8 @@ TEST(DamagedSources, DestinationWithInvalidMapsIsRepairedExactly)
     fs::copy_file(damaged, destination);
     const QMap<QString, int> before = app_test::folderItemCounts(destination);
     std::string output;
-    ASSERT_EQ(runProgram({builtProgram("tarvel").string(), source.string(), destination.string()}, &output), 0) << output;
+    ASSERT_EQ(runProgram({builtProgram("tarvel").string(), source.string(), destination.string()}, &output), 0)
+        << output;
     // Strict findings about the items Outlook 2003 wrote are no concern here;
     // every finding about the maps and the header is.
     runProgram({builtProgram("pstcheck").string(), "--strict", destination.string()}, &output);
@@ -237,8 +240,8 @@ TEST(DamagedSources, RandomDamageNeverEndsWellWithItemsLost)
         SCOPED_TRACE(damage);
         const fs::path destination = dir / "out.pst";
         std::string output;
-        const int status =
-            runProgram({builtProgram("tarvel").string(), source.string(), destination.string()}, &output);
+        const int status = runProgram({builtProgram("tarvel").string(), source.string(), destination.string()},
+                                      &output);
         EXPECT_TRUE(status == 0 || status == 8 || status == 9 || status == 10) << status << "\n" << output;
         if (!fs::exists(destination)) {
             EXPECT_EQ(status, 10) << output;

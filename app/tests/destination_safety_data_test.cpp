@@ -84,11 +84,11 @@ TEST(DestinationSafety, SourceAndDestinationTheSameFileIsRefused)
               4)
         << output;
     EXPECT_NE(output.find("The source and the destination are the same file"), std::string::npos) << output;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {store.string(), store.string()},
-             {store.string(), (dir / "link.pst").string()},
-             {(dir / "hard.pst").string(), store.string()},
-             {store.string(), (dir / "." / "store.pst").string()}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{store.string(), store.string()},
+                                               {store.string(), (dir / "link.pst").string()},
+                                               {(dir / "hard.pst").string(), store.string()},
+                                               {store.string(), (dir / "." / "store.pst").string()}}) {
         SCOPED_TRACE(args.back());
         std::vector<std::string> argv{tarvel()};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -237,8 +237,8 @@ TEST(DestinationSafety, BackslashIsACharacterOfAName)
         fs::create_directories(dir / "we\\ird");
         fs::create_directories(dir / "out");
         fs::copy_file(original, dir / "we\\ird" / "c\\d.ost");
-        std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$1\" && shift 2 && exec \"$@\"", "sh",
-                                      (dir / c.runIn).string(), "-", tarvel()};
+        std::vector<std::string> argv{
+            "/bin/sh", "-c", "cd \"$1\" && shift 2 && exec \"$@\"", "sh", (dir / c.runIn).string(), "-", tarvel()};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         std::string output;
         EXPECT_EQ(runProgram(argv, &output), 0) << output;

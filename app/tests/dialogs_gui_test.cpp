@@ -68,8 +68,8 @@ TEST(GUIDialog, CountsDownFromFifteenSecondsAndClosesAtSeventyFive)
         bool open;
     };
     const Case cases[] = {
-        {14, "Close", true},       {15, "Close", true},       {16, "Close (59)", true},
-        {17, "Close (58)", true},  {74, "Close (1)", true},   {75, "Close (1)", false},
+        {14, "Close", true},      {15, "Close", true},     {16, "Close (59)", true},
+        {17, "Close (58)", true}, {74, "Close (1)", true}, {75, "Close (1)", false},
     };
     for (const Case& c : cases) {
         while (now < c.seconds * 1000) {
@@ -132,7 +132,7 @@ TEST(TaskControllerDialogs, EveryButtonGivesItsAnswer)
             if (c.button == QMessageBox::Yes)
                 saveShot(modal, "ask-overwrite");
             QAbstractButton* button = c.button == QMessageBox::NoButton ? box.findChild<QPushButton*>("btnAutoRename")
-                                                                         : box.button(c.button);
+                                                                        : box.button(c.button);
             ASSERT_NE(button, nullptr);
             QTest::mouseClick(button, Qt::LeftButton);
         });
@@ -141,8 +141,8 @@ TEST(TaskControllerDialogs, EveryButtonGivesItsAnswer)
     }
 
     using NotFound = engine::ITaskControllerDialogs::TNotFoundAnswer;
-    for (const auto& [button, answer] : {std::pair{QMessageBox::Cancel, NotFound::Cancel},
-                                         std::pair{QMessageBox::Ignore, NotFound::Ignore}}) {
+    for (const auto& [button, answer] :
+         {std::pair{QMessageBox::Cancel, NotFound::Cancel}, std::pair{QMessageBox::Ignore, NotFound::Ignore}}) {
         whenModal([button = button](QWidget& modal) {
             saveShot(modal, "file-not-found");
             QTest::mouseClick(static_cast<QMessageBox&>(modal).button(button), Qt::LeftButton);

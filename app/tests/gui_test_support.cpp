@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QPixmap>
 #include <QImage>
+#include <QPixmap>
+#include <QProcess>
 #include <QRegion>
 #include <QTimer>
 #include <QtMath>
@@ -33,8 +33,8 @@ public:
     void SetUp() override { testing_support::ensureApplication(); }
 };
 
-[[maybe_unused]] const ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new CoreApplicationEnvironment);
+[[maybe_unused]] const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(
+    new CoreApplicationEnvironment);
 
 QString shotFolder()
 {
@@ -122,13 +122,15 @@ void WriteCatalogue(const QString& localeFolder, const QString& code, const QLis
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile po(folder + QStringLiteral("/default.po"));
     ASSERT_TRUE(po.open(QIODevice::WriteOnly));
-    po.write("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-             "msgid \"About\"\nmsgstr \"Info\"\n");
+    po.write(
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+        "msgid \"About\"\nmsgstr \"Info\"\n");
     for (const auto& [text, translation] : more)
         po.write(QStringLiteral("\nmsgid \"%1\"\nmsgstr \"%2\"\n").arg(text, translation).toUtf8());
     po.close();
     QProcess msgfmt;
-    msgfmt.start(QStringLiteral("msgfmt"), {QStringLiteral("-o"), folder + QStringLiteral("/default.mo"), po.fileName()});
+    msgfmt.start(QStringLiteral("msgfmt"),
+                 {QStringLiteral("-o"), folder + QStringLiteral("/default.mo"), po.fileName()});
     ASSERT_TRUE(msgfmt.waitForFinished(10000)) << "msgfmt did not run";
     ASSERT_EQ(msgfmt.exitCode(), 0) << msgfmt.readAllStandardError().toStdString();
 }

@@ -29,12 +29,8 @@ TEST(InterfaceLanguage, TheStoredLanguageIsAppliedByItsFirstTwoLetters)
         QString applied;
     };
     const Case cases[] = {
-        {"de_DE", "fr", "de"},
-        {"english", QString(), "en"},
-        {"pt", QString(), "pt"},
-        {QString(), "fr_CA", "fr"},
-        {"", "nl", "nl"},
-        {QString(), QString(), "en"},
+        {"de_DE", "fr", "de"}, {"english", QString(), "en"}, {"pt", QString(), "pt"}, {QString(), "fr_CA", "fr"},
+        {"", "nl", "nl"},      {QString(), QString(), "en"},
     };
     for (const Case& c : cases) {
         foundation::TGnuGettextInstance gettext("/nonexistent/locale");

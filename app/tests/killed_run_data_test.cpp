@@ -107,7 +107,8 @@ TEST(KilledRun, LeavesFilesThatOpenAndTheNextRunMendsThem)
                     EXPECT_GE(kept.value(it.key()), it.value()) << it.key().toStdString();
             }
             std::string output;
-            EXPECT_EQ(testing_support::runProgram({tarvel, small.string(), destination.string()}, &output), 0) << output;
+            EXPECT_EQ(testing_support::runProgram({tarvel, small.string(), destination.string()}, &output), 0)
+                << output;
             EXPECT_EQ(testing_support::readerFailures(destination), "");
         }
     }

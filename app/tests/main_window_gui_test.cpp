@@ -203,7 +203,8 @@ TEST(MainWindow, WebButtonsShowOnlyWithTheirPagesSet)
         if (c.contact) {
             EXPECT_EQ(window.form.ContactButton()->x(), c.contactLeft);
         }
-        for (QPushButton* button : {window.form.AboutButton(), window.form.VideoButton(), window.form.ContactButton()}) {
+        for (QPushButton* button :
+             {window.form.AboutButton(), window.form.VideoButton(), window.form.ContactButton()}) {
             SCOPED_TRACE(button->objectName().toStdString());
             if (button->isHidden())
                 continue;

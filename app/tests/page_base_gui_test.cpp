@@ -3,6 +3,7 @@
 // properties to controls, and the start-up check of a scheme against what
 // the program registered.
 
+#include "app/app_error.h"
 #include "app/projectdata/scheme_check.h"
 #include "app/startup/program_registries.h"
 #include "app/tests/gui_test_support.h"
@@ -11,7 +12,6 @@
 #include "app/wizard/property_manager.h"
 #include "app/wizard/wizard_frame.h"
 #include "app/wizard/wizard_manager.h"
-#include "app/app_error.h"
 #include "options/custom_properties.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +80,9 @@ struct BoundPage {
         limit->setObjectName("seLimit");
         limit->setMaximum(1000);
     }
-    QStringList entries{"Name=edName",         "Recurse=cbRecurse", "Kind=cbKind",   "Choice=rb0,rb1,rb2",
-                        "Include=cbPart0,cbPart1,cbPart2", "Notes=mmNotes", "Limit=seLimit", "Missing=edName",
-                        "Name=noSuchControl"};
+    QStringList entries{
+        "Name=edName",   "Recurse=cbRecurse", "Kind=cbKind",    "Choice=rb0,rb1,rb2", "Include=cbPart0,cbPart1,cbPart2",
+        "Notes=mmNotes", "Limit=seLimit",     "Missing=edName", "Name=noSuchControl"};
     QWidget frame;
     QLineEdit* name = new QLineEdit(&frame);
     QCheckBox* recurse = new QCheckBox(&frame);
@@ -133,10 +133,14 @@ TEST(PropertyManager, FindsTheValuePropertyOfAControlClass)
     manager.RegisterProperty("TKindEdit", "caption", TTypeKind::tkString);
     manager.RegisterProperty("QLineEdit", "text", TTypeKind::tkUnknown);  // listed already: no second entry
     const Case cases[] = {
-        {"QLineEdit", TTypeKind::tkString, "text"},      {"qlineedit", TTypeKind::tkUnknown, "text"},
-        {"QCheckBox", TTypeKind::tkInteger, "checked"},  {"QComboBox", TTypeKind::tkInteger, "currentIndex"},
-        {"QPlainTextEdit", TTypeKind::tkString, "plainText"}, {"TKindEdit", TTypeKind::tkString, "caption"},
-        {"TKindEdit", TTypeKind::tkSet, "count"},        {"QWidget", TTypeKind::tkUnknown, ""},
+        {"QLineEdit", TTypeKind::tkString, "text"},
+        {"qlineedit", TTypeKind::tkUnknown, "text"},
+        {"QCheckBox", TTypeKind::tkInteger, "checked"},
+        {"QComboBox", TTypeKind::tkInteger, "currentIndex"},
+        {"QPlainTextEdit", TTypeKind::tkString, "plainText"},
+        {"TKindEdit", TTypeKind::tkString, "caption"},
+        {"TKindEdit", TTypeKind::tkSet, "count"},
+        {"QWidget", TTypeKind::tkUnknown, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(manager.GetDefProp(c.className, c.kind), c.property) << c.className.toStdString();
@@ -157,8 +161,9 @@ TEST(ControlBinding, CarriesEveryKindOfPropertyBothWays)
     EXPECT_EQ(page.name->text(), "Mailbox");
     EXPECT_TRUE(page.recurse->isChecked());
     EXPECT_EQ(page.kind->currentIndex(), 2);
-    EXPECT_EQ(std::vector<bool>({page.radios[0]->isChecked(), page.radios[1]->isChecked(), page.radios[2]->isChecked()}),
-              std::vector<bool>({false, true, false}));
+    EXPECT_EQ(
+        std::vector<bool>({page.radios[0]->isChecked(), page.radios[1]->isChecked(), page.radios[2]->isChecked()}),
+        std::vector<bool>({false, true, false}));
     EXPECT_EQ(std::vector<bool>({page.parts[0]->isChecked(), page.parts[1]->isChecked(), page.parts[2]->isChecked()}),
               std::vector<bool>({true, false, true}));
     EXPECT_EQ(page.notes->toPlainText(), "two\nlines");

@@ -1,9 +1,9 @@
 // The program as started from a shell with a fresh home folder: without a
 // display it never opens a window, and a killed program writes no settings.
 
+#include "testing/core_application.h"
 #include "testing/file_helpers.h"
 #include "testing/test_data.h"
-#include "testing/core_application.h"
 
 #include <gtest/gtest.h>
 

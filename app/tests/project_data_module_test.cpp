@@ -144,7 +144,8 @@ TEST_F(ProjectDataTest, MessageShowPublicationsAreShown)
 {
     auto module = TProjectData::Create(setup());
     QStringList shown;
-    TProjectData::setMessageShower([&](const QString& text, int type) { shown.append(text + "/" + QString::number(type)); });
+    TProjectData::setMessageShower(
+        [&](const QString& text, int type) { shown.append(text + "/" + QString::number(type)); });
     module->messageBus().Publish("message.show", new TShowMessage{"Disk full", 2}, true);
     TProjectData::setMessageShower(nullptr);
     EXPECT_EQ(shown, QStringList{"Disk full/2"});

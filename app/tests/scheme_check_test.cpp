@@ -107,8 +107,9 @@ TEST_F(SchemeCheckTest, WizardErrors)
          "Can not find wizard for tool\rnowizard"},
         {"tool with unknown page", "<wizard/><layout><tools><tool wizard=\"badtool\"/></tools></layout>",
          "Page Missing not exists\rXML: " + file("badtool.xml")},
-        {"tool properties", "<wizard/><layout><tools><tool wizard=\"tool\" properties=\"ToolOptions\"/>"
-                            "<tool wizard=\"tool\" properties=\"Nope\"/></tools></layout>",
+        {"tool properties",
+         "<wizard/><layout><tools><tool wizard=\"tool\" properties=\"ToolOptions\"/>"
+         "<tool wizard=\"tool\" properties=\"Nope\"/></tools></layout>",
          "Tools properties class not found\rNope"},
     };
     for (const Case& c : cases) {

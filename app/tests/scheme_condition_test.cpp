@@ -46,7 +46,10 @@ struct Case {
     bool holds;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.condition << '"'; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << '"' << c.condition << '"';
+}
 
 class SchemeCondition : public ::testing::TestWithParam<Case> {};
 
@@ -56,16 +59,17 @@ TEST_P(SchemeCondition, Holds)
     EXPECT_EQ(app::schemeConditionHolds(QString::fromUtf8(GetParam().condition), options), GetParam().holds);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SchemeCondition,
-    ::testing::Values(Case{"", true}, Case{"Mode=fast", true}, Case{"Mode=FAST", true}, Case{"Mode<>fast", false},
-                      Case{"Mode<>slow", true}, Case{"Mode>fast", true}, Case{"Mode<fast", true},
-                      Case{"Mode==slow", false}, Case{"Name=outlook", true}, Case{"Enabled=true", true},
-                      Case{"Enabled=False", false}, Case{"Sub.Level=HIGH", true}, Case{"Child.Level=high", true},
-                      Case{"Sub.Missing=high", false}, Case{"Nothing.Level=high", false},
-                      Case{"Missing=", true}, Case{"Missing=x", false},
-                      // blanks belong to the words
-                      Case{"Mode = fast", false}),
+INSTANTIATE_TEST_SUITE_P(Texts, SchemeCondition,
+                         ::testing::Values(Case{"", true}, Case{"Mode=fast", true}, Case{"Mode=FAST", true},
+                                           Case{"Mode<>fast", false}, Case{"Mode<>slow", true}, Case{"Mode>fast", true},
+                                           Case{"Mode<fast", true}, Case{"Mode==slow", false},
+                                           Case{"Name=outlook", true}, Case{"Enabled=true", true},
+                                           Case{"Enabled=False", false}, Case{"Sub.Level=HIGH", true},
+                                           Case{"Child.Level=high", true}, Case{"Sub.Missing=high", false},
+                                           Case{"Nothing.Level=high", false}, Case{"Missing=", true},
+                                           Case{"Missing=x", false},
+                                           // blanks belong to the words
+                                           Case{"Mode = fast", false}),
                          testing_support::namedBy([](const Case& c) { return c.condition; }));
 
 // The program's options objects find their nested groups themselves.

@@ -14,7 +14,10 @@ namespace {
 
 class SchemeLoaderTest : public ::testing::Test {
 protected:
-    QString file(const std::string& name) const { return app_test::folderText(dir.path()) + QString::fromStdString(name); }
+    QString file(const std::string& name) const
+    {
+        return app_test::folderText(dir.path()) + QString::fromStdString(name);
+    }
 
     std::string loadError(const std::string& name)
     {
@@ -99,8 +102,8 @@ TEST_F(SchemeLoaderTest, FileOnDiskWinsOverTheResource)
 TEST_F(SchemeLoaderTest, EmbeddedScheme)
 {
     const auto root = loader.load(file("TarvelConverter.xml"));
-    EXPECT_EQ(childNames(*root), (QStringList{"wizard(page,page,page,page)", "filter(item)",
-                                              "cmd(key,key,key,key,key,key,key)"}));
+    EXPECT_EQ(childNames(*root),
+              (QStringList{"wizard(page,page,page,page)", "filter(item)", "cmd(key,key,key,key,key,key,key)"}));
     const foundation::TxmlNode* wizard = root->FindNode("wizard");
     EXPECT_EQ(wizard->GetValues("caption"), "[title]");
     QStringList pages;

@@ -11,7 +11,10 @@ void writeText(const std::filesystem::path& dir, const std::string& name, const 
     std::ofstream(file, std::ios::binary) << text;
 }
 
-QString folderText(const std::filesystem::path& dir) { return QString::fromStdString(dir.string()) + "/"; }
+QString folderText(const std::filesystem::path& dir)
+{
+    return QString::fromStdString(dir.string()) + "/";
+}
 
 QStringList childNames(const foundation::TxmlNode& node)
 {

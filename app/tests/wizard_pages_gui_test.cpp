@@ -15,8 +15,8 @@
 #include "app/wizard/pages/source_ost_frame.h"
 #include "engine/converter/converter_manager.h"
 #include "engine/converter/tarvel_converter.h"
-#include "engine/options/folder_path.h"
 #include "engine/converter/tests/store_comparison.h"
+#include "engine/options/folder_path.h"
 #include "engine/writer/tests/writer_fakes.h"
 #include "foundation/language/gettext_instance.h"
 #include "options/cmdline/command_line_generator.h"
@@ -42,9 +42,9 @@
 #include <sys/stat.h>
 
 using options::GenerateCommandLine;
+using options::splitCommandText;
 using options::TCustomProperties;
 using options::TXMLCommandKeys;
-using options::splitCommandText;
 
 using namespace app;
 using app_test::saveShot;
@@ -255,7 +255,10 @@ QStringList differences(const std::map<QString, ost_test::ExportFolder>& wizard,
             continue;
         }
         if (it->second.items.size() != folder.items.size()) {
-            out << QStringLiteral("%1: %2 items, not %3").arg(path).arg(it->second.items.size()).arg(folder.items.size());
+            out << QStringLiteral("%1: %2 items, not %3")
+                       .arg(path)
+                       .arg(it->second.items.size())
+                       .arg(folder.items.size());
             continue;
         }
         for (const auto& [n, item] : folder.items) {
@@ -263,8 +266,11 @@ QStringList differences(const std::map<QString, ost_test::ExportFolder>& wizard,
             for (auto f = item.fields.begin(); f != item.fields.end(); ++f)
                 if (!kWriteTimes.contains(f.key()) && other.fields.value(f.key()) != f.value())
                     out << QStringLiteral("%1: item %2: %3: \"%4\" != \"%5\"")
-                               .arg(path).arg(n).arg(f.key(), other.fields.value(f.key()), f.value());
-            if (other.recipients.size() != item.recipients.size() || other.attachments.size() != item.attachments.size())
+                               .arg(path)
+                               .arg(n)
+                               .arg(f.key(), other.fields.value(f.key()), f.value());
+            if (other.recipients.size() != item.recipients.size() ||
+                other.attachments.size() != item.attachments.size())
                 out << QStringLiteral("%1: item %2: recipients or attachments differ").arg(path).arg(n);
         }
     }
@@ -274,7 +280,8 @@ QStringList differences(const std::map<QString, ost_test::ExportFolder>& wizard,
 std::vector<fs::path> sources()
 {
     std::vector<fs::path> files = testing_support::realOstFiles();
-    for (const char* name : {"tika_various_body_types.pst", "aranetic_flags_jane_doe.pst", "tghanem_user1_test_lab.pst"})
+    for (const char* name :
+         {"tika_various_body_types.pst", "aranetic_flags_jane_doe.pst", "tghanem_user1_test_lab.pst"})
         files.push_back(testing_support::requireSharedFile(name));
     return files;
 }
@@ -329,7 +336,8 @@ TEST(WizardPages, ConvertsEachFileLikeTheCommandLineLeavingOutTheUntickedFolder)
         EXPECT_EQ(w.button(TWizardButton::wbCancel)->text(), "&Close");
         QStringList leftOutLines;
         for (int i = 0; i < process->View()->count(); ++i) {
-            if (const QString text = process->View()->item(i)->text(); text.contains(QStringLiteral(" not converted: ")))
+            if (const QString text = process->View()->item(i)->text();
+                text.contains(QStringLiteral(" not converted: ")))
                 leftOutLines.append(text);
         }
         saveShot(w.form, QStringLiteral("wizard-process-complete-%1").arg(shot));
@@ -340,20 +348,21 @@ TEST(WizardPages, ConvertsEachFileLikeTheCommandLineLeavingOutTheUntickedFolder)
         EXPECT_EQ(writer_test::readerFailures(pst), "");
         const fs::path whole = dir / "whole.pst";
         std::string output;
-        ASSERT_EQ(testing_support::runProgram({testing_support::builtProgram("tarvel").string(), source.string(),
-                                               whole.string()},
-                                              &output),
+        ASSERT_EQ(testing_support::runProgram(
+                      {testing_support::builtProgram("tarvel").string(), source.string(), whole.string()}, &output),
                   0)
             << output;
         // The folders left out by design are named in the list as the
         // command line names them.
-        const QStringList notes = QString::fromStdString(output).split(u'\n').filter(QStringLiteral(" not converted: "));
+        const QStringList notes = QString::fromStdString(output).split(u'\n').filter(
+            QStringLiteral(" not converted: "));
         EXPECT_EQ(leftOutLines.size(), notes.size()) << output;
         if (shot == 0) {
             EXPECT_FALSE(leftOutLines.isEmpty()) << "the first OST has a task folder";
         }
         for (const QString& line : leftOutLines)
-            EXPECT_TRUE(notes.contains(QStringLiteral("tarvel: note: ") + line)) << line.toStdString() << " in\n" << output;
+            EXPECT_TRUE(notes.contains(QStringLiteral("tarvel: note: ") + line)) << line.toStdString() << " in\n"
+                                                                                 << output;
         const auto wizard = exportBelowTop(pst, dir / "wizard-export");
         const auto command = exportBelowTop(whole, dir / "command-export");
         ASSERT_TRUE(command.count(skippedPath)) << skippedPath.toStdString();
@@ -376,29 +385,30 @@ TEST(WizardPages, CancelInTheMiddleEndsCanceledWithAReadablePSTAndTheOptionsAsTh
     int lines = 0;
     QStringList refused;
     TTarvelWizardProcessFrame* process = w.start([&](TTarvelWizardProcessFrame& page) {
-        QObject::connect(page.View()->model(), &QAbstractItemModel::rowsInserted, &w.form, [&](const QModelIndex&, int first, int) {
-            // A folder left out by design has a line of its own: no folder begins there.
-            if (page.View()->item(first)->text().contains(QStringLiteral(" not converted: ")))
-                return;
-            if (++lines != 3)
-                return;
-            saveShot(w.form, "wizard-process-running-cancel");
-            // What a person might press during the run: none of it acts.
-            const QPoint firstStep(60, TxWizardBox::cVSpace + TxWizardBox::cHeight / 2);
-            QTest::mouseClick(w.form.PageBox(), Qt::LeftButton, {}, firstStep);
-            if (!qobject_cast<TTarvelWizardProcessFrame*>(w.form.CurrentFrame()))
-                refused << "the step list left the page";
-            w.form.bnFinishClick();
-            w.form.bnBackClick();
-            if (w.button(TWizardButton::wbBack)->isEnabled())
-                refused << "Back is on";
-            w.options().setProperty("KeepFolderLevel", 7);
-            w.click(TWizardButton::wbCancel);
-            if (w.button(TWizardButton::wbCancel)->text() != "&Cancel")
-                refused << "Cancel ended the page before the run returned";
-            if (w.options().property("KeepFolderLevel").toInt() != 7)
-                refused << "the options were put back while the run used them";
-        });
+        QObject::connect(page.View()->model(), &QAbstractItemModel::rowsInserted, &w.form,
+                         [&](const QModelIndex&, int first, int) {
+                             // A folder left out by design has a line of its own: no folder begins there.
+                             if (page.View()->item(first)->text().contains(QStringLiteral(" not converted: ")))
+                                 return;
+                             if (++lines != 3)
+                                 return;
+                             saveShot(w.form, "wizard-process-running-cancel");
+                             // What a person might press during the run: none of it acts.
+                             const QPoint firstStep(60, TxWizardBox::cVSpace + TxWizardBox::cHeight / 2);
+                             QTest::mouseClick(w.form.PageBox(), Qt::LeftButton, {}, firstStep);
+                             if (!qobject_cast<TTarvelWizardProcessFrame*>(w.form.CurrentFrame()))
+                                 refused << "the step list left the page";
+                             w.form.bnFinishClick();
+                             w.form.bnBackClick();
+                             if (w.button(TWizardButton::wbBack)->isEnabled())
+                                 refused << "Back is on";
+                             w.options().setProperty("KeepFolderLevel", 7);
+                             w.click(TWizardButton::wbCancel);
+                             if (w.button(TWizardButton::wbCancel)->text() != "&Cancel")
+                                 refused << "Cancel ended the page before the run returned";
+                             if (w.options().property("KeepFolderLevel").toInt() != 7)
+                                 refused << "the options were put back while the run used them";
+                         });
     });
     ASSERT_NE(process, nullptr);
     EXPECT_EQ(refused, QStringList());
@@ -424,14 +434,15 @@ TEST(WizardPages, ClosingTheWindowDuringARunCancelsItAndClosesOnceItReturned)
     TTarvelWizardProcessFrame* process = w.start(
         [&](TTarvelWizardProcessFrame& page) {
             QAbstractItemModel* model = page.View()->model();
-            QObject::connect(model, &QAbstractItemModel::rowsInserted, &w.form, [&, model](const QModelIndex&, int first) {
-                // The lines of folders left out by design come first; the
-                // window is closed once a folder is being converted.
-                if (endedDuringRun >= 0 || model->index(first, 0).data().toString().contains("not converted:"))
-                    return;
-                w.form.close();
-                endedDuringRun = w.ended;
-            });
+            QObject::connect(
+                model, &QAbstractItemModel::rowsInserted, &w.form, [&, model](const QModelIndex&, int first) {
+                    // The lines of folders left out by design come first; the
+                    // window is closed once a folder is being converted.
+                    if (endedDuringRun >= 0 || model->index(first, 0).data().toString().contains("not converted:"))
+                        return;
+                    w.form.close();
+                    endedDuringRun = w.ended;
+                });
         },
         false);
     ASSERT_NE(process, nullptr);
@@ -579,8 +590,8 @@ TEST(WizardPages, ChosenFoldersKeepTheirPlaceBelowTheStoreEachBoxItsOwnChoice)
 {
     testing_support::TempDir dir;
     Wizard w(dir);
-    TTarvelSourceFoldersWizardFrame* folders =
-        w.chooseSource(qpath(testing_support::requireSharedFile("tghanem_user1_test_lab.pst")));
+    TTarvelSourceFoldersWizardFrame* folders = w.chooseSource(
+        qpath(testing_support::requireSharedFile("tghanem_user1_test_lab.pst")));
     ASSERT_NE(folders, nullptr);
     ASSERT_TRUE(w.waitForTree(*folders));
     QTreeWidget& tree = *folders->Tree();
@@ -1031,7 +1042,8 @@ TEST(WizardPages, TheConversionPageSaysWhyNothingCanStart)
         EXPECT_TRUE(process->Reason()->text().startsWith(c.reason)) << process->Reason()->text().toStdString();
         EXPECT_FALSE(process->View()->isVisible());
         EXPECT_FALSE(fs::exists(home / "out.pst"));
-        saveShot(w.form, QStringLiteral("wizard-process-nothing-to-start-%1").arg(c.untickAll ? "unticked" : "unreadable"));
+        saveShot(w.form,
+                 QStringLiteral("wizard-process-nothing-to-start-%1").arg(c.untickAll ? "unticked" : "unreadable"));
         w.click(TWizardButton::wbCancel);
         EXPECT_EQ(w.ended, 1);
     }

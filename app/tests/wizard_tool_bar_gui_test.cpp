@@ -12,8 +12,8 @@
 #include "app/statistics/tests/local_receiver.h"
 #include "app/tests/gui_test_support.h"
 #include "app/wizard/main_wizard_form.h"
-#include "foundation/bus/message_bus.h"
 #include "engine/options/tarvel_properties.h"
+#include "foundation/bus/message_bus.h"
 #include "options/cmdline/converter_command_keys.h"
 
 #include <gtest/gtest.h>
@@ -99,12 +99,13 @@ struct HelpWindow {
           help(setup(program, gettext, opened)), data(app_test::createProjectData(dir)), form(*data, help, {})
     {
         form.OnEndProcess = [] {};
-        data->messageBus().Subscribe(QStringLiteral("language.change"),
-                                     foundation::TMessageBusClientEvent(
-                                         this, [this](foundation::IMessageBusEx*, const QString&, const QVariant& data) {
-                                             EXPECT_TRUE(data.isNull());
-                                             ++languageChanges;
-                                         }));
+        data->messageBus().Subscribe(
+            QStringLiteral("language.change"),
+            foundation::TMessageBusClientEvent(
+                this, [this](foundation::IMessageBusEx*, const QString&, const QVariant& data) {
+                    EXPECT_TRUE(data.isNull());
+                    ++languageChanges;
+                }));
         QApplication::processEvents();
         QApplication::processEvents();
     }
@@ -121,8 +122,8 @@ struct HelpWindow {
         gettext->UseLanguage(QStringLiteral("en"));
         return gettext;
     }
-    static TDataModuleHelp::TSetup setup(const QString& program, std::unique_ptr<foundation::TGnuGettextInstance>& gettext,
-                                         QStringList& opened)
+    static TDataModuleHelp::TSetup setup(const QString& program,
+                                         std::unique_ptr<foundation::TGnuGettextInstance>& gettext, QStringList& opened)
     {
         TDataModuleHelp::TSetup setup{program};
         setup.gettext = gettext.get();
@@ -171,14 +172,17 @@ TEST(WizardHelpMenu, OpensFromTheToolBarWithItsItemsDocumentLanguagesAndAbout)
     QStringList names;
     QStringList shown;
     for (QAction* item : menu.actions()) {
-        names << (item->isSeparator() ? QStringLiteral("-") : item->menu() ? item->menu()->objectName() : item->objectName());
+        names << (item->isSeparator() ? QStringLiteral("-")
+                  : item->menu()      ? item->menu()->objectName()
+                                      : item->objectName());
         if (item->isVisible() && !item->isSeparator())
             shown << item->text();
     }
     EXPECT_EQ(names, (QStringList{"miHelp", "miLang", "-", "-", "miVideoTutorial", "miWriteUs", "miWebSite",
                                   "miFaceBook", "-", "miCmdParams", "miAbout"}));
     EXPECT_EQ(shown, (QStringList{"Help", "Language", "Contact Us", "Web Site", "About"}));
-    for (QAction* item : {window.help.miHelp(), window.help.miWriteUs(), window.help.miWebSite(), window.help.miAbout()})
+    for (QAction* item :
+         {window.help.miHelp(), window.help.miWriteUs(), window.help.miWebSite(), window.help.miAbout()})
         EXPECT_FALSE(item->icon().isNull()) << item->objectName().toStdString();
     EXPECT_FALSE(window.help.miLang()->icon().isNull()) << "the flag of the current language";
     SaveScreenshot(menu, QStringLiteral("wizard-help-menu"));

@@ -28,7 +28,7 @@ public:
 
     // Takes the signal's arguments the handler takes, as a slot does.
     template <typename... Args>
-        requires std::invocable<Handler&, Args...>
+    requires std::invocable<Handler&, Args...>
     void operator()(Args&&... args)
     {
         QString message;

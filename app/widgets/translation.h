@@ -13,12 +13,18 @@ class QWidget;
 namespace app {
 
 // The text in the current interface language.
-inline QString Translate(const QString& text) { return foundation::translated(text); }
+inline QString Translate(const QString& text)
+{
+    return foundation::translated(text);
+}
 
 // Translates the window title and the texts of the widget's labels,
 // buttons, group boxes and actions, and of its children.
 void TranslateComponent(QWidget& widget);
 // As TranslateComponent; the name says the widget was translated before.
-inline void RetranslateComponent(QWidget& widget) { TranslateComponent(widget); }
+inline void RetranslateComponent(QWidget& widget)
+{
+    TranslateComponent(widget);
+}
 
 }  // namespace app

@@ -14,8 +14,7 @@ namespace {
 
 class TDefaultWizardFrame : public TCommonWizardFrame {
 public:
-    TDefaultWizardFrame(QWidget* parent, const QString& description, const QString& text)
-        : TCommonWizardFrame(parent)
+    TDefaultWizardFrame(QWidget* parent, const QString& description, const QString& text) : TCommonWizardFrame(parent)
     {
         setDescription(description);
         m_layout = new QVBoxLayout(body());

@@ -11,10 +11,10 @@
 #include "options/properties_class.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QDir>
-#include <QFileInfo>
 #include <QEvent>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -25,8 +25,7 @@ namespace app {
 
 using options::PropertiesClass;
 
-TMainWizardForm::TMainWizardForm(TProjectData& data, QWidget* parent)
-    : TCustomWizard(parent, true), FData(data)
+TMainWizardForm::TMainWizardForm(TProjectData& data, QWidget* parent) : TCustomWizard(parent, true), FData(data)
 {
     setObjectName(QStringLiteral("MainWizardForm"));
     // Sizeable border with the system menu and the minimise button only.
@@ -192,7 +191,8 @@ TVoCustomWizardForm::TVoCustomWizardForm(TProjectData& data, IHelpModule& help, 
     pmAbout->setObjectName(QStringLiteral("pmAbout"));
     miLanguages = pmAbout->addMenu(QStringLiteral("Languages"));
     miLanguages->setObjectName(QStringLiteral("miLanguages"));
-    CreateMenuItem(pmAbout, QStringLiteral("About"), [this] { miAboutClick(); }, {}, QStringLiteral("miAboutShow"));
+    CreateMenuItem(
+        pmAbout, QStringLiteral("About"), [this] { miAboutClick(); }, {}, QStringLiteral("miAboutShow"));
 
     int x = 2;
     const QList<QAction*> languages = FHelp.LanguageItems();
@@ -314,8 +314,9 @@ void TVoCustomWizardForm::PageChanged()
     FPathLabel->setSelected(std::min(step, FPathLabel->SliceCount() - 1));
     TAnalytics& statistics = AnalyticsClient();
     if (statistics.Active())
-        statistics.sendPageview(frame->FrameClass(),
-                                frame->WizardNode() ? frame->WizardNode()->GetValues(QStringLiteral("caption")) : QString());
+        statistics.sendPageview(frame->FrameClass(), frame->WizardNode()
+                                                         ? frame->WizardNode()->GetValues(QStringLiteral("caption"))
+                                                         : QString());
 }
 
 void TVoCustomWizardForm::miAboutClick()

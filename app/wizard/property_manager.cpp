@@ -11,10 +11,17 @@ TPropertyManager::TPropertyManager()
         const char* propertyName;
     };
     static const Default kDefaults[] = {
-        {"QLineEdit", "text"},          {"QCheckBox", "checked"},        {"QRadioButton", "checked"},
-        {"QComboBox", "currentIndex"},  {"QPlainTextEdit", "plainText"}, {"QTextEdit", "plainText"},
-        {"QSpinBox", "value"},          {"QDoubleSpinBox", "value"},     {"QSlider", "value"},
-        {"QGroupBox", "checked"},       {"QLabel", "text"},
+        {"QLineEdit", "text"},
+        {"QCheckBox", "checked"},
+        {"QRadioButton", "checked"},
+        {"QComboBox", "currentIndex"},
+        {"QPlainTextEdit", "plainText"},
+        {"QTextEdit", "plainText"},
+        {"QSpinBox", "value"},
+        {"QDoubleSpinBox", "value"},
+        {"QSlider", "value"},
+        {"QGroupBox", "checked"},
+        {"QLabel", "text"},
     };
     for (const Default& entry : kDefaults)
         RegisterProperty(QLatin1String(entry.className), QLatin1String(entry.propertyName), TTypeKind::tkUnknown);

@@ -209,12 +209,12 @@ void TCommonWizardProcessFrame::Load()
     FPropertyIni = foundation::TXMLIni::Create();
     bool opened = false;
     if (TCustomProperties* options = Properties();
-        options && FPropertyIni->OpenKey(QStringLiteral("properties"), true, opened) &&
-        opened)
+        options && FPropertyIni->OpenKey(QStringLiteral("properties"), true, opened) && opened)
         options->SaveToIni(*FPropertyIni);
     FStartPending = true;
     // The run starts once the page has been painted.
-    QMetaObject::invokeMethod(this, [this] { StartProcess(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { StartProcess(); }, Qt::QueuedConnection);
 }
 
 bool TCommonWizardProcessFrame::CanEnter()
@@ -278,8 +278,7 @@ void TCommonWizardProcessFrame::RestoreProperties()
     if (FPropertyIni) {
         bool found = false;
         if (TCustomProperties* options = Properties();
-            options && FPropertyIni->OpenKey(QStringLiteral("properties"), false, found) &&
-            found)
+            options && FPropertyIni->OpenKey(QStringLiteral("properties"), false, found) && found)
             options->LoadFromIni(*FPropertyIni);
     }
     FPropertyIni.reset();

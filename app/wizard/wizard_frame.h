@@ -133,7 +133,11 @@ public:
     // The wizard's Cancel during a run: only asks the work to stop.
     void CancelClick();
     // Closing the window during a run: cancel, and close once it returned.
-    void CloseAfterRun() { FCloseAfterRun = true; CancelClick(); }
+    void CloseAfterRun()
+    {
+        FCloseAfterRun = true;
+        CancelClick();
+    }
     bool Canceled() const { return FCancel; }
     // The run has returned at least once.
     bool Ran() const { return FRan; }

@@ -64,6 +64,9 @@ private:
 };
 
 TClassManager& ClassManager();
-inline TClassFactory GetClass(const QString& name) { return ClassManager().GetClass(name); }
+inline TClassFactory GetClass(const QString& name)
+{
+    return ClassManager().GetClass(name);
+}
 
 }  // namespace app

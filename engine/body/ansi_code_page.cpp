@@ -107,8 +107,8 @@ constexpr std::array kFamilies{
 
 bool isAnsiCodePage(std::uint32_t codePage)
 {
-    return codePage == 874 || codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950
-        || (codePage >= 1250 && codePage <= 1258);
+    return codePage == 874 || codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 ||
+           (codePage >= 1250 && codePage <= 1258);
 }
 
 // Windows-1252's 0x80-0x9F; the five bytes it leaves unassigned stand for
@@ -167,8 +167,8 @@ int string8CodePage(const DeclaredCodePages& declared)
     if (const auto codePage = declared.messageCodePage) {
         if (const int family = ansiCodePageOfFamily(*codePage))
             return family;
-        if (*codePage != 1200 && *codePage != 1201 && *codePage != 20127 && *codePage < 0x10000
-            && isKnownCodePage(static_cast<int>(*codePage)))
+        if (*codePage != 1200 && *codePage != 1201 && *codePage != 20127 && *codePage < 0x10000 &&
+            isKnownCodePage(static_cast<int>(*codePage)))
             return static_cast<int>(*codePage);
     }
     if (declared.localeId)

@@ -106,9 +106,9 @@ constexpr Row kMailAndNews[] = {
 
 TCharsetRec toRec(const Row& row)
 {
-    return TCharsetRec{QString::fromLatin1(row.name),     QString::fromLatin1(row.urlSuffix),
-                       row.codePage,                      std::uint8_t(row.charSet),
-                       QString::fromLatin1(row.mimeName), QString::fromLatin1(row.gdiName)};
+    return TCharsetRec{
+        QString::fromLatin1(row.name), QString::fromLatin1(row.urlSuffix), row.codePage,
+        std::uint8_t(row.charSet),     QString::fromLatin1(row.mimeName),  QString::fromLatin1(row.gdiName)};
 }
 
 QList<TCharsetRec> buildTable()

@@ -10,12 +10,12 @@
 namespace body {
 
 struct TCharsetRec {
-    QString Name;             // description, e.g. "Western Europe (Windows)"
-    QString URLSuffix;        // country domain suffix, e.g. ".jp"
+    QString Name;       // description, e.g. "Western Europe (Windows)"
+    QString URLSuffix;  // country domain suffix, e.g. ".jp"
     std::int32_t CodePage = 0;
     std::uint8_t CharSet = 0;  // GDI character-set number
     QString MIMECharsetName;
-    QString CharsetName;      // name of the GDI constant
+    QString CharsetName;  // name of the GDI constant
 };
 
 // The code page used where a character set has no row: US-ASCII.

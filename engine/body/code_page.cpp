@@ -128,7 +128,10 @@ constexpr std::array kCharsetAliases{
 };
 // clang-format on
 
-QString lowered(QStringView name) { return name.trimmed().toString().toLower(); }
+QString lowered(QStringView name)
+{
+    return name.trimmed().toString().toLower();
+}
 
 // "windows-1251", "cp1251", "x-cp1251", "ibm866", "ibm-866", "ms936",
 // "iso-8859-5", "iso_8859-5:1988", "iso8859-5".
@@ -193,8 +196,8 @@ std::optional<QString> icuDecode(const QByteArray& name, QByteArrayView bytes, b
     if (!conv)
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(conv.get(), strict ? UCNV_TO_U_CALLBACK_STOP : UCNV_TO_U_CALLBACK_SKIP, nullptr,
-                        nullptr, nullptr, &status);
+    ucnv_setToUCallBack(conv.get(), strict ? UCNV_TO_U_CALLBACK_STOP : UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr,
+                        nullptr, &status);
     if (U_FAILURE(status))
         return std::nullopt;
     QString out;
@@ -335,6 +338,9 @@ QString decodeCodePage(QByteArrayView bytes, int codePage)
     return CharsetDecoder::forCodePage(kWesternCodePage)->decode(bytes);
 }
 
-bool isKnownCodePage(int codePage) { return CharsetDecoder::forCodePage(codePage).has_value(); }
+bool isKnownCodePage(int codePage)
+{
+    return CharsetDecoder::forCodePage(codePage).has_value();
+}
 
 }  // namespace body

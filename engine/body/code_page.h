@@ -49,7 +49,10 @@ private:
 };
 
 // The decoder of a character-set name; none when the name is unknown.
-inline std::optional<CharsetDecoder> DecoderOfCharset(QStringView name) { return CharsetDecoder::forName(name); }
+inline std::optional<CharsetDecoder> DecoderOfCharset(QStringView name)
+{
+    return CharsetDecoder::forName(name);
+}
 
 // Bytes through a decoder; without one, in the fallback code page.
 QString DecodeBytes(QByteArrayView bytes, const std::optional<CharsetDecoder>& decoder, int fallbackCodePage);

@@ -48,13 +48,13 @@ std::optional<QString> headerCharset(const QString& headers)
 {
     if (headers.isEmpty())
         return std::nullopt;
-    static const QRegularExpression contentType(
-        QStringLiteral("^Content-Type: text/html;(.*?)charset=(.*?)$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption |
-            QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression encodedWord(
-        QStringLiteral("=\\?(.*?)\\?"),
-        QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression contentType(QStringLiteral("^Content-Type: text/html;(.*?)charset=(.*?)$"),
+                                                QRegularExpression::CaseInsensitiveOption |
+                                                    QRegularExpression::MultilineOption |
+                                                    QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression encodedWord(QStringLiteral("=\\?(.*?)\\?"),
+                                                QRegularExpression::MultilineOption |
+                                                    QRegularExpression::DotMatchesEverythingOption);
     if (const auto m = contentType.match(headers); m.hasMatch())
         return headerCharsetName(m.capturedView(2));
     if (const auto m = encodedWord.match(headers); m.hasMatch())

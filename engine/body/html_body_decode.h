@@ -10,9 +10,9 @@ namespace body {
 
 // Where the character set of an HTML body may be found, besides the HTML.
 struct HtmlCharsetHints {
-    int internetCodePage = 0;  // PR_INTERNET_CPID, 0 when absent
-    QString transportHeaders;  // PR_TRANSPORT_MESSAGE_HEADERS
-    QByteArray rtf;            // the decompressed RTF body ("\ansicpgN")
+    int internetCodePage = 0;     // PR_INTERNET_CPID, 0 when absent
+    QString transportHeaders;     // PR_TRANSPORT_MESSAGE_HEADERS
+    QByteArray rtf;               // the decompressed RTF body ("\ansicpgN")
     int fallbackCodePage = 1252;  // the message's or the store's code page
 };
 

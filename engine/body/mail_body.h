@@ -21,9 +21,9 @@ struct TMailBody {
 
 // What a message store yields for the bodies, before any decoding.
 struct RawMailBody {
-    QByteArray plainText;  // UTF-8
-    QByteArray html;       // in the mail's own character set
-    QByteArray rtf;        // decompressed
+    QByteArray plainText;      // UTF-8
+    QByteArray html;           // in the mail's own character set
+    QByteArray rtf;            // decompressed
     int internetCodePage = 0;  // PR_INTERNET_CPID (0x3FDE), 0 when absent
     int messageCodePage = 0;   // the code page of its 8-bit strings as the item declares it, 0 when it does not
 };

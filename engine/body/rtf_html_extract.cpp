@@ -34,7 +34,10 @@ int hexValue(QChar c)
     return u;
 }
 
-bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool isDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
 
 // Code page of "\ansicpgN" near the start; 0 when absent, not a number, or not
 // a code page we can decode (the caller's fallback then applies).

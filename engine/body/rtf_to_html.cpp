@@ -82,11 +82,20 @@ QString escapeHtml(QStringView text)
     out.reserve(text.size());
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -190,7 +199,8 @@ private:
         const GroupState closing = m_groups.takeLast();
         if (closing.destination == Destination::FontTable && !m_fontName.isEmpty())
             commitFont();
-        if (closing.destination == Destination::FieldInstruction && state().destination != Destination::FieldInstruction)
+        if (closing.destination == Destination::FieldInstruction &&
+            state().destination != Destination::FieldInstruction)
             m_linkTarget = hyperlinkTarget(m_fieldInstruction);
         if (closing.fieldResult && !state().fieldResult && m_linkOpen) {
             if (!m_linkHadText)
@@ -226,13 +236,23 @@ private:
         }
         flushBytes();
         switch (c.unicode()) {
-        case '~': text(QString(QChar(0xA0))); break;
-        case '_': text(QStringLiteral("\u2011")); break;
-        case '-': break;  // optional hyphen
+        case '~':
+            text(QString(QChar(0xA0)));
+            break;
+        case '_':
+            text(QStringLiteral("\u2011"));
+            break;
+        case '-':
+            break;  // optional hyphen
         case '\r':
-        case '\n': paragraph(); break;
-        case '\t': text(QStringLiteral("\t")); break;
-        default: text(QString(c));  // \\ \{ \} and anything else literal
+        case '\n':
+            paragraph();
+            break;
+        case '\t':
+            text(QStringLiteral("\t"));
+            break;
+        default:
+            text(QString(c));  // \\ \{ \} and anything else literal
         }
     }
 
@@ -385,12 +405,24 @@ private:
             if (m_highSurrogate && !c.isLowSurrogate())
                 flushHighSurrogate();
             switch (c.unicode()) {
-            case ' ': m_out += m_lastWasSpace ? QLatin1String("&nbsp;") : QLatin1String(" "); break;
-            case '\t': m_out += QLatin1String("&nbsp;&nbsp;&nbsp; "); break;
-            case '&': m_out += QLatin1String("&amp;"); break;
-            case '<': m_out += QLatin1String("&lt;"); break;
-            case '>': m_out += QLatin1String("&gt;"); break;
-            case '"': m_out += QLatin1String("&quot;"); break;
+            case ' ':
+                m_out += m_lastWasSpace ? QLatin1String("&nbsp;") : QLatin1String(" ");
+                break;
+            case '\t':
+                m_out += QLatin1String("&nbsp;&nbsp;&nbsp; ");
+                break;
+            case '&':
+                m_out += QLatin1String("&amp;");
+                break;
+            case '<':
+                m_out += QLatin1String("&lt;");
+                break;
+            case '>':
+                m_out += QLatin1String("&gt;");
+                break;
+            case '"':
+                m_out += QLatin1String("&quot;");
+                break;
             default:
                 if (c.unicode() < 128)
                     m_out += c;

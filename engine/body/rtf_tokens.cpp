@@ -5,9 +5,15 @@
 namespace body {
 namespace {
 
-bool isAsciiLetter(QChar c) { return c.isLetter() && c.unicode() < 128; }
+bool isAsciiLetter(QChar c)
+{
+    return c.isLetter() && c.unicode() < 128;
+}
 
-bool endsText(QChar c) { return c == u'{' || c == u'}' || c == u'\\' || c == u'\r' || c == u'\n'; }
+bool endsText(QChar c)
+{
+    return c == u'{' || c == u'}' || c == u'\\' || c == u'\r' || c == u'\n';
+}
 
 RtfToken token(RtfToken::Kind kind, QStringView text)
 {

@@ -26,8 +26,7 @@ class TConvertedFiles;
 
 class TCustomConverter {
 public:
-    using TConverterProgressEvent =
-        std::function<void(TCustomConverter& Sender, int Index, int Count, bool& Cancel)>;
+    using TConverterProgressEvent = std::function<void(TCustomConverter& Sender, int Index, int Count, bool& Cancel)>;
     using TConverterCompleteEvent = std::function<void(TCustomConverter& Sender, const QString& FileName)>;
     using TNotifiers = std::vector<std::unique_ptr<TConverterNotify>>;
 
@@ -37,7 +36,6 @@ public:
     virtual ~TCustomConverter();
     TCustomConverter(const TCustomConverter&) = delete;
     TCustomConverter& operator=(const TCustomConverter&) = delete;
-
 
     virtual QString GetDestination(int Index);
     virtual TConvertResult ConvertFile(TCustomTask& Task, int Index);

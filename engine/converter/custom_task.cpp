@@ -229,8 +229,8 @@ bool TCustomTask::StartCombine(const QString& Dest)
 TConvertResult TCustomTask::EndCombine(const QString& Dest)
 {
     TConvertResult result = TConvertResult::crOK;
-    if (const TCombineFunction combine =
-            ConverterManager().GetCombine(QString::fromUtf8(FProperties->GetConvertTypeCmd())))
+    if (const TCombineFunction combine = ConverterManager().GetCombine(
+            QString::fromUtf8(FProperties->GetConvertTypeCmd())))
         result = combine(*this, Dest);
     if (foundation::TXMLLog* log = FProperties->XMLLog())
         log->EndCombine();

@@ -38,7 +38,6 @@ public:
     TCustomTask(const TCustomTask&) = delete;
     TCustomTask& operator=(const TCustomTask&) = delete;
 
-
     virtual TConvertResult CheckDestination(QString& Dest, bool DeleteExisting);
     virtual QString GetSourcePath() const;
     virtual void CopyDateStamps(const QString& Source, const QString& Dest);
@@ -47,8 +46,7 @@ public:
     virtual void BeforeRun() {}
     virtual QString GetFile() const;
     virtual TConvertResult DoConvert(const QString& Source, const QString& Dest, foundation::PCustomInfo CustomInfo);
-    virtual TConvertResult Convert(const QString& Source, const QString& Dest,
-                                   foundation::PCustomInfo CustomInfo) = 0;
+    virtual TConvertResult Convert(const QString& Source, const QString& Dest, foundation::PCustomInfo CustomInfo) = 0;
     virtual bool StartCombine(const QString& Dest);
     virtual TConvertResult EndCombine(const QString& Dest);
     virtual QString GetExceptionSource(const QString& SourceFile) const { return SourceFile; }

@@ -97,8 +97,7 @@ void TGUITaskController::FileNotFound(TCustomTask*, QString& FileName, TConvertR
     }
 }
 
-void TGUITaskController::CustomEvent(TCustomTask* Sender, int GUIObjectType, void* Data,
-                                     TConvertResult& CheckResult)
+void TGUITaskController::CustomEvent(TCustomTask* Sender, int GUIObjectType, void* Data, TConvertResult& CheckResult)
 {
     TCustomTaskController::CustomEvent(Sender, GUIObjectType, Data, CheckResult);
     const int answer = FManager.ExecuteEvent(Sender, static_cast<std::uint32_t>(GUIObjectType), Data);

@@ -26,8 +26,7 @@ class TGUITaskController : public TCustomTaskController {
 public:
     // Dialogs null: the questions cannot be shown and answer crCancel (there
     // is no display). Everything given must outlive the controller.
-    TGUITaskController(TCustomConverter* AConverter, ITaskControllerDialogs* Dialogs,
-                       const TGUIObjectManager& Manager);
+    TGUITaskController(TCustomConverter* AConverter, ITaskControllerDialogs* Dialogs, const TGUIObjectManager& Manager);
     TGUITaskController(TCustomConverter* AConverter, ITaskControllerDialogs* Dialogs);
 
     // ffoOverwrite overwrites all without asking, ffoRename renames all.

@@ -139,8 +139,8 @@ bool TPSTAttach::LeaveOut(const QString& reason)
 void TPSTAttach::warn(const QString& reason)
 {
     if (FWarnings)
-        FWarnings->append(QStringLiteral("the attachment \"%1\" cannot be read and is left out: %2")
-                              .arg(FAttach.FileName(), reason));
+        FWarnings->append(
+            QStringLiteral("the attachment \"%1\" cannot be read and is left out: %2").arg(FAttach.FileName(), reason));
 }
 
 std::uint32_t TPSTAttach::SourceIdentity()
@@ -170,8 +170,8 @@ TPSTAttachments::TPSTAttachments(TPSTDetailItem& item, TAttachWarnings warnings,
         // One whose properties cannot be read has none to carry over; the
         // writer's attachment finds its own by identity all the same.
         if (source && attach->propertiesReadable())
-            source->attachments.push_back(sourceAttachment(
-                *attach, messageCodePage(source->properties, storeCodePageOf(item)), warnings.get()));
+            source->attachments.push_back(
+                sourceAttachment(*attach, messageCodePage(source->properties, storeCodePageOf(item)), warnings.get()));
     }
 }
 

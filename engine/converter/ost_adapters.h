@@ -33,8 +33,7 @@ using TAttachWarnings = std::shared_ptr<QStringList>;
 // or part way, is left out with a warning.
 class TPSTAttach final : public IPSTAttach {
 public:
-    TPSTAttach(TPSTAttachItem& attach, TAttachWarnings warnings)
-        : FAttach(attach), FWarnings(std::move(warnings)) {}
+    TPSTAttach(TPSTAttachItem& attach, TAttachWarnings warnings) : FAttach(attach), FWarnings(std::move(warnings)) {}
     QString FileName() override;
     QString ContentID() override;
     QIODevice* Stream() override;

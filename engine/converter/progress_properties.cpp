@@ -19,10 +19,11 @@ void TProgressProperties::Load(const QString& convertType, const foundation::Txm
         if (node->ValueExists(QStringLiteral("progress")))
             Caption = foundation::DefaultInstance().gettext(node->GetValues(QStringLiteral("progress")));
         if (node->ValueExists(QStringLiteral("progresstype")))
-            Style = node->GetValues(QStringLiteral("progresstype")).compare(QLatin1String("single"),
-                                                                             Qt::CaseInsensitive) == 0
-                        ? TProgressStyle::psSingle
-                        : TProgressStyle::psDouble;
+            Style =
+                node->GetValues(QStringLiteral("progresstype")).compare(QLatin1String("single"), Qt::CaseInsensitive) ==
+                        0
+                    ? TProgressStyle::psSingle
+                    : TProgressStyle::psDouble;
     }
 }
 

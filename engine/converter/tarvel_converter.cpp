@@ -9,8 +9,8 @@
 #include "engine/ost/message_store.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
-#include "foundation/files/file_system.h"
 #include "engine/writer/writer_lost.h"
+#include "foundation/files/file_system.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/rdo/ole_error.h"
 
@@ -84,9 +84,7 @@ QString FolderDisplayPath(const QString& folderPath)
 
 TTarvelConverter::TTarvelConverter(TTarvelProperties* Properties, TWriterFactory writerFactory,
                                    TWriterFactory serverFactory)
-    : TCustomConverter(Properties),
-      FTarvelProperties(Properties),
-      FWriterFactory(std::move(writerFactory)),
+    : TCustomConverter(Properties), FTarvelProperties(Properties), FWriterFactory(std::move(writerFactory)),
       FServerFactory(std::move(serverFactory))
 {
 }
@@ -171,7 +169,8 @@ bool TTarvelConverter::Execute()
         // The same walk goes to the import server, which writes in its own
         // process.
         if (!FServerFactory)
-            throw std::runtime_error("The PST cannot be written in this process and the import server is not available");
+            throw std::runtime_error(
+                "The PST cannot be written in this process and the import server is not available");
         writer = FServerFactory(destination);
     }
     // A new store takes the source store's name where it has one.
@@ -378,8 +377,7 @@ std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, c
     const int failed = FItemErrors - errorsBefore;
     if (failed == 0) {
         ++FConvertedCount;
-        properties.AddLog(TLogInfo::liSuccess, FCurrentFolder,
-                          QStringLiteral("%1 items converted").arg(count));
+        properties.AddLog(TLogInfo::liSuccess, FCurrentFolder, QStringLiteral("%1 items converted").arg(count));
     } else {
         properties.AddLog(TLogInfo::liWarning, FCurrentFolder,
                           QStringLiteral("%1 of %2 items could not be converted").arg(failed).arg(count));

@@ -49,9 +49,9 @@ public:
     int ItemErrors() const { return FItemErrors; }
     bool Canceled() const { return FCancel; }
 
-    TConvertProgressEvent OnProgress;  // once per folder, after it exists in the PST
-    TNotifyEvent OnMapiError;          // the PST cannot be created: MAPI is missing
-    TNotifyEvent OnOpenFile;           // the OST is open and the walk begins
+    TConvertProgressEvent OnProgress;       // once per folder, after it exists in the PST
+    TNotifyEvent OnMapiError;               // the PST cannot be created: MAPI is missing
+    TNotifyEvent OnOpenFile;                // the OST is open and the walk begins
     TFolderProgressEvent OnFolderProgress;  // before each item, counted from 1
     // A folder left out for what it holds, in words (leftOutText), as the log
     // has it too.

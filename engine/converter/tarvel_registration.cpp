@@ -11,8 +11,8 @@ using options::TCustomProperties;
 void RegisterTarvelConverter(TTarvelConverter::TWriterFactory writerFactory,
                              TTarvelConverter::TWriterFactory serverFactory)
 {
-    ConverterManager().SetTask(
-        0, [](TCustomProperties* properties) { return std::make_unique<TTarvelTask>(properties); });
+    ConverterManager().SetTask(0,
+                               [](TCustomProperties* properties) { return std::make_unique<TTarvelTask>(properties); });
     ConverterClass() = [writerFactory = std::move(writerFactory),
                         serverFactory = std::move(serverFactory)](TCustomProperties* properties) {
         // The framework hands every converter its options as the base class.

@@ -30,11 +30,10 @@ bool UnpackArchives(foundation::TFileList& list, ITaskController* controller, co
         } catch (const std::exception&) {
             if (reportCorrupted) {
                 TConvertResult answer = TConvertResult::crSkip;
-                TGUIMessageData data{
-                    path,
-                    foundation::DefaultInstance().gettext(QStringLiteral("Archive ") + path +
-                                                          QStringLiteral(" is corrupted")),
-                    TMsgDlgType::mtError};
+                TGUIMessageData data{path,
+                                     foundation::DefaultInstance().gettext(QStringLiteral("Archive ") + path +
+                                                                           QStringLiteral(" is corrupted")),
+                                     TMsgDlgType::mtError};
                 if (controller)
                     controller->CustomEvent(nullptr, kGUIMessageEvent, &data, answer);
                 if (answer == TConvertResult::crCancel)

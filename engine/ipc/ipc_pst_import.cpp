@@ -95,8 +95,8 @@ void TipcPSTImport::connect()
     } catch (const ipc::EChannelError&) {
         throw EIPCError(kConnectError.toStdString());
     }
-    const QString program =
-        FOptions.serverProgram.isEmpty() ? foundation::GetAppPath() + QStringLiteral("halvex") : FOptions.serverProgram;
+    const QString program = FOptions.serverProgram.isEmpty() ? foundation::GetAppPath() + QStringLiteral("halvex")
+                                                             : FOptions.serverProgram;
     // Where our private folder is a fresh one of this process (another user
     // took the usual name), the server must use it too: our socket is there.
     QString folder;
@@ -167,8 +167,8 @@ TipcPSTImport::Reply TipcPSTImport::SendRequest(const ipc::TMessageData& request
         } catch (const ipc::EChannelError&) {
             // A server that refused the connection said why before it closed it.
             try {
-                ipc::TReadResult early =
-                    ipc::readMessage(*FIPCClient, ipc::TWireLimits{}, kRefusalReadMs, kWithinReplyMs);
+                ipc::TReadResult early = ipc::readMessage(*FIPCClient, ipc::TWireLimits{}, kRefusalReadMs,
+                                                          kWithinReplyMs);
                 if (early.status == ipc::TReadStatus::Message && early.message->ID.isEmpty())
                     refusal = early.message->Data.ReadString(request::kError);
             } catch (const ipc::EChannelError&) {
@@ -176,9 +176,9 @@ TipcPSTImport::Reply TipcPSTImport::SendRequest(const ipc::TMessageData& request
             }
             throw;
         }
-        ipc::TReadResult reply =
-            ipc::readMessage(*FIPCClient, ipc::TWireLimits{},
-                             replyTimeoutMs == ipc::kNoTimeout ? FOptions.replyTimeoutMs : replyTimeoutMs, kWithinReplyMs);
+        ipc::TReadResult reply = ipc::readMessage(
+            *FIPCClient, ipc::TWireLimits{},
+            replyTimeoutMs == ipc::kNoTimeout ? FOptions.replyTimeoutMs : replyTimeoutMs, kWithinReplyMs);
         if (reply.status == ipc::TReadStatus::Message && reply.message->ID.isEmpty() && request.ID != reply.message->ID)
             refusal = reply.message->Data.ReadString(request::kError);
         if (!refusal.isEmpty())

@@ -26,12 +26,9 @@ inline constexpr FieldName kMailFields[] = {
 };
 
 inline constexpr FieldName kAppointmentFields[] = {
-    {"subject", "fields:subject", FieldKind::Text, true},
-    {"textbody", "fields:textbody", FieldKind::Text, true},
-    {"htmlbody", "fields:htmlbody", FieldKind::Text, true},
-    {"rtfbody", "fields:rtfbody", FieldKind::Text, true},
-    {"start", "fields:start", FieldKind::DateTime, true},
-    {"end", "fields:end", FieldKind::DateTime, true},
+    {"subject", "fields:subject", FieldKind::Text, true},   {"textbody", "fields:textbody", FieldKind::Text, true},
+    {"htmlbody", "fields:htmlbody", FieldKind::Text, true}, {"rtfbody", "fields:rtfbody", FieldKind::Text, true},
+    {"start", "fields:start", FieldKind::DateTime, true},   {"end", "fields:end", FieldKind::DateTime, true},
     {"location", "fields:location", FieldKind::Text, true},
 };
 

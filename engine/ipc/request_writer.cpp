@@ -81,8 +81,8 @@ void WriteAttachments(ipc::TStreamStorage& data, const QString& prefix, IPSTAtta
                 throw std::runtime_error("the attached mails are nested too deeply");
             data.WriteBoolean(p + QStringLiteral(":embedded"), true);
             data.WriteString(p + QStringLiteral(":displayname"), embedded->displayName);
-            WriteMail(data, p + QStringLiteral(":message:"), embedded->lines, embedded->recipients,
-                      embedded->fields, embedded->attaches.get(), depth + 1);
+            WriteMail(data, p + QStringLiteral(":message:"), embedded->lines, embedded->recipients, embedded->fields,
+                      embedded->attaches.get(), depth + 1);
         } else if (QIODevice* stream = a->Stream()) {
             // A stream that breaks off part way is stored by no name; the
             // attachment may then be left out as on the direct road.

@@ -97,8 +97,7 @@ void TTarvelProperties::LoadOST()
             // Queued to the options' thread; dropped by Qt if the options are
             // destroyed before it runs.
             QMetaObject::invokeMethod(
-                receiver, [receiver, generation, file] { receiver->deliver(generation, file); },
-                Qt::QueuedConnection);
+                receiver, [receiver, generation, file] { receiver->deliver(generation, file); }, Qt::QueuedConnection);
         }
         task->finished.notify_all();
     });

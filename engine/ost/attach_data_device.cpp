@@ -31,13 +31,11 @@ qint64 TPffAttachmentDevice::readData(char* data, qint64 maxSize)
     if (want <= 0)
         return 0;
     ErrorSlot error;
-    const ssize_t got =
-        libpff_attachment_data_read_buffer(FAttachment, reinterpret_cast<uint8_t*>(data), static_cast<size_t>(want), error.out());
+    const ssize_t got = libpff_attachment_data_read_buffer(FAttachment, reinterpret_cast<uint8_t*>(data),
+                                                           static_cast<size_t>(want), error.out());
     if (got <= 0 || got > want) {
-        setErrorString(QStringLiteral("Attachment %1 is damaged: %2 of %3 bytes could be read")
-                           .arg(FName)
-                           .arg(FAt)
-                           .arg(FSize));
+        setErrorString(
+            QStringLiteral("Attachment %1 is damaged: %2 of %3 bytes could be read").arg(FName).arg(FAt).arg(FSize));
         return -1;
     }
     FAt += got;

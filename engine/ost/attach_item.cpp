@@ -90,8 +90,8 @@ qint64 TPSTAttachItem::Size()
 qint64 TPSTAttachItem::dataSize()
 {
     size64_t size = 0;
-    if (FMail || attachmentType(item(), error) != LIBPFF_ATTACHMENT_TYPE_DATA
-        || libpff_attachment_get_data_size(item(), &size, error.out()) != 1)
+    if (FMail || attachmentType(item(), error) != LIBPFF_ATTACHMENT_TYPE_DATA ||
+        libpff_attachment_get_data_size(item(), &size, error.out()) != 1)
         return 0;
     return static_cast<qint64>(std::min<size64_t>(size, std::numeric_limits<qint64>::max()));
 }
@@ -120,8 +120,8 @@ QIODevice& TPSTAttachItem::Content()
             throw EPSTError("its data is not in the file or cannot be read");
         size64_t size = 0;
         if (data && libpff_attachment_get_data_size(item(), &size, error.out()) == 1 && size > 0) {
-            if (size > static_cast<size64_t>(std::numeric_limits<qint64>::max())
-                || libpff_attachment_data_seek_offset(item(), 0, SEEK_SET, error.out()) < 0)
+            if (size > static_cast<size64_t>(std::numeric_limits<qint64>::max()) ||
+                libpff_attachment_data_seek_offset(item(), 0, SEEK_SET, error.out()) < 0)
                 throw EPSTError("Attachment " + FileName().toStdString() + " can not be read");
             FContent = std::make_unique<TPffAttachmentDevice>(item(), static_cast<qint64>(size), FileName());
         } else {
@@ -152,8 +152,8 @@ bool TPSTAttachItem::IsMime() const
 
 bool TPSTAttachItem::IsTNef() const
 {
-    return ContentType().compare(QLatin1String("application/ms-tnef"), Qt::CaseInsensitive) == 0
-        || endsWithAny(FileName(), {".dat"});
+    return ContentType().compare(QLatin1String("application/ms-tnef"), Qt::CaseInsensitive) == 0 ||
+           endsWithAny(FileName(), {".dat"});
 }
 
 TPSTMemoryAttachItem::TPSTMemoryAttachItem(const QString& fileName, const QString& contentId,

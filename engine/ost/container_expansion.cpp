@@ -14,7 +14,6 @@ extern "C" {
 
 #include <QStringDecoder>
 
-
 namespace engine {
 
 namespace {
@@ -109,7 +108,8 @@ std::optional<ExpandedContainer> expandMime(const QByteArray& data)
     if (data.isEmpty() || data.size() > kMaxContainerSize)
         return std::nullopt;
     rdo::ensureGMime();
-    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data.constData(), static_cast<size_t>(data.size())));
+    GObjectPtr<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(data.constData(), static_cast<size_t>(data.size())));
     GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     GObjectPtr<GMimeObject> entity(g_mime_parser_construct_part(parser.get(), nullptr));
     if (!entity)

@@ -44,8 +44,7 @@ const ItemRecord* stringEntry(const ItemRecords& item, int set, std::uint32_t en
     return record && isString(*record) ? record : nullptr;
 }
 
-std::optional<QString> readDeclaredString8(const ItemRecords& item, int set, std::uint32_t entryType,
-                                           int ownerCodePage)
+std::optional<QString> readDeclaredString8(const ItemRecords& item, int set, std::uint32_t entryType, int ownerCodePage)
 {
     int fileCodePage = 0;
     std::optional<QByteArray> bytes = readEntryString8(item, set, entryType, &fileCodePage);
@@ -70,8 +69,7 @@ int declaredCodePage(const ItemRecords& item)
                                   readEntry32(item, 0, mapi::PidTagInternetCodepage.id)});
 }
 
-std::optional<QByteArray> readEntryString8(const ItemRecords& item, int set, std::uint32_t entryType,
-                                           int* fileCodePage)
+std::optional<QByteArray> readEntryString8(const ItemRecords& item, int set, std::uint32_t entryType, int* fileCodePage)
 {
     const ItemRecord* record = item.find(set, entryType, typeCode(PropertyType::String8));
     if (!record)
@@ -81,10 +79,8 @@ std::optional<QByteArray> readEntryString8(const ItemRecords& item, int set, std
     if (libpff_record_entry_get_data_size(record->entry.get(), &size, error.out()) != 1 || size > kMaxStringEntry)
         return std::nullopt;
     QByteArray bytes(static_cast<qsizetype>(size), '\0');
-    if (size > 0
-        && libpff_record_entry_get_data(record->entry.get(), reinterpret_cast<uint8_t*>(bytes.data()), size,
-                                        error.out())
-               != 1)
+    if (size > 0 && libpff_record_entry_get_data(record->entry.get(), reinterpret_cast<uint8_t*>(bytes.data()), size,
+                                                 error.out()) != 1)
         return std::nullopt;
     const qsizetype end = bytes.indexOf('\0');
     if (end >= 0)
@@ -94,8 +90,7 @@ std::optional<QByteArray> readEntryString8(const ItemRecords& item, int set, std
     return bytes;
 }
 
-std::optional<QString> tryReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType,
-                                         int ownerCodePage)
+std::optional<QString> tryReadEntryUTF16(const ItemRecords& item, int set, std::uint32_t entryType, int ownerCodePage)
 {
     if (auto text = readDeclaredString8(item, set, entryType, ownerCodePage))
         return text;
@@ -104,8 +99,8 @@ std::optional<QString> tryReadEntryUTF16(const ItemRecords& item, int set, std::
         return std::nullopt;
     ErrorSlot error;
     size_t size = 0;
-    if (libpff_record_entry_get_data_as_utf16_string_size(record->entry.get(), &size, error.out()) != 1
-        || size > kMaxStringEntry)
+    if (libpff_record_entry_get_data_as_utf16_string_size(record->entry.get(), &size, error.out()) != 1 ||
+        size > kMaxStringEntry)
         return std::nullopt;
     if (size == 0)
         return QString();
@@ -146,8 +141,8 @@ QString ReadEntryUTF8(const ItemRecords& item, int set, std::uint32_t entryType,
         return {};
     ErrorSlot error;
     size_t size = 0;
-    if (libpff_record_entry_get_data_as_utf8_string_size(record->entry.get(), &size, error.out()) != 1 || size == 0
-        || size > kMaxStringEntry)
+    if (libpff_record_entry_get_data_as_utf8_string_size(record->entry.get(), &size, error.out()) != 1 || size == 0 ||
+        size > kMaxStringEntry)
         return {};
     std::vector<uint8_t> buffer(size + 1, 0);
     if (libpff_record_entry_get_data_as_utf8_string(record->entry.get(), buffer.data(), size, error.out()) != 1)
@@ -163,12 +158,12 @@ QByteArray readEntryBinary(const ItemRecords& item, int set, std::uint32_t entry
         return {};
     ErrorSlot error;
     size_t size = 0;
-    if (libpff_record_entry_get_data_size(record->entry.get(), &size, error.out()) != 1 || size == 0
-        || size > kMaxStringEntry)
+    if (libpff_record_entry_get_data_size(record->entry.get(), &size, error.out()) != 1 || size == 0 ||
+        size > kMaxStringEntry)
         return {};
     QByteArray data(static_cast<qsizetype>(size), '\0');
-    if (libpff_record_entry_get_data(record->entry.get(), reinterpret_cast<uint8_t*>(data.data()), size, error.out())
-        != 1)
+    if (libpff_record_entry_get_data(record->entry.get(), reinterpret_cast<uint8_t*>(data.data()), size, error.out()) !=
+        1)
         return {};
     return data;
 }

@@ -33,16 +33,16 @@ int messageCount(libpff_item_t* folder)
 
 bool acceptedItemType(std::uint8_t type)
 {
-    return type == LIBPFF_ITEM_TYPE_UNDEFINED || type == LIBPFF_ITEM_TYPE_APPOINTMENT
-        || type == LIBPFF_ITEM_TYPE_CONTACT || type == LIBPFF_ITEM_TYPE_EMAIL;
+    return type == LIBPFF_ITEM_TYPE_UNDEFINED || type == LIBPFF_ITEM_TYPE_APPOINTMENT ||
+           type == LIBPFF_ITEM_TYPE_CONTACT || type == LIBPFF_ITEM_TYPE_EMAIL;
 }
 
 bool acceptedContainerClass(const QString& containerClass)
 {
     static const QStringList kClasses{QStringLiteral("IPF.Note"), QStringLiteral("IPF.Contact"),
                                       QStringLiteral("IPF.Imap"), QStringLiteral("IPF.Appointment")};
-    return containerClass.isEmpty() || kClasses.contains(containerClass)
-        || containerClass.startsWith(QLatin1String("IPF.StoreItem"));
+    return containerClass.isEmpty() || kClasses.contains(containerClass) ||
+           containerClass.startsWith(QLatin1String("IPF.StoreItem"));
 }
 
 struct KindReason {
@@ -62,17 +62,16 @@ constexpr KindReason kLeftOutKinds[] = {
 bool ofClass(const QString& containerClass, const char* base)
 {
     const QLatin1String name(base);
-    return containerClass == name
-        || (containerClass.startsWith(name) && containerClass.size() > name.size()
-            && containerClass[name.size()] == u'.');
+    return containerClass == name || (containerClass.startsWith(name) && containerClass.size() > name.size() &&
+                                      containerClass[name.size()] == u'.');
 }
 
 }  // namespace
 
 std::optional<QString> leftOutReason(const FolderFacts& facts)
 {
-    if (acceptFolder(facts) || !facts.name || facts.name->startsWith(QLatin1String("MS-OLK"))
-        || facts.name->startsWith(QLatin1String("IPM")))
+    if (acceptFolder(facts) || !facts.name || facts.name->startsWith(QLatin1String("MS-OLK")) ||
+        facts.name->startsWith(QLatin1String("IPM")))
         return std::nullopt;
     for (const KindReason& kind : kLeftOutKinds)
         if ((facts.itemType && *facts.itemType == kind.itemType) || ofClass(facts.containerClass, kind.containerClass))
@@ -135,8 +134,7 @@ namespace {
 // A sub folder whose own name cannot be read: the name and class its
 // parent's list gives it, else a stand-in name. Sets sub->fallbackName and
 // sub->damage; false for a folder that is rightly left out.
-bool nameUnreadableFolder(libpff_file_t* file, std::uint32_t parentId, int position, FolderFacts& facts,
-                          SubFolder& sub)
+bool nameUnreadableFolder(libpff_file_t* file, std::uint32_t parentId, int position, FolderFacts& facts, SubFolder& sub)
 {
     std::uint32_t id = 0;
     ErrorSlot error;
@@ -148,8 +146,8 @@ bool nameUnreadableFolder(libpff_file_t* file, std::uint32_t parentId, int posit
         sub.fallbackName = row->name;
         if (facts.containerClass.isEmpty())
             facts.containerClass = row->containerClass;
-        sub.damage =
-            QStringLiteral("The properties of the folder cannot be read; its name comes from its parent's folder list");
+        sub.damage = QStringLiteral(
+            "The properties of the folder cannot be read; its name comes from its parent's folder list");
     } else {
         sub.fallbackName = QStringLiteral("Unnamed folder %1").arg(position);
         sub.damage = QStringLiteral("The name of sub folder %1 cannot be read; what it holds goes to \"%2\"")
@@ -201,8 +199,8 @@ std::vector<SubFolder> loadSubFolders(libpff_file_t* file, libpff_item_t* folder
         FolderFacts facts = readFolderFacts(sub.item.get());
         // A damaged name must not take the folder and its readable content
         // with it.
-        if (!facts.name && entryUnreadable(sub.item.get(), 0, mapi::PidTagDisplayName.id)
-            && !nameUnreadableFolder(file, parentId, i + 1, facts, sub))
+        if (!facts.name && entryUnreadable(sub.item.get(), 0, mapi::PidTagDisplayName.id) &&
+            !nameUnreadableFolder(file, parentId, i + 1, facts, sub))
             continue;
         if (const auto kind = acceptFolder(facts)) {
             sub.kind = *kind;

@@ -109,8 +109,8 @@ void ItemRecords::readInto(libpff_item_t* item, int set)
         }
         ItemRecord record;
         record.entry = std::shared_ptr<libpff_record_entry_t>(rawEntry, PffRecordEntryDeleter{});
-        if (libpff_record_entry_get_entry_type(rawEntry, &record.id, error.out()) != 1
-            || libpff_record_entry_get_value_type(rawEntry, &record.type, error.out()) != 1)
+        if (libpff_record_entry_get_entry_type(rawEntry, &record.id, error.out()) != 1 ||
+            libpff_record_entry_get_value_type(rawEntry, &record.type, error.out()) != 1)
             continue;
         NameOf name = nameOf(rawEntry, error);
         record.mapped = name.mapped;

@@ -35,10 +35,7 @@ struct ItemRecord {
     std::shared_ptr<libpff_record_entry_t> entry;
 
     // Whether libpff's look-up by this entry type finds the entry.
-    bool answers(std::uint32_t entryType) const
-    {
-        return mapped ? mappedNumber == entryType : id == entryType;
-    }
+    bool answers(std::uint32_t entryType) const { return mapped ? mappedNumber == entryType : id == entryType; }
 };
 
 using RecordSet = std::vector<ItemRecord>;

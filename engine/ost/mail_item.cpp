@@ -31,9 +31,15 @@ QByteArray readMessageBody(libpff_item_t* message, BodyKind kind)
     size_t size = 0;
     int sized = -1;
     switch (kind) {
-    case BodyKind::PlainText: sized = libpff_message_get_plain_text_body_size(message, &size, error.out()); break;
-    case BodyKind::Html: sized = libpff_message_get_html_body_size(message, &size, error.out()); break;
-    case BodyKind::Rtf: sized = libpff_message_get_rtf_body_size(message, &size, error.out()); break;
+    case BodyKind::PlainText:
+        sized = libpff_message_get_plain_text_body_size(message, &size, error.out());
+        break;
+    case BodyKind::Html:
+        sized = libpff_message_get_html_body_size(message, &size, error.out());
+        break;
+    case BodyKind::Rtf:
+        sized = libpff_message_get_rtf_body_size(message, &size, error.out());
+        break;
     }
     if (sized != 1 || size == 0 || size > kMaxBodySize)
         return {};
@@ -41,9 +47,15 @@ QByteArray readMessageBody(libpff_item_t* message, BodyKind kind)
     auto* data = reinterpret_cast<uint8_t*>(buffer.data());
     int read = -1;
     switch (kind) {
-    case BodyKind::PlainText: read = libpff_message_get_plain_text_body(message, data, size, error.out()); break;
-    case BodyKind::Html: read = libpff_message_get_html_body(message, data, size, error.out()); break;
-    case BodyKind::Rtf: read = libpff_message_get_rtf_body(message, data, size, error.out()); break;
+    case BodyKind::PlainText:
+        read = libpff_message_get_plain_text_body(message, data, size, error.out());
+        break;
+    case BodyKind::Html:
+        read = libpff_message_get_html_body(message, data, size, error.out());
+        break;
+    case BodyKind::Rtf:
+        read = libpff_message_get_rtf_body(message, data, size, error.out());
+        break;
     }
     if (read != 1)
         return {};

@@ -5,11 +5,16 @@ namespace engine {
 TRecipientType recipientTypeOf(std::uint32_t value)
 {
     switch (value) {
-    case 0: return TRecipientType::rtOriginator;
-    case 1: return TRecipientType::rtTo;
-    case 2: return TRecipientType::rtCC;
-    case 3: return TRecipientType::rtBCC;
-    default: return TRecipientType::rtUnknown;
+    case 0:
+        return TRecipientType::rtOriginator;
+    case 1:
+        return TRecipientType::rtTo;
+    case 2:
+        return TRecipientType::rtCC;
+    case 3:
+        return TRecipientType::rtBCC;
+    default:
+        return TRecipientType::rtUnknown;
     }
 }
 

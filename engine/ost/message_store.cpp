@@ -94,8 +94,8 @@ std::unique_ptr<TPSTRootFolder> TPSTMessageStore::Root()
     libpff_file_t* file = FPSTFile->Handle();
     if (!file)
         return nullptr;
-    const std::uint32_t identifier =
-        FPSTFile->IsOST() ? kOstIpmSubtree : GetEntryNodeID(mapi::PidTagIpmSubtreeEntryId.id);
+    const std::uint32_t identifier = FPSTFile->IsOST() ? kOstIpmSubtree
+                                                       : GetEntryNodeID(mapi::PidTagIpmSubtreeEntryId.id);
     ErrorSlot error;
     libpff_item_t* rootItem = nullptr;
     if (identifier == 0 || libpff_file_get_item_by_identifier(file, identifier, &rootItem, error.out()) != 1) {

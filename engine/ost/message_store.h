@@ -9,9 +9,9 @@
 #include <QByteArray>
 
 #include <array>
-#include <optional>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace engine {
 

@@ -17,13 +17,15 @@ public:
     ErrorSlot& operator=(const ErrorSlot&) = delete;
 
     // The slot to pass as libpff's last argument; frees the last error first.
-    libpff_error_t** out() {
+    libpff_error_t** out()
+    {
         clear();
         return &m_error;
     }
     // The error of the last call, or null.
     libpff_error_t* get() const { return m_error; }
-    void clear() {
+    void clear()
+    {
         if (m_error)
             libpff_error_free(&m_error);
     }
@@ -33,7 +35,8 @@ private:
 };
 
 struct PffItemDeleter {
-    void operator()(libpff_item_t* item) const {
+    void operator()(libpff_item_t* item) const
+    {
         if (item)
             libpff_item_free(&item, nullptr);
     }
@@ -41,7 +44,8 @@ struct PffItemDeleter {
 using PffItemPtr = std::unique_ptr<libpff_item_t, PffItemDeleter>;
 
 struct PffRecordSetDeleter {
-    void operator()(libpff_record_set_t* set) const {
+    void operator()(libpff_record_set_t* set) const
+    {
         if (set)
             libpff_record_set_free(&set, nullptr);
     }
@@ -49,7 +53,8 @@ struct PffRecordSetDeleter {
 using PffRecordSetPtr = std::unique_ptr<libpff_record_set_t, PffRecordSetDeleter>;
 
 struct PffRecordEntryDeleter {
-    void operator()(libpff_record_entry_t* entry) const {
+    void operator()(libpff_record_entry_t* entry) const
+    {
         if (entry)
             libpff_record_entry_free(&entry, nullptr);
     }

@@ -69,7 +69,8 @@ struct CodePageSurvey {
                 addText(owned.get(), mapi::PidTagSubject.id);
         }
         int folders = 0;
-        if (depth >= kCodePageSearchDepth || libpff_folder_get_number_of_sub_folders(folder, &folders, error.out()) != 1)
+        if (depth >= kCodePageSearchDepth ||
+            libpff_folder_get_number_of_sub_folders(folder, &folders, error.out()) != 1)
             return;
         for (int i = 0; i < folders && items < kCodePageItems; ++i) {
             libpff_item_t* sub = nullptr;
@@ -208,8 +209,8 @@ void TPSTFile::checkLength()
     ErrorSlot error;
     size64_t declared = 0;
     const qint64 actual = sys::fileSizeOf(FFileName);
-    if (libpff_file_get_size(FFile, &declared, error.out()) != 1 || actual < 0
-        || declared <= static_cast<size64_t>(actual))
+    if (libpff_file_get_size(FFile, &declared, error.out()) != 1 || actual < 0 ||
+        declared <= static_cast<size64_t>(actual))
         return;
     const QString damage = QStringLiteral("The file is damaged: it holds %1 of the %2 bytes its header gives")
                                .arg(actual)

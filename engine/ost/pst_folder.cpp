@@ -149,8 +149,7 @@ bool TPSTFolder::readSubMessage(int index, libpff_item_t** message, ErrorSlot& e
 {
     if (m_treeMessages)
         return libpff_item_get_sub_item(fitem.get(), (*m_treeMessages)[static_cast<std::size_t>(index)], message,
-                                        error.out())
-            == 1;
+                                        error.out()) == 1;
     const SubNodeIndex::Scope messageIndex(m_messageIndex);
     return libpff_folder_get_sub_message(fitem.get(), index, message, error.out()) == 1;
 }
@@ -272,9 +271,7 @@ TPSTRootFolder::TPSTRootFolder(TPSTMessageStore* store, PffItemPtr item)
         FName = store->DisplayName();
 }
 
-TPSTRootFolder::TPSTRootFolder(NoStore, const QString& name) : TPSTMailFolder(nullptr, nullptr, nullptr), FName(name)
-{
-}
+TPSTRootFolder::TPSTRootFolder(NoStore, const QString& name) : TPSTMailFolder(nullptr, nullptr, nullptr), FName(name) {}
 
 namespace {
 

@@ -73,8 +73,8 @@ rdo::SourceProperties readSourceProperties(const ItemRecords& item, int recordSe
     for (const ItemRecord& record : entries) {
         // The attachment's data travels as a stream; an object (an embedded
         // message) as a message of its own.
-        if (!record.name
-            && (record.id == mapi::PidTagAttachDataBinary.id || record.type == typeCode(PropertyType::Object)))
+        if (!record.name &&
+            (record.id == mapi::PidTagAttachDataBinary.id || record.type == typeCode(PropertyType::Object)))
             continue;
         if (record.id > 0xFFFF || record.type > 0xFFFF)
             continue;
@@ -92,10 +92,8 @@ rdo::SourceProperties readSourceProperties(const ItemRecords& item, int recordSe
         if (libpff_record_entry_get_data_size(record.entry.get(), &size, error.out()) != 1 || size > kMaxValueSize)
             continue;
         p.value.resize(qsizetype(size));
-        if (size > 0
-            && libpff_record_entry_get_data(record.entry.get(), reinterpret_cast<uint8_t*>(p.value.data()), size,
-                                            error.out())
-                   != 1)
+        if (size > 0 && libpff_record_entry_get_data(record.entry.get(), reinterpret_cast<uint8_t*>(p.value.data()),
+                                                     size, error.out()) != 1)
             continue;
         out.push_back(std::move(p));
     }
@@ -150,8 +148,7 @@ std::vector<rdo::SourceProperties> readSourceRecipients(const ItemRecords& recip
     return rows;
 }
 
-std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable,
-                                                        UnreadableProperties* unreadable)
+std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipientTable, UnreadableProperties* unreadable)
 {
     return readSourceRecipients(ItemRecords::read(recipientTable), unreadable);
 }

@@ -15,7 +15,6 @@ namespace engine {
 
 namespace {
 
-
 // The RTF field: the bytes as read from the source, stored as they are. A
 // road that hands text instead gets it back as Latin-1, or as UTF-8 where
 // it holds more than Latin-1 can.
@@ -49,8 +48,9 @@ public:
         const QString fileName = m_attach->FileName();
         if (m_attach->LeaveOut(m_stream.errorString()))
             return std::nullopt;
-        throw EOleSysError(QStringLiteral("Reading the attachment \"%1\" failed: %2").arg(fileName, m_stream.errorString()),
-                           rdo::E_FAIL);
+        throw EOleSysError(
+            QStringLiteral("Reading the attachment \"%1\" failed: %2").arg(fileName, m_stream.errorString()),
+            rdo::E_FAIL);
     }
 
 private:
@@ -134,10 +134,9 @@ bool hasContactPhoto(const rdo::SourceItem& source)
             continue;
         }
         const rdo::SourceProperty* name = rdo::findProperty(a.properties, mapi::PidTagAttachLongFilename.id);
-        if (name && !a.embedded
-            && QString::fromUtf16(reinterpret_cast<const char16_t*>(name->value.constData()), name->value.size() / 2)
-                       .compare(QLatin1String("ContactPicture.jpg"), Qt::CaseInsensitive)
-                   == 0)
+        if (name && !a.embedded &&
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(name->value.constData()), name->value.size() / 2)
+                    .compare(QLatin1String("ContactPicture.jpg"), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -153,8 +152,8 @@ void addAttachments(rdo::Item& item, IPSTAttaches* attaches, const rdo::SourceIt
         std::shared_ptr<IPSTAttach> a = attaches->GetItem(i);
         if (!a)
             continue;
-        const rdo::SourceAttachment* from =
-            source ? rdo::pairedAttachment(*source, a->SourceIdentity(), std::size_t(i)) : nullptr;
+        const rdo::SourceAttachment* from = source ? rdo::pairedAttachment(*source, a->SourceIdentity(), std::size_t(i))
+                                                   : nullptr;
         const rdo::SourceProperties* properties = from ? &from->properties : nullptr;
         if (auto embedded = a->EmbeddedMessage()) {
             item.addEmbeddedMessage(mailItem(embedded->lines, embedded->recipients, embedded->fields,
@@ -338,9 +337,9 @@ bool TPSTImport::Discard()
     // Removed while the store still holds its lock: another run cannot have
     // taken the file meanwhile.
     if (!sys::removeName(FPSTFileName))
-        throw EOleSysError(QStringLiteral("The new PST \"%1\" holds nothing converted and cannot be removed")
-                               .arg(FPSTFileName),
-                           rdo::E_FAIL);
+        throw EOleSysError(
+            QStringLiteral("The new PST \"%1\" holds nothing converted and cannot be removed").arg(FPSTFileName),
+            rdo::E_FAIL);
     return true;
 }
 

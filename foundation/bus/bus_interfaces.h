@@ -27,10 +27,8 @@ public:
 };
 
 // Sender is the bus that publishes.
-using TMessageBusClientEvent =
-    ObjectMethod<void(IMessageBusEx* sender, const QString& subject, const QVariant& data)>;
-using TMessageBusClientDataEvent =
-    ObjectMethod<void(IMessageBusEx* sender, const QString& subject, void* data)>;
+using TMessageBusClientEvent = ObjectMethod<void(IMessageBusEx* sender, const QString& subject, const QVariant& data)>;
+using TMessageBusClientDataEvent = ObjectMethod<void(IMessageBusEx* sender, const QString& subject, void* data)>;
 
 // Releases the data of a pointer publication.
 using TDisposeRecordRef = std::function<void(void* data)>;

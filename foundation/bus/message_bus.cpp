@@ -20,8 +20,14 @@ private:
 
 }  // namespace
 
-IMessageBusEx* programMessageBus() { return g_programBus; }
-void setProgramMessageBus(IMessageBusEx* bus) { g_programBus = bus; }
+IMessageBusEx* programMessageBus()
+{
+    return g_programBus;
+}
+void setProgramMessageBus(IMessageBusEx* bus)
+{
+    g_programBus = bus;
+}
 
 void TMessageBus::addSubscriber(const QString& subject, TSubscriber subscriber)
 {
@@ -85,7 +91,10 @@ void TMessageBus::Publish(const QString& subject, const QVariant& data)
     }
 }
 
-void TMessageBus::Publish(const QString& subject) { Publish(subject, QVariant()); }
+void TMessageBus::Publish(const QString& subject)
+{
+    Publish(subject, QVariant());
+}
 
 void TMessageBus::Publish(const QString& subject, const QVariantList& data)
 {
@@ -188,7 +197,10 @@ void TMessageBus::Unsubscribe(const TMessageBusClientEvent& event)
     removeFromEverySubject([&](const TSubscriber& s) { return s.ClientEvent == event; });
 }
 
-std::shared_ptr<IOutputValue> TMessageBus::CreateOutputValue() { return CreateOutputValue(QVariant()); }
+std::shared_ptr<IOutputValue> TMessageBus::CreateOutputValue()
+{
+    return CreateOutputValue(QVariant());
+}
 
 std::shared_ptr<IOutputValue> TMessageBus::CreateOutputValue(const QVariant& defaultValue)
 {

@@ -22,9 +22,9 @@
 namespace foundation {
 
 struct TCustomInfo {
-    int FName = 0;                  // number of the name; 0 = none yet
+    int FName = 0;  // number of the name; 0 = none yet
     void* FData = nullptr;
-    TCustomInfo* FNext = nullptr;   // owned by the chain
+    TCustomInfo* FNext = nullptr;  // owned by the chain
 };
 using PCustomInfo = TCustomInfo*;
 

@@ -101,8 +101,9 @@ public:
     // Not stable.
     void Sort(const TCompare& compare)
     {
-        std::sort(m_records.begin(), m_records.end(),
-                  [&](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) { return compare(a.get(), b.get()) < 0; });
+        std::sort(m_records.begin(), m_records.end(), [&](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
+            return compare(a.get(), b.get()) < 0;
+        });
     }
 
     // Appends a copy of every record of `list`, in order, after the records

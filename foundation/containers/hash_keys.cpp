@@ -11,10 +11,14 @@ char32_t upper1252(char32_t c)
     if (c >= U'a' && c <= U'z')
         return c - (U'a' - U'A');
     switch (c) {
-    case U'\u0161': return U'\u0160';  // š 0x9A -> Š 0x8A
-    case U'\u0153': return U'\u0152';  // œ 0x9C -> Œ 0x8C
-    case U'\u017E': return U'\u017D';  // ž 0x9E -> Ž 0x8E
-    case U'\u00FF': return U'\u0178';  // ÿ 0xFF -> Ÿ 0x9F
+    case U'\u0161':
+        return U'\u0160';  // š 0x9A -> Š 0x8A
+    case U'\u0153':
+        return U'\u0152';  // œ 0x9C -> Œ 0x8C
+    case U'\u017E':
+        return U'\u017D';  // ž 0x9E -> Ž 0x8E
+    case U'\u00FF':
+        return U'\u0178';  // ÿ 0xFF -> Ÿ 0x9F
     default:
         break;
     }

@@ -71,8 +71,7 @@ public:
     }
 
 protected:
-    ObjectHash(bool ownObjects, typename OrderedHash<Key, Key, T*>::Fold fold)
-        : m_ownObjects(ownObjects), m_table(fold)
+    ObjectHash(bool ownObjects, typename OrderedHash<Key, Key, T*>::Fold fold) : m_ownObjects(ownObjects), m_table(fold)
     {
     }
 

@@ -139,7 +139,7 @@ private:
     Fold m_fold;
     // Packing changes no observable state, so it may run on a const table.
     mutable std::vector<std::optional<Entry>> m_slots;  // insertion order; empty = removed
-    mutable QHash<Folded, qsizetype> m_slotOf;  // folded key -> slot
+    mutable QHash<Folded, qsizetype> m_slotOf;          // folded key -> slot
     qsizetype m_live = 0;
 };
 

@@ -7,10 +7,7 @@ namespace foundation {
 // what() is UTF-8, which a kept byte of a name has no form in.
 Error::Error(const QString& message) : std::runtime_error(sys::PrintableText(message).toStdString()) {}
 
-EListError::EListError(qsizetype index)
-    : Error(QStringLiteral("List index out of bounds (%1)").arg(index))
-{
-}
+EListError::EListError(qsizetype index) : Error(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
 
 EFCreateError::EFCreateError(const QString& fileName, const QString& reason)
     : Error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason))

@@ -43,7 +43,10 @@ bool TFileEnum::isAccepted(const QString& path) const
     return accept;
 }
 
-bool TFileEnum::isShortcut(const QString& path) const { return IsFileExt(path, QStringLiteral(".lnk")); }
+bool TFileEnum::isShortcut(const QString& path) const
+{
+    return IsFileExt(path, QStringLiteral(".lnk"));
+}
 
 QString TFileEnum::shortcutTarget(const QString& path) const
 {
@@ -93,8 +96,8 @@ void TFileEnum::EnumFiles(const QString& folder)
 
         m_searchRec = &info;
         m_currentFolder = folder;
-        if (isFolder || (m_flags.testFlag(TFileEnumFlagType::feZipAsFolders) &&
-                         IsFileExt(full, QStringLiteral(".zip"))))
+        if (isFolder ||
+            (m_flags.testFlag(TFileEnumFlagType::feZipAsFolders) && IsFileExt(full, QStringLiteral(".zip"))))
             m_client.AddFolder(*this, AddTrailingDelimiter(full));
         else if (isAccepted(target))
             m_client.AddFile(*this, full);  // a shortcut by its own path

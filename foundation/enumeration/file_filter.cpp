@@ -5,7 +5,10 @@
 
 namespace foundation {
 
-TFileFilter::TFileFilter(const QString& ext) : m_extensions(std::make_unique<TWideStringHash>()) { setExt(ext); }
+TFileFilter::TFileFilter(const QString& ext) : m_extensions(std::make_unique<TWideStringHash>())
+{
+    setExt(ext);
+}
 
 TFileFilter::~TFileFilter() = default;
 

@@ -53,8 +53,8 @@ std::optional<QRegularExpression> TRegExFileFilter::maskExpression(const QString
                             QLatin1String(")\\z)"));
     }
     return QRegularExpression(alternatives.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::DotMatchesEverythingOption |
-                                           QRegularExpression::DontCaptureOption);
+                                                                       QRegularExpression::DotMatchesEverythingOption |
+                                                                       QRegularExpression::DontCaptureOption);
 }
 
 TRegExFileFilter::TRegExFileFilter(const QString& filter, const QString& exclude)

@@ -12,9 +12,23 @@ bool isForbidden(char16_t c, bool strict)
     if (c < 32)
         return true;
     switch (c) {
-    case u'"': case u'*': case u'/': case u':': case u'<': case u'>': case u'?': case u'\\': case u'|':
+    case u'"':
+    case u'*':
+    case u'/':
+    case u':':
+    case u'<':
+    case u'>':
+    case u'?':
+    case u'\\':
+    case u'|':
         return true;
-    case u'#': case u'%': case u'&': case u'+': case u'{': case u'}': case u'~':
+    case u'#':
+    case u'%':
+    case u'&':
+    case u'+':
+    case u'{':
+    case u'}':
+    case u'~':
         return strict;
     default:
         return false;

@@ -159,7 +159,8 @@ QByteArray ReadFileHead(const QString& fileName, qint64 maxBytes)
     QByteArray result;
     char buffer[65536];
     while (maxBytes <= 0 || result.size() < maxBytes) {
-        const qint64 want = maxBytes <= 0 ? qint64(sizeof buffer) : qMin<qint64>(sizeof buffer, maxBytes - result.size());
+        const qint64 want = maxBytes <= 0 ? qint64(sizeof buffer)
+                                          : qMin<qint64>(sizeof buffer, maxBytes - result.size());
         const ssize_t got = read(fd.get(), buffer, static_cast<size_t>(want));
         if (got < 0) {
             if (errno == EINTR)

@@ -8,9 +8,9 @@
 namespace foundation {
 
 inline constexpr int CSIDL_DESKTOP = 0x0000;
-inline constexpr int CSIDL_PERSONAL = 0x0005;       // the user's documents
+inline constexpr int CSIDL_PERSONAL = 0x0005;  // the user's documents
 inline constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
-inline constexpr int CSIDL_APPDATA = 0x001A;        // per-user settings ($XDG_CONFIG_HOME)
+inline constexpr int CSIDL_APPDATA = 0x001A;  // per-user settings ($XDG_CONFIG_HOME)
 inline constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
 inline constexpr int CSIDL_PROFILE = 0x0028;
 

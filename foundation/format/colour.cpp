@@ -21,7 +21,10 @@ double hueToChannel(double p, double q, double t)
     return p;
 }
 
-std::uint32_t channel(double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
+std::uint32_t channel(double v)
+{
+    return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
 
 }  // namespace
 

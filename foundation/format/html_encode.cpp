@@ -23,12 +23,22 @@ QString HTMLEncode(QStringView text, bool keepMarkup)
         }
         const char* entity = nullptr;
         switch (c) {
-        case '"': entity = "&quot;"; break;
-        case '&': entity = "&amp;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case 1: continue;
-        default: break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case 1:
+            continue;
+        default:
+            break;
         }
         if (entity) {
             if (keepMarkup)

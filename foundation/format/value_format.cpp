@@ -4,12 +4,24 @@
 
 namespace foundation {
 
-int RectWidth(const QRect& rect) { return rect.width(); }
-int RectHeight(const QRect& rect) { return rect.height(); }
+int RectWidth(const QRect& rect)
+{
+    return rect.width();
+}
+int RectHeight(const QRect& rect)
+{
+    return rect.height();
+}
 
-void OffsetRectBy(QRect& rect, int dx, int dy) { rect.translate(dx, dy); }
+void OffsetRectBy(QRect& rect, int dx, int dy)
+{
+    rect.translate(dx, dy);
+}
 
-void InflateRectBy(QRect& rect, int dx, int dy) { rect.adjust(-dx, -dy, dx, dy); }
+void InflateRectBy(QRect& rect, int dx, int dy)
+{
+    rect.adjust(-dx, -dy, dx, dy);
+}
 
 QString FormatFileSize(std::int64_t size, bool switchAtOne)
 {

@@ -59,7 +59,13 @@ TGnuGettextInstance& DefaultInstance();
 
 // A text through DefaultInstance(): the text is the catalogue key, and an
 // untranslated text comes back as it stands.
-inline QString translated(const QString& text) { return DefaultInstance().gettext(text); }
-inline QString translated(const char* text) { return DefaultInstance().gettext(QString::fromUtf8(text)); }
+inline QString translated(const QString& text)
+{
+    return DefaultInstance().gettext(text);
+}
+inline QString translated(const char* text)
+{
+    return DefaultInstance().gettext(QString::fromUtf8(text));
+}
 
 }  // namespace foundation

@@ -24,10 +24,9 @@ void TGTLanguageList::LoadLanguages()
     m_names.clear();
     m_codes.clear();
     if (!m_installedOnly) {
-        static const char* const kFixed[][2] = {{"Danish", "da"},  {"German", "de"}, {"English", "en"},
-                                                {"Spanish", "es"}, {"French", "fr"}, {"Italian", "it"},
-                                                {"Dutch", "nl"},   {"Norwegian", "no"}, {"Russian", "ru"},
-                                                {"Swedish", "sv"}};
+        static const char* const kFixed[][2] = {
+            {"Danish", "da"},  {"German", "de"}, {"English", "en"},   {"Spanish", "es"}, {"French", "fr"},
+            {"Italian", "it"}, {"Dutch", "nl"},  {"Norwegian", "no"}, {"Russian", "ru"}, {"Swedish", "sv"}};
         for (const auto& [name, code] : kFixed)
             append(QString::fromLatin1(name), QString::fromLatin1(code));
         return;

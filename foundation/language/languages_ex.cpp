@@ -89,8 +89,14 @@ std::uint32_t TLanguagesEx::GetIDFromISO3166Name(const QString& iso3166Name) con
     return idOf(m_iso3166, iso3166Name);
 }
 
-QString TLanguagesEx::GetISO639NameFromID(std::uint32_t id) const { return codeOf(m_iso639, id); }
-QString TLanguagesEx::GetISO3166NameFromID(std::uint32_t id) const { return codeOf(m_iso3166, id); }
+QString TLanguagesEx::GetISO639NameFromID(std::uint32_t id) const
+{
+    return codeOf(m_iso639, id);
+}
+QString TLanguagesEx::GetISO3166NameFromID(std::uint32_t id) const
+{
+    return codeOf(m_iso3166, id);
+}
 
 QString TLanguagesEx::languageName(std::uint32_t id) const
 {

@@ -23,11 +23,16 @@ namespace foundation {
 QString logInfoWord(TLogInfo info)
 {
     switch (info) {
-    case TLogInfo::liError: return QStringLiteral("error");
-    case TLogInfo::liMessage: return QStringLiteral("message");
-    case TLogInfo::liSuccess: return QStringLiteral("success");
-    case TLogInfo::liWarning: return QStringLiteral("warning");
-    case TLogInfo::liDebug: return QStringLiteral("debug");
+    case TLogInfo::liError:
+        return QStringLiteral("error");
+    case TLogInfo::liMessage:
+        return QStringLiteral("message");
+    case TLogInfo::liSuccess:
+        return QStringLiteral("success");
+    case TLogInfo::liWarning:
+        return QStringLiteral("warning");
+    case TLogInfo::liDebug:
+        return QStringLiteral("debug");
     }
     return {};
 }
@@ -37,7 +42,14 @@ QString logFieldText(const QString& text)
     QString out = text;
     for (QChar& c : out) {
         switch (c.unicode()) {
-        case '\t': case '\n': case '\v': case '\f': case '\r': case 0x85: case 0x2028: case 0x2029:
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
             c = QLatin1Char(' ');
             break;
         default:
@@ -91,7 +103,8 @@ void TxLogFile::SetFilename(const QString& fileName)
     if (toStdErr || fileName.compare(QLatin1String("stdout"), Qt::CaseInsensitive) == 0) {
         m_console = std::make_unique<QFile>();
         // The console handle stays open when the log ends.
-        if (!m_console->open(toStdErr ? 2 : 1, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        if (!m_console->open(toStdErr ? 2 : 1, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                             QFileDevice::DontCloseHandle))
             m_console.reset();
         return;
     }
@@ -141,8 +154,9 @@ void TxLogFile::Add(TLogInfo info, const QString& fileName, const QString& msg)
         return;
     if (m_verbosity != TLogVerbosity::lvDetail && info != TLogInfo::liError && info != TLogInfo::liWarning)
         return;
-    AddRaw(logInfoWord(info) + QLatin1Char('\t') + logDateTimeText(QDateTime::currentDateTime()) + QLatin1String("\t\"")
-           + logFieldText(fileName) + QLatin1String("\"\t\"") + logFieldText(msg) + QLatin1Char('"'));
+    AddRaw(logInfoWord(info) + QLatin1Char('\t') + logDateTimeText(QDateTime::currentDateTime()) +
+           QLatin1String("\t\"") + logFieldText(fileName) + QLatin1String("\"\t\"") + logFieldText(msg) +
+           QLatin1Char('"'));
 }
 
 void TxLogFile::AddRaw(const QString& str)

@@ -26,7 +26,8 @@ bool isWebLink(const QString& link)
 {
     const QUrl url(link, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }
 
 }  // namespace
@@ -67,8 +68,9 @@ void OpenURL(const QString& link, const QString& message)
         } catch (const std::exception&) {
         }
     }
-    messageHandler()(message.isEmpty() ? QStringLiteral("Please, open link \r") + link + QStringLiteral("\rfor more details")
-                                       : message);
+    messageHandler()(message.isEmpty()
+                         ? QStringLiteral("Please, open link \r") + link + QStringLiteral("\rfor more details")
+                         : message);
 }
 
 void SetOpenURLMessageHandler(std::function<void(const QString& text)> handler)

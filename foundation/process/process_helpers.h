@@ -23,8 +23,8 @@ int RunProcess(const QString& executable, const QStringList& parameters, const Q
 
 // Shell result codes: above 32 is success, as with the Windows shell.
 inline constexpr int kShellOpenOk = 42;
-inline constexpr int kShellFileNotFound = 2;   // the file does not exist
-inline constexpr int kShellNoAssociation = 31; // no program could be started for it
+inline constexpr int kShellFileNotFound = 2;    // the file does not exist
+inline constexpr int kShellNoAssociation = 31;  // no program could be started for it
 
 // Opens `file` with the desktop's default program (xdg-open); with
 // `parameters` given, `file` is taken as a program and started with them.

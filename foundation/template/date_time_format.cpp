@@ -32,7 +32,8 @@ QString FormatDateTimePattern(const QString& pattern, const QDateTime& value, co
     const QTime time = value.time();
     bool twelveHour = false;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (startsWithCi(pattern, i, QLatin1StringView("am/pm")) || startsWithCi(pattern, i, QLatin1StringView("a/p"))) {
+        if (startsWithCi(pattern, i, QLatin1StringView("am/pm")) ||
+            startsWithCi(pattern, i, QLatin1StringView("a/p"))) {
             twelveHour = true;
             break;
         }

@@ -13,7 +13,6 @@
 
 namespace foundation {
 
-QString FormatDateTimePattern(const QString& pattern, const QDateTime& value,
-                              const QLocale& locale = QLocale());
+QString FormatDateTimePattern(const QString& pattern, const QDateTime& value, const QLocale& locale = QLocale());
 
 }  // namespace foundation

@@ -29,7 +29,13 @@ bool forbiddenInFileName(QChar c, bool allowFolders)
     case u'/':
     case u'\\':
         return !allowFolders;
-    case u'"': case u'*': case u':': case u'<': case u'>': case u'?': case u'|':
+    case u'"':
+    case u'*':
+    case u':':
+    case u'<':
+    case u'>':
+    case u'?':
+    case u'|':
         return true;
     default:
         return false;
@@ -105,8 +111,7 @@ QString TMacro::Text() const
 }
 
 TTemplate::TTemplate(const QString& pattern, TTemplateOptions options, const QString& delimiters)
-    : FOptions(options),
-      FOpen(delimiters.size() > 0 ? delimiters.at(0) : QChar(u'[')),
+    : FOptions(options), FOpen(delimiters.size() > 0 ? delimiters.at(0) : QChar(u'[')),
       FClose(delimiters.size() > 1 ? delimiters.at(1) : QChar(u']')),
       FormatDivider(delimiters.size() > 2 ? delimiters.at(2) : QChar(u':'))
 {

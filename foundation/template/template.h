@@ -65,13 +65,17 @@ public:
 
 private:
     struct Piece {
-        QString text;        // literal text, or delimiter + name + delimiter
+        QString text;  // literal text, or delimiter + name + delimiter
         TMacro* macro = nullptr;
     };
     struct MacroIterator {
         std::vector<std::unique_ptr<TMacro>>::iterator it;
         TMacro& operator*() const { return **it; }
-        MacroIterator& operator++() { ++it; return *this; }
+        MacroIterator& operator++()
+        {
+            ++it;
+            return *this;
+        }
         bool operator==(const MacroIterator&) const = default;
     };
 

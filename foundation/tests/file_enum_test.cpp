@@ -52,10 +52,7 @@ public:
             e.EnumFiles(folder);
     }
 
-    QString relative(const QString& path) const
-    {
-        return path.startsWith(m_root) ? path.mid(m_root.size()) : path;
-    }
+    QString relative(const QString& path) const { return path.startsWith(m_root) ? path.mid(m_root.size()) : path; }
 
     QStringList reports;
     bool recurse = true;
@@ -101,8 +98,14 @@ TEST_F(FileEnumTest, RecursiveWalkReadsEveryFolderOnceAndFollowsShortcuts)
     // sub is reached twice (as itself and through tosub.lnk, which reports it
     // under the target's path) but read once; "up" is a folder that was read.
     const QString sub = qpath(dir / "sub") + "/";
-    QStringList expected{"D0 " + client.relative(sub), "D0 sub/", "D1 sub/deep/", "D2 sub/deep/up/",
-                         "F0 a.pst", "F0 mail.lnk", "F1 sub/d.PST", "F2 sub/deep/e.pst"};
+    QStringList expected{"D0 " + client.relative(sub),
+                         "D0 sub/",
+                         "D1 sub/deep/",
+                         "D2 sub/deep/up/",
+                         "F0 a.pst",
+                         "F0 mail.lnk",
+                         "F1 sub/d.PST",
+                         "F2 sub/deep/e.pst"};
     expected.sort();
     EXPECT_EQ(reports, expected);
     EXPECT_EQ(progress.size(), 3);  // the top, sub and deep

@@ -87,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"x[1].txt", "", "x[1].txt", true}, MaskCase{"^a$|b.txt", "", "^a$|b.txt", true},
                       MaskCase{"^a$|b.txt", "", "b.txt", false}, MaskCase{"{2}.txt", "", "{2}.txt", true},
                       MaskCase{"a\\b.txt", "", "a\\b.txt", true}),
-                         testing_support::namedBy([](const MaskCase& c) { return std::string(c.include) + " " + c.exclude + " " + c.name; }));
+    testing_support::namedBy([](const MaskCase& c) {
+        return std::string(c.include) + " " + c.exclude + " " + c.name;
+    }));
 
 TEST(RegExFileFilter, EveryMaskCompiles)
 {

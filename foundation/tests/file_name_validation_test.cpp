@@ -18,7 +18,7 @@ TEST(ValidateFileName, CleansTheName)
         {"a/b\\c|d\"e*f<g>h", 0, "a_b_c_d_e_f_g_h"},
         {"ctl\x01x", 0, "ctl_x"},
         {"Re: news...", vfLimitLength, "Re_ news"},
-        {"a......", 0, "a"},                         // every trailing "..." run
+        {"a......", 0, "a"},  // every trailing "..." run
         {"a#%&+{}~b", 0, "a#%&+{}~b"},
         {"a#%&+{}~b", vfStrict, "a_______b"},
         {"a...b", vfStrict, "a._.b"},
@@ -26,7 +26,7 @@ TEST(ValidateFileName, CleansTheName)
         {"l\u200Er\u200E.txt", 0, "lr.txt"},
         {"Grüße.txt", vfPlainAscii, "Gr__e.txt"},
         {"Grüße.txt", 0, "Grüße.txt"},
-        {"..", 0, "._"},                             // never the parent folder
+        {"..", 0, "._"},  // never the parent folder
         {".", 0, "_"},
         {"", vfLimitLength, ""},
     };

@@ -169,8 +169,8 @@ TEST(FileExists, AnythingButAFolder)
         const char* name;
         bool exists;
     } cases[] = {
-        {"file.pst", true},         {"link.pst", true},          {"fifo.pst", true},     {"folder.pst", false},
-        {"folder-link.pst", false}, {"dangling.pst", false},     {"missing.pst", false},
+        {"file.pst", true},         {"link.pst", true},      {"fifo.pst", true},     {"folder.pst", false},
+        {"folder-link.pst", false}, {"dangling.pst", false}, {"missing.pst", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileExists(qpath(dir / c.name)), c.exists) << c.name;

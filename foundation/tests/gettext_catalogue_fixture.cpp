@@ -8,8 +8,8 @@
 
 namespace foundation_test {
 
-void writeCatalogue(const std::filesystem::path& file, const std::vector<PoEntry>& entries,
-                    const std::string& charset, const std::string& endianness, const std::string& extraPo)
+void writeCatalogue(const std::filesystem::path& file, const std::vector<PoEntry>& entries, const std::string& charset,
+                    const std::string& endianness, const std::string& extraPo)
 {
     std::filesystem::create_directories(file.parent_path());
     const std::filesystem::path po = file.string() + ".po";

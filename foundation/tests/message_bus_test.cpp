@@ -80,8 +80,14 @@ TEST_F(MessageBusTest, VariantAndPointerPublicationsReachOnlyTheirKind)
 TEST_F(MessageBusTest, DisposeRegistryIgnoresCaseAndKeepsTheFirstRoutine)
 {
     QStringList disposed;
-    bus.Inscribe(QStringLiteral("MESSAGE.SHOW"), [&](void* p) { disposed.append("first"); delete static_cast<int*>(p); });
-    bus.Inscribe(QStringLiteral("message.show"), [&](void* p) { disposed.append("second"); delete static_cast<int*>(p); });
+    bus.Inscribe(QStringLiteral("MESSAGE.SHOW"), [&](void* p) {
+        disposed.append("first");
+        delete static_cast<int*>(p);
+    });
+    bus.Inscribe(QStringLiteral("message.show"), [&](void* p) {
+        disposed.append("second");
+        delete static_cast<int*>(p);
+    });
     bus.Subscribe(QStringLiteral("message.show"), TMessageBusClientDataEvent(&a, &Recorder::onData), nullptr);
 
     bus.Publish(QStringLiteral("message.show"), new int(3), true);
@@ -103,8 +109,10 @@ TEST_F(MessageBusTest, DataWithoutRoutineIsReleasedWithFree)
 TEST_F(MessageBusTest, SubscribeWithDisposeInscribesIt)
 {
     int disposed = 0;
-    bus.Subscribe(QStringLiteral("s"), TMessageBusClientDataEvent(&a, &Recorder::onData),
-                  [&](void* p) { ++disposed; delete static_cast<int*>(p); });
+    bus.Subscribe(QStringLiteral("s"), TMessageBusClientDataEvent(&a, &Recorder::onData), [&](void* p) {
+        ++disposed;
+        delete static_cast<int*>(p);
+    });
     bus.Publish(QStringLiteral("s"), new int(1), true);
     EXPECT_EQ(disposed, 1);
 }
@@ -113,7 +121,10 @@ TEST_F(MessageBusTest, ThrowingSubscriberStopsDispatchAndDataIsReleasedOnce)
 {
     b.throws = true;
     int disposed = 0;
-    bus.Inscribe(QStringLiteral("s"), [&](void* p) { ++disposed; delete static_cast<int*>(p); });
+    bus.Inscribe(QStringLiteral("s"), [&](void* p) {
+        ++disposed;
+        delete static_cast<int*>(p);
+    });
     for (Recorder* r : {&a, &b, &c}) {
         bus.Subscribe(QStringLiteral("s"), TMessageBusClientEvent(r, &Recorder::onEvent));
         bus.Subscribe(QStringLiteral("s"), TMessageBusClientDataEvent(r, &Recorder::onData), nullptr);
@@ -183,7 +194,8 @@ TEST_F(MessageBusTest, ClientUnsubscribesFromEverySubject)
 TEST_F(MessageBusTest, HandlerChangingSubscriptionsDuringDispatch)
 {
     std::unique_ptr<Recorder> late = std::make_unique<Recorder>(Recorder{"late", &journal});
-    bus.Subscribe(QStringLiteral("s"), TMessageBusClientEvent(&a, [&](IMessageBusEx* sender, const QString&, const QVariant&) {
+    bus.Subscribe(QStringLiteral("s"),
+                  TMessageBusClientEvent(&a, [&](IMessageBusEx* sender, const QString&, const QVariant&) {
                       journal.append("a");
                       sender->Unsubscribe(&a);
                       sender->Unsubscribe(&b);
@@ -204,7 +216,8 @@ TEST_F(MessageBusTest, HandlerChangingSubscriptionsDuringDispatch)
 TEST_F(MessageBusTest, OutputValueCarriesAReply)
 {
     auto reply = bus.CreateOutputValue(QVariant(QStringLiteral("none")));
-    bus.Subscribe(QStringLiteral("ask"), TMessageBusClientEvent(nullptr, [](IMessageBusEx*, const QString&, const QVariant& data) {
+    bus.Subscribe(QStringLiteral("ask"),
+                  TMessageBusClientEvent(nullptr, [](IMessageBusEx*, const QString&, const QVariant& data) {
                       data.value<std::shared_ptr<IOutputValue>>()->SetValue(QStringLiteral("yes"));
                   }));
     EXPECT_EQ(reply->GetValue().toString(), QStringLiteral("none"));

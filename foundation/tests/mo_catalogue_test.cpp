@@ -26,13 +26,20 @@ TEST_P(MoByteOrder, ReadsTranslationsPluralsAndContexts)
 {
     testing_support::TempDir dir;
     const auto file = dir / "de.mo";
-    writeCatalogue(file, {{"Open", "\xC3\x96" "ffnen"}, {"Untranslated", ""}}, "UTF-8", GetParam(),
+    writeCatalogue(file,
+                   {{"Open",
+                     "\xC3\x96"
+                     "ffnen"},
+                    {"Untranslated", ""}},
+                   "UTF-8", GetParam(),
                    "msgid \"file\"\nmsgid_plural \"files\"\nmsgstr[0] \"Datei\"\nmsgstr[1] \"Dateien\"\n\n"
-                   "msgctxt \"menu\"\nmsgid \"Close\"\nmsgstr \"Schlie\xC3\x9F" "en\"\n");
+                   "msgctxt \"menu\"\nmsgid \"Close\"\nmsgstr \"Schlie\xC3\x9F"
+                   "en\"\n");
     MoCatalogue c;
     QString error;
     ASSERT_TRUE(c.loadFile(QString::fromStdString(file.string()), &error)) << error.toStdString();
-    EXPECT_EQ(c.lookup(QStringLiteral("Open")), QString::fromUtf8("\xC3\x96" "ffnen"));
+    EXPECT_EQ(c.lookup(QStringLiteral("Open")), QString::fromUtf8("\xC3\x96"
+                                                                  "ffnen"));
     EXPECT_EQ(c.lookup(QStringLiteral("file")), QStringLiteral("Datei"));
     EXPECT_FALSE(c.lookup(QStringLiteral("Untranslated")));
     EXPECT_FALSE(c.lookup(QStringLiteral("Close")));  // only under its context

@@ -36,7 +36,10 @@ protected:
     {
         SetOpenURLMessageHandler([this](const QString& text) { m_messages << text; });
     }
-    void TearDown() override { SetOpenURLMessageHandler([](const QString&) {}); }
+    void TearDown() override
+    {
+        SetOpenURLMessageHandler([](const QString&) {});
+    }
 
     void fakeProgram(const std::string& name)
     {
@@ -75,14 +78,15 @@ TEST_F(LinkOpening, MessageWhenNothingCanOpenIt)
     ScopedEnv path("PATH", m_dir.path().string());
     OpenURL("http://example.com/");
     OpenURL("http://example.com/", "See the web site.");
-    EXPECT_EQ(m_messages, (QStringList{"Please, open link \rhttp://example.com/\rfor more details", "See the web site."}));
+    EXPECT_EQ(m_messages,
+              (QStringList{"Please, open link \rhttp://example.com/\rfor more details", "See the web site."}));
 }
 
 TEST_F(LinkOpening, OnlyHttpAndHttpsAreOpened)
 {
     fakeProgram("xdg-open");
-    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "/usr/bin/xterm",
-                             "-e sh", "http://", "HTTPS://EXAMPLE.COM/"}) {
+    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "/usr/bin/xterm", "-e sh",
+                             "http://", "HTTPS://EXAMPLE.COM/"}) {
         SCOPED_TRACE(link);
         m_messages.clear();
         OpenURL(link);
@@ -112,7 +116,8 @@ TEST(RunProcessHelper, PassesParametersAsArguments)
 {
     TempDir dir;
     const fs::path out = dir / "out.txt";
-    EXPECT_EQ(RunProcess("sh", {"-c", "printf '%s|' \"$@\" > \"$0\"", QString::fromStdString(out.string()), "a b", "\"c\""},
+    EXPECT_EQ(RunProcess("sh",
+                         {"-c", "printf '%s|' \"$@\" > \"$0\"", QString::fromStdString(out.string()), "a b", "\"c\""},
                          QString(), ShowCommand::Normal, true),
               0);
     EXPECT_EQ(readWhenThere(out), "a b|\"c\"|");

@@ -23,13 +23,9 @@ TEST(StringParser, YieldsEveryNonEmptyTokenOnce)
         const char16_t* delimiters;
         QStringList expected;
     } cases[] = {
-        {";a;;b;", u";,", {"a", "b"}},
-        {"a,b;c", u";,", {"a", "b", "c"}},
-        {"", u";", {}},
-        {"   ", u" ", {}},
-        {"one", u";", {"one"}},
-        {"a\u013Bb", u"\u013B", {"a\u013Bb"}},  // the set holds ";" (0x3B), not U+013B
-        {"a;b", u"\u013B", {"a", "b"}},         // a delimiter above 255 acts by its low byte
+        {";a;;b;", u";,", {"a", "b"}},  {"a,b;c", u";,", {"a", "b", "c"}},     {"", u";", {}}, {"   ", u" ", {}},
+        {"one", u";", {"one"}},         {"a\u013Bb", u"\u013B", {"a\u013Bb"}},  // the set holds ";" (0x3B), not U+013B
+        {"a;b", u"\u013B", {"a", "b"}},  // a delimiter above 255 acts by its low byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -81,12 +77,8 @@ TEST(PadText, Modes)
         PadMode mode;
         const char* expected;
     } cases[] = {
-        {"ab", 5, PadMode::Append, "ab***"},
-        {"ab", 5, PadMode::Prepend, "***ab"},
-        {"ab", 5, PadMode::Centre, "**ab*"},
-        {"ab", 6, PadMode::Centre, "**ab**"},
-        {"ab", 3, PadMode::Centre, "*ab"},
-        {"abc", 3, PadMode::Centre, "abc"},
+        {"ab", 5, PadMode::Append, "ab***"},  {"ab", 5, PadMode::Prepend, "***ab"}, {"ab", 5, PadMode::Centre, "**ab*"},
+        {"ab", 6, PadMode::Centre, "**ab**"}, {"ab", 3, PadMode::Centre, "*ab"},    {"abc", 3, PadMode::Centre, "abc"},
         {"abcd", 2, PadMode::Append, "abcd"},
     };
     for (const Case& c : cases) {
@@ -117,7 +109,9 @@ TEST(TextHelpers, ReplaceCompareTrim)
     EXPECT_EQ(TrimChars("----", {u'-'}), "");
     EXPECT_EQ(TrimChars("\u0100a\u0100", {u'\u0100'}), "\u0100a\u0100");  // never a member
 
-    EXPECT_EQ(TrimControls(" \t\x01" "a b\r\n"), "a b");
+    EXPECT_EQ(TrimControls(" \t\x01"
+                           "a b\r\n"),
+              "a b");
     EXPECT_EQ(TrimControls("\u00A0a\u00A0"), "\u00A0a\u00A0");  // no-break spaces stay
 }
 
@@ -127,14 +121,10 @@ TEST(SplitDelimitedText, QuotesAndEmptyParts)
         const char* text;
         QStringList expected;
     } cases[] = {
-        {"pst;.ost", {"pst", ".ost"}},
-        {";pst;;.OST", {"", "pst", "", ".OST"}},
-        {"a b;c", {"a b", "c"}},
-        {"a;", {"a", ""}},
-        {"\"a;b\";c", {"a;b", "c"}},
-        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
-        {"\"open", {"open"}},
-        {"", {}},
+        {"pst;.ost", {"pst", ".ost"}}, {";pst;;.OST", {"", "pst", "", ".OST"}},
+        {"a b;c", {"a b", "c"}},       {"a;", {"a", ""}},
+        {"\"a;b\";c", {"a;b", "c"}},   {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        {"\"open", {"open"}},          {"", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -151,7 +151,8 @@ TEST(NewGuidText, BracedUpperCase)
 {
     const QString guid = NewGuidText();
     EXPECT_EQ(guid.size(), 38);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$")).match(guid).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$")).match(guid).hasMatch());
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ private:
     int m_saved;
 };
 
-const QRegularExpression kLine(QStringLiteral("^(error|message|success|warning)\t[^\t\r\n]+\t\"[^\t\r\n]*\"\t\"[^\t\r\n]*\"$"));
+const QRegularExpression
+    kLine(QStringLiteral("^(error|message|success|warning)\t[^\t\r\n]+\t\"[^\t\r\n]*\"\t\"[^\t\r\n]*\"$"));
 
 QStringList lines(const QByteArray& bytes)
 {
@@ -77,7 +78,8 @@ TEST(TextLog, TabsAndLineBreaksCannotForgeFieldsOrLines)
     TempDir dir;
     const QString fileName = q(dir / "run.log");
     TxLogFile log(fileName);
-    log.Add(TLogInfo::liWarning, QStringLiteral("a\tb.ost"), QStringLiteral("one\r\nerror\t1.1.2026\t\"x\"\t\"forged\"\u2028end"));
+    log.Add(TLogInfo::liWarning, QStringLiteral("a\tb.ost"),
+            QStringLiteral("one\r\nerror\t1.1.2026\t\"x\"\t\"forged\"\u2028end"));
     const QStringList written = lines(readAll(fileName));
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(written[0].count(QLatin1Char('\t')), 3);
@@ -110,13 +112,15 @@ TEST(TextLog, VerbosityAndCounters)
         TxLogFile log;
         log.SetVerbosity(c.verbosity);
         log.SetFilename(fileName);
-        for (TLogInfo info : {TLogInfo::liError, TLogInfo::liMessage, TLogInfo::liSuccess, TLogInfo::liWarning, TLogInfo::liDebug})
+        for (TLogInfo info :
+             {TLogInfo::liError, TLogInfo::liMessage, TLogInfo::liSuccess, TLogInfo::liWarning, TLogInfo::liDebug})
             log.Add(info, QStringLiteral("f"), QStringLiteral("m"));
         QString kinds;
         for (const QString& line : lines(readAll(fileName)))
             kinds += line.front();
         EXPECT_EQ(kinds, QString::fromUtf8(c.written));
-        for (TLogInfo info : {TLogInfo::liError, TLogInfo::liMessage, TLogInfo::liSuccess, TLogInfo::liWarning, TLogInfo::liDebug})
+        for (TLogInfo info :
+             {TLogInfo::liError, TLogInfo::liMessage, TLogInfo::liSuccess, TLogInfo::liWarning, TLogInfo::liDebug})
             EXPECT_EQ(log.Summary(info), 1) << "every kind is counted";
         log.IncSummary(TLogInfo::liError);
         EXPECT_EQ(log.Errors(), 2);

@@ -65,11 +65,13 @@ TEST_F(TimersTest, SameNameWithoutResetKeepsTheFirstTimer)
 TEST_F(TimersTest, ResetFromItsOwnHandlerFiresAgainAfterTheNewInterval)
 {
     int runs = 0;
-    timers.AddTimer(200, TNotifyEvent(&a, [&](const TTimerEvent& e) {
-                        if (++runs == 1)
-                            timers.AddTimer(500, TNotifyEvent(&a, [&](const TTimerEvent&) { ++runs; }), e.name,
-                                            TTimerOptionType::toReset);
-                    }),
+    timers.AddTimer(200,
+                    TNotifyEvent(&a,
+                                 [&](const TTimerEvent& e) {
+                                     if (++runs == 1)
+                                         timers.AddTimer(500, TNotifyEvent(&a, [&](const TTimerEvent&) { ++runs; }),
+                                                         e.name, TTimerOptionType::toReset);
+                                 }),
                     "tick");
     advanceTo(200);
     EXPECT_EQ(runs, 1);
@@ -142,14 +144,16 @@ TEST_F(TimersTest, HandlerDeletesTimersWhileRunning)
         journal.clear();
         quintptr later = 0;
         QString text = QStringLiteral("state the handler reads after deleting its timer");
-        timers.AddTimer(100, TNotifyEvent(&a, [&, c](const TTimerEvent& e) {
-                            if (c.byName)
-                                timers.DelTimer(e.name);
-                            else
-                                timers.DelTimer(e.handle);
-                            timers.DelTimer(later);
-                            journal.append(text + e.name);
-                        }),
+        timers.AddTimer(100,
+                        TNotifyEvent(&a,
+                                     [&, c](const TTimerEvent& e) {
+                                         if (c.byName)
+                                             timers.DelTimer(e.name);
+                                         else
+                                             timers.DelTimer(e.handle);
+                                         timers.DelTimer(later);
+                                         journal.append(text + e.name);
+                                     }),
                         QStringLiteral("self"));
         later = timers.AddTimer(100, TNotifyEvent(&b, &Owner::tick));
         advanceTo(now + 100);

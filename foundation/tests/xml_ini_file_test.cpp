@@ -1,7 +1,7 @@
+#include "foundation/tests/test_files.h"
 #include "foundation/xml/xml_ini_store.h"
 #include "foundation/xml/xml_node_wrap.h"
 #include "foundation/xml/xml_parser.h"
-#include "foundation/tests/test_files.h"
 #include "testing/test_data.h"
 
 #include <QBuffer>
@@ -38,7 +38,11 @@ bool open(const IXMLIniPtr& ini, const QString& path, bool create)
 // Collects what is logged while it lives.
 class LogCapture {
 public:
-    LogCapture() { s_messages.clear(); m_previous = qInstallMessageHandler(&LogCapture::handle); }
+    LogCapture()
+    {
+        s_messages.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
     ~LogCapture() { qInstallMessageHandler(m_previous); }
     QString text() const { return s_messages.join(QLatin1Char('\n')); }
 
@@ -127,8 +131,9 @@ TEST(XmlIniFile, DamagedFileIsKeptBesideTheNewOne)
 {
     TempDir dir;
     const QString fileName = q(dir / "desktop.xml");
-    const QByteArray damaged = "<?xml version=\"1.0\"?>\r\n<!-- created by Fennick XML package -->\r\n"
-                               "  <Desktop Rect=\"[1,2,3,4]\" />\r\n  <Options Lang=\"de\" Log";
+    const QByteArray damaged =
+        "<?xml version=\"1.0\"?>\r\n<!-- created by Fennick XML package -->\r\n"
+        "  <Desktop Rect=\"[1,2,3,4]\" />\r\n  <Options Lang=\"de\" Log";
     writeAll(fileName, damaged);
     LogCapture log;
     IXMLIniPtr ini = TXMLIni::Create(fileName);

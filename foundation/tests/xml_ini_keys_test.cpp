@@ -45,9 +45,18 @@ TEST(XmlIniKeys, OpenFindAndStepThroughSameNamedKeys)
     EXPECT_FALSE(ini->OpenKey(QStringLiteral("\\A"), false, -1, opened).ok()) << "relative path without a key";
 
     EXPECT_TRUE(openKeyPath(ini, QStringLiteral("A\\B"), true));
-    TxmlNode* firstB = nativeNode([&] { IXMLNodePtr k; (void)ini->GetKeyNode(k); return k; }());
+    TxmlNode* firstB = nativeNode([&] {
+        IXMLNodePtr k;
+        (void)ini->GetKeyNode(k);
+        return k;
+    }());
     EXPECT_TRUE(openKeyPath(ini, QStringLiteral("a\\\\b\\"), true)) << "case and empty parts do not matter";
-    EXPECT_EQ(nativeNode([&] { IXMLNodePtr k; (void)ini->GetKeyNode(k); return k; }()), firstB);
+    EXPECT_EQ(nativeNode([&] {
+                  IXMLNodePtr k;
+                  (void)ini->GetKeyNode(k);
+                  return k;
+              }()),
+              firstB);
     EXPECT_TRUE(openKeyPath(ini, QStringLiteral("A\\B"), true, firstB->Index(false)));
     EXPECT_EQ(picture(treeOf(ini)), "{A{B,B}}") << "created keys are closed elements";
 
@@ -78,7 +87,13 @@ TEST(XmlIniKeys, SelectorOpensByValue)
     EXPECT_EQ(picture(treeOf(ini)), "{Forms{Form[Name=&Main],Form[Name=other]}}");
     ASSERT_TRUE(ini->OpenKey(QStringLiteral("FORMS\\form"), QStringLiteral("name=MAIN"), false, opened).ok());
     EXPECT_TRUE(opened);
-    EXPECT_EQ(nativeNode([&] { IXMLNodePtr k; (void)ini->GetKeyNode(k); return k; }())->Index(false), 0);
+    EXPECT_EQ(nativeNode([&] {
+                  IXMLNodePtr k;
+                  (void)ini->GetKeyNode(k);
+                  return k;
+              }())
+                  ->Index(false),
+              0);
     ASSERT_TRUE(ini->OpenKey(QStringLiteral("Forms\\Form"), QStringLiteral("Name=none"), false, opened).ok());
     EXPECT_FALSE(opened);
 }
@@ -90,7 +105,8 @@ TEST(XmlIniKeys, ValueOperationsNeedAKeyBelowTheRoot)
     qint32 number = 0;
     bool flag = false;
     QRect rect;
-    EXPECT_EQ(ini->WriteString(QStringLiteral("v"), QStringLiteral("1")).message(), QStringLiteral("Open key before writing"));
+    EXPECT_EQ(ini->WriteString(QStringLiteral("v"), QStringLiteral("1")).message(),
+              QStringLiteral("Open key before writing"));
     EXPECT_EQ(ini->WriteString(QStringLiteral("v"), QStringLiteral("1")).hresult(), 0x8000FFFFu);
     EXPECT_FALSE(ini->WriteInteger(QStringLiteral("v"), 1).ok());
     EXPECT_FALSE(ini->ReadInteger(QStringLiteral("v"), 0, number).ok());
@@ -132,7 +148,8 @@ TEST(XmlIniValues, TypedValuesAndTheirDefaults)
     const struct {
         const char* text;
         bool expected;
-    } bools[] = {{"True", true}, {"true", true}, {"1", true}, {"0", false}, {"False", false}, {"yes", false}, {"2", false}};
+    } bools[] = {{"True", true},   {"true", true}, {"1", true}, {"0", false},
+                 {"False", false}, {"yes", false}, {"2", false}};
     for (const auto& c : bools) {
         SCOPED_TRACE(c.text);
         ASSERT_TRUE(ini->WriteString(QStringLiteral("b"), QString::fromUtf8(c.text)).ok());
@@ -161,16 +178,20 @@ TEST(XmlIniValues, RectanglesAndPoints)
         const char* text;
         int l, t, r, b;
     } rects[] = {
-        {"10,20,30,40", 10, 20, 30, 40}, {"[10,20,30,40]", 10, 20, 30, 40}, {"[10,20]", 10, 20, 3, 4},
-        {"[ 10 ,x,-30]", 10, 2, -30, 4}, {"", 1, 2, 3, 4},
+        {"10,20,30,40", 10, 20, 30, 40},
+        {"[10,20,30,40]", 10, 20, 30, 40},
+        {"[10,20]", 10, 20, 3, 4},
+        {"[ 10 ,x,-30]", 10, 2, -30, 4},
+        {"", 1, 2, 3, 4},
     };
     for (const auto& c : rects) {
         SCOPED_TRACE(c.text);
         ASSERT_TRUE(ini->WriteString(QStringLiteral("r"), QString::fromUtf8(c.text)).ok());
         QRect value;
         ASSERT_TRUE(ini->ReadRect(QStringLiteral("r"), fallback, value).ok());
-        EXPECT_EQ((std::array{value.left(), value.top(), value.left() + RectWidth(value), value.top() + RectHeight(value)}),
-                  (std::array{c.l, c.t, c.r, c.b}));
+        EXPECT_EQ(
+            (std::array{value.left(), value.top(), value.left() + RectWidth(value), value.top() + RectHeight(value)}),
+            (std::array{c.l, c.t, c.r, c.b}));
     }
     ASSERT_TRUE(ini->WriteRect(QStringLiteral("r"), QRect(QPoint(-1, 0), QSize(801, 600))).ok());
     QString text;
@@ -192,7 +213,8 @@ TEST(XmlIniValues, ListsAreItemChildren)
 {
     IXMLIniPtr ini = TXMLIni::Create();
     ASSERT_TRUE(openKeyPath(ini, QStringLiteral("K"), true));
-    ASSERT_TRUE(ini->WriteList(QStringLiteral("Files"), QStringLiteral("one\r\n  two\nthree &amp; <four>\r\n"), 0).ok());
+    ASSERT_TRUE(
+        ini->WriteList(QStringLiteral("Files"), QStringLiteral("one\r\n  two\nthree &amp; <four>\r\n"), 0).ok());
     EXPECT_EQ(picture(treeOf(ini)), "{K{Files{Item'one',Item'two',Item'three &amp; <four>'}}}");
     QString text;
     ASSERT_TRUE(ini->ReadList(QStringLiteral("files"), text).ok());
@@ -241,7 +263,8 @@ TEST(XmlIniKeys, MoveKeyRenamesTheSourceAndRefusesItsOwnSubtree)
     EXPECT_EQ(moved->GetName(), QStringLiteral("Old"));
     EXPECT_EQ(currentPath(ini), QStringLiteral("\\Old"));
 
-    for (const auto& [from, to] : {std::pair{"New", "New\\Child"}, std::pair{"New\\Child", "New"}, std::pair{"New", "New"}}) {
+    for (const auto& [from, to] :
+         {std::pair{"New", "New\\Child"}, std::pair{"New\\Child", "New"}, std::pair{"New", "New"}}) {
         SCOPED_TRACE(std::string(from) + " -> " + to);
         const IniStatus status = ini->MoveKey(QString::fromUtf8(from), QString::fromUtf8(to), moved);
         EXPECT_FALSE(status.ok());

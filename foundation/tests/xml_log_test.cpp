@@ -2,8 +2,8 @@
 #include "foundation/tests/test_files.h"
 #include "testing/test_data.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ TEST(XmlLog, FailedWriteAtTheEndIsReportedNotThrown)
     }
     static QString warning;
     warning.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { warning = m; });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { warning = m; });
     {
         TXMLLog log;
         log.Open(q(dir / "file" / "run.xml"), TLogMode::lmOverwrite);

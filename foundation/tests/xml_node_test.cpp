@@ -78,7 +78,8 @@ TEST(XmlNodeFind, ByNamePathAndIndex)
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->FindNode(QString()), k);
     EXPECT_EQ(k->FindNode(QStringLiteral("deep")), nullptr);
-    EXPECT_EQ(k->FindNode(QStringLiteral("deep"), TFindNodeOptions::fnRecursive)->Path(), QStringLiteral("Root\\k\\x\\deep"));
+    EXPECT_EQ(k->FindNode(QStringLiteral("deep"), TFindNodeOptions::fnRecursive)->Path(),
+              QStringLiteral("Root\\k\\x\\deep"));
     int index = -1;
     QStringList seen;
     while (TxmlNode* item = k->FindNode(QStringLiteral("item"), index))
@@ -100,14 +101,28 @@ TEST(XmlNodeFind, ByNamePathAndIndex)
 
 TEST(XmlNodeFind, ByAttributeIgnoresAmpersandsAndAsciiCase)
 {
-    auto root = parse("<menu><item caption=\"&amp;Open\" id=\"1\"/><sub><item caption=\"Save &amp;&amp; Close\" id=\"2\"/></sub></menu>");
+    auto root = parse(
+        "<menu><item caption=\"&amp;Open\" id=\"1\"/><sub><item caption=\"Save &amp;&amp; Close\" "
+        "id=\"2\"/></sub></menu>");
     TxmlNode* menu = root->FindNode(QStringLiteral("menu"));
-    EXPECT_EQ(menu->FindNodeByAttr(QStringLiteral("ITEM"), QStringLiteral("caption"), QStringLiteral("open"))->GetValues(QStringLiteral("id")), QStringLiteral("1"));
-    EXPECT_EQ(menu->FindNodeByAttr(QString(), QStringLiteral("caption"), QStringLiteral("open"))->GetValues(QStringLiteral("id")), QStringLiteral("1"));
-    EXPECT_EQ(menu->FindNodeByAttr2(QStringLiteral("item"), QStringLiteral("caption"), QStringLiteral("open"))->GetValues(QStringLiteral("id")), QStringLiteral("1"));
-    EXPECT_EQ(menu->FindNodeByAttr(QStringLiteral("item"), QStringLiteral("caption"), QStringLiteral("save & close")), nullptr);
-    EXPECT_EQ(menu->FindNodeByAttrRecursive(QStringLiteral("item"), QStringLiteral("caption"), QStringLiteral("save && close"))->GetValues(QStringLiteral("id")), QStringLiteral("2"));
-    EXPECT_EQ(menu->FindNode(QStringLiteral("item"), QStringLiteral("id=1\ncaption=open"))->GetValues(QStringLiteral("id")), QStringLiteral("1"));
+    EXPECT_EQ(menu->FindNodeByAttr(QStringLiteral("ITEM"), QStringLiteral("caption"), QStringLiteral("open"))
+                  ->GetValues(QStringLiteral("id")),
+              QStringLiteral("1"));
+    EXPECT_EQ(menu->FindNodeByAttr(QString(), QStringLiteral("caption"), QStringLiteral("open"))
+                  ->GetValues(QStringLiteral("id")),
+              QStringLiteral("1"));
+    EXPECT_EQ(menu->FindNodeByAttr2(QStringLiteral("item"), QStringLiteral("caption"), QStringLiteral("open"))
+                  ->GetValues(QStringLiteral("id")),
+              QStringLiteral("1"));
+    EXPECT_EQ(menu->FindNodeByAttr(QStringLiteral("item"), QStringLiteral("caption"), QStringLiteral("save & close")),
+              nullptr);
+    EXPECT_EQ(menu->FindNodeByAttrRecursive(QStringLiteral("item"), QStringLiteral("caption"),
+                                            QStringLiteral("save && close"))
+                  ->GetValues(QStringLiteral("id")),
+              QStringLiteral("2"));
+    EXPECT_EQ(
+        menu->FindNode(QStringLiteral("item"), QStringLiteral("id=1\ncaption=open"))->GetValues(QStringLiteral("id")),
+        QStringLiteral("1"));
     EXPECT_EQ(menu->FindNode(QStringLiteral("item"), QStringLiteral("id=2")), nullptr);
     EXPECT_EQ(menu->FindNode(QStringLiteral("item"), QString()), menu->GetNodes(0));
 }

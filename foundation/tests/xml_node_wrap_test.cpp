@@ -19,7 +19,8 @@ TEST(XmlNodeView, BooleansFollowTheNarrowerViewRule)
     const struct {
         const char* text;
         bool view, node;
-    } cases[] = {{"1", true, true}, {"TRUE", true, true}, {"2", false, true}, {"yes", false, false}, {"", false, false}};
+    } cases[] = {
+        {"1", true, true}, {"TRUE", true, true}, {"2", false, true}, {"yes", false, false}, {"", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         node.SetValues(QStringLiteral("b"), QString::fromUtf8(c.text));
@@ -81,11 +82,14 @@ TEST(XmlNodeView, FindNodeByAttrCreatesOnlySimpleNames)
 {
     TxmlNode root;
     IXMLNodePtr view = wrapNode(&root);
-    EXPECT_EQ(view->FindNodeByAttr(QStringLiteral("Form"), QStringLiteral("Name"), QStringLiteral("Main"), false), nullptr);
-    IXMLNodePtr made = view->FindNodeByAttr(QStringLiteral("Form"), QStringLiteral("Name"), QStringLiteral("Main"), true);
+    EXPECT_EQ(view->FindNodeByAttr(QStringLiteral("Form"), QStringLiteral("Name"), QStringLiteral("Main"), false),
+              nullptr);
+    IXMLNodePtr made = view->FindNodeByAttr(QStringLiteral("Form"), QStringLiteral("Name"), QStringLiteral("Main"),
+                                            true);
     EXPECT_EQ(picture(root), "{Form[Name=Main]^}");
-    EXPECT_EQ(nativeNode(view->FindNodeByAttr(QStringLiteral("form"), QStringLiteral("name"), QStringLiteral("MAIN"), true)),
-              nativeNode(made));
+    EXPECT_EQ(
+        nativeNode(view->FindNodeByAttr(QStringLiteral("form"), QStringLiteral("name"), QStringLiteral("MAIN"), true)),
+        nativeNode(made));
     try {
         view->FindNodeByAttr(QStringLiteral("A\\Form"), QStringLiteral("Name"), QStringLiteral("x"), true);
         FAIL() << "a path cannot be created";

@@ -42,10 +42,20 @@ TEST(ParseInteger, AcceptsDecimalAndHexForms)
         const char16_t* in;
         std::optional<qint32> out;
     } cases[] = {
-        {u"42", 42},          {u"  -7", -7},       {u"+3", 3},          {u"$ff", 255},
-        {u"0x10", 16},        {u"x1F", 31},        {u"$FFFFFFFF", -1},  {u"2147483647", 2147483647},
-        {u"-2147483648", std::numeric_limits<qint32>::min()},           {u"2147483648", std::nullopt},
-        {u"", std::nullopt},  {u"12 ", std::nullopt}, {u"1a", std::nullopt}, {u"$", std::nullopt},
+        {u"42", 42},
+        {u"  -7", -7},
+        {u"+3", 3},
+        {u"$ff", 255},
+        {u"0x10", 16},
+        {u"x1F", 31},
+        {u"$FFFFFFFF", -1},
+        {u"2147483647", 2147483647},
+        {u"-2147483648", std::numeric_limits<qint32>::min()},
+        {u"2147483648", std::nullopt},
+        {u"", std::nullopt},
+        {u"12 ", std::nullopt},
+        {u"1a", std::nullopt},
+        {u"$", std::nullopt},
         {u"$100000000", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -63,7 +63,8 @@ TEST(XmlWriter, ReadingAndWritingTheFileChangesNothing)
     const QByteArray bytes = golden("settings_form.xml");
     auto root = foundation::xmltest::parse(bytes);
     EXPECT_EQ(TxmlWriter::toBytes(*root), bytes);
-    EXPECT_EQ(root->FindNode(QStringLiteral("Desktop"))->GetValues(QStringLiteral("Name")), QStringLiteral("a \"q\" & <b> 'c'"));
+    EXPECT_EQ(root->FindNode(QStringLiteral("Desktop"))->GetValues(QStringLiteral("Name")),
+              QStringLiteral("a \"q\" & <b> 'c'"));
     // Written again, still the same: the default comment is not doubled.
     EXPECT_EQ(TxmlWriter::toBytes(*foundation::xmltest::parse(TxmlWriter::toBytes(*root))), bytes);
 }
@@ -83,7 +84,8 @@ TEST(XmlWriter, OptionsChangeTheForm)
          "  <Parent>head\r\n    <Child />\r\n  </Parent>\r\n"},
         {wxoWriteXMLHeader, "<?xml version=\"1.0\"?>\r\n  <Parent>head\r\n    <Child >\r\n"},
         {wxoWriteEmptyAttributes | wxoCloseInvalidTags, "  <Parent>head\r\n    <Child e=\"\" />\r\n  </Parent>\r\n"},
-        {wxoWriteSelf | wxoCloseInvalidTags, "  <Root>\r\n    <Parent>head\r\n      <Child />\r\n    </Parent>\r\n  </Root>\r\n"},
+        {wxoWriteSelf | wxoCloseInvalidTags,
+         "  <Root>\r\n    <Parent>head\r\n      <Child />\r\n    </Parent>\r\n  </Root>\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);

@@ -38,8 +38,14 @@ void reportToLog(std::exception_ptr error)
 
 }  // namespace
 
-ITimers* programTimers() { return g_programTimers; }
-void setProgramTimers(ITimers* timers) { g_programTimers = timers; }
+ITimers* programTimers()
+{
+    return g_programTimers;
+}
+void setProgramTimers(ITimers* timers)
+{
+    g_programTimers = timers;
+}
 
 TTimers::TTimers(Clock clock) : m_clock(clock ? std::move(clock) : Clock(monotonicMs)), m_onException(reportToLog)
 {
@@ -52,9 +58,8 @@ std::map<quintptr, TTimers::Entry>::iterator TTimers::findByName(const QString& 
 {
     if (name.isEmpty())
         return m_entries.end();
-    return std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& item) {
-        return item.second.name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    return std::find_if(m_entries.begin(), m_entries.end(),
+                        [&](const auto& item) { return item.second.name.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 quintptr TTimers::AddTimer(int interval, TNotifyEvent event, const QString& name, TTimerOptions options)

@@ -29,8 +29,7 @@ public:
     TTimers(const TTimers&) = delete;
     TTimers& operator=(const TTimers&) = delete;
 
-    quintptr AddTimer(int interval, TNotifyEvent event, const QString& name = {},
-                      TTimerOptions options = {}) override;
+    quintptr AddTimer(int interval, TNotifyEvent event, const QString& name = {}, TTimerOptions options = {}) override;
     void DelTimer(quintptr handle) override;
     void DelTimer(const QString& name) override;
     void DelTimers(const void* obj) override;

@@ -8,7 +8,11 @@ namespace foundation {
 
 QString rectToText(const QRect& rect)
 {
-    return QStringLiteral("[%1,%2,%3,%4]").arg(rect.left()).arg(rect.top()).arg(rect.left() + RectWidth(rect)).arg(rect.top() + RectHeight(rect));
+    return QStringLiteral("[%1,%2,%3,%4]")
+        .arg(rect.left())
+        .arg(rect.top())
+        .arg(rect.left() + RectWidth(rect))
+        .arg(rect.top() + RectHeight(rect));
 }
 
 QString pointToText(const QPoint& point)

@@ -115,7 +115,8 @@ public:
     // for an empty name); count <= 0 writes every line.
     virtual IniStatus WriteList(const QString& name, const QString& text, int count) = 0;
     virtual IniStatus ReadList(const QString& name, QString& text) const = 0;
-    virtual IniStatus ReadOrdValue(const QString& name, const QString& names, quint32 defaultValue, quint32& value) const = 0;
+    virtual IniStatus ReadOrdValue(const QString& name, const QString& names, quint32 defaultValue,
+                                   quint32& value) const = 0;
     virtual IniStatus WriteOrdValues(const QString& name, const QString& names, quint32 value) = 0;
     virtual IniStatus Sort() = 0;
 };

@@ -206,7 +206,8 @@ void TXMLIni::keepDamagedFile()
     QFile::remove(backup);
     if (!QFile::copy(m_fileName, backup))
         throw Error(QStringLiteral("Cannot keep the damaged settings file as \"%1\"").arg(backup));
-    qCWarning(lcSettings).noquote() << QStringLiteral("The damaged settings file \"%1\" was kept as \"%2\"").arg(m_fileName, backup);
+    qCWarning(lcSettings).noquote()
+        << QStringLiteral("The damaged settings file \"%1\" was kept as \"%2\"").arg(m_fileName, backup);
     m_damaged = false;
 }
 
@@ -226,7 +227,8 @@ IniStatus TXMLIni::Flush(bool& written)
             written = true;
         }
     } catch (const std::exception& e) {
-        qCWarning(lcSettings).noquote() << QStringLiteral("The settings could not be saved: %1").arg(QString::fromUtf8(e.what()));
+        qCWarning(lcSettings).noquote()
+            << QStringLiteral("The settings could not be saved: %1").arg(QString::fromUtf8(e.what()));
         written = false;
     }
     return IniStatus::success();

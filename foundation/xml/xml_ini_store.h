@@ -77,7 +77,8 @@ public:
     IniStatus WritePoint(const QString& name, const QPoint& value) override;
     IniStatus WriteList(const QString& name, const QString& text, int count) override;
     IniStatus ReadList(const QString& name, QString& text) const override;
-    IniStatus ReadOrdValue(const QString& name, const QString& names, quint32 defaultValue, quint32& value) const override;
+    IniStatus ReadOrdValue(const QString& name, const QString& names, quint32 defaultValue,
+                           quint32& value) const override;
     IniStatus WriteOrdValues(const QString& name, const QString& names, quint32 value) override;
     IniStatus Sort() override { return IniStatus::success(); }
 

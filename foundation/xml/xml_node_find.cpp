@@ -97,8 +97,8 @@ TxmlNode* TxmlNode::GetNodeAttr(const QString& path, const QString& attribute, c
 TxmlNode* TxmlNode::FindNodeByAttr(const QString& name, const QString& attribute, const QString& value) const
 {
     for (const auto& child : m_nodes) {
-        if ((name.isEmpty() || IsSameText(child->Name(), name))
-            && sameAsciiWithoutAmpersands(child->GetValues(attribute), value))
+        if ((name.isEmpty() || IsSameText(child->Name(), name)) &&
+            sameAsciiWithoutAmpersands(child->GetValues(attribute), value))
             return child.get();
     }
     return nullptr;

@@ -56,8 +56,10 @@ public:
     virtual IXMLNodePtr FindNode(const QString& path, bool create) = 0;
     // With create, a missing child is appended with the value set; a path
     // with "\" is then refused ("not implemented").
-    virtual IXMLNodePtr FindNodeByAttr(const QString& path, const QString& attribute, const QString& value, bool create) = 0;
-    virtual IXMLNodePtr FindNodeByAttrRecursive(const QString& name, const QString& attribute, const QString& value) const = 0;
+    virtual IXMLNodePtr FindNodeByAttr(const QString& path, const QString& attribute, const QString& value,
+                                       bool create) = 0;
+    virtual IXMLNodePtr FindNodeByAttrRecursive(const QString& name, const QString& attribute,
+                                                const QString& value) const = 0;
     virtual quint64 GetEnumValue(const QString& name, const QString& names, quint64 defaultValue) const = 0;
     virtual void SetEnumValue(const QString& name, const QString& names, quint64 value) = 0;
     virtual quint32 GetOrdValue(const QString& name, const QString& names, quint32 defaultValue) const = 0;

@@ -46,12 +46,30 @@ void TXMLNodeWrap::Set_TXMLNode(const IXMLNodePtr& other)
     m_attr.reset();
 }
 
-QString TXMLNodeWrap::GetPath() const { return node().Path(); }
-IXMLNodePtr TXMLNodeWrap::GetNode(int index) const { return wrapNode(node().GetNodes(index)); }
-QString TXMLNodeWrap::GetName() const { return node().Name(); }
-void TXMLNodeWrap::SetName(const QString& name) { node().SetName(name); }
-QString TXMLNodeWrap::GetValues(const QString& name) const { return node().GetValues(name); }
-void TXMLNodeWrap::SetValues(const QString& name, const QString& value) { node().SetValues(name, value); }
+QString TXMLNodeWrap::GetPath() const
+{
+    return node().Path();
+}
+IXMLNodePtr TXMLNodeWrap::GetNode(int index) const
+{
+    return wrapNode(node().GetNodes(index));
+}
+QString TXMLNodeWrap::GetName() const
+{
+    return node().Name();
+}
+void TXMLNodeWrap::SetName(const QString& name)
+{
+    node().SetName(name);
+}
+QString TXMLNodeWrap::GetValues(const QString& name) const
+{
+    return node().GetValues(name);
+}
+void TXMLNodeWrap::SetValues(const QString& name, const QString& value)
+{
+    node().SetValues(name, value);
+}
 
 bool TXMLNodeWrap::GetValueBool(const QString& name) const
 {
@@ -64,10 +82,22 @@ void TXMLNodeWrap::SetValueBool(const QString& name, bool value)
     SetValues(name, value ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-qint32 TXMLNodeWrap::GetValueInt(const QString& name) const { return node().GetValueInt(name); }
-void TXMLNodeWrap::SetValueInt(const QString& name, qint32 value) { node().SetValueInt(name, value); }
-QString TXMLNodeWrap::GetValue() const { return node().Value(); }
-void TXMLNodeWrap::SetValue(const QString& value) { node().SetValue(value); }
+qint32 TXMLNodeWrap::GetValueInt(const QString& name) const
+{
+    return node().GetValueInt(name);
+}
+void TXMLNodeWrap::SetValueInt(const QString& name, qint32 value)
+{
+    node().SetValueInt(name, value);
+}
+QString TXMLNodeWrap::GetValue() const
+{
+    return node().Value();
+}
+void TXMLNodeWrap::SetValue(const QString& value)
+{
+    node().SetValue(value);
+}
 
 IAttributeListPtr TXMLNodeWrap::GetAttr()
 {
@@ -76,7 +106,10 @@ IAttributeListPtr TXMLNodeWrap::GetAttr()
     return m_attr;
 }
 
-IXMLNodePtr TXMLNodeWrap::GetParent() const { return wrapNode(node().Parent()); }
+IXMLNodePtr TXMLNodeWrap::GetParent() const
+{
+    return wrapNode(node().Parent());
+}
 
 void TXMLNodeWrap::SetParent(const IXMLNodePtr& parent)
 {
@@ -96,12 +129,30 @@ void TXMLNodeWrap::SetParent(const IXMLNodePtr& parent)
     }
 }
 
-bool TXMLNodeWrap::ValueExists(const QString& name) const { return node().ValueExists(name); }
-int TXMLNodeWrap::Count() const { return node().Count(); }
-void TXMLNodeWrap::Clear() { node().Clear(); }
-IXMLNodePtr TXMLNodeWrap::Insert(int index) { return wrapNode(node().Insert(index)); }
-void TXMLNodeWrap::Delete(int index) { node().Delete(index); }
-void TXMLNodeWrap::Delete(const QString& name) { node().Delete(name); }
+bool TXMLNodeWrap::ValueExists(const QString& name) const
+{
+    return node().ValueExists(name);
+}
+int TXMLNodeWrap::Count() const
+{
+    return node().Count();
+}
+void TXMLNodeWrap::Clear()
+{
+    node().Clear();
+}
+IXMLNodePtr TXMLNodeWrap::Insert(int index)
+{
+    return wrapNode(node().Insert(index));
+}
+void TXMLNodeWrap::Delete(int index)
+{
+    node().Delete(index);
+}
+void TXMLNodeWrap::Delete(const QString& name)
+{
+    node().Delete(name);
+}
 
 void TXMLNodeWrap::Remove()
 {
@@ -129,9 +180,13 @@ void TXMLNodeWrap::Swap(const IXMLNodePtr& other)
     parent->Move(low + 1, high);  // the earlier one, now shifted, to the later place
 }
 
-IXMLNodePtr TXMLNodeWrap::FindNode(const QString& path, bool create) { return wrapNode(node().GetNode(path, create)); }
+IXMLNodePtr TXMLNodeWrap::FindNode(const QString& path, bool create)
+{
+    return wrapNode(node().GetNode(path, create));
+}
 
-IXMLNodePtr TXMLNodeWrap::FindNodeByAttr(const QString& path, const QString& attribute, const QString& value, bool create)
+IXMLNodePtr TXMLNodeWrap::FindNodeByAttr(const QString& path, const QString& attribute, const QString& value,
+                                         bool create)
 {
     TxmlNode& self = node();
     if (TxmlNode* found = self.GetNodeAttr(path, attribute, value))
@@ -145,7 +200,8 @@ IXMLNodePtr TXMLNodeWrap::FindNodeByAttr(const QString& path, const QString& att
     return wrapNode(added);
 }
 
-IXMLNodePtr TXMLNodeWrap::FindNodeByAttrRecursive(const QString& name, const QString& attribute, const QString& value) const
+IXMLNodePtr TXMLNodeWrap::FindNodeByAttrRecursive(const QString& name, const QString& attribute,
+                                                  const QString& value) const
 {
     return wrapNode(node().FindNodeByAttrRecursive(name, attribute, value));
 }
@@ -170,15 +226,42 @@ void TXMLNodeWrap::SetOrdValue(const QString& name, const QString& names, quint3
     node().SetOrdValue(name, names, position);
 }
 
-IXMLNodePtr TXMLNodeWrap::Add() { return wrapNode(node().Add()); }
-IXMLNodePtr TXMLNodeWrap::Add(const QString& name) { return wrapNode(node().Add(name)); }
-void TXMLNodeWrap::CopyNode(const IXMLNodePtr& other, bool addNode) { node().CopyNode(*nativeNode(other), addNode); }
-void TXMLNodeWrap::AddFile(const QString& fileName, const QString& attrName) { node().AddFile(fileName, attrName); }
-void TXMLNodeWrap::SaveToFile(const QString& fileName) const { node().SaveToFile(fileName); }
-void TXMLNodeWrap::LoadFromFile(const QString& fileName) { node().LoadFromFile(fileName); }
-bool TXMLNodeWrap::IsName(const QString& name) const { return node().IsName(name); }
-INodeListPtr TXMLNodeWrap::List(const QString& name) { return std::make_shared<TNodeListWrap>(&node(), name); }
-void TXMLNodeWrap::Assign(const IXMLNodePtr& other) { node().Assign(*nativeNode(other)); }
+IXMLNodePtr TXMLNodeWrap::Add()
+{
+    return wrapNode(node().Add());
+}
+IXMLNodePtr TXMLNodeWrap::Add(const QString& name)
+{
+    return wrapNode(node().Add(name));
+}
+void TXMLNodeWrap::CopyNode(const IXMLNodePtr& other, bool addNode)
+{
+    node().CopyNode(*nativeNode(other), addNode);
+}
+void TXMLNodeWrap::AddFile(const QString& fileName, const QString& attrName)
+{
+    node().AddFile(fileName, attrName);
+}
+void TXMLNodeWrap::SaveToFile(const QString& fileName) const
+{
+    node().SaveToFile(fileName);
+}
+void TXMLNodeWrap::LoadFromFile(const QString& fileName)
+{
+    node().LoadFromFile(fileName);
+}
+bool TXMLNodeWrap::IsName(const QString& name) const
+{
+    return node().IsName(name);
+}
+INodeListPtr TXMLNodeWrap::List(const QString& name)
+{
+    return std::make_shared<TNodeListWrap>(&node(), name);
+}
+void TXMLNodeWrap::Assign(const IXMLNodePtr& other)
+{
+    node().Assign(*nativeNode(other));
+}
 
 IXMLNodePtr TXMLNodeWrap::GetNodeByName(const QString& path) const
 {
@@ -255,9 +338,18 @@ void TAttributeList::SetText(const QString& text)
     }
 }
 
-QString TAttributeList::GetText() const { return node().AttrText(); }
-QString TAttributeList::GetValue(const QString& name) const { return node().GetValues(name); }
-void TAttributeList::SetValue(const QString& name, const QString& value) { node().SetValues(name, value); }
+QString TAttributeList::GetText() const
+{
+    return node().AttrText();
+}
+QString TAttributeList::GetValue(const QString& name) const
+{
+    return node().GetValues(name);
+}
+void TAttributeList::SetValue(const QString& name, const QString& value)
+{
+    node().SetValues(name, value);
+}
 
 static const TAttrRec& attributeAt(const TxmlNode& node, int index)
 {
@@ -273,7 +365,10 @@ QString TAttributeList::GetItem(int index) const
     return rec.Name + QLatin1Char('=') + rec.Value;
 }
 
-QString TAttributeList::GetName(int index) const { return attributeAt(node(), index).Name; }
+QString TAttributeList::GetName(int index) const
+{
+    return attributeAt(node(), index).Name;
+}
 
 int TAttributeList::Count() const
 {

@@ -41,8 +41,10 @@ public:
     void Remove() override;
     void Swap(const IXMLNodePtr& node) override;
     IXMLNodePtr FindNode(const QString& path, bool create) override;
-    IXMLNodePtr FindNodeByAttr(const QString& path, const QString& attribute, const QString& value, bool create) override;
-    IXMLNodePtr FindNodeByAttrRecursive(const QString& name, const QString& attribute, const QString& value) const override;
+    IXMLNodePtr FindNodeByAttr(const QString& path, const QString& attribute, const QString& value,
+                               bool create) override;
+    IXMLNodePtr FindNodeByAttrRecursive(const QString& name, const QString& attribute,
+                                        const QString& value) const override;
     quint64 GetEnumValue(const QString& name, const QString& names, quint64 defaultValue) const override;
     void SetEnumValue(const QString& name, const QString& names, quint64 value) override;
     quint32 GetOrdValue(const QString& name, const QString& names, quint32 defaultValue) const override;

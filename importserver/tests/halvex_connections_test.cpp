@@ -148,9 +148,9 @@ TEST(HalvexConnections, ACloseFromAConnectionWithoutThePSTLeavesTheServerToOther
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(server.running());
     const fs::path pst = runtime.dir / "owner.pst";
-    EXPECT_EQ(owner.request("openfile", [&](auto& d) { d.WriteString("pst", QString::fromStdString(pst.string())); })
-                  .result,
-              "ok");
+    EXPECT_EQ(
+        owner.request("openfile", [&](auto& d) { d.WriteString("pst", QString::fromStdString(pst.string())); }).result,
+        "ok");
     EXPECT_TRUE(stray->request("close").error.contains("another program"));
     stray.reset();
     EXPECT_EQ(owner.request("close").result, "ok");
@@ -169,9 +169,8 @@ TEST(HalvexConnections, AValueThatCannotBeKeptGetsAnErrorAndTheConnectionStaysIn
     HalvexProcess server;
     full.reset();
     RawClient client;
-    const Reply reply = client.request("alive", [](auto& d) {
-        d.WriteStream("attachments:0:data", QByteArray(6 << 20, 'x'));
-    });
+    const Reply reply = client.request("alive",
+                                       [](auto& d) { d.WriteStream("attachments:0:data", QByteArray(6 << 20, 'x')); });
     ASSERT_FALSE(reply.closed);
     EXPECT_TRUE(reply.error.contains(QString::fromUtf8(std::strerror(EFBIG)))) << reply.error.toStdString();
     EXPECT_FALSE(reply.error.startsWith("Malformed")) << reply.error.toStdString();

@@ -39,8 +39,7 @@ pid_t startHalvex(int idleMs, bool hidden, const Environment& environment)
     return pid;
 }
 
-HalvexProcess::HalvexProcess(int idleMs, const Environment& environment)
-    : m_pid(startHalvex(idleMs, true, environment))
+HalvexProcess::HalvexProcess(int idleMs, const Environment& environment) : m_pid(startHalvex(idleMs, true, environment))
 {
     for (int i = 0; i < 200; ++i) {
         try {

@@ -42,7 +42,8 @@ TEST(HalvexRequests, AConversationFromOpenToClose)
     } steps[] = {
         {"an unknown command", "x", {}, "", "^Unknown request: x$"},
         {"alive", "alive", {}, "^ok$", ""},
-        {"a folder before any file", "addfolder", [](auto& d) { d.WriteString("name", "Inbox"); }, "", "^No PST is open"},
+        {"a folder before any file", "addfolder", [](auto& d) { d.WriteString("name", "Inbox"); }, "",
+         "^No PST is open"},
         {"a relative path", "openfile", [](auto& d) { d.WriteString("pst", "out.pst"); }, "", "must be absolute"},
         {"openfile", "openfile", [&](auto& d) { d.WriteString("pst", qpath(pst)); }, "^ok$", ""},
         {"a folder in other letter case", "AddFolder",
@@ -109,9 +110,8 @@ TEST(HalvexRequests, AConversationFromOpenToClose)
              // would leave the row without it.
              rdo::SourceItem source;
              const QString text = QStringLiteral("yesterday");
-             source.properties.push_back(
-                 {0x0039, 0x001F, std::nullopt,
-                  QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)});
+             source.properties.push_back({0x0039, 0x001F, std::nullopt,
+                                          QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)});
              engine::request::WriteSource(d, &source);
          },
          "^ok$", ""},
@@ -195,9 +195,8 @@ TEST(HalvexRequests, MalformedMessagesLeaveTheServerUp)
     // 64 MiB of attachment data is kept in a temporary file, not in memory.
     {
         RawClient client;
-        const Reply reply = client.request("alive", [](auto& d) {
-            d.WriteStream("attachments:0:data", QByteArray(64 << 20, 'x'));
-        });
+        const Reply reply = client.request(
+            "alive", [](auto& d) { d.WriteStream("attachments:0:data", QByteArray(64 << 20, 'x')); });
         EXPECT_EQ(reply.result, "ok");
     }
     RawClient after;
@@ -257,10 +256,13 @@ TEST(HalvexLifetime, TheOpenPSTBelongsToOneConnectionUntilItEnds)
         bool ok = client.request("openfile", open).result == "ok";
         const Reply folder = client.request("addfolder", [](auto& d) { d.WriteString("name", "Inbox"); });
         for (int i = 0; ok && i < 5; ++i)
-            ok = client.request("addmail", [&](auto& d) {
-                         d.WriteUTF8String("folder", folder.result.toUtf8());
-                         d.WriteString("eml", kEml);
-                     }).result == "ok";
+            ok = client
+                     .request("addmail",
+                              [&](auto& d) {
+                                  d.WriteUTF8String("folder", folder.result.toUtf8());
+                                  d.WriteString("eml", kEml);
+                              })
+                     .result == "ok";
         const char c = ok ? 'y' : 'n';
         (void)!::write(ready[1], &c, 1);
         ::pause();
@@ -274,7 +276,8 @@ TEST(HalvexLifetime, TheOpenPSTBelongsToOneConnectionUntilItEnds)
 
     RawClient other;
     EXPECT_TRUE(other.request("openfile", open).error.contains("another program"));
-    EXPECT_TRUE(other.request("addfolder", [](auto& d) { d.WriteString("name", "X"); }).error.contains("another program"));
+    EXPECT_TRUE(
+        other.request("addfolder", [](auto& d) { d.WriteString("name", "X"); }).error.contains("another program"));
     // Nor does another program's "close" stop the server under the owner.
     EXPECT_TRUE(other.request("close").error.contains("another program"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,8 +1,8 @@
 // What the client writes into a request is what the server's adapters hand
 // the writer: recipients, fields, attachments by position (also the ones
 // the writer leaves out) and attached mails at depth.
-#include "engine/ipc/request_writer.h"
 #include "engine/ipc/request_names.h"
+#include "engine/ipc/request_writer.h"
 #include "importserver/server_adapters.h"
 
 #include <gtest/gtest.h>
@@ -81,12 +81,14 @@ void describe(IPSTAttaches* attaches, const QString& indent, QStringList& out)
             continue;
         }
         if (auto e = a->EmbeddedMessage()) {
-            out << indent + "mail " + e->displayName + ": " + e->lines.join("|") + " to " + describe(e->recipients.FTo.get());
+            out << indent + "mail " + e->displayName + ": " + e->lines.join("|") + " to " +
+                       describe(e->recipients.FTo.get());
             describe(e->attaches.get(), indent + "  ", out);
             continue;
         }
         QIODevice* s = a->Stream();
-        out << indent + a->FileName() + " " + a->ContentID() + " " + (s ? "=" + QString::fromLatin1(s->readAll()) : "(no data)");
+        out << indent + a->FileName() + " " + a->ContentID() + " " +
+                   (s ? "=" + QString::fromLatin1(s->readAll()) : "(no data)");
     }
 }
 
@@ -95,8 +97,8 @@ TEST(RequestRoundTrip, TheServerReadsWhatTheClientWrote)
     auto inner = std::make_shared<IPSTAttach::Embedded>();
     inner->lines = {"Subject: inner", "", "text\rwith a lone CR"};
     inner->recipients.FTo = std::make_shared<List>(std::vector<TPSTRecipient>{{"Z", "z@x", "SMTP"}});
-    inner->attaches = std::make_shared<Attaches>(std::vector<std::shared_ptr<IPSTAttach>>{
-        std::make_shared<Attach>("deep.txt", QByteArray("deep"))});
+    inner->attaches = std::make_shared<Attaches>(
+        std::vector<std::shared_ptr<IPSTAttach>>{std::make_shared<Attach>("deep.txt", QByteArray("deep"))});
     inner->displayName = "Inner";
     Attaches attaches({std::make_shared<Attach>("a.txt", QByteArray("A")), nullptr,
                        std::make_shared<Attach>("broken.bin", std::nullopt),
@@ -133,7 +135,8 @@ TEST(RequestRoundTrip, TheServerReadsWhatTheClientWrote)
     QStringList lines;
     describe(&server, "", lines);
     EXPECT_EQ(lines, QStringList({"a.txt a.txt@cid =A", "(none)", "broken.bin broken.bin@cid (no data)",
-                                  "empty.txt empty.txt@cid =", "mail Inner: Subject: inner||text\rwith a lone CR to Z <z@x> [SMTP]",
+                                  "empty.txt empty.txt@cid =",
+                                  "mail Inner: Subject: inner||text\rwith a lone CR to Z <z@x> [SMTP]",
                                   "  deep.txt deep.txt@cid =deep"}));
 }
 
@@ -206,9 +209,9 @@ TEST(RequestRoundTrip, AStreamThatBreaksOffIsLeftOutOrFailsTheMail)
         Attaches attaches({broken, std::make_shared<Attach>("a.txt", QByteArray("A"))});
         ipc::TStreamStorage data;
         if (!leaveOut) {
-            EXPECT_THROW(request::WriteMail(data, QString(), {"Subject: s", "", "b"}, TPSTRecipients{}, TPSTFields{},
-                                            &attaches),
-                         ipc::EStorageError);
+            EXPECT_THROW(
+                request::WriteMail(data, QString(), {"Subject: s", "", "b"}, TPSTRecipients{}, TPSTFields{}, &attaches),
+                ipc::EStorageError);
             continue;
         }
         request::WriteMail(data, QString(), {"Subject: s", "", "b"}, TPSTRecipients{}, TPSTFields{}, &attaches);
@@ -236,6 +239,7 @@ TEST(RequestRoundTrip, RtfBodiesTravelAsTextWithEveryByteKept)
     EXPECT_EQ(mailData.ReadString("fields:rtf"), QString::fromLatin1(rtf));
     EXPECT_EQ(meetingData.ReadString("fields:rtfbody"), QString::fromLatin1(rtf));
     EXPECT_EQ(halvex::ReadFields(mailData, QString(), request::kMailFields).Get("RTF").toString().toLatin1(), rtf);
-    EXPECT_EQ(halvex::ReadFields(meetingData, QString(), request::kAppointmentFields).Get("rtfbody").toString().toLatin1(),
-              rtf);
+    EXPECT_EQ(
+        halvex::ReadFields(meetingData, QString(), request::kAppointmentFields).Get("rtfbody").toString().toLatin1(),
+        rtf);
 }

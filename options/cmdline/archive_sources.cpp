@@ -54,7 +54,10 @@ bool isSingleEntryZip(const QString& fileName)
 
 }  // namespace
 
-void InitArchiveFilter() { archiveFilter(); }
+void InitArchiveFilter()
+{
+    archiveFilter();
+}
 
 bool IsArchive(const QString& fileName)
 {

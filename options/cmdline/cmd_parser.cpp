@@ -50,7 +50,7 @@ void TCmdParser::Execute()
 {
     FParams.clear();
     UnknowParams = 0;
-    int position = 1;         // the program path is positional 0
+    int position = 1;  // the program path is positional 0
     bool keySeen = false;
 
     auto addPositional = [&](const QString& value) {

@@ -11,13 +11,17 @@ namespace options {
 class EInvalidCommandKey : public std::runtime_error {
 public:
     explicit EInvalidCommandKey(const QString& name)
-        : std::runtime_error(("Invalid command key name " + name).toStdString()) {}
+        : std::runtime_error(("Invalid command key name " + name).toStdString())
+    {
+    }
 };
 
 class EInvalidCommandKeyValue : public std::runtime_error {
 public:
     EInvalidCommandKeyValue(const QString& value, const QString& name)
-        : std::runtime_error(("invalid value \"" + value + "\" for key " + name).toStdString()) {}
+        : std::runtime_error(("invalid value \"" + value + "\" for key " + name).toStdString())
+    {
+    }
 };
 
 }  // namespace options

@@ -222,7 +222,8 @@ void TCommandKeys::SetKey(const QString& name, const QString& value)
     }
     const TCommandRecord* record = nullptr;
     for (const auto& r : FList) {
-        if (name.compare(r->LongName, Qt::CaseInsensitive) == 0 || name.compare(r->ShortName, Qt::CaseInsensitive) == 0 ||
+        if (name.compare(r->LongName, Qt::CaseInsensitive) == 0 ||
+            name.compare(r->ShortName, Qt::CaseInsensitive) == 0 ||
             name.compare(r->ShortName + QStringLiteral(":off"), Qt::CaseInsensitive) == 0 ||
             name.compare(r->ShortName + QStringLiteral(":on"), Qt::CaseInsensitive) == 0) {
             record = r.get();

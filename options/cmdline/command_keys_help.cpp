@@ -93,7 +93,8 @@ QString TCommandKeysHTMLHelp::GetUsageArgs() const
 QString TCommandKeysHTMLHelp::GetUsageBlock() const
 {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return QStringLiteral("<basefont face=\"Calibri\">") + PrepareHelpText(QStringLiteral("Usage of the command line prompt is follows:")) +
+    return QStringLiteral("<basefont face=\"Calibri\">") +
+           PrepareHelpText(QStringLiteral("Usage of the command line prompt is follows:")) +
            QStringLiteral("<p class=\"cmd\">") + foundation::HTMLEncode(program, false) + u' ' + GetUsageArgs() +
            QStringLiteral("</p>") + QStringLiteral("<p class=\"cmd_comment\">") +
            PrepareHelpText(QStringLiteral("Be sure to use quotations for any folders or file names with spaces.")) +
@@ -111,7 +112,8 @@ QString TCommandKeysHTMLHelp::GetKeyImage(const TCommandRecord& Cmd) const
         return QString();
     return QStringLiteral("<a href=prop") + QString::number(reinterpret_cast<quintptr>(Cmd.Format.get())) +
            QStringLiteral(" class=\"key_img\">") +
-           (Cmd.Format->FVisible ? QStringLiteral("<img src=\"minus.gif\">") : QStringLiteral("<img src=\"plus.gif\">")) +
+           (Cmd.Format->FVisible ? QStringLiteral("<img src=\"minus.gif\">")
+                                 : QStringLiteral("<img src=\"plus.gif\">")) +
            QStringLiteral("</a>");
 }
 
@@ -202,7 +204,8 @@ QString TCommandKeysDHTMLHelp::GetKeyImage(const TCommandRecord& Cmd) const
 {
     if (!hasAliases(Cmd))
         return QString();
-    return QStringLiteral("<A onClick=\"Toggle(this)\" style=\"cursor: hand\" class=\"key_img\"><IMG SRC=\"minus.gif\">");
+    return QStringLiteral(
+        "<A onClick=\"Toggle(this)\" style=\"cursor: hand\" class=\"key_img\"><IMG SRC=\"minus.gif\">");
 }
 
 QString TCommandKeysDHTMLHelp::GetAfterImage() const

@@ -29,10 +29,10 @@ QString PlainHelpText(const QString& text)
 QString TCommandKeysTextHelp::Text() const
 {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    QString text = PlainHelpText(QStringLiteral("Usage of the command line prompt is follows:")) + u'\n' +
-                   QStringLiteral("  ") + program + QStringLiteral(" <source> <destination> <options>\n") +
-                   PlainHelpText(QStringLiteral("Be sure to use quotations for any folders or file names with spaces.")) +
-                   u'\n';
+    QString text =
+        PlainHelpText(QStringLiteral("Usage of the command line prompt is follows:")) + u'\n' + QStringLiteral("  ") +
+        program + QStringLiteral(" <source> <destination> <options>\n") +
+        PlainHelpText(QStringLiteral("Be sure to use quotations for any folders or file names with spaces.")) + u'\n';
     for (int i = 0; i < FKeys.CategoryCount(); ++i) {
         const TCommandKeyCategory& category = *FKeys.GetCategories(i);
         QString lines;

@@ -2,8 +2,8 @@
 
 #include "foundation/language/gettext_instance.h"
 #include "options/cmdline/command_text.h"
-#include "options/properties_class.h"
 #include "options/cmdline/variant_kind.h"
+#include "options/properties_class.h"
 
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -47,7 +47,6 @@ std::optional<QVariant> valueAt(const QObject* root, const QString& longName)
         return std::nullopt;
     return property->read(owner);
 }
-
 
 // Whether value is a default the line need not carry.
 bool isDefault(const QVariant& value, const std::optional<QVariant>& declared)
@@ -140,9 +139,8 @@ void Build(const TConverterCommandKeys& Keys, IConverterGenerator& Generator, co
                 try {
                     text = aliasName(*cmd.Format, value, *property);
                 } catch (const std::exception&) {
-                    throw std::runtime_error(("Can not process property " + cmd.LongName + " for value " +
-                                              value.toString())
-                                                 .toStdString());
+                    throw std::runtime_error(
+                        ("Can not process property " + cmd.LongName + " for value " + value.toString()).toStdString());
                 }
             } else {
                 text = enumText(*property, value);

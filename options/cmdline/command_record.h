@@ -37,7 +37,10 @@ struct TCommandRecord {
 using PCommandRecord = TCommandRecord*;
 
 // Whether the key's value is one of a list of named aliases.
-inline bool hasAliases(const TCommandRecord& cmd) { return cmd.Format && cmd.Format->Count() > 0; }
+inline bool hasAliases(const TCommandRecord& cmd)
+{
+    return cmd.Format && cmd.Format->Count() > 0;
+}
 
 // A help group: its caption, its keys in table order (not owned) and example
 // texts with a tag each. Groups are listed by ascending FIndex.

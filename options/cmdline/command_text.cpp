@@ -21,8 +21,7 @@ QStringList splitCommandText(const QString& line)
         case Quote::Double:
             if (c == u'"') {
                 quote = Quote::None;
-            } else if (c == u'\\' && i + 1 < line.size() &&
-                       QStringView(u"\"\\$`").contains(line[i + 1])) {
+            } else if (c == u'\\' && i + 1 < line.size() && QStringView(u"\"\\$`").contains(line[i + 1])) {
                 current += line[++i];
             } else {
                 current += c;

@@ -64,8 +64,8 @@ void AddConverterKeys(TCommandKeys& keys)
     keys.Add("Debug", "-Debug", "Debug", QString())->Visible = false;
     keys.Add("-About", "-About", "Show About Dialog", help);
     keys.Add("lang", "lang", "Used language", help, languageAliases());
-    keys.Add("LogFileName", "log", QStringLiteral("<Log file name> Don%1t show errors. Write them to the log file")
-                                       .arg(QChar(0x0060)),
+    keys.Add("LogFileName", "log",
+             QStringLiteral("<Log file name> Don%1t show errors. Write them to the log file").arg(QChar(0x0060)),
              logging);
     keys.Add("LogVerbosity", "verbosity", "Log file verbosity", logging,
              aliases({{0, "error", "error", "Write to log file only errors (default)"},

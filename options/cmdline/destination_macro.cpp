@@ -6,7 +6,10 @@
 
 namespace options {
 
-QString ProcessDestinationMacro(const QString& cmd) { return ProcessDestinationMacro(cmd, QDateTime::currentDateTime()); }
+QString ProcessDestinationMacro(const QString& cmd)
+{
+    return ProcessDestinationMacro(cmd, QDateTime::currentDateTime());
+}
 
 QString ProcessDestinationMacro(const QString& cmd, const QDateTime& now)
 {
@@ -17,8 +20,8 @@ QString ProcessDestinationMacro(const QString& cmd, const QDateTime& now)
             value = foundation::FormatDateTimePattern(
                 macro.Format.isEmpty() ? QStringLiteral("yyyymmdd") : macro.Format, now);
         else if (macro.IsName(QStringLiteral("time")))
-            value = foundation::FormatDateTimePattern(
-                macro.Format.isEmpty() ? QStringLiteral("hhnnss") : macro.Format, now);
+            value = foundation::FormatDateTimePattern(macro.Format.isEmpty() ? QStringLiteral("hhnnss") : macro.Format,
+                                                      now);
         macro.Value = foundation::ValidateFileName(value, foundation::vfLimitLength);
     }
     return tmpl.Value();

@@ -41,7 +41,6 @@ QVariant aliased(const TCommandRecord& record, const QString& text)
     return record.Format ? record.Format->Convert(text) : QVariant(text);
 }
 
-
 bool setSet(QObject& owner, const QMetaProperty& property, const TCommandRecord& record, const QString& value)
 {
     QString list = value;

@@ -29,8 +29,8 @@ void MergeOptionFile(const QString& fileName, QStringList& entries)
     if (exists && !S_ISREG(info.st_mode))
         throw foundation::EFOpenError(fileName, QStringLiteral("it is not a regular file"));
     if (exists && info.st_size > kMaxOptionFileSize)
-        throw foundation::EFOpenError(fileName, QStringLiteral("it is larger than an option file can be (%1 bytes)")
-                                                    .arg(kMaxOptionFileSize));
+        throw foundation::EFOpenError(
+            fileName, QStringLiteral("it is larger than an option file can be (%1 bytes)").arg(kMaxOptionFileSize));
     // Merged into a copy: a refused file leaves the entries as they were.
     QStringList merged = entries;
     QSet<QString> given;
@@ -60,9 +60,8 @@ void MergeOptionFile(const QString& fileName, QStringList& entries)
         given.insert(nameKey(name));
     }
     entries = std::move(merged);
-    entries.removeIf([](const QString& entry) {
-        return EntryName(entry).compare(u"optionfile", Qt::CaseInsensitive) == 0;
-    });
+    entries.removeIf(
+        [](const QString& entry) { return EntryName(entry).compare(u"optionfile", Qt::CaseInsensitive) == 0; });
 }
 
 }  // namespace options

@@ -41,7 +41,10 @@ std::int32_t TSortFileList::Nums(const QString& name)
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Names as a file manager orders them: runs of digits compare by their
 // value ("a4" before "a30"), the text between them by the collator.
@@ -89,12 +92,10 @@ void TSortFileList::Sort()
     // and an exact key keeps the comparison a strict weak order.
     switch (FCriteria) {
     case scDate:
-        std::stable_sort(FFiles.begin(), FFiles.end(),
-                         [](const TInfo& a, const TInfo& b) { return a.Date < b.Date; });
+        std::stable_sort(FFiles.begin(), FFiles.end(), [](const TInfo& a, const TInfo& b) { return a.Date < b.Date; });
         break;
     case scNumbers:
-        std::stable_sort(FFiles.begin(), FFiles.end(),
-                         [](const TInfo& a, const TInfo& b) { return a.Nums < b.Nums; });
+        std::stable_sort(FFiles.begin(), FFiles.end(), [](const TInfo& a, const TInfo& b) { return a.Nums < b.Nums; });
         break;
     case scName:
     case scUnsorted: {

@@ -30,7 +30,10 @@ bool startsWithAny(const QString& text, std::initializer_list<const char*> prefi
     return false;
 }
 
-bool hasWildcards(const QString& text) { return text.contains(u'*') || text.contains(u'?'); }
+bool hasWildcards(const QString& text)
+{
+    return text.contains(u'*') || text.contains(u'?');
+}
 
 // A link's target; the name itself when it is no link.
 QString followLink(const QString& fileName)

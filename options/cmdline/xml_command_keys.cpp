@@ -165,7 +165,8 @@ void TXMLCommandKeys::readKey(const TxmlNode& key, const QString& category)
                                  key.GetValues(QStringLiteral("desc")).toHtmlEscaped(), category, std::move(format),
                                  key.FindNode(QStringLiteral("description")));
     if (const TxmlNode* comment = key.FindNode(QStringLiteral("comment")))
-        record->Comment = comment->GetValues(QStringLiteral("value")).replace(QStringLiteral("\\n"), QStringLiteral("<br>"));
+        record->Comment =
+            comment->GetValues(QStringLiteral("value")).replace(QStringLiteral("\\n"), QStringLiteral("<br>"));
 }
 
 bool TXMLCommandKeys::IsHelpCommandVisible(const TCommandRecord* cmd) const

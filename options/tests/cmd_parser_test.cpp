@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 using options::EInvalidParam;
-using options::TCmdParser;
 using options::joinCommandArguments;
 using options::quoteCommandArgument;
 using options::splitCommandText;
+using options::TCmdParser;
 
 namespace {
 
@@ -37,8 +37,10 @@ TEST_P(CmdParserCases, GivesTheEntries)
 }
 
 const ParseCase kParseCases[] = {
-    {"SourcesDestinationThenKeys", {"a.ost", "b.pst", "-log", "/tmp/l g.txt", "-fo"},
-     {"%1=a.ost", "%2=b.pst", "log=/tmp/l g.txt", "-fo="}, 2},
+    {"SourcesDestinationThenKeys",
+     {"a.ost", "b.pst", "-log", "/tmp/l g.txt", "-fo"},
+     {"%1=a.ost", "%2=b.pst", "log=/tmp/l g.txt", "-fo="},
+     2},
     {"GluedValue", {"-limit10"}, {"limit=10"}, 0},
     {"SwitchWithState", {"-fo:off"}, {"-fo:off="}, 0},
     // A hyphen inside an argument does not split it.
@@ -79,9 +81,9 @@ TEST(CmdParser, UnknownPrefixedTokenIsAnErrorWhereverItStands)
 
 TEST(CommandText, QuotedArgumentsReadBackUnchanged)
 {
-    const QStringList args = {"plain",         "with blank",  "it's",       "dollar $HOME", "semi;colon",
-                              "back`tick`",    "quote\"d",    "",           "tab\there",    "back\\slash",
-                              "/home/me/my-x", "–log",        "ümlaut ä",   "new\nline"};
+    const QStringList args = {"plain",         "with blank", "it's",     "dollar $HOME", "semi;colon",
+                              "back`tick`",    "quote\"d",   "",         "tab\there",    "back\\slash",
+                              "/home/me/my-x", "–log",       "ümlaut ä", "new\nline"};
     EXPECT_EQ(splitCommandText(joinCommandArguments(args)), args);
     EXPECT_EQ(quoteCommandArgument("/home/me/a.ost"), "/home/me/a.ost");
     EXPECT_EQ(quoteCommandArgument("a b"), "'a b'");

@@ -242,8 +242,9 @@ TEST(CommandKeyTexts, ExpandValueAndDecimalNumbers)
         const char* text;
         std::optional<double> value;
     };
-    const Case cases[] = {{"1,5", 1.5}, {"1.5", 1.5}, {"-0,25", -0.25}, {"12", 12.0}, {"1 000", 1000.0},
-                          {"1,000.5", std::nullopt}, {"", std::nullopt}, {"x", std::nullopt}};
+    const Case cases[] = {{"1,5", 1.5},       {"1.5", 1.5},       {"-0,25", -0.25},
+                          {"12", 12.0},       {"1 000", 1000.0},  {"1,000.5", std::nullopt},
+                          {"", std::nullopt}, {"x", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ReadDecimalNumber(QString::fromLatin1(c.text)), c.value);

@@ -63,8 +63,10 @@ TEST_F(ConverterKeys, CommandLinesGiveSourcesAndDestination)
         {"one source, the destination from it", {"D/a.ost"}, {"a.ost"}, "./a.pst"},
         {"source and destination before a key", {"D/a.ost", "D/out.pst", "-fo"}, {"a.ost"}, "D/out.pst"},
         {"the last of several is the destination", {"D/a.ost", "D/b.ost", "D/c.pst"}, {"a.ost", "b.ost"}, "D/c.pst"},
-        {"an existing file after a key is a source", {"D/a.ost", "D/out.pst", "-fo", "D/b.ost"},
-         {"a.ost", "b.ost"}, "D/out.pst"},
+        {"an existing file after a key is a source",
+         {"D/a.ost", "D/out.pst", "-fo", "D/b.ost"},
+         {"a.ost", "b.ost"},
+         "D/out.pst"},
         {"the first after a key is the destination", {"-fo", "D/out.pst", "D/a.ost"}, {"a.ost"}, "D/out.pst"},
         {"list file and destination", {"list", "D/list.txt", "D/out.pst"}, {"a.ost", "b.ost"}, "D/out.pst"},
         // An argument is never cut at a hyphen.
@@ -103,10 +105,12 @@ TEST_F(ConverterKeys, BadCommandLinesFailWithTheirText)
         QString error;  // "D/" for the test folder
     };
     const QList<Case> cases{
-        {"positional after a key that names no file", {"D/a.ost", "D/out.pst", "-fo", "D/missing.ost"},
+        {"positional after a key that names no file",
+         {"D/a.ost", "D/out.pst", "-fo", "D/missing.ost"},
          "Unknown param \"D/missing.ost\""},
         {"second destination after a list", {"list", "D/list.txt", "D/out.pst", "D/x.pst"}, "Odd destination D/x.pst"},
-        {"log name without a folder", {"-log", "x.log", "D/a.ost"},
+        {"log name without a folder",
+         {"-log", "x.log", "D/a.ost"},
          "Log file name must be fully qualified (with full path name)"},
         {"switch-form integer key", {"D/a.ost", "-kfl"}, "invalid value \"\" for key -kfl"},
         {"alias that names nothing", {"D/a.ost", "verbosity", "loud"}, "invalid value \"loud\" for key verbosity"},

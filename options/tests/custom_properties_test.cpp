@@ -39,9 +39,9 @@ protected:
             if (line.isEmpty())
                 continue;
             const QStringList fields = line.split(u'\t');
-            out.append(fields.size() == 4 ? fields[0] + u'|' + QString(fields[2]).remove(u'"') + u'|' +
-                                                QString(fields[3]).remove(u'"')
-                                          : line);
+            out.append(fields.size() == 4
+                           ? fields[0] + u'|' + QString(fields[2]).remove(u'"') + u'|' + QString(fields[3]).remove(u'"')
+                           : line);
         }
         return out;
     }
@@ -52,7 +52,8 @@ TEST_F(OptionsLog, TemplatedSuccessOncePerDestination)
 {
     TCustomProperties options;
     options.SetLogFileName(logPath());
-    options.setProperty("LogTemplate", QStringLiteral("[file index:3] [source:*.] -> [destination] [convert date:yyyy] [none]|"));
+    options.setProperty("LogTemplate",
+                        QStringLiteral("[file index:3] [source:*.] -> [destination] [convert date:yyyy] [none]|"));
     const auto success = [&](const char* source, const char* destination, int index) {
         options.LogMacro().Add(QStringLiteral("source"), QString::fromUtf8(source));
         options.LogMacro().Add(QStringLiteral("destination"), QString::fromUtf8(destination));
@@ -139,9 +140,8 @@ TEST_F(OptionsLog, HandlerMayWaitForAnotherThreadThatLogs)
         std::thread other([&] { sender.AddLog(TLogInfo::liDebug, QString(), QStringLiteral("from the window")); });
         other.join();
     };
-    auto done = std::async(std::launch::async, [&] {
-        options.AddLog(TLogInfo::liMessage, QStringLiteral("x"), QStringLiteral("y"));
-    });
+    auto done = std::async(std::launch::async,
+                           [&] { options.AddLog(TLogInfo::liMessage, QStringLiteral("x"), QStringLiteral("y")); });
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "AddLog deadlocked";
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(options.LogInfoCount(TLogInfo::liDebug), 1);
@@ -161,9 +161,16 @@ TEST(CustomProperties, PackFileNameTurnsPackingOn)
 TEST(CustomProperties, KeyVisibility)
 {
     TCustomProperties options;
-    const struct { const char* name; bool visible; } cases[] = {
-        {"LOGMODE", false}, {"logverbosity", false}, {"logmodex", true}, {"LogFileName", true},
-        {"ProcessedFiles.SuccessFolder", true}, {"Missing.LogMode", true},
+    const struct {
+        const char* name;
+        bool visible;
+    } cases[] = {
+        {"LOGMODE", false},
+        {"logverbosity", false},
+        {"logmodex", true},
+        {"LogFileName", true},
+        {"ProcessedFiles.SuccessFolder", true},
+        {"Missing.LogMode", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +187,10 @@ TEST(CustomProperties, WithoutConvertTypeNothingIsMultiPage)
     EXPECT_TRUE(options.GetConvertTypeCmd().isEmpty());
     options.SetConvertTypeStr("pdf");
     EXPECT_FALSE(options.IsMultiPageFormat());
-    const struct { const char* page; bool shown; } pages[] = {
+    const struct {
+        const char* page;
+        bool shown;
+    } pages[] = {
         {"Header", false}, {"footerimage", false}, {"HeaderText", true}, {"PDFOptions", true}, {"Start", true},
     };
     for (const auto& p : pages) {

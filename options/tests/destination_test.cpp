@@ -87,7 +87,12 @@ TEST_F(Destination, CommandLineDestination)
         const char* convertType;
     } cases[] = {
         {"relative_name", {"a.ost"}, QStringLiteral("out.pst"), true, cwd + QStringLiteral("/out.pst"), ""},
-        {"parent_parts", {}, QStringLiteral("../x/out.pst"), true, qpath(dir / "work") + QStringLiteral("/x/out.pst"), ""},
+        {"parent_parts",
+         {},
+         QStringLiteral("../x/out.pst"),
+         true,
+         qpath(dir / "work") + QStringLiteral("/x/out.pst"),
+         ""},
         {"beside_source", {"/in/a.ost"}, QStringLiteral("out.pst"), true, QStringLiteral("/in/out.pst"), ""},
         {"absolute", {"/in/a.ost"}, QStringLiteral("/o/r.pst"), true, QStringLiteral("/o/r.pst"), ""},
         {"folder_keeps_structure", {"b/a.ost"}, existing, true, existing + QStringLiteral("/b/a.pst"), ""},

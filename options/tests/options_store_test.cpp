@@ -1,5 +1,5 @@
-#include "options/custom_properties.h"
 #include "foundation/xml/xml_ini_store.h"
+#include "options/custom_properties.h"
 #include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
@@ -76,7 +76,9 @@ public:
     Q_FLAG(Parts)
 
     explicit KindsOptions(QObject* parent = nullptr)
-        : TCustomProperties(parent), outer(new OuterGroup(this)), childOptions(new ChildOptions(this)) {}
+        : TCustomProperties(parent), outer(new OuterGroup(this)), childOptions(new ChildOptions(this))
+    {
+    }
     OuterGroup* outerGroup() const { return outer; }
     ChildOptions* child() const { return childOptions; }
     QString readOnly() const { return QStringLiteral("fixed"); }
@@ -145,8 +147,7 @@ void load(TCustomProperties& options, const QByteArray& xml)
 // A settings file whose Properties key holds the given attributes.
 QByteArray properties(const char* attributes)
 {
-    return QByteArray("<?xml version=\"1.0\"?>\r\n<Desktop>\r\n  <Properties ") + attributes +
-           "/>\r\n</Desktop>\r\n";
+    return QByteArray("<?xml version=\"1.0\"?>\r\n<Desktop>\r\n  <Properties ") + attributes + "/>\r\n</Desktop>\r\n";
 }
 
 TEST(OptionsStore, DefaultsSaveInOrderWithEmptyTextMarks)
@@ -239,7 +240,8 @@ TEST(OptionsStore, HandEditedValues)
         {"Flag=\"true\"", true, KindsOptions::ptHead, 1, u'a'},
         {"Flag=\"maybe\"", false, KindsOptions::ptHead, 1, u'a'},
         {"Sections=\"<EMPTY>\"", false, {}, 1, u'a'},
-        {"Sections=\"[ptBody, pttail]\"", false, KindsOptions::Parts(KindsOptions::ptBody | KindsOptions::ptTail), 1, u'a'},
+        {"Sections=\"[ptBody, pttail]\"", false, KindsOptions::Parts(KindsOptions::ptBody | KindsOptions::ptTail), 1,
+         u'a'},
         {"Sections=\"ptBody,ptNone\"", false, KindsOptions::ptHead, 1, u'a'},
         {"Number=\"12x\"", false, KindsOptions::ptHead, 1, u'a'},
         {"Number=\"\"", false, KindsOptions::ptHead, 1, u'a'},

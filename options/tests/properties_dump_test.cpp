@@ -44,8 +44,9 @@ TEST(PropertiesDump, UpdatesAnExistingFileInPlace)
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<?xml version=\"1.0\"?>\r\n<Other Keep=\"yes\"/>\r\n"
-                   "<properties MaxPages=\"9\" Stale=\"1\"/>\r\n");
+        file.write(
+            "<?xml version=\"1.0\"?>\r\n<Other Keep=\"yes\"/>\r\n"
+            "<properties MaxPages=\"9\" Stale=\"1\"/>\r\n");
     }
     TCustomProperties options;
     options.setProperty("MaxPages", 3);

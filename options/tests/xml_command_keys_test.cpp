@@ -176,10 +176,10 @@ TEST(ValueFormat, PatternsTakeTheirKindsOfValue)
         const char* result;  // null: refused
     };
     const Case cases[] = {
-        {"%d pages", 12, "12 pages"},   {"%5d|", 7, "    7|"},       {"%-3d|", 7, "7  |"},
-        {"%.2f", 1.5, "1.50"},          {"%x", 255, "FF"},           {"%s!", QByteArray("ab"), "ab!"},
-        {"100%%", 1, "100%"},           {"%d", true, "1"},           {"%d", QStringLiteral("t"), nullptr},
-        {"%s", 3, nullptr},             {"%d", qint64(1), nullptr},  {"%d %d", 1, nullptr},
+        {"%d pages", 12, "12 pages"}, {"%5d|", 7, "    7|"},      {"%-3d|", 7, "7  |"},
+        {"%.2f", 1.5, "1.50"},        {"%x", 255, "FF"},          {"%s!", QByteArray("ab"), "ab!"},
+        {"100%%", 1, "100%"},         {"%d", true, "1"},          {"%d", QStringLiteral("t"), nullptr},
+        {"%s", 3, nullptr},           {"%d", qint64(1), nullptr}, {"%d %d", 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);

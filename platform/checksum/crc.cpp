@@ -96,7 +96,8 @@ TARVEL_WIDE_CLMUL __m512i broadcast(const std::uint64_t (&k)[2])
 // least 256 and a multiple of 16.
 TARVEL_WIDE_CLMUL std::uint32_t crcByWideClmul(const std::byte* p, std::size_t n, std::uint32_t crc)
 {
-    __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(p),
+                                  _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
     __m512i z1 = _mm512_loadu_si512(p + 64), z2 = _mm512_loadu_si512(p + 128), z3 = _mm512_loadu_si512(p + 192);
     p += 256;
     n -= 256;

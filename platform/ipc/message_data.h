@@ -9,8 +9,8 @@
 // the size of its data.
 
 #include <QByteArray>
-#include <QHash>
 #include <QDateTime>
+#include <QHash>
 #include <QIODevice>
 #include <QString>
 

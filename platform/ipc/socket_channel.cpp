@@ -41,7 +41,7 @@ bool isPrivateFolder(const QByteArray& path)
 sockaddr_un addressOf(const QString& path)
 {
     const QByteArray bytes = sys::EncodeFileName(path);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (bytes.size() >= qsizetype(sizeof address.sun_path))
         fail(ENAMETOOLONG, "the socket path is too long: " + bytes.toStdString());
@@ -51,7 +51,7 @@ sockaddr_un addressOf(const QString& path)
 
 ucred credentialsOf(int fd)
 {
-    ucred cred {};
+    ucred cred{};
     socklen_t length = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
         fail(errno, "cannot tell the peer of the socket");

@@ -105,7 +105,9 @@ public:
     Accepted accept(int timeoutMs, const TStopSignal* stop = nullptr);
 
 private:
-    TListener(int lockFd, int socketFd, QString path) : m_lockFd(lockFd), m_socketFd(socketFd), m_path(std::move(path)) {}
+    TListener(int lockFd, int socketFd, QString path) : m_lockFd(lockFd), m_socketFd(socketFd), m_path(std::move(path))
+    {
+    }
     int m_lockFd;
     int m_socketFd;
     QString m_path;

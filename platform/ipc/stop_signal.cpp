@@ -34,7 +34,7 @@ void TStopSignal::set()
 
 bool TStopSignal::isSet() const
 {
-    pollfd p {m_fd, POLLIN, 0};
+    pollfd p{m_fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
 }
 

@@ -16,7 +16,8 @@ constexpr std::int64_t kSendChunk = 64 * 1024;
 class Reader {
 public:
     Reader(TSocketChannel& channel, const TWireLimits& limits, int timeoutMs, const TStopSignal* stop)
-        : m_channel(channel), m_bounds{timeoutMs, std::nullopt, stop}, m_bytesPerMs(std::max<std::int64_t>(1, limits.bytesPerMs))
+        : m_channel(channel), m_bounds{timeoutMs, std::nullopt, stop},
+          m_bytesPerMs(std::max<std::int64_t>(1, limits.bytesPerMs))
     {
         if (limits.wholeMessageMs != kNoTimeout)
             m_bounds.deadline = Clock::now() + std::chrono::milliseconds(limits.wholeMessageMs);
@@ -88,8 +89,7 @@ QString readEntries(Reader& in, std::int64_t size, const TWireLimits& limits, TS
             return QStringLiteral("a value is cut short");
         const std::int32_t nameBytes = in.int32();
         consumed += 4;
-        if (nameBytes < 0 || nameBytes > limits.maxNameBytes || nameBytes % 2 != 0 ||
-            nameBytes > size - consumed - 8)
+        if (nameBytes < 0 || nameBytes > limits.maxNameBytes || nameBytes % 2 != 0 || nameBytes > size - consumed - 8)
             return QStringLiteral("a value name has a bad length (%1)").arg(nameBytes);
         nameBytesTotal += nameBytes;
         if (nameBytesTotal > limits.maxNameBytesTotal)

@@ -25,10 +25,10 @@ struct VariableItems {
         ItemOutside,    // an item's offsets point outside the value or go backwards
     };
     Fault fault = Fault::None;
-    std::uint32_t count = 0;        // as stored (set from NoCount on)
-    std::size_t faultItem = 0;      // ItemOutside: which item
-    std::size_t faultOffset = 0;    // ItemOutside: where it begins
-    std::vector<ValueItem> items;   // Fault::None: every item in order
+    std::uint32_t count = 0;       // as stored (set from NoCount on)
+    std::size_t faultItem = 0;     // ItemOutside: which item
+    std::size_t faultOffset = 0;   // ItemOutside: where it begins
+    std::vector<ValueItem> items;  // Fault::None: every item in order
 
     bool ok() const { return fault == Fault::None; }
 };
@@ -37,8 +37,8 @@ inline VariableItems splitVariableItems(const void* value, std::size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(value);
     const auto u32 = [bytes](std::size_t at) {
-        return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16
-             | std::uint32_t(bytes[at + 3]) << 24;
+        return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
+               std::uint32_t(bytes[at + 3]) << 24;
     };
     VariableItems out;
     if (size < 4) {

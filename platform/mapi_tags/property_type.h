@@ -43,7 +43,10 @@ enum class PropertyType : std::uint16_t {
 
 inline constexpr std::uint16_t kMultipleValueFlag = 0x1000;
 
-constexpr bool isMultiValued(PropertyType type) { return (static_cast<std::uint16_t>(type) & kMultipleValueFlag) != 0; }
+constexpr bool isMultiValued(PropertyType type)
+{
+    return (static_cast<std::uint16_t>(type) & kMultipleValueFlag) != 0;
+}
 constexpr PropertyType elementType(PropertyType type)
 {
     return static_cast<PropertyType>(static_cast<std::uint16_t>(type) & ~kMultipleValueFlag);

@@ -10,7 +10,10 @@
 
 namespace mapi {
 
-constexpr std::uint16_t typeCode(PropertyType type) { return static_cast<std::uint16_t>(type); }
+constexpr std::uint16_t typeCode(PropertyType type)
+{
+    return static_cast<std::uint16_t>(type);
+}
 
 // The byte size of a fixed-size type; nullopt for variable-size and
 // multi-valued types.

@@ -17,8 +17,8 @@ void ByteReader::skip(std::size_t n)
 ByteSpan ByteReader::take(std::size_t n)
 {
     if (n > remaining())
-        throw Error::corrupt(std::string(m_what) + ": needs " + hex(n) + " bytes at offset " + hex(m_pos) +
-                             ", only " + hex(remaining()) + " left");
+        throw Error::corrupt(std::string(m_what) + ": needs " + hex(n) + " bytes at offset " + hex(m_pos) + ", only " +
+                             hex(remaining()) + " left");
     ByteSpan out = m_data.subspan(m_pos, n);
     m_pos += n;
     return out;
@@ -47,6 +47,9 @@ void ByteWriter::patch(std::size_t at, std::uint64_t v, std::size_t n)
         m_data[at + i] = static_cast<std::byte>(v & 0xff);
 }
 
-void ByteWriter::patchU8(std::size_t at, std::uint8_t v) { patch(at, v, 1); }
+void ByteWriter::patchU8(std::size_t at, std::uint8_t v)
+{
+    patch(at, v, 1);
+}
 
 }  // namespace pst

@@ -18,7 +18,7 @@ pst::Bytes addressSearchKey(const std::u16string& addressType, const std::u16str
 // The sender and sent-representing properties of a message: the name (the
 // address when the name is empty) and, with an address, its type ("SMTP"
 // when empty), entry id (an Exchange one for "EX", else one-off) and search key.
-void setSenderProperties(pst::messaging::PropertyBag& properties, std::u16string name,
-                         std::u16string addressType, const std::u16string& address);
+void setSenderProperties(pst::messaging::PropertyBag& properties, std::u16string name, std::u16string addressType,
+                         const std::u16string& address);
 
 }  // namespace rdo

@@ -76,7 +76,10 @@ QString writtenText(const PropertyBag& bag, std::uint16_t id)
     return v && v->type() == PropertyType::String ? QString::fromStdU16String(v->asString()) : QString();
 }
 
-bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool sameText(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
 
 // The writer's address stands only where it wrote the same person's Exchange
 // address as SMTP; elsewhere the source's address stands whole, also where
@@ -85,13 +88,13 @@ bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(
 // such address at all the writer's stays.
 void standAddress(PropertyBag& bag, const SourceProperties& source, const AddressGroup& group)
 {
-    if (!findProperty(source, group.addressType) && !findProperty(source, group.emailAddress)
-        && !(group.entryId && findProperty(source, group.entryId)))
+    if (!findProperty(source, group.addressType) && !findProperty(source, group.emailAddress) &&
+        !(group.entryId && findProperty(source, group.entryId)))
         return;
-    const bool rewritten = sameText(sourceText(source, group.addressType), "EX")
-                        && sameText(writtenText(bag, group.addressType), "SMTP")
-                        && sourceText(source, group.name).compare(writtenText(bag, group.name), Qt::CaseInsensitive)
-                               == 0;
+    const bool rewritten = sameText(sourceText(source, group.addressType), "EX") &&
+                           sameText(writtenText(bag, group.addressType), "SMTP") &&
+                           sourceText(source, group.name).compare(writtenText(bag, group.name), Qt::CaseInsensitive) ==
+                               0;
     if (rewritten)
         return;
     for (const std::uint16_t id :
@@ -107,7 +110,10 @@ void standAddress(PropertyBag& bag, const SourceProperties& source, const Addres
     }
 }
 
-bool isEmptyText(const PropertyValue& v) { return v.type() == PropertyType::String && v.asString().empty(); }
+bool isEmptyText(const PropertyValue& v)
+{
+    return v.type() == PropertyType::String && v.asString().empty();
+}
 
 // An empty text the writer wrote where the source holds nothing (a field of
 // the contact text left blank, a body without text) says nothing.
@@ -121,9 +127,9 @@ void dropEmptyTexts(PropertyBag& bag, const SourceProperties& source)
         bag.remove(id);
     std::vector<ltp::PropertyName> names;
     for (const auto& [name, value] : bag.namedValues())
-        if (isEmptyText(value)
-            && std::none_of(source.begin(), source.end(),
-                            [&](const SourceProperty& p) { return p.name && nameOf(*p.name) == name; }))
+        if (isEmptyText(value) && std::none_of(source.begin(), source.end(), [&](const SourceProperty& p) {
+                return p.name && nameOf(*p.name) == name;
+            }))
             names.push_back(name);
     for (const ltp::PropertyName& name : names)
         bag.removeNamed(name);
@@ -146,8 +152,8 @@ std::optional<PropertyValue> storedValue(const SourceProperty& p)
     if (hasWrongType(p))
         return std::nullopt;
     const auto type = PropertyType(p.type);
-    if (!ltp::isKnownType(type) || type == PropertyType::Object || type == PropertyType::Null
-        || type == PropertyType::Unspecified)
+    if (!ltp::isKnownType(type) || type == PropertyType::Object || type == PropertyType::Null ||
+        type == PropertyType::Unspecified)
         return std::nullopt;
     pst::Bytes bytes(reinterpret_cast<const std::byte*>(p.value.constData()),
                      reinterpret_cast<const std::byte*>(p.value.constData()) + p.value.size());
@@ -190,8 +196,8 @@ void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source,
                              PropertyValue::string(QString::fromLatin1(c->value).toStdU16String()));
     merge(draft.properties, source.properties, Target::Message);
 
-    std::int32_t flags =
-        int32Of(source.properties, mapi::PidTagMessageFlags.id, written) & ~mapi::kMessageFlagHasAttachment;
+    std::int32_t flags = int32Of(source.properties, mapi::PidTagMessageFlags.id, written) &
+                         ~mapi::kMessageFlagHasAttachment;
     if (!sentFromSource)
         flags = (flags & ~mapi::kMessageFlagUnsent) | (written & mapi::kMessageFlagUnsent);
     draft.properties.set(mapi::PidTagMessageFlags, PropertyValue::integer32(flags));

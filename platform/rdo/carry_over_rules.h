@@ -106,7 +106,7 @@ inline constexpr PropertyRule kSourceStands[] = {
 // Of those, the ones the writer's value is dropped for where the source holds
 // none: it would describe a transport or an encoding the item never had.
 inline constexpr std::uint16_t kNoneWhereTheSourceHasNone[] = {mapi::PidTagTransportMessageHeaders.id,
-                                                                mapi::PidTagMessageCodepage.id};
+                                                               mapi::PidTagMessageCodepage.id};
 // Where the source's HTML body stands, so does the code page it is in
 // (PidTagInternetCodepage), and none where the source has none.
 inline constexpr std::uint16_t kHtml = mapi::PidTagHtml.id;
@@ -134,18 +134,18 @@ struct AddressGroup {
     std::uint16_t searchKey;
     std::uint16_t smtpAddress;
 };
-inline constexpr AddressGroup kSenderAddress{
-    mapi::PidTagSenderName.id,    mapi::PidTagSenderAddressType.id, mapi::PidTagSenderEmailAddress.id,
-    mapi::PidTagSenderEntryId.id, mapi::PidTagSenderSearchKey.id,   mapi::PidTagSenderSmtpAddress.id};
+inline constexpr AddressGroup kSenderAddress{mapi::PidTagSenderName.id,         mapi::PidTagSenderAddressType.id,
+                                             mapi::PidTagSenderEmailAddress.id, mapi::PidTagSenderEntryId.id,
+                                             mapi::PidTagSenderSearchKey.id,    mapi::PidTagSenderSmtpAddress.id};
 inline constexpr AddressGroup kSentRepresentingAddress{
-    mapi::PidTagSentRepresentingName.id,    mapi::PidTagSentRepresentingAddressType.id,
+    mapi::PidTagSentRepresentingName.id,         mapi::PidTagSentRepresentingAddressType.id,
     mapi::PidTagSentRepresentingEmailAddress.id, mapi::PidTagSentRepresentingEntryId.id,
-    mapi::PidTagSentRepresentingSearchKey.id, mapi::PidTagSentRepresentingSmtpAddress.id};
+    mapi::PidTagSentRepresentingSearchKey.id,    mapi::PidTagSentRepresentingSmtpAddress.id};
 // A recipient's entry id is left to the general rule (not copied): it may
 // wrap the source store's entry id of a contact. 0: no such property.
-inline constexpr AddressGroup kRecipientAddress{
-    mapi::PidTagDisplayName.id, mapi::PidTagAddressType.id, mapi::PidTagEmailAddress.id, 0,
-    mapi::PidTagSearchKey.id,   mapi::PidTagSmtpAddress.id};
+inline constexpr AddressGroup kRecipientAddress{mapi::PidTagDisplayName.id,  mapi::PidTagAddressType.id,
+                                                mapi::PidTagEmailAddress.id, 0,
+                                                mapi::PidTagSearchKey.id,    mapi::PidTagSmtpAddress.id};
 
 // A named property of the Outlook property sets {data1-0000-0000-C000-000000000046}.
 struct NamedRule {
@@ -282,8 +282,8 @@ inline bool namedSourceStands(const std::uint8_t (&set)[16], std::uint32_t lid, 
     for (int i = 0; i < 12; ++i)
         if (set[4 + i] != kTail[i])
             return false;
-    const std::uint32_t data1 = std::uint32_t(set[0]) | std::uint32_t(set[1]) << 8 | std::uint32_t(set[2]) << 16
-                              | std::uint32_t(set[3]) << 24;
+    const std::uint32_t data1 = std::uint32_t(set[0]) | std::uint32_t(set[1]) << 8 | std::uint32_t(set[2]) << 16 |
+                                std::uint32_t(set[3]) << 24;
     for (const NamedRule& r : kNamedSourceStands)
         if (!isString && static_cast<std::uint32_t>(r.property.set) == data1 && r.property.lid == lid)
             return true;

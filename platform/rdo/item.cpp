@@ -160,7 +160,7 @@ void Item::addRecipient(const QString& name, const QString& address, const QStri
     pst::messaging::RecipientDraft r;
     auto& p = r.properties;
     p.set(mapi::PidTagRecipientType, PropertyValue::integer32(recipientType));
-    p.set(mapi::PidTagObjectType, PropertyValue::integer32(6));  // MAPI_MAILUSER
+    p.set(mapi::PidTagObjectType, PropertyValue::integer32(6));   // MAPI_MAILUSER
     p.set(mapi::PidTagDisplayType, PropertyValue::integer32(0));  // DT_MAILUSER
     if (addressType.compare(QStringLiteral("EX"), Qt::CaseInsensitive) == 0) {
         // Known by its address book entry and its X.500 DN there.
@@ -240,8 +240,7 @@ void Item::setContactText(ContactText field, const QString& text)
         if (p.tag.id)
             m_draft->properties.set(p.tag, PropertyValue::string(u16(text)));
         else
-            m_draft->properties.setNamed(ltp::PropertyName::numeric(p.named),
-                                         PropertyValue::string(u16(text)));
+            m_draft->properties.setNamed(ltp::PropertyName::numeric(p.named), PropertyValue::string(u16(text)));
     }
 }
 
@@ -262,8 +261,7 @@ void Item::setContactPicture(const QByteArray& jpeg)
     auto& photo = m_draft->attachments.back().properties;
     photo.set(mapi::PidTagAttachmentContactPhoto, PropertyValue::boolean(true));
     photo.set(mapi::PidTagDisplayName, PropertyValue::string(u16(name)));
-    m_draft->properties.setNamed(ltp::PropertyName::numeric(mapi::PidLidHasPicture),
-                                 PropertyValue::boolean(true));
+    m_draft->properties.setNamed(ltp::PropertyName::numeric(mapi::PidLidHasPicture), PropertyValue::boolean(true));
 }
 
 void Item::setAppointmentStart(const QDateTime& start)

@@ -26,7 +26,6 @@ namespace ltp = pst::ltp;
 
 constexpr std::int32_t kCodePageUtf8 = 65001;
 
-
 std::u16string utf16(const char* utf8)
 {
     return utf8 ? QString::fromUtf8(utf8).toStdU16String() : std::u16string();
@@ -36,7 +35,6 @@ std::u16string utf16(const QString& s)
 {
     return s.toStdU16String();
 }
-
 
 struct Walk {
     pst::messaging::MessageDraft* draft;
@@ -50,8 +48,9 @@ void addAttachment(Walk& walk, GMimePart* part)
     const QByteArray data = partContent(part);
     const char* name = g_mime_part_get_filename(part);
     pst::messaging::AttachmentDraft a = attachmentByValue(
-        pst::messaging::DataSource::ofBytes(pst::Bytes(reinterpret_cast<const std::byte*>(data.constData()),
-                                                       reinterpret_cast<const std::byte*>(data.constData()) + data.size())),
+        pst::messaging::DataSource::ofBytes(
+            pst::Bytes(reinterpret_cast<const std::byte*>(data.constData()),
+                       reinterpret_cast<const std::byte*>(data.constData()) + data.size())),
         name ? utf16(name) : std::u16string());
     GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
     if (char* mime = type ? g_mime_content_type_get_mime_type(type) : nullptr) {

@@ -14,9 +14,10 @@ Session::Session(int programBits)
     if (ok && mapiBits == 0)
         throw EOleSysError(QStringLiteral("MAPI is not installed"), MAPI_E_NOT_FOUND);
     if (ok && mapiBits != programBits)
-        throw EOleSysError(QStringLiteral("IClassFactory.CreateInstance returned CO_E_WRONGOSFORAPP.\r\n"
-                                          "Make sure the bitness of your application and the MAPI system/Outlook match"),
-                           CO_E_WRONGOSFORAPP);
+        throw EOleSysError(
+            QStringLiteral("IClassFactory.CreateInstance returned CO_E_WRONGOSFORAPP.\r\n"
+                           "Make sure the bitness of your application and the MAPI system/Outlook match"),
+            CO_E_WRONGOSFORAPP);
 }
 
 std::unique_ptr<PstStore> Session::logonPstStore(const QString& path)

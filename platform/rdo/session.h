@@ -23,7 +23,7 @@ namespace pst::messaging {
 class Store;
 struct MessageDraft;
 class DataSource;
-}
+}  // namespace pst::messaging
 
 namespace rdo {
 

@@ -38,8 +38,8 @@ struct SourcePropertyName {
 };
 
 struct SourceProperty {
-    std::uint16_t id = 0;    // the source's property id (for a named one: its id there)
-    std::uint16_t type = 0;  // the property type
+    std::uint16_t id = 0;                    // the source's property id (for a named one: its id there)
+    std::uint16_t type = 0;                  // the property type
     std::optional<SourcePropertyName> name;  // set for named properties
     QByteArray value;                        // the value's stored bytes
     friend bool operator==(const SourceProperty&, const SourceProperty&) = default;

@@ -4,8 +4,8 @@
 #include "platform/system/file_calls.h"
 #include "platform/system/file_name_bytes.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -93,7 +93,8 @@ NewFile::NewFile(const QString& destination) : m_destination(destination)
     const int error = errno;
     // Only a file system without unnamed files gets a named temporary.
     if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
-        throw EOleSysError(QStringLiteral("Cannot create file \"%1\": %2").arg(destination, systemError(error)), E_FAIL);
+        throw EOleSysError(QStringLiteral("Cannot create file \"%1\": %2").arg(destination, systemError(error)),
+                           E_FAIL);
     m_path = hiddenNameBeside(destination);
 }
 
@@ -130,7 +131,8 @@ void NewFile::place(Existing existing)
         error = errno;
     }
     if (error != 0) {
-        const QString why = error == EEXIST ? QStringLiteral("another program created it meanwhile") : systemError(error);
+        const QString why = error == EEXIST ? QStringLiteral("another program created it meanwhile")
+                                            : systemError(error);
         throw EOleSysError(QStringLiteral("Cannot create file \"%1\": %2").arg(m_destination, why), E_FAIL);
     }
     m_placed = true;

@@ -93,7 +93,10 @@ bool staysInside(const QString& relative)
     return true;
 }
 
-bool hasDotDot(const QString& name) { return name.split(u'/').contains(QStringLiteral("..")); }
+bool hasDotDot(const QString& name)
+{
+    return name.split(u'/').contains(QStringLiteral(".."));
+}
 
 // Opens archive for reading and reads its first header; the status of that
 // read, ARCHIVE_FATAL when the archive cannot be opened (the reason is in
@@ -108,7 +111,8 @@ int openArchive(ReadArchive& a, const QString& archiveName, bool raw, archive_en
         archiveLibrary().archive_read_support_format_raw(a.get());
     else
         archiveLibrary().archive_read_support_format_all(a.get());
-    if (archiveLibrary().archive_read_open_filename(a.get(), sys::EncodeFileName(archiveName).constData(), kBlockSize) != ARCHIVE_OK)
+    if (archiveLibrary().archive_read_open_filename(a.get(), sys::EncodeFileName(archiveName).constData(),
+                                                    kBlockSize) != ARCHIVE_OK)
         return ARCHIVE_FATAL;
     const int status = archiveLibrary().archive_read_next_header(a.get(), first);
     if (status == ARCHIVE_EOF && archiveLibrary().archive_format(a.get()) == ARCHIVE_FORMAT_EMPTY)

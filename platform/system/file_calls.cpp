@@ -24,9 +24,15 @@ int openName(const QString& name, int flags, mode_t mode)
     return fd;
 }
 
-bool statName(const QString& name, struct stat& st) { return ::stat(EncodeFileName(name).constData(), &st) == 0; }
+bool statName(const QString& name, struct stat& st)
+{
+    return ::stat(EncodeFileName(name).constData(), &st) == 0;
+}
 
-bool lstatName(const QString& name, struct stat& st) { return ::lstat(EncodeFileName(name).constData(), &st) == 0; }
+bool lstatName(const QString& name, struct stat& st)
+{
+    return ::lstat(EncodeFileName(name).constData(), &st) == 0;
+}
 
 bool nameExists(const QString& name)
 {
@@ -58,7 +64,10 @@ qint64 fileSizeOf(const QString& name)
     return !name.isEmpty() && statName(name, st) ? qint64(st.st_size) : -1;
 }
 
-bool removeName(const QString& name) { return !name.isEmpty() && ::unlink(EncodeFileName(name).constData()) == 0; }
+bool removeName(const QString& name)
+{
+    return !name.isEmpty() && ::unlink(EncodeFileName(name).constData()) == 0;
+}
 
 bool renameName(const QString& from, const QString& to)
 {

@@ -14,7 +14,10 @@ bool isRawByte(const QString& name, qsizetype at)
     return u >= kRawByteBase + 0x80 && u <= kRawByteBase + 0xFF && (at == 0 || !name.at(at - 1).isHighSurrogate());
 }
 
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 // The length of the well-formed UTF-8 sequence at bytes[at] (RFC 3629: no
 // overlong form, no surrogate, nothing above U+10FFFF), 0 when there is none.

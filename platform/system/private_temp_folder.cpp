@@ -57,7 +57,8 @@ QString privateTempFolder()
         if (!isPrivateFolder(handed))
             throw std::system_error(EACCES, std::generic_category(),
                                     std::string("the private temporary folder ") + handed + " (" +
-                                        kPrivateTempVariable + ") is not a folder of this user closed to everyone else");
+                                        kPrivateTempVariable +
+                                        ") is not a folder of this user closed to everyone else");
         return sys::DecodeFileName(handed);
     }
     const QByteArray parent = tempParent();
@@ -74,7 +75,8 @@ QString privateTempFolder()
 
     QByteArray pattern = usual + "-XXXXXX";
     if (!mkdtemp(pattern.data()))
-        throw std::system_error(errno, std::generic_category(), "cannot create a private temporary folder under " + parent.toStdString());
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot create a private temporary folder under " + parent.toStdString());
     chmod(pattern.constData(), 0700);
     g_fallback = pattern;
     return sys::DecodeFileName(g_fallback);

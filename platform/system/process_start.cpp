@@ -130,8 +130,8 @@ int waitForExit(pid_t pid)
 
 }  // namespace
 
-int runProcess(const QString& executable, const QStringList& arguments, const QString& workingFolder,
-               ShowCommand show, bool wait, const QStringList& environment)
+int runProcess(const QString& executable, const QStringList& arguments, const QString& workingFolder, ShowCommand show,
+               bool wait, const QStringList& environment)
 {
     const QString program = resolveExecutable(executable);
 

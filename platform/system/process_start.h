@@ -33,7 +33,7 @@ inline constexpr int kExitCodeUnknown = 2147483647;
 //
 // Throws std::system_error with the errno of the failed step (lookup, fork,
 // chdir, exec) when the program cannot be started.
-int runProcess(const QString& executable, const QStringList& arguments, const QString& workingFolder,
-               ShowCommand show, bool wait, const QStringList& environment = {});
+int runProcess(const QString& executable, const QStringList& arguments, const QString& workingFolder, ShowCommand show,
+               bool wait, const QStringList& environment = {});
 
 }  // namespace sys

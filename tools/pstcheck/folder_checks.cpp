@@ -7,7 +7,6 @@
 #include "tools/pstcheck/check_registry.h"
 #include "tools/pstcheck/row_match.h"
 
-
 using namespace pst;
 using namespace pst::ltp;
 using namespace pst::ndb;
@@ -33,10 +32,10 @@ void expectCount(CheckContext& ctx, const std::string& where, const PropertyCont
     std::optional<PropertyValue> v = folder.find(tag);
     std::int64_t found = !v ? 0 : tag.type == PropertyType::Boolean ? v->asBoolean() : v->asInteger32();
     if (found != expected)
-        ctx.report(where + ", property " + describeTag(tag) + ": expected " +
-                   (tag.type == PropertyType::Boolean ? std::string(expected ? "true" : "false")
-                                                      : std::to_string(expected)) +
-                   " (" + because + "), found " + (v ? describe(*v) : "none"));
+        ctx.report(
+            where + ", property " + describeTag(tag) + ": expected " +
+            (tag.type == PropertyType::Boolean ? std::string(expected ? "true" : "false") : std::to_string(expected)) +
+            " (" + because + "), found " + (v ? describe(*v) : "none"));
 }
 
 // Counts and flag of one normal folder against its contents and hierarchy tables.

@@ -59,7 +59,9 @@ void checkNode(CheckContext& ctx, const std::string& where, NodeId nid, const No
     const Form form = formOf(nid);
     if (form != Form::Other && content.blocks.empty()) {
         ctx.report(where + ": no data, expected a " +
-                   (form == Form::Table ? "table context" : form == Form::Heap ? "heap" : "property context"));
+                   (form == Form::Table  ? "table context"
+                    : form == Form::Heap ? "heap"
+                                         : "property context"));
     } else {
         std::vector<std::string> found;
         if (form == Form::Properties)

@@ -42,9 +42,9 @@ void checkAttachmentSize(CheckContext& ctx, const std::string& where, const Prop
     const std::int64_t expected = messaging::attachmentSize(values, embeddedSize);
     const std::optional<std::int32_t> found = integer(pc, mapi::PidTagAttachSize);
     if (found != expected)
-        ctx.report(where + ", property " + describeTag(mapi::PidTagAttachSize) + ": expected "
-                   + std::to_string(expected) + " (the sizes of its properties), found "
-                   + (found ? std::to_string(*found) : "none"));
+        ctx.report(where + ", property " + describeTag(mapi::PidTagAttachSize) + ": expected " +
+                   std::to_string(expected) + " (the sizes of its properties), found " +
+                   (found ? std::to_string(*found) : "none"));
 }
 
 // The attachment table's rows against the attachment subnodes, and the
@@ -85,13 +85,13 @@ void checkAttachments(CheckContext& ctx, const std::string& where, const NodeCon
             }
             const std::string inner = row + ", embedded message " + hex(embeddedId);
             const std::int64_t objectSize = loadU32(object->data().data() + 4);
-            const std::optional<std::int32_t> innerSize =
-                integer(PropertyContext(embedded->second), mapi::PidTagMessageSize);
+            const std::optional<std::int32_t> innerSize = integer(PropertyContext(embedded->second),
+                                                                  mapi::PidTagMessageSize);
             if (innerSize != objectSize)
-                ctx.report(row + ", property " + describeTag(mapi::PidTagAttachDataObject) + ": size "
-                           + std::to_string(objectSize) + ", but the embedded message's "
-                           + describeTag(mapi::PidTagMessageSize) + " is "
-                           + (innerSize ? std::to_string(*innerSize) : "none"));
+                ctx.report(row + ", property " + describeTag(mapi::PidTagAttachDataObject) + ": size " +
+                           std::to_string(objectSize) + ", but the embedded message's " +
+                           describeTag(mapi::PidTagMessageSize) + " is " +
+                           (innerSize ? std::to_string(*innerSize) : "none"));
             checkMessage(ctx, inner, embedded->second);
         }
     }
@@ -146,8 +146,8 @@ RowLeeway sizeLeeway(const CheckContext& ctx)
     RowLeeway leeway;
     if (!ctx.strict()) {
         leeway.accepts = [](PropertyTag tag, const PropertyValue& cell, const PropertyValue& object) {
-            return tag == mapi::PidTagMessageSize && cell.asInteger32() >= 0
-                && cell.asInteger32() < object.asInteger32();
+            return tag == mapi::PidTagMessageSize && cell.asInteger32() >= 0 &&
+                   cell.asInteger32() < object.asInteger32();
         };
     }
     return leeway;
@@ -162,8 +162,8 @@ void checkContentsTable(CheckContext& ctx, NodeId folder, NodeType tableType, Li
         return;  // reported by the folder checks
     const NodeContent tableNode = db.readNode(tableId);
     const TableContext table(tableNode);
-    const NodeType messageType =
-        tableType == NodeType::ContentsTable ? NodeType::NormalMessage : NodeType::AssocMessage;
+    const NodeType messageType = tableType == NodeType::ContentsTable ? NodeType::NormalMessage
+                                                                      : NodeType::AssocMessage;
     for (std::size_t r = 0; r < table.rowCount(); ++r) {
         const NodeId nid{table.rowId(r)};
         const std::string row = "message " + hex(nid.value) + " (row " + std::to_string(r) + " of table " +

@@ -32,10 +32,13 @@ struct Scan {
     std::map<std::uint64_t, BbtEntry> blocks;  // by BID key
     std::vector<NbtEntry> nodes;
     std::vector<std::uint64_t> pageBids;
-    std::vector<std::string> findings;         // of the walk itself, reported by the B-tree check
+    std::vector<std::string> findings;  // of the walk itself, reported by the B-tree check
 };
 
-std::string at(std::uint64_t offset) { return " at " + hex(offset); }
+std::string at(std::uint64_t offset)
+{
+    return " at " + hex(offset);
+}
 
 class TreeWalker {
 public:
@@ -77,8 +80,8 @@ private:
                 m_scan.findings.push_back(where + ": key " + hex(key) + " is outside the range its parent gives");
         }
         if (low && page.count() > 0 && page.keyAt(0) != *low)
-            m_scan.findings.push_back(where + ": first key " + hex(page.keyAt(0)) +
-                                      " differs from its index key " + hex(*low));
+            m_scan.findings.push_back(where + ": first key " + hex(page.keyAt(0)) + " differs from its index key " +
+                                      hex(*low));
         for (const BbtEntry& e : page.blocks)
             if (!m_scan.blocks.emplace(e.ref.bid.key(), e).second)
                 m_scan.findings.push_back(where + ": block " + hex(e.ref.bid.value) + " is listed twice");
@@ -118,8 +121,7 @@ void checkHeader(CheckContext& ctx)
     if (h.root.fileEof < kFirstAMapOffset)
         ctx.report("ibFileEof " + hex(h.root.fileEof) + " lies before the first AMap");
     if (h.root.amapLast < kFirstAMapOffset || h.root.amapLast >= h.root.fileEof ||
-        (h.root.amapLast - kFirstAMapOffset) % kSectionSize != 0 ||
-        (h.root.fileEof - h.root.amapLast) > kSectionSize)
+        (h.root.amapLast - kFirstAMapOffset) % kSectionSize != 0 || (h.root.fileEof - h.root.amapLast) > kSectionSize)
         ctx.report("ibAMapLast " + hex(h.root.amapLast) + " is not the last AMap before ibFileEof " +
                    hex(h.root.fileEof));
     // Bytes past ibFileEof are outside every map. A writer that died leaves
@@ -232,7 +234,10 @@ void checkReferenceCounts(CheckContext& ctx, const Scan& scan, const std::map<st
     }
 }
 
-bool bitSet(const Bytes& bits, std::uint64_t slot) { return (std::to_integer<unsigned>(bits[slot / 8]) >> (7 - slot % 8)) & 1; }
+bool bitSet(const Bytes& bits, std::uint64_t slot)
+{
+    return (std::to_integer<unsigned>(bits[slot / 8]) >> (7 - slot % 8)) & 1;
+}
 
 // Map pages at their places, every page and block marked in the AMap and
 // none overlapping, cbAMapFree equal to the free bits.
@@ -398,7 +403,8 @@ void addNodeDatabaseChecks(std::vector<Check>& checks)
     checks.push_back({"header", [](CheckContext& ctx) { checkHeader(ctx); }});
     checks.push_back({"btree", [scan](CheckContext& ctx) { checkBTrees(ctx, scan(ctx)); }});
     checks.push_back({"block", [scan, shared](CheckContext& ctx) { checkBlocks(ctx, scan(ctx), shared->refs); }});
-    checks.push_back({"refcount", [scan, shared](CheckContext& ctx) { checkReferenceCounts(ctx, scan(ctx), shared->refs); }});
+    checks.push_back(
+        {"refcount", [scan, shared](CheckContext& ctx) { checkReferenceCounts(ctx, scan(ctx), shared->refs); }});
     checks.push_back({"amap", [scan](CheckContext& ctx) { checkAllocation(ctx, scan(ctx)); }});
     checks.push_back({"counters", [scan](CheckContext& ctx) { checkCounters(ctx, scan(ctx)); }});
 }

@@ -74,8 +74,8 @@ QString shown(const PropertyValue& value)
         return QStringLiteral("none");
     if (value.type == mapi::typeCode(mapi::PropertyType::String)) {
         const QString text = QString::fromUtf8(value.data);
-        return QLatin1Char('"') + (text.size() > kLimit ? text.left(kLimit) + QStringLiteral("...") : text)
-             + QLatin1Char('"');
+        return QLatin1Char('"') + (text.size() > kLimit ? text.left(kLimit) + QStringLiteral("...") : text) +
+               QLatin1Char('"');
     }
     const QByteArray hex = value.data.left(kLimit / 2).toHex();
     return QString::fromLatin1(hex) + (value.data.size() > kLimit / 2 ? QStringLiteral("...") : QString());
@@ -132,8 +132,9 @@ QString reportText(const StoreDiff& diff, int itemLimit)
                                  .arg(finding.count)
                                  .arg(finding.example, shown(finding.sourceValue), shown(finding.destinationValue));
         if (finding.deliberate)
-            listed += line.chopped(1) + QStringLiteral(" [%1: %2]\n").arg(QLatin1String(finding.deliberate->name),
-                                                                          QLatin1String(finding.deliberate->reason));
+            listed += line.chopped(1) +
+                      QStringLiteral(" [%1: %2]\n")
+                          .arg(QLatin1String(finding.deliberate->name), QLatin1String(finding.deliberate->reason));
         else
             outside += line;
     }
@@ -143,7 +144,8 @@ QString reportText(const StoreDiff& diff, int itemLimit)
         out += QStringLiteral("deliberate differences:\n") + listed;
     for (const LeftOutFolder& folder : diff.leftOut)
         out += QStringLiteral("left out by the folder filter: %1 (%2, %3 items)\n")
-                   .arg(folder.path, folder.containerClass.isEmpty() ? QStringLiteral("no class") : folder.containerClass)
+                   .arg(folder.path,
+                        folder.containerClass.isEmpty() ? QStringLiteral("no class") : folder.containerClass)
                    .arg(folder.items);
     out += list(diff.missingItems, itemLimit, QStringLiteral("did not arrive"));
     out += list(diff.addedItems, itemLimit, QStringLiteral("not in the source"));

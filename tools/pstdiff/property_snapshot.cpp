@@ -56,8 +56,8 @@ QByteArray multipleStrings(const QByteArray& data, bool wide, int codePage)
         return data;
     QByteArray joined;
     for (std::size_t i = 0; i < split.items.size(); ++i) {
-        const QByteArrayView item =
-            QByteArrayView(data).sliced(qsizetype(split.items[i].offset), qsizetype(split.items[i].size));
+        const QByteArrayView item = QByteArrayView(data).sliced(qsizetype(split.items[i].offset),
+                                                                qsizetype(split.items[i].size));
         if (i > 0)
             joined.append('\0');
         joined.append((wide ? utf16Text(item) : string8Text(item, codePage)).toUtf8());
@@ -68,11 +68,16 @@ QByteArray multipleStrings(const QByteArray& data, bool wide, int codePage)
 PropertyValue normalised(std::uint16_t type, QByteArray data, int codePage)
 {
     switch (type) {
-    case kString8: return {kString, string8Text(data, codePage).toUtf8()};
-    case kString: return {kString, utf16Text(data).toUtf8()};
-    case kMultipleString8: return {kMultipleString, multipleStrings(data, false, codePage)};
-    case kMultipleString: return {kMultipleString, multipleStrings(data, true, codePage)};
-    default: break;
+    case kString8:
+        return {kString, string8Text(data, codePage).toUtf8()};
+    case kString:
+        return {kString, utf16Text(data).toUtf8()};
+    case kMultipleString8:
+        return {kMultipleString, multipleStrings(data, false, codePage)};
+    case kMultipleString:
+        return {kMultipleString, multipleStrings(data, true, codePage)};
+    default:
+        break;
     }
     // libpff gives some fixed-size values padded.
     if (const auto size = mapi::fixedSize(PropertyType(type)); size && *size > 0 && std::size_t(data.size()) > *size)
@@ -94,8 +99,8 @@ PropertyKey keyOf(libpff_record_entry_t* entry, std::uint32_t entryType)
         return key;  // not in the map: only the id is known
     std::uint8_t guid[16] = {};
     std::uint8_t kind = 0;
-    if (libpff_name_to_id_map_entry_get_guid(name, guid, sizeof guid, error.out()) != 1
-        || libpff_name_to_id_map_entry_get_type(name, &kind, error.out()) != 1)
+    if (libpff_name_to_id_map_entry_get_guid(name, guid, sizeof guid, error.out()) != 1 ||
+        libpff_name_to_id_map_entry_get_type(name, &kind, error.out()) != 1)
         return key;
     key.named = true;
     key.id = 0;
@@ -103,12 +108,11 @@ PropertyKey keyOf(libpff_record_entry_t* entry, std::uint32_t entryType)
     if (kind == LIBPFF_NAME_TO_ID_MAP_ENTRY_TYPE_STRING) {
         key.isString = true;
         size_t size = 0;
-        if (libpff_name_to_id_map_entry_get_utf8_string_size(name, &size, error.out()) == 1 && size > 0
-            && size < 4096) {
+        if (libpff_name_to_id_map_entry_get_utf8_string_size(name, &size, error.out()) == 1 && size > 0 &&
+            size < 4096) {
             QByteArray text(static_cast<qsizetype>(size), '\0');
-            if (libpff_name_to_id_map_entry_get_utf8_string(name, reinterpret_cast<std::uint8_t*>(text.data()),
-                                                            size, error.out())
-                == 1)
+            if (libpff_name_to_id_map_entry_get_utf8_string(name, reinterpret_cast<std::uint8_t*>(text.data()), size,
+                                                            error.out()) == 1)
                 key.name = QString::fromUtf8(text.constData());
         }
     } else {
@@ -118,7 +122,8 @@ PropertyKey keyOf(libpff_record_entry_t* entry, std::uint32_t entryType)
 }
 
 struct RecordSetDeleter {
-    void operator()(libpff_record_set_t* set) const {
+    void operator()(libpff_record_set_t* set) const
+    {
         if (set)
             libpff_record_set_free(&set, nullptr);
     }
@@ -174,18 +179,17 @@ PropertyMap readRecordSet(libpff_record_set_t* set, int codePage)
         std::uint32_t entryType = 0;
         std::uint32_t valueType = 0;
         size_t size = 0;
-        if (libpff_record_entry_get_entry_type(entry, &entryType, error.out()) == 1
-            && libpff_record_entry_get_value_type(entry, &valueType, error.out()) == 1) {
+        if (libpff_record_entry_get_entry_type(entry, &entryType, error.out()) == 1 &&
+            libpff_record_entry_get_value_type(entry, &valueType, error.out()) == 1) {
             QByteArray data;
             const auto type = static_cast<std::uint16_t>(valueType);
             // An object value holds the node of the sub-object, which is
             // compared as such (recipients, attachments, embedded messages).
-            if (type != typeCode(PropertyType::Object)
-                && libpff_record_entry_get_data_size(entry, &size, error.out()) == 1 && size > 0) {
+            if (type != typeCode(PropertyType::Object) &&
+                libpff_record_entry_get_data_size(entry, &size, error.out()) == 1 && size > 0) {
                 data.resize(static_cast<qsizetype>(std::min(size, kMaxValue)));
                 if (libpff_record_entry_get_data(entry, reinterpret_cast<std::uint8_t*>(data.data()),
-                                                 static_cast<size_t>(data.size()), error.out())
-                    != 1)
+                                                 static_cast<size_t>(data.size()), error.out()) != 1)
                     data = QByteArrayLiteral("<unreadable>");
                 if (size > kMaxValue)
                     data += QByteArray::number(static_cast<qulonglong>(size));
@@ -240,8 +244,8 @@ MessageSnapshot readMessage(libpff_item_t* message, int fileCodePage)
             if (RecordSetPtr set = recordSet(attachment.get(), 0))
                 entry.properties = readRecordSet(set.get(), codePage);
         int type = 0;
-        if (libpff_attachment_get_type(attachment.get(), &type, error.out()) == 1
-            && type == LIBPFF_ATTACHMENT_TYPE_ITEM) {
+        if (libpff_attachment_get_type(attachment.get(), &type, error.out()) == 1 &&
+            type == LIBPFF_ATTACHMENT_TYPE_ITEM) {
             libpff_item_t* embedded = nullptr;
             if (libpff_attachment_get_item(attachment.get(), &embedded, error.out()) == 1 && embedded) {
                 engine::PffItemPtr owned(embedded);

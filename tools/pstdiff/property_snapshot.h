@@ -13,17 +13,17 @@
 #include <compare>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pstdiff {
 
 struct PropertyKey {
     bool named = false;
-    std::uint16_t id = 0;    // the tag's id; for a named property 0 (the name is the key)
-    QByteArray guid;         // 16 bytes of the property set (named only)
-    bool isString = false;   // named by string rather than by number
+    std::uint16_t id = 0;   // the tag's id; for a named property 0 (the name is the key)
+    QByteArray guid;        // 16 bytes of the property set (named only)
+    bool isString = false;  // named by string rather than by number
     std::uint32_t number = 0;
     QString name;
 

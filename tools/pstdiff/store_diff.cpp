@@ -62,7 +62,10 @@ std::vector<std::pair<int, int>> pairUp(const std::vector<T>& a, const std::vect
     return pairs;
 }
 
-QString lower(const PropertyMap& map, std::uint16_t id) { return stringOf(map, id).toCaseFolded(); }
+QString lower(const PropertyMap& map, std::uint16_t id)
+{
+    return stringOf(map, id).toCaseFolded();
+}
 
 bool isText(const PropertyMap& map, std::uint16_t id, const char* text)
 {
@@ -80,7 +83,8 @@ const DeliberateDifference* deliberateFor(std::uint16_t id, Outcome outcome, con
         if (d.id != id || d.outcome != outcome)
             continue;
         switch (d.condition) {
-        case Condition::Always: return &d;
+        case Condition::Always:
+            return &d;
         case Condition::ExchangeWrittenAsSmtp:
             if (isText(source, d.addressType, "EX") && isText(destination, d.addressType, "SMTP"))
                 return &d;
@@ -90,9 +94,8 @@ const DeliberateDifference* deliberateFor(std::uint16_t id, Outcome outcome, con
                 return &d;
             break;
         case Condition::OnlySentStateDiffers:
-            if ((int32Of(source, mapi::PidTagMessageFlags.id).value_or(0)
-                 ^ int32Of(destination, mapi::PidTagMessageFlags.id).value_or(0))
-                == mapi::kMessageFlagUnsent)
+            if ((int32Of(source, mapi::PidTagMessageFlags.id).value_or(0) ^
+                 int32Of(destination, mapi::PidTagMessageFlags.id).value_or(0)) == mapi::kMessageFlagUnsent)
                 return &d;
             break;
         }
@@ -119,8 +122,7 @@ public:
 private:
     // family: nullopt on the item itself (tagged or named by key), else the
     // family that everything below counts in (embedded messages).
-    void compareMessage(const MessageSnapshot& source, const MessageSnapshot* destination,
-                        std::optional<Family> family)
+    void compareMessage(const MessageSnapshot& source, const MessageSnapshot* destination, std::optional<Family> family)
     {
         static const PropertyMap kNone;
         compareMaps(source.properties, destination ? destination->properties : kNone, family);
@@ -137,8 +139,8 @@ private:
         };
         const std::vector<std::function<QString(const PropertyMap&)>> keys{
             [&](const PropertyMap& m) {
-                return type(m) + QLatin1Char('|') + lower(m, mapi::PidTagDisplayName.id) + QLatin1Char('|')
-                    + lower(m, mapi::PidTagEmailAddress.id);
+                return type(m) + QLatin1Char('|') + lower(m, mapi::PidTagDisplayName.id) + QLatin1Char('|') +
+                       lower(m, mapi::PidTagEmailAddress.id);
             },
             [&](const PropertyMap& m) { return type(m) + QLatin1Char('|') + lower(m, mapi::PidTagDisplayName.id); },
             [&](const PropertyMap& m) { return lower(m, mapi::PidTagDisplayName.id); },
@@ -169,8 +171,8 @@ private:
             [&](const AttachmentSnapshot& a) {
                 const QString n = name(a);
                 return n.isEmpty() ? n
-                                   : QString::number(int32Of(a.properties, mapi::PidTagAttachMethod.id).value_or(0))
-                                         + QLatin1Char('|') + n;
+                                   : QString::number(int32Of(a.properties, mapi::PidTagAttachMethod.id).value_or(0)) +
+                                         QLatin1Char('|') + n;
             },
             name,
         };
@@ -220,8 +222,7 @@ private:
                 note(d->first, Outcome::Added, family, source, destination);
                 ++d;
             } else {
-                note(s->first, s->second == d->second ? Outcome::Kept : Outcome::Changed, family, source,
-                     destination);
+                note(s->first, s->second == d->second ? Outcome::Kept : Outcome::Changed, family, source, destination);
                 ++s;
                 ++d;
             }
@@ -241,7 +242,8 @@ private:
             ++counts.kept;
             return;
         }
-        const DeliberateDifference* deliberate = key.named ? nullptr : deliberateFor(key.id, outcome, source, destination);
+        const DeliberateDifference* deliberate = key.named ? nullptr
+                                                           : deliberateFor(key.id, outcome, source, destination);
         if (deliberate)
             ++counts.deliberate;
         else if (outcome == Outcome::Lost)

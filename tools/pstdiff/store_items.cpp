@@ -76,9 +76,15 @@ void readFolder(libpff_item_t* folder, const QString& path, int codePage, bool a
 
 }  // namespace
 
-QString StoreItem::messageClass() const { return stringOf(message.properties, mapi::PidTagMessageClass.id); }
+QString StoreItem::messageClass() const
+{
+    return stringOf(message.properties, mapi::PidTagMessageClass.id);
+}
 
-QString StoreItem::subject() const { return engine::subjectText(stringOf(message.properties, mapi::PidTagSubject.id)); }
+QString StoreItem::subject() const
+{
+    return engine::subjectText(stringOf(message.properties, mapi::PidTagSubject.id));
+}
 
 std::uint64_t StoreItem::time() const
 {
@@ -91,8 +97,8 @@ std::uint64_t StoreItem::time() const
 
 QString StoreItem::description() const
 {
-    return QStringLiteral("%1: \"%2\" (%3)").arg(folder.isEmpty() ? QStringLiteral("/") : folder, subject(),
-                                                 messageClass());
+    return QStringLiteral("%1: \"%2\" (%3)")
+        .arg(folder.isEmpty() ? QStringLiteral("/") : folder, subject(), messageClass());
 }
 
 StoreContents readStore(const QString& path, bool applyFilter)

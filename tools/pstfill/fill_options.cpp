@@ -26,8 +26,8 @@ std::uint64_t number(const std::string& key, const std::string& text, std::uint6
     if (text.empty() || ec != std::errc{} || ptr != end)
         throw UsageError(key + " needs a whole number, not \"" + text + "\"");
     if (value < low || value > high)
-        throw UsageError(key + " must lie between " + std::to_string(low) + " and " + std::to_string(high) +
-                         ", not " + text);
+        throw UsageError(key + " must lie between " + std::to_string(low) + " and " + std::to_string(high) + ", not " +
+                         text);
     return value;
 }
 
@@ -50,8 +50,8 @@ FillOptions parseFillOptions(const std::vector<std::string>& args)
             else if (arg == "--attachment-bytes")
                 options.attachmentBytes = number(arg, value, 0, kMaxAttachmentBytes);
             else if (arg == "--named-properties")
-                options.namedProperties =
-                    static_cast<std::uint32_t>(number(arg, value, 0, pst::ltp::kMaxNamedProperties));
+                options.namedProperties = static_cast<std::uint32_t>(
+                    number(arg, value, 0, pst::ltp::kMaxNamedProperties));
             else if (arg == "--seed")
                 options.seed = number(arg, value, 0, std::numeric_limits<std::uint64_t>::max());
             else

@@ -125,11 +125,10 @@ pst::messaging::RecipientDraft recipient(const Person& person, std::int32_t type
 }
 
 // {7A3E1B20-5C1D-4F0E-9A61-2B3C4D5E6F70}: pstfill's own property set.
-const pst::ltp::Guid kPstfillSet =
-    pst::ltp::Guid::fromFields(0x7A3E1B20, 0x5C1D, 0x4F0E, {0x9A, 0x61, 0x2B, 0x3C, 0x4D, 0x5E, 0x6F, 0x70});
+const pst::ltp::Guid kPstfillSet = pst::ltp::Guid::fromFields(0x7A3E1B20, 0x5C1D, 0x4F0E,
+                                                              {0x9A, 0x61, 0x2B, 0x3C, 0x4D, 0x5E, 0x6F, 0x70});
 // PS_INTERNET_HEADERS, where Exchange files a message's extra header lines.
-const pst::ltp::Guid kInternetHeaders =
-    pst::ltp::Guid::fromFields(0x00020386, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
+const pst::ltp::Guid kInternetHeaders = pst::ltp::Guid::fromFields(0x00020386, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
 constexpr std::uint32_t kFirstSyntheticLid = 0x10000;
 
 }  // namespace
@@ -157,8 +156,8 @@ pst::messaging::MessageDraft syntheticMail(const MailShape& shape, std::uint64_t
     html += u"</body></html>";
     const std::uint64_t date = kFirstDate + number * kFileTimeMinute;
     const Person& sender = kPeople[random.below(kPeople.size())];
-    const std::u16string messageId =
-        u"<m" + asciiString(number) + u"." + asciiString(shape.seed) + u"@pstfill.example>";
+    const std::u16string messageId = u"<m" + asciiString(number) + u"." + asciiString(shape.seed) +
+                                     u"@pstfill.example>";
 
     p.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
     p.set(mapi::PidTagSubject, PropertyValue::string(subject));

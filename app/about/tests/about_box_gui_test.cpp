@@ -1,9 +1,9 @@
 // The about box as it opens from the Help menu.
 
-#include "app/widgets/window_helpers.h"
 #include "app/about/uni_about_dialog.h"
 #include "app/dialogs/close_button.h"
 #include "app/tests/gui_test_support.h"
+#include "app/widgets/window_helpers.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -90,7 +90,7 @@ TEST(AboutBox, WithoutACompositorTheWindowIsShapedAndBorderless)
         GTEST_SKIP() << "a compositor runs here";
     const QRegion shape = dialog.mask();
     ASSERT_FALSE(shape.isEmpty());
-    EXPECT_FALSE(shape.contains(QPoint(0, 0)));  // beyond the wings' tips
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));                                    // beyond the wings' tips
     EXPECT_TRUE(shape.contains(QPoint(dialog.width() / 2, dialog.height() / 2)));  // the card
     app_test::SaveScreenshot(dialog, QStringLiteral("about_box"));
 }

@@ -1,7 +1,7 @@
 // The picture dialog base: buttons over named elements, scale, drag area.
 
-#include "app/dialogs/svg_message_dialog.h"
 #include "app/app_error.h"
+#include "app/dialogs/svg_message_dialog.h"
 #include "app/tests/gui_test_support.h"
 
 #include <QPushButton>

@@ -1,12 +1,12 @@
 // The Help menu as the user opens it: the help document, the languages of
 // the installed catalogues, the maker's pages and About.
 
-#include "app/widgets/window_helpers.h"
 #include "app/help/data_module_help.h"
 #include "app/tests/gui_test_support.h"
+#include "app/widgets/window_helpers.h"
 #include "foundation/bus/message_bus.h"
-#include "testing/test_data.h"
 #include "testing/scoped_env.h"
+#include "testing/test_data.h"
 
 #include <QAction>
 #include <QApplication>

@@ -36,10 +36,10 @@ TEST(KeyHelpGlyphs, PixelsOfTheExpandAndCollapsePictures)
         int x, y;
         QColor plus, minus;
     } cases[] = {
-        {3, 3, grey, grey},     {13, 13, grey, grey},   {3, 13, grey, grey},  {14, 14, white, white},
-        {2, 8, white, white},   {5, 8, black, grey},    {11, 8, black, grey}, {12, 8, white, white},
-        {8, 5, black, white},   {8, 11, black, white},  {8, 12, white, white}, {8, 8, black, grey},
-        {0, 0, white, white},   {15, 15, white, white},
+        {3, 3, grey, grey},   {13, 13, grey, grey},   {3, 13, grey, grey},   {14, 14, white, white},
+        {2, 8, white, white}, {5, 8, black, grey},    {11, 8, black, grey},  {12, 8, white, white},
+        {8, 5, black, white}, {8, 11, black, white},  {8, 12, white, white}, {8, 8, black, grey},
+        {0, 0, white, white}, {15, 15, white, white},
     };
     const QImage plus = TCmdHelpDialog::MakeGlyph(true);
     const QImage minus = TCmdHelpDialog::MakeGlyph(false);

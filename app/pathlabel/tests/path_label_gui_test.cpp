@@ -23,12 +23,8 @@ TEST(ToolButton, PlacesAtTheScreensScale)
         QRect geometry;
         int next;
     } cases[] = {
-        {96, 2, {2, 6, 120, 40}, 128},
-        {96, 128, {128, 6, 120, 40}, 254},
-        {96, 254, {254, 6, 120, 40}, 380},
-        {120, 2, {2, 8, 150, 50}, 159},
-        {144, 2, {2, 9, 180, 60}, 191},
-        {192, 2, {2, 13, 240, 80}, 254},
+        {96, 2, {2, 6, 120, 40}, 128},  {96, 128, {128, 6, 120, 40}, 254}, {96, 254, {254, 6, 120, 40}, 380},
+        {120, 2, {2, 8, 150, 50}, 159}, {144, 2, {2, 9, 180, 60}, 191},    {192, 2, {2, 13, 240, 80}, 254},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.dpi) + " dpi at " + std::to_string(c.x));
@@ -88,7 +84,8 @@ TEST(PathLabel, OnlyTheSelectedStepIsBlue)
     const struct {
         const char* res;
         const char* caption;
-    } steps[] = {{"ADDFILE", "Add files"}, {"CUSTOMIZE", "Customize"}, {"PROCESS", "Process"}, {"GETFILES", "Get files"}};
+    } steps[] = {
+        {"ADDFILE", "Add files"}, {"CUSTOMIZE", "Customize"}, {"PROCESS", "Process"}, {"GETFILES", "Get files"}};
     for (const auto& s : steps)
         label.AddSlice(QString::fromLatin1(s.res), QString::fromLatin1(s.caption));
     ASSERT_EQ(label.SliceCount(), 4);

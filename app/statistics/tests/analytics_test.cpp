@@ -315,8 +315,8 @@ TEST(ClientId, IsTheDigestOfTheChosenMachineFactsInTheirOrder)
         QByteArray text;
     } cases[] = {
         {"all parts", 0, facts, "1A2B-3C4Dmailhostryan0f1e2d"},
-        {"user and volume", app::THardwareParts(bit(THardwarePartType::hptLocalUserName) |
-                                                 bit(THardwarePartType::hptFirstVolumeSerial)),
+        {"user and volume",
+         app::THardwareParts(bit(THardwarePartType::hptLocalUserName) | bit(THardwarePartType::hptFirstVolumeSerial)),
          facts, "1A2B-3C4Dryan"},
         {"computer name", bit(THardwarePartType::hptLocalComputerName), facts, "mailhost"},
         {"every fact empty", 0, TMachineFacts{}, "computer"},

@@ -91,7 +91,8 @@ QByteArray LocalReceiver::firstBytes(int timeoutMs)
 
 int ThreadCount()
 {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 QStringList ThreadNames()
@@ -114,7 +115,8 @@ int SocketCount()
     for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
         char target[256] = {};
         const QByteArray path = fds.absoluteFilePath(fd).toLocal8Bit();
-        if (::readlink(path.constData(), target, sizeof target - 1) > 0 && std::string_view(target).starts_with("socket:"))
+        if (::readlink(path.constData(), target, sizeof target - 1) > 0 &&
+            std::string_view(target).starts_with("socket:"))
             ++sockets;
     }
     return sockets;

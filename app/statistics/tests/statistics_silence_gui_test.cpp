@@ -69,9 +69,9 @@ TEST(StatisticsOff, UsingTheWindowsSendsNothing)
     app::RegisterUniAboutDialog();
     for (int round = 0; round < 2; ++round) {
         // Every page of the wizard entered, forward and back.
-        for (const app::TWizardButton button : {app::TWizardButton::wbNext, app::TWizardButton::wbNext,
-                                                app::TWizardButton::wbNext, app::TWizardButton::wbBack,
-                                                app::TWizardButton::wbBack, app::TWizardButton::wbBack})
+        for (const app::TWizardButton button :
+             {app::TWizardButton::wbNext, app::TWizardButton::wbNext, app::TWizardButton::wbNext,
+              app::TWizardButton::wbBack, app::TWizardButton::wbBack, app::TWizardButton::wbBack})
             QTest::mouseClick(wizard.button(button), Qt::LeftButton);
         for (const char* page : {"SourceOST", "SourceFolders", "DestinationPST", "ConvertProcess"})
             client.sendPageview(QString::fromLatin1(page), QStringLiteral("page"));

@@ -20,9 +20,9 @@
 namespace app {
 
 using options::GenerateCommandLine;
+using options::quoteCommandArgument;
 using options::TCustomProperties;
 using options::TXMLCommandKeys;
-using options::quoteCommandArgument;
 
 QString WizardCommandLine(const foundation::TxmlNode& scheme, engine::TTarvelProperties& options,
                           const QString& program)
@@ -96,9 +96,9 @@ void TWizardCmdFrame::bnCopyClick()
 void TWizardCmdFrame::bnSaveClick()
 {
     const QString name = PickFileName(this, app::Translate(QStringLiteral("Save bat file as")), QString(),
-                                          app::Translate(QStringLiteral("Shell scripts (*.sh)")) +
-                                              QStringLiteral(";;") + app::Translate(QStringLiteral("Any files (*)")),
-                                          true);
+                                      app::Translate(QStringLiteral("Shell scripts (*.sh)")) + QStringLiteral(";;") +
+                                          app::Translate(QStringLiteral("Any files (*)")),
+                                      true);
     if (name.isEmpty())
         return;
     WriteShellScript(foundation::ForceDefaultExt(name, QStringLiteral(".sh")), m_cmd->toPlainText());

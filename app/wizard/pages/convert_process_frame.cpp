@@ -43,8 +43,9 @@ TTarvelWizardProcessFrame::TTarvelWizardProcessFrame(QWidget* parent) : TCommonW
 QString TTarvelWizardProcessFrame::NothingToStartText(const engine::TTarvelProperties& options)
 {
     if (options.OSTFileName().isEmpty())
-        return app::Translate(QStringLiteral("No source file is chosen: go back to the first page and choose the OST "
-                                             "file to convert."));
+        return app::Translate(
+            QStringLiteral("No source file is chosen: go back to the first page and choose the OST "
+                           "file to convert."));
     if (const engine::TPSTFile* ost = options.OST(); options.IsOSTLoaded() && (!ost || !ost->Root()))
         return app::Translate(QStringLiteral("The source file holds no folders: nothing can be converted."));
     if (const engine::TPSTFile* ost = options.OST()) {
@@ -55,8 +56,9 @@ QString TTarvelWizardProcessFrame::NothingToStartText(const engine::TTarvelPrope
     if (options.Destination().trimmed().isEmpty())
         return app::Translate(QStringLiteral("No destination PST is named: go back to the Destination page."));
     if (options.List().Count() == 0)
-        return app::Translate(QStringLiteral("No folder is chosen: go back to the Folders page and tick the folders "
-                                             "to convert."));
+        return app::Translate(
+            QStringLiteral("No folder is chosen: go back to the Folders page and tick the folders "
+                           "to convert."));
     return app::Translate(QStringLiteral("Nothing can be converted with these choices."));
 }
 

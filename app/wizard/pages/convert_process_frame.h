@@ -14,7 +14,7 @@
 namespace engine {
 class TTarvelConverter;
 class TTarvelProperties;
-}
+}  // namespace engine
 
 namespace app {
 

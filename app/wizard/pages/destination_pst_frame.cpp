@@ -39,7 +39,8 @@ QString DestinationNameError(const QString& fileName)
 
 bool IsSameFile(const QString& a, const QString& b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return !a.isEmpty() && !b.isEmpty() && ::stat(sys::EncodeFileName(a).constData(), &sa) == 0 &&
            ::stat(sys::EncodeFileName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -72,10 +73,10 @@ TTarvelDestinationWizardFrame::TTarvelDestinationWizardFrame(QWidget* parent) : 
     layout->addStretch(1);
     connect(m_dest->edit(), &QLineEdit::textChanged, this, Guarded([this] { edDestChange(); }));
     connect(m_dest->browseButton(), &QToolButton::clicked, this, Guarded([this] {
-        const QString name = pickName();
-        if (!name.isEmpty())
-            m_dest->edit()->setText(name);
-    }));
+                const QString name = pickName();
+                if (!name.isEmpty())
+                    m_dest->edit()->setText(name);
+            }));
     connect(m_new, &QPushButton::clicked, this, Guarded([this] { btnNewClick(); }));
 }
 
@@ -96,8 +97,8 @@ void TTarvelDestinationWizardFrame::Save()
 bool TTarvelDestinationWizardFrame::CanNext()
 {
     const QString name = m_dest->edit()->text().trimmed();
-    const QString error =
-        name.isEmpty() ? app::Translate(QStringLiteral("File name can not be empty")) : DestinationNameError(name);
+    const QString error = name.isEmpty() ? app::Translate(QStringLiteral("File name can not be empty"))
+                                         : DestinationNameError(name);
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
     return error.isEmpty();
@@ -112,8 +113,8 @@ QString TTarvelDestinationWizardFrame::pickName()
 {
     const QString filter = app::Translate(QStringLiteral("PST files")) + QStringLiteral(" (*.pst);;") +
                            app::Translate(QStringLiteral("Any files")) + QStringLiteral(" (*)");
-    const QString name =
-        PickFileName(this, app::Translate(QStringLiteral("Save data to")), m_dest->edit()->text(), filter, true);
+    const QString name = PickFileName(this, app::Translate(QStringLiteral("Save data to")), m_dest->edit()->text(),
+                                      filter, true);
     return name.isEmpty() ? name : foundation::ForceDefaultExt(name, QStringLiteral(".pst"));
 }
 

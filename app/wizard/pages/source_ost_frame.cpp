@@ -55,8 +55,8 @@ void TTarvelSourceWizardFrame::browse()
 {
     const QString filter = app::Translate(QStringLiteral("OST files")) + QStringLiteral(" (*.ost);;") +
                            app::Translate(QStringLiteral("Any files")) + QStringLiteral(" (*)");
-    const QString name =
-        PickFileName(this, app::Translate(QStringLiteral("Open OST file")), m_source->edit()->text(), filter, false);
+    const QString name = PickFileName(this, app::Translate(QStringLiteral("Open OST file")), m_source->edit()->text(),
+                                      filter, false);
     if (!name.isEmpty())
         m_source->edit()->setText(name);
 }

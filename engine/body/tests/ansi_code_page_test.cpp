@@ -63,7 +63,8 @@ TEST(DecodeString8, DropsNoByte)
     } cases[] = {
         {"Shift-JIS", QByteArray("Mr. \x83\x43\x83\x4F\x83\x55\x83\x93\x83\x76\x83\x8B"), 932,
          QStringLiteral("Mr. \u30A4\u30B0\u30B6\u30F3\u30D7\u30EB")},
-        {"Windows-1251", QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2"), 1251, QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442")},
+        {"Windows-1251", QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2"), 1251,
+         QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442")},
         // A lead byte with no trail byte is no Shift-JIS: every byte is kept, as Windows-1252.
         {"broken Shift-JIS", QByteArray("ab\x83"), 932, QStringLiteral("ab\u0192")},
         {"bytes Windows-1252 leaves unassigned", QByteArray("\x81\x8D\x8F\x90\x9D\x80"), 1252,

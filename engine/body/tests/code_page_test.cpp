@@ -13,13 +13,33 @@ TEST(CodePageOfCharsetName, KnowsTheNamesMailersWrite)
         const char* name;
         int codePage;
     } cases[] = {
-        {"shift_jis", 932},       {"Shift-JIS", 932},      {"euc-jp", 51932},    {"gbk", 936},
-        {"gb2312", 936},          {"GB18030", 54936},      {"ks_c_5601-1987", 949}, {"euc-kr", 51949},
-        {"us-ascii", 20127},      {"Windows-1251", 1251},  {"cp1252", 1252},     {"x-cp1250", 1250},
-        {"ibm866", 866},          {"iso-8859-2", 28592},   {"ISO_8859-5:1988", 28595}, {"iso-8859-15", 28605},
-        {"iso-8859-11", 874},     {"koi8-r", 20866},       {"koi8-u", 21866},    {"utf-8", 65001},
-        {"UTF8", 65001},          {"x-mac-roman", 10000},  {"big5", 950},        {"iso-2022-jp", 50220},
-        {"bogus", 0},             {"", 0},                 {"windows-", 0},
+        {"shift_jis", 932},
+        {"Shift-JIS", 932},
+        {"euc-jp", 51932},
+        {"gbk", 936},
+        {"gb2312", 936},
+        {"GB18030", 54936},
+        {"ks_c_5601-1987", 949},
+        {"euc-kr", 51949},
+        {"us-ascii", 20127},
+        {"Windows-1251", 1251},
+        {"cp1252", 1252},
+        {"x-cp1250", 1250},
+        {"ibm866", 866},
+        {"iso-8859-2", 28592},
+        {"ISO_8859-5:1988", 28595},
+        {"iso-8859-15", 28605},
+        {"iso-8859-11", 874},
+        {"koi8-r", 20866},
+        {"koi8-u", 21866},
+        {"utf-8", 65001},
+        {"UTF8", 65001},
+        {"x-mac-roman", 10000},
+        {"big5", 950},
+        {"iso-2022-jp", 50220},
+        {"bogus", 0},
+        {"", 0},
+        {"windows-", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -33,8 +53,10 @@ TEST(CleanCharsetName, RemovesQuotesParametersAndLineEnds)
         const char* raw;
         const char* clean;
     } cases[] = {
-        {"\"utf-8\"", "utf-8"},           {"utf-8;", "utf-8"},
-        {"utf-8\r\n", "utf-8"},           {" 'koi8-r' ; format=flowed", "koi8-r"},
+        {"\"utf-8\"", "utf-8"},
+        {"utf-8;", "utf-8"},
+        {"utf-8\r\n", "utf-8"},
+        {" 'koi8-r' ; format=flowed", "koi8-r"},
         {"windows-1251\r\nX-Other: 1", "windows-1251"},
     };
     for (const auto& c : cases) {
@@ -76,7 +98,9 @@ TEST(CharsetDecoder, DropsUndecodableBytesWithoutReplacement)
 {
     const auto utf8 = CharsetDecoder::forCodePage(kUtf8CodePage);
     ASSERT_TRUE(utf8.has_value());
-    EXPECT_EQ(utf8->decode(QByteArray("a\xc3(b\xff" "c")), QStringLiteral("a(bc"));
+    EXPECT_EQ(utf8->decode(QByteArray("a\xc3(b\xff"
+                                      "c")),
+              QStringLiteral("a(bc"));
     EXPECT_FALSE(utf8->decodeStrict(QByteArray("a\xc3(b")).has_value());
     const auto ascii = CharsetDecoder::forCodePage(20127);
     ASSERT_TRUE(ascii.has_value());

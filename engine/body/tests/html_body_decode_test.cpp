@@ -27,8 +27,7 @@ TEST(DecodeHtmlBody, UsesTheCharsetOfTheHtml)
         const char* html;
     } cases[] = {
         {"<meta charset=\"utf-8\">", "caf\xc3\xa9", "caf&#233;"},
-        {"<meta http-equiv=Content-Type content=\"text/html; charset=windows-1251\">", "\xcf\xf0",
-         "&#1055;&#1088;"},
+        {"<meta http-equiv=Content-Type content=\"text/html; charset=windows-1251\">", "\xcf\xf0", "&#1055;&#1088;"},
         {"<meta content=\"text/html; charset=gb2312\">", "\xd6\xd0", "&#20013;"},
         {"<meta content=\"text/html; charset=Shift_JIS\">", "\x93\xfa", "&#26085;"},
         {"<meta content=\"text/html; charset=ks_c_5601-1987\">", "\xc7\xd1", "&#54620;"},
@@ -97,14 +96,21 @@ TEST(DecodeHtmlBody, RtfCodePageNamesTheCharset)
 TEST(DecodeHtmlBody, DetectionPrefersUtf8OverWestern)
 {
     // Capitals: the HTML's own declaration is looked up case-sensitively.
-    const QByteArray utf8 = "<HTML><META CHARSET=UTF-8><BODY>Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen, "
-                            "sch\xc3\xb6ne Gr\xc3\xbc\xc3\x9f" "e</BODY></HTML>";
+    const QByteArray utf8 =
+        "<HTML><META CHARSET=UTF-8><BODY>Gr\xc3\xbc\xc3\x9f"
+        "e aus M\xc3\xbcnchen, "
+        "sch\xc3\xb6ne Gr\xc3\xbc\xc3\x9f"
+        "e</BODY></HTML>";
     EXPECT_EQ(DecodeHtmlBody(utf8, HtmlCharsetHints{}),
               QStringLiteral("<HTML><META CHARSET=UTF-8><BODY>Gr&#252;&#223;e aus M&#252;nchen, "
                              "sch&#246;ne Gr&#252;&#223;e</BODY></HTML>"));
-    const QByteArray western = "<html><body>Gr\xfc\xdf" "e aus M\xfcnchen, sch\xf6ne Gr\xfc\xdf" "e</body></html>";
-    EXPECT_EQ(DecodeHtmlBody(western, HtmlCharsetHints{}),
-              QStringLiteral("<html><body>Gr&#252;&#223;e aus M&#252;nchen, sch&#246;ne Gr&#252;&#223;e</body></html>"));
+    const QByteArray western =
+        "<html><body>Gr\xfc\xdf"
+        "e aus M\xfcnchen, sch\xf6ne Gr\xfc\xdf"
+        "e</body></html>";
+    EXPECT_EQ(
+        DecodeHtmlBody(western, HtmlCharsetHints{}),
+        QStringLiteral("<html><body>Gr&#252;&#223;e aus M&#252;nchen, sch&#246;ne Gr&#252;&#223;e</body></html>"));
 }
 
 TEST(DecodeCharset, EmptyNameUsesTheFallbackCodePage)
@@ -135,8 +141,9 @@ TEST(DecodeHtmlBody, DetectsAnUndeclaredCharset)
         SCOPED_TRACE(c.codec);
         QStringEncoder encoder(c.codec);
         const QByteArray html = "<html><body><p>" + QByteArray(encoder.encode(c.text)) + "</p></body></html>";
-        EXPECT_EQ(DecodeHtmlBody(html, HtmlCharsetHints{}),
-                  QStringLiteral("<html><body><p>") + HtmlEncodeNonAscii(c.text) + QStringLiteral("</p></body></html>"));
+        EXPECT_EQ(DecodeHtmlBody(html, HtmlCharsetHints{}), QStringLiteral("<html><body><p>") +
+                                                                HtmlEncodeNonAscii(c.text) +
+                                                                QStringLiteral("</p></body></html>"));
     }
 }
 

@@ -118,11 +118,11 @@ void checkItem(libpff_item_t* item, const fs::path& exported, Counts& counts)
     const QString headers = utf8Name(
         [&](size_t* s) {
             return libpff_message_get_entry_value_utf8_string_size(item, LIBPFF_ENTRY_TYPE_MESSAGE_TRANSPORT_HEADERS, s,
-                                                                    nullptr);
+                                                                   nullptr);
         },
         [&](uint8_t* b, size_t s) {
             return libpff_message_get_entry_value_utf8_string(item, LIBPFF_ENTRY_TYPE_MESSAGE_TRANSPORT_HEADERS, b, s,
-                                                               nullptr);
+                                                              nullptr);
         });
     (void)error;
     const TMailBody body = engine::ReadMailBody(item, headers, kWesternCodePage);
@@ -199,8 +199,9 @@ void walkFolder(libpff_item_t* folder, const fs::path& exported, Counts& counts)
         libpff_item_t* sub = nullptr;
         if (libpff_folder_get_sub_folder(folder, i, &sub, nullptr) != 1)
             continue;
-        const QString name = utf8Name([&](size_t* s) { return libpff_folder_get_utf8_name_size(sub, s, nullptr); },
-                                      [&](uint8_t* b, size_t s) { return libpff_folder_get_utf8_name(sub, b, s, nullptr); });
+        const QString name = utf8Name(
+            [&](size_t* s) { return libpff_folder_get_utf8_name_size(sub, s, nullptr); },
+            [&](uint8_t* b, size_t s) { return libpff_folder_get_utf8_name(sub, b, s, nullptr); });
         // pffexport writes some characters of folder names as "_".
         fs::path subPath = exported / name.toStdString();
         if (!fs::is_directory(subPath)) {
@@ -223,8 +224,8 @@ Counts checkFile(const fs::path& source)
     TempDir temp;
     const fs::path target = temp / "out";
     std::string log;
-    const int status =
-        testing_support::runProgram({"pffexport", "-q", "-f", "all", "-m", "items", "-t", target.string(), source.string()}, &log);
+    const int status = testing_support::runProgram(
+        {"pffexport", "-q", "-f", "all", "-m", "items", "-t", target.string(), source.string()}, &log);
     EXPECT_EQ(status, 0) << log;
     libpff_file_t* file = nullptr;
     if (libpff_file_initialize(&file, nullptr) != 1) {

@@ -38,8 +38,7 @@ TEST_P(ExtractSnippet, GivesTheEncapsulatedHtml)
 INSTANTIATE_TEST_SUITE_P(
     Rules, ExtractSnippet,
     ::testing::Values(
-        Snippet{"tag group", "{\\*\\htmltag84 <p>}", "<p>"},
-        Snippet{"empty tag group", "{\\*\\htmltag0}x", "x"},
+        Snippet{"tag group", "{\\*\\htmltag84 <p>}", "<p>"}, Snippet{"empty tag group", "{\\*\\htmltag0}x", "x"},
         Snippet{"par after brace", "{\\*\\htmltag0}{\\*\\htmltag64}\\par a", "\r\n<br>a"},
         Snippet{"par after letter", "{\\*\\htmltag0}a\\par b", "a\r\nb"},
         Snippet{"pard", "{\\*\\htmltag0}a\\pard b", "a\r\n b"},
@@ -54,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         Snippet{"escaped braces", "{\\*\\htmltag0}\\{x\\}", "{x}"},
         Snippet{"escaped backslash", "{\\*\\htmltag0}C:\\\\par", "C:\\par"},
         Snippet{"direction marks", "{\\*\\htmltag0}\\rtlch a\\ltrch b", "&#8207; a&#8206; b"},
-        Snippet{"formatting words", "{\\*\\htmltag0}\\li720 \\fi-360 \\ri0\\sb100\\cbpat2\\itap1\\plain\\qc x",
-                " x"},
+        Snippet{"formatting words", "{\\*\\htmltag0}\\li720 \\fi-360 \\ri0\\sb100\\cbpat2\\itap1\\plain\\qc x", " x"},
         Snippet{"before the first tag", "\\b ignored {\\*\\htmltag0}kept", "kept"},
         // \ucN gives the number of fallback characters after \uN.
         Snippet{"uc2 fallback", "{\\*\\htmltag0}\\uc2\\u8364\\'80\\'80x", "&#8364;x"},
@@ -69,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         Snippet{"turkish font", "{\\*\\htmltag0}\\htmlrtf{\\f2\\htmlrtf0 \\'fd", "&#305;"},
         Snippet{"double-byte font", "{\\*\\htmltag0}\\htmlrtf{\\f3\\htmlrtf0 \\'93\\'fa", "&#26085;"},
         Snippet{"back to base", "{\\*\\htmltag0}\\htmlrtf{\\f1\\htmlrtf0 \\htmlrtf \\htmlrtf0 \\'e9", "&#233;"}),
-                         testing_support::namedBy([](const Snippet& c) { return c.what; }));
+    testing_support::namedBy([](const Snippet& c) { return c.what; }));
 
 TEST(ExtractHtmlFromRtf, WithoutHtmlTagGivesOnlyTheStyleBlock)
 {
@@ -86,7 +84,8 @@ TEST(ExtractHtmlFromRtf, UnknownHeaderCodePageFallsBackToTheStoreCodePage)
 {
     for (const char* header : {"\\ansicpg99999", "\\ansicpgxyz", ""}) {
         SCOPED_TRACE(header);
-        const QString rtf = QStringLiteral("{\\rtf1\\ansi%1\\fromhtml1 {\\*\\htmltag0}\\'cf}").arg(QLatin1String(header));
+        const QString rtf =
+            QStringLiteral("{\\rtf1\\ansi%1\\fromhtml1 {\\*\\htmltag0}\\'cf}").arg(QLatin1String(header));
         EXPECT_EQ(ExtractHtmlFromRtf(rtf, 1251).mid(kStyleBlock.size()), QStringLiteral("&#1055;"));
     }
 }

@@ -26,8 +26,9 @@ TEST(RtfToHtml, RendersTextAndFormatting)
         const char* rtf;
         const char* html;
     } cases[] = {
-        {"Hello\\par World\\par}", "<p><span style=\"font-family: 'Arial'; font-size: 10pt\">Hello</span></p>\r\n"
-                                   "<p><span style=\"font-family: 'Arial'; font-size: 10pt\">World</span></p>"},
+        {"Hello\\par World\\par}",
+         "<p><span style=\"font-family: 'Arial'; font-size: 10pt\">Hello</span></p>\r\n"
+         "<p><span style=\"font-family: 'Arial'; font-size: 10pt\">World</span></p>"},
         {"\\plain a\\line b\\par\\par c}", "<p>a<br>b</p>\r\n<p>&nbsp;</p>\r\n<p>c</p>"},
         {"\\plain {\\b bold}{\\i italic}{\\ul under\\ulnone  not}\\b0  x}",
          "<p><span style=\"font-weight: bold\">bold</span><span style=\"font-style: italic\">italic</span>"
@@ -37,8 +38,7 @@ TEST(RtfToHtml, RendersTextAndFormatting)
         {"\\plain a < b & \"c\"}", "<p>a &lt; b &amp; &quot;c&quot;</p>"},
         {"\\plain caf\\'e9 \\u8364? \\u-10179?\\u-8704? {\\f1 \\plain\\f1 \\'cf}}",
          "<p>caf&#233; &#8364; &#128512; <span style=\"font-family: 'Cyr Font'\">&#1055;</span></p>"},
-        {"\\plain \\{x\\}\\\\ \\~\\endash\\emdash\\lquote\\rquote}",
-         "<p>{x}\\ &#160;&#8211;&#8212;&#8216;&#8217;</p>"},
+        {"\\plain \\{x\\}\\\\ \\~\\endash\\emdash\\lquote\\rquote}", "<p>{x}\\ &#160;&#8211;&#8212;&#8216;&#8217;</p>"},
         {"\\plain two  spaces\\tab tab}", "<p>two &nbsp;spaces&nbsp;&nbsp;&nbsp; tab</p>"},
         {"\\plain {\\field{\\*\\fldinst{HYPERLINK \"http://example.com/?a=1&b=2\"}}{\\fldrslt{\\ul\\cf1 "
          "link}}} after}",
@@ -84,7 +84,8 @@ namespace {
 
 TEST(RtfToHtml, LoneSurrogatesKeepTheirReference)
 {
-    const QString html = RtfToHtml(QStringLiteral("{\\rtf1\\ansi\\uc0 a\\u-10179 b\\u-8704 c\\u-10179\\u-8704 d\\u-10179}"), 1252);
+    const QString html = RtfToHtml(
+        QStringLiteral("{\\rtf1\\ansi\\uc0 a\\u-10179 b\\u-8704 c\\u-10179\\u-8704 d\\u-10179}"), 1252);
     EXPECT_TRUE(html.contains(QLatin1String("a&#55357;b&#56832;c&#128512;d&#55357;"))) << html.toStdString();
 }
 

@@ -57,8 +57,8 @@ const rdo::SourceProperty* sameProperty(const rdo::SourceProperties& in, const r
     for (const rdo::SourceProperty& q : in) {
         if (q.type != kString)
             continue;
-        if (p.name ? (q.name && q.name->set == p.name->set && q.name->isString == p.name->isString
-                      && q.name->number == p.name->number && q.name->string == p.name->string)
+        if (p.name ? (q.name && q.name->set == p.name->set && q.name->isString == p.name->isString &&
+                      q.name->number == p.name->number && q.name->string == p.name->string)
                    : (!q.name && q.id == p.id))
             return &q;
     }
@@ -115,7 +115,8 @@ void compareFolders(TPSTFolder& source, TPSTFolder& destination, int storeCodePa
     const QString where = source.Path();
     const int count = source.ItemCount();
     if (destination.ItemCount() != count) {
-        out.differences.append(QStringLiteral("%1: %2 items, %3 converted").arg(where).arg(count).arg(destination.ItemCount()));
+        out.differences.append(
+            QStringLiteral("%1: %2 items, %3 converted").arg(where).arg(count).arg(destination.ItemCount()));
         return;
     }
     for (int i = 0; i < count; ++i) {
@@ -182,7 +183,8 @@ std::vector<std::string> ansiFiles()
 std::string caseName(const ::testing::TestParamInfo<std::string>& info)
 {
     std::string name = info.param;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 
@@ -223,8 +225,8 @@ TEST(AnsiStringsJapanese, ALocaleOnlyStoreArrivesInJapanese)
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         const std::string base64 = subject.toUtf8().toBase64().toStdString();
-        found = found || text.find(subject.toStdString()) != std::string::npos
-             || text.find(base64.substr(0, 16)) != std::string::npos;
+        found = found || text.find(subject.toStdString()) != std::string::npos ||
+                text.find(base64.substr(0, 16)) != std::string::npos;
     }
     EXPECT_TRUE(found) << "readpst shows no folder \"" << folderName.toStdString() << "\" with the subject";
 }

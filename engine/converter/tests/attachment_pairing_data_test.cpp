@@ -99,8 +99,7 @@ TEST(AttachmentPairing, AnUnreadableAttachmentIsLeftOutAndTheOthersKeepTheirOwnP
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         const Attachment& want = kAttachments[i == 0 ? 0 : 2];
         EXPECT_EQ(attachments[i].text(mapi::PidTagAttachLongFilename.id), QString::fromStdU16String(want.name));
-        EXPECT_EQ(attachments[i].text(mapi::PidTagAttachContentLocation.id),
-                  QString::fromStdU16String(want.location));
+        EXPECT_EQ(attachments[i].text(mapi::PidTagAttachContentLocation.id), QString::fromStdU16String(want.location));
     }
     ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(warnings[0].contains(QLatin1String("cannot be read and is left out"))) << warnings[0].toStdString();

@@ -8,9 +8,9 @@
 #include "engine/ost/pst_folder.h"
 #include "engine/writer/tests/writer_fakes.h"
 #include "platform/ipc/socket_channel.h"
+#include "testing/core_application.h"
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
-#include "testing/core_application.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,8 @@ std::vector<Source> sources()
 std::string sourceCaseName(const ::testing::TestParamInfo<Source>& info)
 {
     std::string name = info.param.name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 
@@ -141,8 +142,7 @@ QByteArray fileBytes(const fs::path& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void compareItems(const QString& where, const ost_test::ExportItem& a, const ost_test::ExportItem& b,
-                  QStringList& out)
+void compareItems(const QString& where, const ost_test::ExportItem& a, const ost_test::ExportItem& b, QStringList& out)
 {
     if (a.kind != b.kind)
         out << where + ": kind " + a.kind + " != " + b.kind;
@@ -237,7 +237,8 @@ TEST_P(ServerRoad, WritesTheSameStoreAsTheConverterInProcess)
     const std::string tarvel = testing_support::builtProgram("tarvel").string();
 
     std::string inProcessLog, serverLog;
-    const int inProcess = testing_support::runProgram({tarvel, source.string(), (dir / "a.pst").string()}, &inProcessLog);
+    const int inProcess = testing_support::runProgram({tarvel, source.string(), (dir / "a.pst").string()},
+                                                      &inProcessLog);
     int byServer;
     {
         testing_support::ScopedEnv bits("TARVEL_MAPI_BITS", "32");
@@ -322,7 +323,8 @@ TEST(ServerRoadFailures, AServerKilledMidRunEndsTheRun)
         ::dup2(out, 1);
         ::dup2(out, 2);
         testing_support::forgetDisplay();
-        ::execl(run.tarvel.c_str(), run.tarvel.c_str(), source.c_str(), destination.c_str(), static_cast<char*>(nullptr));
+        ::execl(run.tarvel.c_str(), run.tarvel.c_str(), source.c_str(), destination.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     pid_t server = 0;
@@ -345,10 +347,11 @@ TEST(ServerRoadFailures, AServerKilledMidRunEndsTheRun)
     checkReaders(destination);
 
     std::string next;
-    EXPECT_EQ(testing_support::runProgram({run.tarvel, testing_support::requireSharedFile("pstsdk_sample1.pst").string(),
-                                           (run.dir / "next.pst").string()},
-                                          &next),
-              0)
+    EXPECT_EQ(
+        testing_support::runProgram({run.tarvel, testing_support::requireSharedFile("pstsdk_sample1.pst").string(),
+                                     (run.dir / "next.pst").string()},
+                                    &next),
+        0)
         << next;
 }
 

@@ -1,7 +1,7 @@
 #include "engine/converter/converted_files.h"
 
-#include "testing/scoped_env.h"
 #include "testing/file_helpers.h"
+#include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,8 @@ TEST_F(ProcessedSources, FolderThatCannotBeMadeIsLoggedOnceAndDropped)
     writeFileBytes(dir / "blocker", "a file where the folder should be");
     processed().FSuccessFolder = qpath(dir / "blocker" / "done");
     engine::TConvertedFiles files(options);
-    EXPECT_EQ(errors, std::vector<std::string>{qpath(dir / "blocker" / "done").toStdString() + "|can not create folder"});
+    EXPECT_EQ(errors,
+              std::vector<std::string>{qpath(dir / "blocker" / "done").toStdString() + "|can not create folder"});
     EXPECT_TRUE(processed().FSuccessFolder.isEmpty());
     files.DoSuccess(qpath(dir / "in" / "a.ost"));
     EXPECT_EQ(readFileBytes(dir / "in" / "a.ost"), "new a");

@@ -152,7 +152,11 @@ TEST(CustomConverter, FailedSourcesAreLoggedAndTheRunGoesOn)
         QStringList errors;
     };
     const Case cases[] = {
-        {"raising source in the middle", {{"b", "throw"}}, {"a>a.out", "b>b.out", "c>c.out"}, true, 2,
+        {"raising source in the middle",
+         {{"b", "throw"}},
+         {"a>a.out", "b>b.out", "c>c.out"},
+         true,
+         2,
          {"0|b.src|broken b"}},
         // The result is that of the last source processed.
         {"raising last source", {{"c", "throw"}}, {"a>a.out", "b>b.out", "c>c.out"}, false, 2, {"0|c.src|broken c"}},
@@ -219,10 +223,14 @@ TEST(CustomConverter, ConvertingASourceToItself)
         {"refused", {}, {}, {"0||a.src Can not convert file to itself"}},
         {"renamed", O::potAutoRenameIfExists, {"a>a (000).src"}, {}},
         // Allowed by the converter, but the destination is still a source.
-        {"allowed, then refused", O::potCanConvertToItself, {},
+        {"allowed, then refused",
+         O::potCanConvertToItself,
+         {},
          {"0||a.src Can not convert file to itself Please, select a new destination folder"}},
-        {"allowed and renamed", O::TPropertyOptions(O::potCanConvertToItself | O::potAutoRenameIfExists),
-         {"a>a (000).src"}, {}},
+        {"allowed and renamed",
+         O::TPropertyOptions(O::potCanConvertToItself | O::potAutoRenameIfExists),
+         {"a>a (000).src"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,9 +330,9 @@ TEST(CustomTask, ProgressIsRescaledToTheWholeTask)
         int steps, step, percent, expected;
     };
     const Case cases[] = {
-        {1, 1, 40, 40}, {2, 1, 50, 25}, {2, 2, 50, 75}, {2, 2, 100, 100},
-        {2, 3, 100, 100},  // past the last step: clamped
-        {4, 1, 0, 0},      {1, 1, -1, -1},  // a negative value passes unchanged
+        {1, 1, 40, 40},   {2, 1, 50, 25},   {2, 2, 50, 75},
+        {2, 2, 100, 100}, {2, 3, 100, 100},  // past the last step: clamped
+        {4, 1, 0, 0},     {1, 1, -1, -1},    // a negative value passes unchanged
     };
     SourceRun run({"a"});
     for (const Case& c : cases) {
@@ -365,8 +373,9 @@ TEST(CustomTask, TaskDialogAnswersCancelOnlyForTheCancelButton)
         void CustomEvent(TCustomTask*, int type, void* data, TConvertResult& result) override
         {
             auto& dialog = *static_cast<TGUITaskDialogData*>(data);
-            seen = QStringLiteral("%1 %2 %3 %4").arg(type).arg(QString::fromLatin1(dialog.ID), dialog.Config->Content,
-                                                       dialog.Config->VerificationText);
+            seen = QStringLiteral("%1 %2 %3 %4")
+                       .arg(type)
+                       .arg(QString::fromLatin1(dialog.ID), dialog.Config->Content, dialog.Config->VerificationText);
             dialog.Button = button;
             result = TConvertResult::crOK;
         }

@@ -53,7 +53,11 @@ const DestinationCase kCases[] = {
     {"OneBesideAFolderOfThatName", {"{tmp}/x.ost"}, "", 0, "{tmp}/x0.pst"},
     {"OneForcedAsMany", {"/in/sub/a.ost"}, "/out", 0, "/out/a.pst", true, 0, true},
     {"WebAddress", {"https://host/get?id=1", "https://host/x>Report 1>"}, "/out", 0, "/out/get_id=1.pst", false},
-    {"WebAddressNamedInside", {"https://host/get?id=1", "https://host/x>Report 1>"}, "/out", 1, "/out/Report 1.pst",
+    {"WebAddressNamedInside",
+     {"https://host/get?id=1", "https://host/x>Report 1>"},
+     "/out",
+     1,
+     "/out/Report 1.pst",
      false},
 };
 

@@ -39,7 +39,8 @@ TEST(LeftOutFoldersData, EachIsNamedWithItsItemCountAsANote)
     testing_support::ensureApplication();
     for (const LeftOutCase& c : cases) {
         SCOPED_TRACE(c.file);
-        const fs::path source = c.ost ? testing_support::requireOstFile(c.file) : testing_support::requireSharedFile(c.file);
+        const fs::path source = c.ost ? testing_support::requireOstFile(c.file)
+                                      : testing_support::requireSharedFile(c.file);
         ASSERT_FALSE(source.empty());
         testing_support::TempDir dir;
         TTarvelProperties options;

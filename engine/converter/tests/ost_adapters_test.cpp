@@ -13,7 +13,10 @@ namespace {
 class DamagedAttach final : public TPSTMemoryAttachItem {
 public:
     DamagedAttach() : TPSTMemoryAttachItem("report.pdf", {}, {}, {}) {}
-    QIODevice& Content() override { throw EPSTError("Attachment report.pdf is damaged: 512 of 9000 bytes could be read"); }
+    QIODevice& Content() override
+    {
+        throw EPSTError("Attachment report.pdf is damaged: 512 of 9000 bytes could be read");
+    }
 };
 
 TEST(OstAdapters, ADamagedAttachmentGivesNoStreamAndAWarningNamingIt)

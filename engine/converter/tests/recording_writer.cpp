@@ -20,8 +20,7 @@ rdo::Folder RecordingWriter::GetRoot()
     return rdo::Folder{0};
 }
 
-rdo::Folder RecordingWriter::addLevels(const rdo::Folder& parent, const QStringList& names,
-                                       const QString& folderType)
+rdo::Folder RecordingWriter::addLevels(const rdo::Folder& parent, const QStringList& names, const QString& folderType)
 {
     QString path = pathOf(&parent);
     for (const QString& name : names)
@@ -36,8 +35,7 @@ rdo::Folder RecordingWriter::AddFolder(const rdo::Folder& Parent, const QString&
     return addLevels(Parent, Name.split(QLatin1Char('\\'), Qt::SkipEmptyParts), FolderType);
 }
 
-rdo::Folder RecordingWriter::AddFolderLevel(const rdo::Folder& Parent, const QString& Name,
-                                            const QString& FolderType)
+rdo::Folder RecordingWriter::AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType)
 {
     return addLevels(Parent, {Name}, FolderType);
 }
@@ -49,8 +47,8 @@ void RecordingWriter::AddMail(const rdo::Folder& Folder, const QStringList& Line
     ++m_log->mailCount;
     if (m_log->beforeMail)
         m_log->beforeMail(m_log->mailCount);
-    RecordedMail mail{pathOf(&Folder), Lines, Recipients, Fields, attachNamesOf(Attaches),
-                      Source ? *Source : rdo::SourceItem{}};
+    RecordedMail mail{
+        pathOf(&Folder), Lines, Recipients, Fields, attachNamesOf(Attaches), Source ? *Source : rdo::SourceItem{}};
     m_log->events.append(QStringLiteral("mail %1").arg(mail.folder));
     m_log->mails.push_back(std::move(mail));
 }
@@ -58,8 +56,12 @@ void RecordingWriter::AddMail(const rdo::Folder& Folder, const QStringList& Line
 void RecordingWriter::AddContact(const rdo::Folder* Folder, const QString& Contact, engine::IPSTAttaches* Attaches,
                                  const rdo::SourceItem* Source)
 {
-    RecordedMail contact{pathOf(Folder), Contact.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), {}, {},
-                         attachNamesOf(Attaches), Source ? *Source : rdo::SourceItem{}};
+    RecordedMail contact{pathOf(Folder),
+                         Contact.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+                         {},
+                         {},
+                         attachNamesOf(Attaches),
+                         Source ? *Source : rdo::SourceItem{}};
     m_log->events.append(QStringLiteral("contact %1").arg(contact.folder));
     m_log->contacts.push_back(std::move(contact));
 }
@@ -68,8 +70,8 @@ void RecordingWriter::AddAppointment(const rdo::Folder* Folder, const engine::TP
                                      const engine::TPSTRecipients& Recipients, engine::IPSTAttaches* Attaches,
                                      const rdo::SourceItem* Source)
 {
-    RecordedMail appointment{pathOf(Folder), {}, Recipients, Fields, attachNamesOf(Attaches),
-                             Source ? *Source : rdo::SourceItem{}};
+    RecordedMail appointment{
+        pathOf(Folder), {}, Recipients, Fields, attachNamesOf(Attaches), Source ? *Source : rdo::SourceItem{}};
     m_log->events.append(QStringLiteral("appointment %1").arg(appointment.folder));
     m_log->appointments.push_back(std::move(appointment));
 }

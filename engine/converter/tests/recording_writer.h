@@ -28,7 +28,7 @@ struct WriterLog {
     std::vector<RecordedMail> mails;
     std::vector<RecordedMail> appointments;  // lines empty
     std::vector<RecordedMail> contacts;      // lines: the contact text's lines
-    std::vector<QString> folderPaths;  // by folder handle (node id value)
+    std::vector<QString> folderPaths;        // by folder handle (node id value)
     // Called before each AddMail with its 1-based number; may throw.
     std::function<void(int)> beforeMail;
     int mailCount = 0;

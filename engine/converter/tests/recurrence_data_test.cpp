@@ -5,8 +5,8 @@
 
 #include "engine/options/tarvel_properties.h"
 #include "engine/ost/tests/pff_export.h"
-#include "testing/test_data.h"
 #include "testing/core_application.h"
+#include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -48,18 +48,20 @@ struct RecurringSource {
     bool pffShowsPatterns;
 };
 
-void PrintTo(const RecurringSource& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const RecurringSource& s, std::ostream* os)
+{
+    *os << s.name;
+}
 
 class Recurrence : public ::testing::TestWithParam<RecurringSource> {};
 
 // Their calendars hold recurring appointments: javalibpst_dist_list.pst a
 // weekly one ("every Tuesday"), the OST daily, weekly (ten times) and yearly ones.
-INSTANTIATE_TEST_SUITE_P(RealFiles, Recurrence,
-                         ::testing::Values(RecurringSource{"javalibpst_dist_list.pst",
-                                                           testing_support::requireSharedFile, true},
-                                           RecurringSource{"pstextractortest@outlook.com.ost",
-                                                           testing_support::requireOstFile, false}),
-                         [](const auto& info) { return std::string(info.param.pffShowsPatterns ? "Pst" : "Ost"); });
+INSTANTIATE_TEST_SUITE_P(
+    RealFiles, Recurrence,
+    ::testing::Values(RecurringSource{"javalibpst_dist_list.pst", testing_support::requireSharedFile, true},
+                      RecurringSource{"pstextractortest@outlook.com.ost", testing_support::requireOstFile, false}),
+    [](const auto& info) { return std::string(info.param.pffShowsPatterns ? "Pst" : "Ost"); });
 
 TEST_P(Recurrence, ARecurringAppointmentStaysRecurring)
 {

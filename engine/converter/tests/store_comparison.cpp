@@ -156,7 +156,8 @@ QStringList recipientLines(const ExportItem& item, const ExportItem& source)
         if (exchange)
             lines.append(QStringLiteral("%1 %2").arg(r.displayName, r.type));
         else
-            lines.append(QStringLiteral("%1 <%2> %3 %4").arg(r.displayName, r.email, untyped ? QString() : r.addressType, r.type));
+            lines.append(QStringLiteral("%1 <%2> %3 %4")
+                             .arg(r.displayName, r.email, untyped ? QString() : r.addressType, r.type));
     }
     lines.sort();
     return lines;
@@ -215,11 +216,12 @@ private:
         while (at < source.size() && at < destination.size() && source[at] == destination[at])
             ++at;
         const qsizetype from = std::max<qsizetype>(0, at - 20);
-        differ(where, QStringLiteral("%1 (%2 and %3 characters, parting at %4)")
-                          .arg(what)
-                          .arg(source.size())
-                          .arg(destination.size())
-                          .arg(at),
+        differ(where,
+               QStringLiteral("%1 (%2 and %3 characters, parting at %4)")
+                   .arg(what)
+                   .arg(source.size())
+                   .arg(destination.size())
+                   .arg(at),
                source.mid(from, 60), destination.mid(from, 60));
     }
 

@@ -9,8 +9,8 @@
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
 #include "platform/rdo/ole_error.h"
-#include "testing/test_data.h"
 #include "testing/core_application.h"
+#include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,10 @@ struct ConvertRun {
             log->events.append(QStringLiteral("progress %1 %2").arg(percent).arg(c.CurrentFolder()));
         };
     }
-    QStringList eventsStarting(const QString& prefix) const { return log->events.filter(QRegularExpression("^" + prefix)); }
+    QStringList eventsStarting(const QString& prefix) const
+    {
+        return log->events.filter(QRegularExpression("^" + prefix));
+    }
 
     TTarvelProperties options;
     std::shared_ptr<WriterLog> log = std::make_shared<WriterLog>();
@@ -63,9 +66,8 @@ TEST(TarvelConverter, TreeRoadCreatesEachFolderBeforeItsItemsAndReportsQuarters)
 {
     ConvertRun run("aranetic_multiple_to_cc.pst");
     ASSERT_TRUE(run.converter->Execute());
-    EXPECT_EQ(run.eventsStarting("progress"),
-              QStringList({"progress 25 Inbox", "progress 50 Junk E-mail", "progress 75 Deleted Items",
-                           "progress 100 Sent Items"}));
+    EXPECT_EQ(run.eventsStarting("progress"), QStringList({"progress 25 Inbox", "progress 50 Junk E-mail",
+                                                           "progress 75 Deleted Items", "progress 100 Sent Items"}));
     EXPECT_EQ(run.log->events.mid(0, 3), QStringList({"folder Inbox IPF.Note", "progress 25 Inbox", "mail Inbox"}));
     EXPECT_EQ(run.log->events.last(), "close");
     // A success line for each folder, so a command-line run reports what it did.
@@ -99,7 +101,6 @@ TEST(TarvelConverter, MailCarriesSenderRecipientsAndReceivedState)
     EXPECT_TRUE(mail.fields.Exists("read"));
     EXPECT_TRUE(mail.fields.Exists("RTF"));
 }
-
 
 void collectRtf(TPSTFolder& folder, QList<QByteArray>& into)
 {
@@ -238,33 +239,36 @@ const QStringList kFirstThree = {"folder Inbox IPF.Note", "folder Junk E-mail IP
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, TarvelConverterCancel,
-    ::testing::Values(
-        CancelCase{"ProgressHandlerInThirdFolder",
-                   [](ConvertRun& run) {
-                       run.converter->OnProgress = [](TTarvelConverter&, int percent, bool& cancel) {
-                           cancel = percent == 75;
-                       };
-                   },
-                   kFirstThree},
-        CancelCase{"CancelCalledFromItemEvent",
-                   [](ConvertRun& run) {
-                       run.converter->OnFolderProgress = [](TTarvelConverter& c, int, bool&) { c.Cancel(); };
-                   },
-                   {"folder Inbox IPF.Note"}},
-        CancelCase{"SelectedFolders",
-                   [](ConvertRun& run) {
-                       // Both root-level entries picked; a cancel in the first stops the second.
-                       TPSTRootFolder* root = nullptr;
-                       ASSERT_TRUE(run.options.WaitForOST());
-                       root = run.options.OST()->Root();
-                       ASSERT_GE(root->FolderCount(), 2);
-                       for (int i = 0; i < 2; ++i) {
-                           const int n = run.options.List().Add(root->GetFolder(i)->Name());
-                           run.options.List().SetInfo(n, kPSTFolderInfo, root->GetFolder(i));
-                       }
-                       run.converter->OnProgress = [](TTarvelConverter&, int, bool& cancel) { cancel = true; };
-                   },
-                   {"folder  IPF.Note"}}),
+    ::testing::Values(CancelCase{"ProgressHandlerInThirdFolder",
+                                 [](ConvertRun& run) {
+                                     run.converter->OnProgress = [](TTarvelConverter&, int percent, bool& cancel) {
+                                         cancel = percent == 75;
+                                     };
+                                 },
+                                 kFirstThree},
+                      CancelCase{"CancelCalledFromItemEvent",
+                                 [](ConvertRun& run) {
+                                     run.converter->OnFolderProgress = [](TTarvelConverter& c, int, bool&) {
+                                         c.Cancel();
+                                     };
+                                 },
+                                 {"folder Inbox IPF.Note"}},
+                      CancelCase{"SelectedFolders",
+                                 [](ConvertRun& run) {
+                                     // Both root-level entries picked; a cancel in the first stops the second.
+                                     TPSTRootFolder* root = nullptr;
+                                     ASSERT_TRUE(run.options.WaitForOST());
+                                     root = run.options.OST()->Root();
+                                     ASSERT_GE(root->FolderCount(), 2);
+                                     for (int i = 0; i < 2; ++i) {
+                                         const int n = run.options.List().Add(root->GetFolder(i)->Name());
+                                         run.options.List().SetInfo(n, kPSTFolderInfo, root->GetFolder(i));
+                                     }
+                                     run.converter->OnProgress = [](TTarvelConverter&, int, bool& cancel) {
+                                         cancel = true;
+                                     };
+                                 },
+                                 {"folder  IPF.Note"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TarvelConverter, SelectedEntryWithoutFolderIsLoggedAndSkipped)
@@ -353,10 +357,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, TarvelConverterWriterError,
 TEST(TarvelConverter, ServerRoadWithoutClientFailsClearly)
 {
     ConvertRun run("aranetic_multiple_to_cc.pst");
-    run.converter = std::make_unique<TTarvelConverter>(
-        &run.options, [](const QString&) -> std::unique_ptr<IPSTWriter> {
-            throw EOleSysError("wrong bitness", rdo::CO_E_WRONGOSFORAPP);
-        });
+    run.converter = std::make_unique<TTarvelConverter>(&run.options, [](const QString&) -> std::unique_ptr<IPSTWriter> {
+        throw EOleSysError("wrong bitness", rdo::CO_E_WRONGOSFORAPP);
+    });
     EXPECT_THROW(run.converter->Execute(), std::runtime_error);
 }
 

@@ -58,10 +58,10 @@ TEST(NumberedFileName, CountsOnFromTheNumberInBracketsAndSkipsTakenFiles)
     };
     const Case cases[] = {
         {"report.pdf", "report(1).pdf"},
-        {"taken.pdf", "taken(2).pdf"},        // report(1) exists: the next number
-        {"three(3).pdf", "three(5).pdf"},     // (4) is taken
-        {"zero(0).pdf", "zero(0)(1).pdf"},    // 0 is no number to count on from
-        {"folder.pdf", "folder(1).pdf"},      // a folder of that name does not count
+        {"taken.pdf", "taken(2).pdf"},      // report(1) exists: the next number
+        {"three(3).pdf", "three(5).pdf"},   // (4) is taken
+        {"zero(0).pdf", "zero(0)(1).pdf"},  // 0 is no number to count on from
+        {"folder.pdf", "folder(1).pdf"},    // a folder of that name does not count
         {"plain", "plain(1)"},
         {"b (2).pdf", "b (3).pdf"},
         {"a.tar.gz", "a.tar(1).gz"},  // the extension is the last one only
@@ -178,17 +178,45 @@ TEST(GUITaskController, RemembersToAllAnswersAndRenames)
     };
     using R = TConvertResult;
     const Case cases[] = {
-        {"no to all", {Answer::NoToAll}, TForceFileOpearation::ffoNone, {R::crSkip, R::crSkip, R::crSkip, R::crSkip}, 1, false},
-        {"yes to all", {Answer::YesToAll}, TForceFileOpearation::ffoNone, {R::crOK, R::crOK, R::crOK, R::crOK}, 1, false},
-        {"yes then no", {Answer::Yes, Answer::No, Answer::Cancel, Answer::Closed}, TForceFileOpearation::ffoNone,
-         {R::crOK, R::crSkip, R::crCancel, R::crRetry}, 4, false},
+        {"no to all",
+         {Answer::NoToAll},
+         TForceFileOpearation::ffoNone,
+         {R::crSkip, R::crSkip, R::crSkip, R::crSkip},
+         1,
+         false},
+        {"yes to all",
+         {Answer::YesToAll},
+         TForceFileOpearation::ffoNone,
+         {R::crOK, R::crOK, R::crOK, R::crOK},
+         1,
+         false},
+        {"yes then no",
+         {Answer::Yes, Answer::No, Answer::Cancel, Answer::Closed},
+         TForceFileOpearation::ffoNone,
+         {R::crOK, R::crSkip, R::crCancel, R::crRetry},
+         4,
+         false},
         // A later answer without "to all" ends the repeating.
-        {"yes, then no to all", {Answer::Yes, Answer::NoToAll}, TForceFileOpearation::ffoNone,
-         {R::crOK, R::crSkip, R::crSkip, R::crSkip}, 2, false},
-        {"auto rename", {Answer::AutoRename}, TForceFileOpearation::ffoNone, {R::crOK, R::crOK, R::crOK, R::crOK}, 1, true},
+        {"yes, then no to all",
+         {Answer::Yes, Answer::NoToAll},
+         TForceFileOpearation::ffoNone,
+         {R::crOK, R::crSkip, R::crSkip, R::crSkip},
+         2,
+         false},
+        {"auto rename",
+         {Answer::AutoRename},
+         TForceFileOpearation::ffoNone,
+         {R::crOK, R::crOK, R::crOK, R::crOK},
+         1,
+         true},
         {"forced overwrite", {}, TForceFileOpearation::ffoOverwrite, {R::crOK, R::crOK, R::crOK, R::crOK}, 0, false},
         {"forced rename", {}, TForceFileOpearation::ffoRename, {R::crOK, R::crOK, R::crOK, R::crOK}, 0, true},
-        {"forced skip still asks", {Answer::Yes}, TForceFileOpearation::ffoSkip, {R::crOK, R::crRetry, R::crRetry, R::crRetry}, 4, false},
+        {"forced skip still asks",
+         {Answer::Yes},
+         TForceFileOpearation::ffoSkip,
+         {R::crOK, R::crRetry, R::crRetry, R::crRetry},
+         4,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

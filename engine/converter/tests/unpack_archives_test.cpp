@@ -1,8 +1,8 @@
 #include "engine/converter/unpack_archives.h"
 
 #include "testing/archive_fixture.h"
-#include "testing/scoped_env.h"
 #include "testing/file_helpers.h"
+#include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-using testing_support::qpath;
 using testing_support::ArchiveFixtureFormat;
+using testing_support::qpath;
 using testing_support::writeArchiveFixture;
 
 namespace {
@@ -77,8 +77,8 @@ TEST_F(Archives, SkipDropsDamagedArchivesAndAsksOnce)
     EXPECT_EQ(names(), (QStringList{QStringLiteral("plain.ost"), QStringLiteral("gone.gz"), QStringLiteral("x.ost")}));
     // From the last entry backwards: the hostile archive is met first.
     EXPECT_EQ(controller.asked, QStringList{qpath(dir / "hostile.zip")});
-    EXPECT_EQ(controller.texts, QStringList{QStringLiteral("Archive ") + qpath(dir / "hostile.zip") +
-                                            QStringLiteral(" is corrupted")});
+    EXPECT_EQ(controller.texts,
+              QStringList{QStringLiteral("Archive ") + qpath(dir / "hostile.zip") + QStringLiteral(" is corrupted")});
     EXPECT_FALSE(fs::exists(dir / "evil.ost"));
     EXPECT_FALSE(fs::exists(tmp / "evil.ost"));
 }

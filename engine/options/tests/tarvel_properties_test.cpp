@@ -221,7 +221,11 @@ TEST_F(TarvelPropertiesOpen, OpenThatDoesNotStopIsGivenUpAfterOneSecond)
 
 TEST(TarvelProperties, DestinationFromTheSourceName)
 {
-    const struct { const char* before; const char* ost; const char* after; } cases[] = {
+    const struct {
+        const char* before;
+        const char* ost;
+        const char* after;
+    } cases[] = {
         {"", "/mail/Work.ost", "/home/a/Documents/Work.pst"},
         {"", "/mail/archive.2024.ost", "/home/a/Documents/archive.2024.pst"},
         {"", "", "/home/a/Documents/.pst"},
@@ -252,8 +256,15 @@ TEST(TarvelProperties, SameNameKeepsPickedFolders)
 
 TEST(TarvelProperties, CanStartNeedsFoldersAndDestination)
 {
-    const struct { int folders; const char* destination; bool canStart; } cases[] = {
-        {0, "/out/a.pst", false}, {1, "   ", false}, {1, "", false}, {1, "/out/a.pst", true},
+    const struct {
+        int folders;
+        const char* destination;
+        bool canStart;
+    } cases[] = {
+        {0, "/out/a.pst", false},
+        {1, "   ", false},
+        {1, "", false},
+        {1, "/out/a.pst", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination);

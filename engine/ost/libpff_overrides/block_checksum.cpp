@@ -22,8 +22,7 @@
 #include <span>
 
 extern "C" int libfmapi_checksum_calculate_weak_crc32(std::uint32_t* checksum, const std::uint8_t* buffer,
-                                                      std::size_t size, std::uint32_t initial,
-                                                      libpff_error_t** error);
+                                                      std::size_t size, std::uint32_t initial, libpff_error_t** error);
 
 namespace engine {
 
@@ -33,8 +32,8 @@ using ChecksumFunction = decltype(&libfmapi_checksum_calculate_weak_crc32);
 
 ChecksumFunction libraryChecksum()
 {
-    static const ChecksumFunction function =
-        libraryDefinition<ChecksumFunction>("libfmapi_checksum_calculate_weak_crc32");
+    static const ChecksumFunction function = libraryDefinition<ChecksumFunction>(
+        "libfmapi_checksum_calculate_weak_crc32");
     return function;
 }
 
@@ -51,11 +50,10 @@ bool checkedLibrary()
 }  // namespace engine
 
 extern "C" int libfmapi_checksum_calculate_weak_crc32(std::uint32_t* checksum, const std::uint8_t* buffer,
-                                                      std::size_t size, std::uint32_t initial,
-                                                      libpff_error_t** error)
+                                                      std::size_t size, std::uint32_t initial, libpff_error_t** error)
 {
-    if (!engine::checkedLibrary() || !checksum || !buffer
-        || size > static_cast<std::size_t>(std::numeric_limits<ssize_t>::max()))
+    if (!engine::checkedLibrary() || !checksum || !buffer ||
+        size > static_cast<std::size_t>(std::numeric_limits<ssize_t>::max()))
         return engine::libraryChecksum()(checksum, buffer, size, initial, error);
     *checksum = ::checksum::computeCrc(std::span(reinterpret_cast<const std::byte*>(buffer), size), initial);
     return 1;

@@ -79,8 +79,8 @@ struct LibpffBlockIndexValue {
     std::uint16_t referenceCount;
     std::uint8_t rest[10];
 };
-static_assert(sizeof(LibpffBlockIndexValue) == 32 && offsetof(LibpffBlockIndexValue, fileOffset) == 8
-              && offsetof(LibpffBlockIndexValue, dataSize) == 16 && offsetof(LibpffBlockIndexValue, referenceCount) == 20);
+static_assert(sizeof(LibpffBlockIndexValue) == 32 && offsetof(LibpffBlockIndexValue, fileOffset) == 8 &&
+              offsetof(LibpffBlockIndexValue, dataSize) == 16 && offsetof(LibpffBlockIndexValue, referenceCount) == 20);
 
 }  // namespace
 
@@ -105,13 +105,13 @@ namespace engine {
 
 namespace {
 
-constexpr std::uint8_t kBlockIndexPage = 0x80;       // LIBPFF_INDEX_TYPE_OFFSET, the page type
-constexpr std::uint8_t kLeafLevel = 0;               // LIBPFF_INDEX_NODE_LEVEL_LEAF
-constexpr std::uint8_t kFileType32Bit = 32;          // LIBPFF_FILE_TYPE_32BIT
-constexpr std::uint8_t kFileType64Bit = 64;          // LIBPFF_FILE_TYPE_64BIT
-constexpr std::uint8_t kFileType64Bit4kPage = 65;    // LIBPFF_FILE_TYPE_64BIT_4K_PAGE
+constexpr std::uint8_t kBlockIndexPage = 0x80;                // LIBPFF_INDEX_TYPE_OFFSET, the page type
+constexpr std::uint8_t kLeafLevel = 0;                        // LIBPFF_INDEX_NODE_LEVEL_LEAF
+constexpr std::uint8_t kFileType32Bit = 32;                   // LIBPFF_FILE_TYPE_32BIT
+constexpr std::uint8_t kFileType64Bit = 64;                   // LIBPFF_FILE_TYPE_64BIT
+constexpr std::uint8_t kFileType64Bit4kPage = 65;             // LIBPFF_FILE_TYPE_64BIT_4K_PAGE
 constexpr std::uint64_t kIdentifierMask = ~std::uint64_t(1);  // LIBPFF_OFFSET_INDEX_IDENTIFIER_MASK
-constexpr int kMaxDepth = 16;  // far more levels than a store of any size has
+constexpr int kMaxDepth = 16;                                 // far more levels than a store of any size has
 
 using SetRootFunction = decltype(&libpff_offsets_index_set_root_node);
 using FreeFunction = decltype(&libpff_offsets_index_free);
@@ -119,8 +119,7 @@ using LookUpFunction = decltype(&libpff_offsets_index_get_index_value_by_identif
 
 SetRootFunction librarySetRoot()
 {
-    static const SetRootFunction function =
-        libraryDefinition<SetRootFunction>("libpff_offsets_index_set_root_node");
+    static const SetRootFunction function = libraryDefinition<SetRootFunction>("libpff_offsets_index_set_root_node");
     return function;
 }
 
@@ -132,15 +131,14 @@ FreeFunction libraryFree()
 
 LookUpFunction libraryLookUp()
 {
-    static const LookUpFunction function =
-        libraryDefinition<LookUpFunction>("libpff_offsets_index_get_index_value_by_identifier");
+    static const LookUpFunction function = libraryDefinition<LookUpFunction>(
+        "libpff_offsets_index_get_index_value_by_identifier");
     return function;
 }
 
 bool checkedLibrary()
 {
-    static const bool checked =
-        checkedLibpffRelease() && librarySetRoot() && libraryFree() && libraryLookUp();
+    static const bool checked = checkedLibpffRelease() && librarySetRoot() && libraryFree() && libraryLookUp();
     return checked;
 }
 
@@ -241,11 +239,11 @@ LibpffIndexNode* readPage(LibpffIoHandle* io, FileIoHandle* file, off64_t offset
     ErrorSlot error;
     off64_t elementOffset = 0;
     LibpffIndexNode* node = nullptr;
-    if (offset < 0
-        || libfdata_vector_get_element_value_at_offset(io->indexNodesVector, reinterpret_cast<intptr_t*>(file),
-                                                       io->indexNodesCache, offset, &elementOffset,
-                                                       reinterpret_cast<intptr_t**>(&node), 0, error.out()) != 1
-        || !node || node->type != kBlockIndexPage)
+    if (offset < 0 ||
+        libfdata_vector_get_element_value_at_offset(io->indexNodesVector, reinterpret_cast<intptr_t*>(file),
+                                                    io->indexNodesCache, offset, &elementOffset,
+                                                    reinterpret_cast<intptr_t**>(&node), 0, error.out()) != 1 ||
+        !node || node->type != kBlockIndexPage)
         return nullptr;
     return node;
 }
@@ -330,8 +328,8 @@ bool sameAnswer(const LibpffBlockIndexValue& ours, int libraryResult, void* libr
     if (libraryResult != 1 || !libraryValue)
         return false;
     const auto* theirs = static_cast<const LibpffBlockIndexValue*>(libraryValue);
-    return theirs->identifier == ours.identifier && theirs->fileOffset == ours.fileOffset
-        && theirs->dataSize == ours.dataSize && theirs->referenceCount == ours.referenceCount;
+    return theirs->identifier == ours.identifier && theirs->fileOffset == ours.fileOffset &&
+           theirs->dataSize == ours.dataSize && theirs->referenceCount == ours.referenceCount;
 }
 
 }  // namespace
@@ -381,8 +379,8 @@ extern "C" int libpff_offsets_index_get_index_value_by_identifier(OffsetsIndex* 
     auto* io = reinterpret_cast<LibpffOffsetsIndex*>(index)->ioHandle;
     if (!state || !io)
         return library();
-    const std::optional<LibpffBlockIndexValue> found =
-        engine::walk(io, file, *state, identifier & engine::kIdentifierMask);
+    const std::optional<LibpffBlockIndexValue> found = engine::walk(io, file, *state,
+                                                                    identifier & engine::kIdentifierMask);
     if (!found)
         return library();
     LibpffBlockIndexValue* slot = engine::nextValueSlot();
@@ -390,8 +388,8 @@ extern "C" int libpff_offsets_index_get_index_value_by_identifier(OffsetsIndex* 
     if (engine::BlockIndexCrossCheck* check = engine::t_crossCheck) {
         void* theirs = nullptr;
         engine::ErrorSlot theirError;
-        const int result =
-            engine::libraryLookUp()(index, file, identifier, recovered, recoveredValueIndex, &theirs, theirError.out());
+        const int result = engine::libraryLookUp()(index, file, identifier, recovered, recoveredValueIndex, &theirs,
+                                                   theirError.out());
         check->count(engine::sameAnswer(*slot, result, theirs));
     }
     *value = slot;

@@ -67,15 +67,15 @@ InsertFunction libraryInsert()
 
 LookUpFunction libraryLookUp()
 {
-    static const LookUpFunction function =
-        libraryDefinition<LookUpFunction>("libpff_item_tree_get_tree_node_by_identifier");
+    static const LookUpFunction function = libraryDefinition<LookUpFunction>(
+        "libpff_item_tree_get_tree_node_by_identifier");
     return function;
 }
 
 SubNodeLookUpFunction librarySubNodeLookUp()
 {
-    static const SubNodeLookUpFunction function =
-        libraryDefinition<SubNodeLookUpFunction>("libpff_item_tree_get_sub_node_by_identifier");
+    static const SubNodeLookUpFunction function = libraryDefinition<SubNodeLookUpFunction>(
+        "libpff_item_tree_get_sub_node_by_identifier");
     return function;
 }
 
@@ -83,8 +83,8 @@ SubNodeLookUpFunction librarySubNodeLookUp()
 // libcdata's sorted insert and its O(1) access to the last sub node.
 bool checkedLibrary()
 {
-    static const bool checked = checkedLibpffRelease()
-        && libraryInsert() != nullptr && libraryLookUp() != nullptr && librarySubNodeLookUp() != nullptr;
+    static const bool checked = checkedLibpffRelease() && libraryInsert() != nullptr && libraryLookUp() != nullptr &&
+                                librarySubNodeLookUp() != nullptr;
     return checked;
 }
 
@@ -124,8 +124,9 @@ public:
             m_usable = false;
             return libraryInsert()(parent, node, compare, flags, error);
         }
-        const int result =
-            appendIfLast(parent, node, compare, flags) ? 1 : libraryInsert()(parent, node, compare, flags, error);
+        const int result = appendIfLast(parent, node, compare, flags)
+                               ? 1
+                               : libraryInsert()(parent, node, compare, flags, error);
         if (result == 1)
             record(*identifier, node);
         return result;
@@ -180,8 +181,8 @@ private:
         TreeNode* parent = nullptr;
         const auto identifier = identifierOf(node);
         const auto count = subNodeCount(node);
-        if (!identifier || !count || *count != 0 || libcdata_tree_node_get_parent_node(node, &parent, error.out()) != 1
-            || parent)
+        if (!identifier || !count || *count != 0 ||
+            libcdata_tree_node_get_parent_node(node, &parent, error.out()) != 1 || parent)
             return;
         m_root = node;
         m_rootIdentifier = *identifier;
@@ -201,10 +202,10 @@ private:
         TreeNode* last = nullptr;
         intptr_t* lastValue = nullptr;
         intptr_t* value = nullptr;
-        if (libcdata_tree_node_get_sub_node_by_index(parent, *count - 1, &last, quiet.out()) != 1 || !last
-            || libcdata_tree_node_get_value(last, &lastValue, quiet.out()) != 1
-            || libcdata_tree_node_get_value(node, &value, quiet.out()) != 1 || !lastValue || !value
-            || compare(value, lastValue, quiet.out()) != kCompareGreater)
+        if (libcdata_tree_node_get_sub_node_by_index(parent, *count - 1, &last, quiet.out()) != 1 || !last ||
+            libcdata_tree_node_get_value(last, &lastValue, quiet.out()) != 1 ||
+            libcdata_tree_node_get_value(node, &value, quiet.out()) != 1 || !lastValue || !value ||
+            compare(value, lastValue, quiet.out()) != kCompareGreater)
             return false;
         // Refuses a node that is already in a tree before it changes anything.
         return libcdata_tree_node_append_node(parent, node, quiet.out()) == 1;

@@ -42,8 +42,8 @@ using FreeFunction = decltype(&libcdata_list_free);
 
 LookUpFunction libraryLookUp()
 {
-    static const LookUpFunction function =
-        libraryDefinition<LookUpFunction>("libpff_name_to_id_map_entry_get_entry_by_identifier");
+    static const LookUpFunction function = libraryDefinition<LookUpFunction>(
+        "libpff_name_to_id_map_entry_get_entry_by_identifier");
     return function;
 }
 
@@ -65,8 +65,8 @@ FreeFunction libraryFree()
 // entry's first member, a 32-bit number) matches.
 bool checkedLibrary()
 {
-    static const bool checked =
-        checkedLibpffRelease() && libraryLookUp() != nullptr && libraryEmpty() != nullptr && libraryFree() != nullptr;
+    static const bool checked = checkedLibpffRelease() && libraryLookUp() != nullptr && libraryEmpty() != nullptr &&
+                                libraryFree() != nullptr;
     return checked;
 }
 
@@ -88,9 +88,9 @@ struct Standing {
 bool standingOf(List* list, Standing& standing)
 {
     ErrorSlot error;
-    return libcdata_list_get_number_of_elements(list, &standing.count, error.out()) == 1
-        && libcdata_list_get_first_element(list, &standing.first, error.out()) == 1
-        && libcdata_list_get_last_element(list, &standing.last, error.out()) == 1;
+    return libcdata_list_get_number_of_elements(list, &standing.count, error.out()) == 1 &&
+           libcdata_list_get_first_element(list, &standing.first, error.out()) == 1 &&
+           libcdata_list_get_last_element(list, &standing.last, error.out()) == 1;
 }
 
 struct MapIndex {
@@ -111,8 +111,8 @@ struct MapIndex {
             intptr_t* value = nullptr;
             ListElement* next = nullptr;
             // The walk fails where libcdata does; only it can say so.
-            if (libcdata_list_element_get_value(element, &value, error.out()) != 1
-                || libcdata_list_element_get_next_element(element, &next, error.out()) != 1) {
+            if (libcdata_list_element_get_value(element, &value, error.out()) != 1 ||
+                libcdata_list_element_get_next_element(element, &next, error.out()) != 1) {
                 entries.clear();
                 return;
             }

@@ -33,13 +33,16 @@ struct RecordEntry {
 };
 
 // The layout as the release's compiler lays it out on LP64 Linux.
-static_assert(offsetof(RecordEntry, valueData) == 24 && offsetof(RecordEntry, flags) == 60
-              && sizeof(RecordEntry) == 64);
+static_assert(offsetof(RecordEntry, valueData) == 24 && offsetof(RecordEntry, flags) == 60 &&
+              sizeof(RecordEntry) == 64);
 
 // Set by libpff when the value is kept in a sub node that is not there or
 // cannot be read; the entry then holds an empty value.
 inline constexpr std::uint8_t kRecordEntryDataMissing = 0x01;
 
-inline RecordEntry* mirror(libpff_record_entry_t* entry) { return reinterpret_cast<RecordEntry*>(entry); }
+inline RecordEntry* mirror(libpff_record_entry_t* entry)
+{
+    return reinterpret_cast<RecordEntry*>(entry);
+}
 
 }  // namespace engine

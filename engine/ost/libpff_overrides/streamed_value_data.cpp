@@ -152,12 +152,13 @@ using FreeFunction = decltype(&libpff_internal_record_entry_free);
 
 bool served()
 {
-    static const bool checked = checkedLibpffRelease()
-                             && libraryDefinition<SetFromListFunction>("libpff_record_entry_set_value_data_from_list")
-                             && libraryDefinition<ReadBufferFunction>("libpff_record_entry_read_buffer")
-                             && libraryDefinition<CloneFunction>("libpff_record_entry_clone")
-                             && libraryDefinition<FreeFunction>("libpff_internal_record_entry_free")
-                             && libraryDefinition<decltype(&libfdata_list_free)>("libfdata_list_free");
+    static const bool checked = checkedLibpffRelease() &&
+                                libraryDefinition<SetFromListFunction>(
+                                    "libpff_record_entry_set_value_data_from_list") &&
+                                libraryDefinition<ReadBufferFunction>("libpff_record_entry_read_buffer") &&
+                                libraryDefinition<CloneFunction>("libpff_record_entry_clone") &&
+                                libraryDefinition<FreeFunction>("libpff_internal_record_entry_free") &&
+                                libraryDefinition<decltype(&libfdata_list_free)>("libfdata_list_free");
     return checked;
 }
 
@@ -184,8 +185,14 @@ intptr_t* streamOver(intptr_t* list)
 
 }  // namespace
 
-std::size_t streamedValuesHeld() { return registry().held(); }
-std::size_t streamedValuesTotal() { return registry().total(); }
+std::size_t streamedValuesHeld()
+{
+    return registry().held();
+}
+std::size_t streamedValuesTotal()
+{
+    return registry().total();
+}
 
 bool wholeValueReady(libpff_record_entry_t* entry, libpff_error_t** error)
 {
@@ -218,8 +225,7 @@ extern "C" int libpff_record_entry_set_value_data_from_list(libpff_record_entry_
                                                             intptr_t* value_data_cache, libpff_error_t** error)
 {
     using namespace engine;
-    static const auto library =
-        libraryDefinition<SetFromListFunction>("libpff_record_entry_set_value_data_from_list");
+    static const auto library = libraryDefinition<SetFromListFunction>("libpff_record_entry_set_value_data_from_list");
     if (!served() || !record_entry || !file_io_handle || !value_data_list)
         return library(record_entry, file_io_handle, value_data_list, value_data_cache, error);
     RecordEntry* e = mirror(record_entry);
@@ -227,10 +233,10 @@ extern "C" int libpff_record_entry_set_value_data_from_list(libpff_record_entry_
     if (registry().find(record_entry))
         return 1;
     std::uint64_t size = 0;
-    if (e->valueData || e->format != kFormatMapiProperty
-        || e->identifier.mapi.valueType != mapi::typeCode(mapi::PropertyType::Binary)
-        || libfdata_list_get_size(value_data_list, &size, nullptr) != 1 || size <= kStreamedValueThreshold
-        || size > static_cast<std::uint64_t>(SSIZE_MAX))
+    if (e->valueData || e->format != kFormatMapiProperty ||
+        e->identifier.mapi.valueType != mapi::typeCode(mapi::PropertyType::Binary) ||
+        libfdata_list_get_size(value_data_list, &size, nullptr) != 1 || size <= kStreamedValueThreshold ||
+        size > static_cast<std::uint64_t>(SSIZE_MAX))
         return library(record_entry, file_io_handle, value_data_list, value_data_cache, error);
     intptr_t* stream = streamOver(value_data_list);
     if (!stream)

@@ -40,29 +40,29 @@ int libpff_record_entry_set_value_data_from_stream(libpff_record_entry_t* record
 
 // Defines `name` with the parameters `params` (the entry first, the error
 // last) to make the entry's value whole, then call the library's `name`.
-#define TARVEL_WHOLE_VALUE(name, params, arguments)                                                       \
-    extern "C" int name params                                                                           \
-    {                                                                                                    \
-        static const auto library = engine::libraryDefinition<int(*) params>(#name);                     \
-        if (!library)                                                                                    \
-            return -1;                                                                                   \
-        return engine::wholeValueReady(record_entry, error) ? library arguments : -1;                   \
+#define TARVEL_WHOLE_VALUE(name, params, arguments)                                                                    \
+    extern "C" int name params                                                                                         \
+    {                                                                                                                  \
+        static const auto library = engine::libraryDefinition<int(*) params>(#name);                                   \
+        if (!library)                                                                                                  \
+            return -1;                                                                                                 \
+        return engine::wholeValueReady(record_entry, error) ? library arguments : -1;                                  \
     }
 
-#define TARVEL_WHOLE_VALUE_OUT(name, type)                                                                \
-    TARVEL_WHOLE_VALUE(name, (libpff_record_entry_t * record_entry, type * value, libpff_error_t * *error), \
+#define TARVEL_WHOLE_VALUE_OUT(name, type)                                                                             \
+    TARVEL_WHOLE_VALUE(name, (libpff_record_entry_t * record_entry, type * value, libpff_error_t * *error),            \
                        (record_entry, value, error))
 
-#define TARVEL_WHOLE_VALUE_BUFFER(name, type)                                                                      \
-    TARVEL_WHOLE_VALUE(name,                                                                                       \
-                       (libpff_record_entry_t * record_entry, type * buffer, size_t size, libpff_error_t * *error), \
+#define TARVEL_WHOLE_VALUE_BUFFER(name, type)                                                                          \
+    TARVEL_WHOLE_VALUE(name,                                                                                           \
+                       (libpff_record_entry_t * record_entry, type * buffer, size_t size, libpff_error_t * *error),    \
                        (record_entry, buffer, size, error))
 
-#define TARVEL_WHOLE_VALUE_CODEPAGE(name, type)                                                                   \
-    TARVEL_WHOLE_VALUE(name,                                                                                      \
-                       (libpff_record_entry_t * record_entry, int ascii_codepage, type* buffer, size_t size,      \
-                        libpff_error_t** error),                                                                  \
-                       (record_entry, ascii_codepage, buffer, size, error))
+#define TARVEL_WHOLE_VALUE_CODEPAGE(name, type)                                                                        \
+    TARVEL_WHOLE_VALUE(                                                                                                \
+        name,                                                                                                          \
+        (libpff_record_entry_t * record_entry, int ascii_codepage, type* buffer, size_t size, libpff_error_t** error), \
+        (record_entry, ascii_codepage, buffer, size, error))
 
 TARVEL_WHOLE_VALUE_BUFFER(libpff_record_entry_get_data, uint8_t)
 TARVEL_WHOLE_VALUE_BUFFER(libpff_record_entry_copy_value_data, uint8_t)

@@ -160,7 +160,10 @@ const WindowedFile::Window* WindowedFile::windowAt(off64_t offset)
 
 namespace {
 
-WindowedFile* of(intptr_t* io) { return reinterpret_cast<WindowedFile*>(io); }
+WindowedFile* of(intptr_t* io)
+{
+    return reinterpret_cast<WindowedFile*>(io);
+}
 
 // The handle's callbacks. The file is opened before libpff sees the handle
 // and closed with it, so libpff neither opens nor closes it; a clone (which
@@ -173,20 +176,38 @@ int freeIo(intptr_t** io, libbfio_error_t**)
     }
     return 1;
 }
-int cloneIo(intptr_t**, intptr_t*, libbfio_error_t**) { return -1; }
-int openIo(intptr_t*, int flags, libbfio_error_t**) { return flags == LIBBFIO_OPEN_READ ? 1 : -1; }
-int closeIo(intptr_t*, libbfio_error_t**) { return 0; }
+int cloneIo(intptr_t**, intptr_t*, libbfio_error_t**)
+{
+    return -1;
+}
+int openIo(intptr_t*, int flags, libbfio_error_t**)
+{
+    return flags == LIBBFIO_OPEN_READ ? 1 : -1;
+}
+int closeIo(intptr_t*, libbfio_error_t**)
+{
+    return 0;
+}
 ssize_t readIo(intptr_t* io, std::uint8_t* buffer, std::size_t size, libbfio_error_t**)
 {
     return io && buffer ? of(io)->read(buffer, size) : -1;
 }
-ssize_t writeIo(intptr_t*, const std::uint8_t*, std::size_t, libbfio_error_t**) { return -1; }
+ssize_t writeIo(intptr_t*, const std::uint8_t*, std::size_t, libbfio_error_t**)
+{
+    return -1;
+}
 off64_t seekIo(intptr_t* io, off64_t offset, int whence, libbfio_error_t**)
 {
     return io ? of(io)->seek(offset, whence) : -1;
 }
-int existsIo(intptr_t*, libbfio_error_t**) { return 1; }
-int isOpenIo(intptr_t*, libbfio_error_t**) { return 1; }
+int existsIo(intptr_t*, libbfio_error_t**)
+{
+    return 1;
+}
+int isOpenIo(intptr_t*, libbfio_error_t**)
+{
+    return 1;
+}
 int sizeIo(intptr_t* io, size64_t* size, libbfio_error_t**)
 {
     if (!io || !size)
@@ -222,8 +243,8 @@ int WindowedFileOpen::open(libpff_file_t* file, const char* path, libpff_error_t
     auto* windowed = new WindowedFile(fd, status.st_size);
     libbfio_handle_t* handle = nullptr;
     if (libbfio().initialize(&handle, reinterpret_cast<intptr_t*>(windowed), freeIo, cloneIo, openIo, closeIo, readIo,
-                             writeIo, seekIo, existsIo, isOpenIo, sizeIo, LIBBFIO_FLAG_IO_HANDLE_MANAGED, nullptr)
-        != 1) {
+                             writeIo, seekIo, existsIo, isOpenIo, sizeIo, LIBBFIO_FLAG_IO_HANDLE_MANAGED,
+                             nullptr) != 1) {
         delete windowed;
         return libpff_file_open(file, path, LIBPFF_OPEN_READ, error);
     }

@@ -79,9 +79,9 @@ TEST(AnsiCodePageData, EightBitStringsAreReadInTheCodePageTheItemDeclares)
 // writer types their columns as Unicode, so it cannot make an 8-bit one.)
 TEST(AnsiCodePageData, AttachmentNamesAreReadInTheirMessagesCodePage)
 {
-    using pst::ltp::PropertyValue;
     using mapi::PropertyTag;
     using mapi::PropertyType;
+    using pst::ltp::PropertyValue;
     const auto string8 = [](const std::string& bytes) {
         const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
         return PropertyValue(PropertyType::String8, pst::Bytes(data, data + bytes.size()));

@@ -136,18 +136,20 @@ TEST(ContainerExpansion, OversizedContainersAreNotExpanded)
 TEST(TnefExpansion, AttachmentDataIsCopiedByteForByte)
 {
     // Data with zeros and bytes above 0x7F: a conversion to text would change it.
-    const QByteArray data("\x00\xFF\x80\x9F" "bin\x00\x01", 9);
+    const QByteArray data(
+        "\x00\xFF\x80\x9F"
+        "bin\x00\x01",
+        9);
     const QByteArray html("<p>Hello</p>");
-    const QByteArray stream =
-        TnefBuilder()
-            .attribute(kLevelMessage, kAttTnefVersion, QByteArray("\x00\x00\x01\x00", 4))
-            .attribute(kLevelMessage, kAttMapiProps, TnefBuilder::props(0x0102, 0x1013, html))
-            .attribute(kLevelAttachment, kAttAttachRendData, QByteArray(14, '\0'))
-            .attribute(kLevelAttachment, kAttAttachTitle, QByteArray("SHORT.BIN", 10))
-            .attribute(kLevelAttachment, kAttAttachData, data)
-            .attribute(kLevelAttachment, kAttAttachment,
-                       TnefBuilder::props(0x001E, 0x3707, QByteArray("long name.bin", 14)))
-            .bytes();
+    const QByteArray stream = TnefBuilder()
+                                  .attribute(kLevelMessage, kAttTnefVersion, QByteArray("\x00\x00\x01\x00", 4))
+                                  .attribute(kLevelMessage, kAttMapiProps, TnefBuilder::props(0x0102, 0x1013, html))
+                                  .attribute(kLevelAttachment, kAttAttachRendData, QByteArray(14, '\0'))
+                                  .attribute(kLevelAttachment, kAttAttachTitle, QByteArray("SHORT.BIN", 10))
+                                  .attribute(kLevelAttachment, kAttAttachData, data)
+                                  .attribute(kLevelAttachment, kAttAttachment,
+                                             TnefBuilder::props(0x001E, 0x3707, QByteArray("long name.bin", 14)))
+                                  .bytes();
     const auto expanded = expandTnef(stream);
     ASSERT_TRUE(expanded);
     ASSERT_TRUE(expanded->html);

@@ -36,16 +36,15 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"imap", LIBPFF_ITEM_TYPE_EMAIL, "IPF.Imap", kName, 0, SubFolderKind::Mail},
         FilterCase{"store item", LIBPFF_ITEM_TYPE_UNDEFINED, "IPF.StoreItem.Foo", kName, 0, SubFolderKind::Mail},
         FilterCase{"contacts", LIBPFF_ITEM_TYPE_CONTACT, "IPF.Contact", kName, 0, SubFolderKind::Contact},
-        FilterCase{"calendar", LIBPFF_ITEM_TYPE_APPOINTMENT, "IPF.Appointment", kName, 0,
-                   SubFolderKind::Appointment},
+        FilterCase{"calendar", LIBPFF_ITEM_TYPE_APPOINTMENT, "IPF.Appointment", kName, 0, SubFolderKind::Appointment},
         FilterCase{"tasks by type", LIBPFF_ITEM_TYPE_TASK, "IPF.Task", kName, 0, std::nullopt},
         FilterCase{"notes by class", std::nullopt, "IPF.StickyNote", kName, 0, std::nullopt},
         FilterCase{"journal by class", LIBPFF_ITEM_TYPE_UNDEFINED, "IPF.Journal", kName, 0, std::nullopt},
         FilterCase{"class compares case-sensitively", LIBPFF_ITEM_TYPE_EMAIL, "ipf.note", kName, 0, std::nullopt},
         FilterCase{"unreadable name", LIBPFF_ITEM_TYPE_EMAIL, "IPF.Note", std::nullopt, 0, std::nullopt},
         FilterCase{"empty name", LIBPFF_ITEM_TYPE_EMAIL, "IPF.Note", QString(""), 0, SubFolderKind::Mail},
-        FilterCase{"sync folder", LIBPFF_ITEM_TYPE_EMAIL, "IPF.Note", QStringLiteral("MS-OLK-BGPooledSearchFolder"),
-                   3, std::nullopt},
+        FilterCase{"sync folder", LIBPFF_ITEM_TYPE_EMAIL, "IPF.Note", QStringLiteral("MS-OLK-BGPooledSearchFolder"), 3,
+                   std::nullopt},
         FilterCase{"empty IPM container", std::nullopt, "", QStringLiteral("IPM_COMMON_VIEWS"), 0, std::nullopt},
         FilterCase{"IPM container with folders", std::nullopt, "", QStringLiteral("IPM_SUBTREE"), 2,
                    SubFolderKind::Mail}),
@@ -84,9 +83,11 @@ TEST(FolderLeftOut, NamesWhatIsLeftOutForWhatItHolds)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(leftOutReason({c.itemType, QString::fromUtf8(c.containerClass), c.name, 0}), c.reason);
     }
-    EXPECT_EQ(leftOutText(QStringLiteral("Tasks"), {QStringLiteral("Tasks"), 2, QStringLiteral("task folders are not taken")}),
+    EXPECT_EQ(leftOutText(QStringLiteral("Tasks"),
+                          {QStringLiteral("Tasks"), 2, QStringLiteral("task folders are not taken")}),
               QStringLiteral("Tasks: 2 items not converted: task folders are not taken"));
-    EXPECT_EQ(leftOutText(QStringLiteral("Inbox\\Notes"), {QStringLiteral("Notes"), 1, QStringLiteral("note folders are not taken")}),
+    EXPECT_EQ(leftOutText(QStringLiteral("Inbox\\Notes"),
+                          {QStringLiteral("Notes"), 1, QStringLiteral("note folders are not taken")}),
               QStringLiteral("Inbox\\Notes: 1 item not converted: note folders are not taken"));
 }
 

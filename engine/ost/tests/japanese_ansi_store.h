@@ -27,7 +27,9 @@ enum class JapaneseDeclaration {
 // The subject of the mail as the patched bytes hold it, and its folder's
 // name in the LocaleOnly store.
 inline const std::string kJapaneseSubjectBytes = "Here is a \x93\xFA\x96\x7B\x8C\xEA message";
-inline const std::string kJapaneseFolderBytes = "\x93\xFA\x96\x7B\x8C\xEA" "2";
+inline const std::string kJapaneseFolderBytes =
+    "\x93\xFA\x96\x7B\x8C\xEA"
+    "2";
 
 namespace japanese_detail {
 

@@ -173,7 +173,8 @@ void compareMail(TPSTMailItem& mail, const ExportItem& expected, Counts& counts,
                                                         {"Modification time", TMailDate::mdModification}};
     for (const auto& [label, which] : kDates)
         EXPECT_EQ(wallClock(mail.Date(which)), exportWallClock(field(label))) << label;
-    if (auto* meeting = dynamic_cast<TPSTMeetingItem*>(&mail); meeting && expected.kind == QLatin1String("Appointment")) {
+    if (auto* meeting = dynamic_cast<TPSTMeetingItem*>(&mail);
+        meeting && expected.kind == QLatin1String("Appointment")) {
         if (expected.fields.contains(QStringLiteral("Start time"))) {
             EXPECT_EQ(wallClock(meeting->AppoitmentStart()), exportWallClock(field("Start time")));
         }
@@ -212,7 +213,8 @@ void compareItem(TPSTDetailItem& item, const ExportItem& expected, Counts& count
             << expected.kind.toStdString();
         EXPECT_EQ(contact->Field(TPSTContactField::pcfFileAs).toString(), expected.fields.value("Subject"));
         if (expected.fields.contains(QStringLiteral("Email address 1"))) {
-            EXPECT_EQ(contact->Field(TPSTContactField::pcfEMailAddress1).toString(), expected.fields.value("Email address 1"));
+            EXPECT_EQ(contact->Field(TPSTContactField::pcfEMailAddress1).toString(),
+                      expected.fields.value("Email address 1"));
         }
         if (expected.fields.contains(QStringLiteral("Given name"))) {
             EXPECT_EQ(contact->Field(TPSTContactField::pcfGivenName).toString(), expected.fields.value("Given name"));

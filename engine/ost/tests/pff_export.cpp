@@ -101,8 +101,8 @@ fs::path runPffExport(const fs::path& file, const fs::path& into)
 {
     const fs::path target = into / "export";
     std::string output;
-    const int status = testing_support::runProgram({"pffexport", "-m", "items", "-q", "-t", target.string(), file.string()},
-                                                   &output);
+    const int status = testing_support::runProgram(
+        {"pffexport", "-m", "items", "-q", "-t", target.string(), file.string()}, &output);
     if (status != 0) {
         ADD_FAILURE() << "pffexport failed on " << file << ": " << output;
         return {};
@@ -170,8 +170,7 @@ QDateTime parseExportTime(const QString& text)
     const auto m = re.match(text);
     if (!m.hasMatch())
         return {};
-    static const QStringList months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const QStringList months{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const QDate date(m.captured(3).toInt(), static_cast<int>(months.indexOf(m.captured(1))) + 1, m.captured(2).toInt());
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt());
     return QDateTime(date, time, QTimeZone::utc());

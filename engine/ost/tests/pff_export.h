@@ -24,8 +24,8 @@ struct ExportRecipient {
 };
 
 struct ExportAttachment {
-    QString name;                    // as pffexport wrote it (may be cut short)
-    std::filesystem::path file;      // empty for an embedded message
+    QString name;                      // as pffexport wrote it (may be cut short)
+    std::filesystem::path file;        // empty for an embedded message
     std::filesystem::path messageDir;  // the embedded message's folder
 };
 
@@ -33,13 +33,13 @@ struct ExportItem {
     QString kind;  // "Message", "Meeting", "Appointment", "Contact", ...
     std::filesystem::path dir;
     QMap<QString, QString> fields;  // "Subject", "Sender name", "Client submit time", ...
-    bool hasRecipients = false;  // pffexport writes none for meetings
+    bool hasRecipients = false;     // pffexport writes none for meetings
     QList<ExportRecipient> recipients;
     std::map<int, ExportAttachment> attachments;  // by 1-based number
 };
 
 struct ExportFolder {
-    QString path;  // names below the export root joined with "/"
+    QString path;                     // names below the export root joined with "/"
     std::map<int, ExportItem> items;  // by 1-based number (the message index + 1)
 };
 

@@ -33,8 +33,15 @@ QStringList mailLines(const QString& subject)
 // A mail whose body parts are delimited by `delimiter` lines.
 QStringList multipartMail(const QString& contentType, const QString& delimiter)
 {
-    return {"Subject: multipart", "MIME-Version: 1.0", "Content-Type: " + contentType, "",
-            delimiter, "Content-Type: text/plain", "", "the text", delimiter + "--"};
+    return {"Subject: multipart",
+            "MIME-Version: 1.0",
+            "Content-Type: " + contentType,
+            "",
+            delimiter,
+            "Content-Type: text/plain",
+            "",
+            "the text",
+            delimiter + "--"};
 }
 
 void addMailWithAttachment(TPSTImport& writer, const rdo::Folder& folder, std::shared_ptr<IPSTAttach> attachment)
@@ -64,7 +71,8 @@ std::vector<BadCase> badCases()
          }},
         {"multipart without boundary", "MIME structure is broken",
          [](TPSTImport& w, const rdo::Folder& mails, const rdo::Folder&) {
-             w.AddMail(mails, multipartMail("multipart/mixed", "--x"), TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
+             w.AddMail(mails, multipartMail("multipart/mixed", "--x"), TPSTRecipients{}, TPSTFields{}, nullptr,
+                       nullptr);
          }},
         {"multipart whose boundary never occurs", "MIME structure is broken",
          [](TPSTImport& w, const rdo::Folder& mails, const rdo::Folder&) {
@@ -157,7 +165,8 @@ TEST(PSTImportBadInput, ContactLinesThatNameNoFieldAreSkipped)
                           "=value without key\r\n"
                           " DisplayName=leading blank\r\n"
                           "DisplayName=Kept\r\n"
-                          "CompanyName=Also kept\r\n", nullptr, nullptr);
+                          "CompanyName=Also kept\r\n",
+                          nullptr, nullptr);
         writer.Close();
     }
     EXPECT_EQ(readerFailures(file), "");

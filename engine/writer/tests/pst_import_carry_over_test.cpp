@@ -241,7 +241,7 @@ TEST_F(CarryOver, WhatNamesTheSourceStoreStaysBehind)
         EXPECT_NE(row.binary(mapi::PidTagEntryId.id), kSourceEntryId);
     const auto attachments = m.attachments();
     ASSERT_EQ(attachments.size(), 2u);
-    EXPECT_TRUE(attachments[0].data() == patternBytes(3000, 1));  // the stream's, not the bag's
+    EXPECT_TRUE(attachments[0].data() == patternBytes(3000, 1));       // the stream's, not the bag's
     EXPECT_EQ(attachments[0].int32(mapi::PidTagAttachMethod.id), 1u);  // the road's method stands
 }
 
@@ -336,8 +336,7 @@ std::vector<FaultCase> faultCases()
              rdo::SourceItem s;
              s.properties = {tagged(mapi::PidTagMessageClass.withType(mapi::PropertyType::String8),
                                     "IPM.Appointment")};  // as an 8-bit store holds it
-             w.AddMail(f, buildEml({"A", "a@example.com", "deleted appointment", kDate, "x", {}}), {}, {}, nullptr,
-                       &s);
+             w.AddMail(f, buildEml({"A", "a@example.com", "deleted appointment", kDate, "x", {}}), {}, {}, nullptr, &s);
          },
          [](const ReadMessage& m) { EXPECT_EQ(m.text(mapi::PidTagMessageClass.id), "IPM.Appointment"); }},
         {"the source's HTML body stands as its bytes, with the code pages it is in",
@@ -525,7 +524,8 @@ TEST(CarryOverFaults, AContactsOwnPictureArrivesAsTheSourceHoldsIt)
         rdo::SourceItem s;
         s.properties = {text(mapi::PidTagMessageClass, "IPM.Contact")};
         rdo::SourceAttachment photo;
-        photo.properties = {text(mapi::PidTagAttachLongFilename, "ann.jpg"), text(mapi::PidTagDisplayName, "Ann's photo"),
+        photo.properties = {text(mapi::PidTagAttachLongFilename, "ann.jpg"),
+                            text(mapi::PidTagDisplayName, "Ann's photo"),
                             tagged(mapi::PidTagAttachmentContactPhoto, QByteArray(1, '\x01'))};
         s.attachments.push_back(photo);
         writer.AddContact(nullptr, "DisplayName=Ann\r\nAvatar=" + QString::fromLatin1(picture.toBase64()) + "\r\n",

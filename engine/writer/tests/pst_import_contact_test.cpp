@@ -87,7 +87,8 @@ public:
             // Keys in any case, a value holding "=", a line without "=", an
             // unknown key, a birthday of 0, LF-only line ends.
             writer.AddContact(&edge,
-                              "displayname=Edge One\nBIRTHDAY=0\nNotes=a=b\nno separator here\nShoeSize=44\nAvatar=\n", nullptr, nullptr);
+                              "displayname=Edge One\nBIRTHDAY=0\nNotes=a=b\nno separator here\nShoeSize=44\nAvatar=\n",
+                              nullptr, nullptr);
             // CR-only line ends; an empty value sets an empty text, an empty birthday nothing.
             writer.AddContact(&edge, "DisplayName=Edge Two\rSurname=\rBirthday=\r", nullptr, nullptr);
             writer.AddContact(&edge, "DisplayName=Before 1970\r\nBirthday=-86400\r\n", nullptr, nullptr);

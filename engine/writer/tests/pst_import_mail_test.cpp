@@ -180,7 +180,9 @@ TEST_P(MailRoundTrip, ReadsBackFieldByField)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TPSTRecipient& r = expected[qsizetype(i)];
         SCOPED_TRACE(r.Name.toStdString());
-        const std::uint32_t type = i < std::size_t(c.to.size()) ? 1 : i < std::size_t(c.to.size() + c.cc.size()) ? 2 : 3;
+        const std::uint32_t type = i < std::size_t(c.to.size())                 ? 1
+                                   : i < std::size_t(c.to.size() + c.cc.size()) ? 2
+                                                                                : 3;
         EXPECT_EQ(rows[i].int32(0x0C15), type);
         EXPECT_EQ(rows[i].text(0x3001), r.Name);
         EXPECT_EQ(rows[i].text(0x3003), r.Address);
@@ -252,7 +254,8 @@ TEST(MailEmbedded, AnAttachedMailKeepsItsFieldsRecipientsAndAttachments)
         TPSTImport writer(QString::fromStdString(file.string()));
         const rdo::Folder folder = writer.AddFolder(writer.GetRoot(), "Inbox", "IPF.Note");
         auto mail = std::make_shared<IPSTAttach::Embedded>();
-        mail->lines = buildEml({"Inner Sender", "inner@example.com", QString::fromUtf8("Innen – ü"), kDate, "inner text", {}});
+        mail->lines = buildEml(
+            {"Inner Sender", "inner@example.com", QString::fromUtf8("Innen – ü"), kDate, "inner text", {}});
         mail->recipients.FTo = recipientList({{"Zed", "zed@example.com", "SMTP"}});
         mail->fields.Add("RTF", kRtf);
         auto innerAttaches = std::make_shared<AttachmentList>();

@@ -64,13 +64,18 @@ TEST(PSTImport, WritesMailsContactsAndAppointmentsThatTheReadersAccept)
     }
     std::string output;
     const std::string file = (dir / "out.pst").string();
-    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), "--strict", file}, &output), 0) << output;
+    EXPECT_EQ(
+        testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), "--strict", file}, &output), 0)
+        << output;
     fs::create_directories(dir / "readpst");
-    EXPECT_EQ(testing_support::runProgram({"readpst", "-o", (dir / "readpst").string(), "-te", file}, &output), 0) << output;
-    EXPECT_EQ(testing_support::runProgram({"pffexport", "-q", "-m", "items", "-t", (dir / "x").string(), file}, &output), 0)
+    EXPECT_EQ(testing_support::runProgram({"readpst", "-o", (dir / "readpst").string(), "-te", file}, &output), 0)
+        << output;
+    EXPECT_EQ(
+        testing_support::runProgram({"pffexport", "-q", "-m", "items", "-t", (dir / "x").string(), file}, &output), 0)
         << output;
     const fs::path mail = dir / "x.export" / "Top of Outlook data file" / "Inbox" / "Sub" / "Message00001";
-    EXPECT_NE(testing_support::readFileBytes(mail / "OutlookHeaders.txt").find("Subject:\t\t\t\tGrüße"), std::string::npos)
+    EXPECT_NE(testing_support::readFileBytes(mail / "OutlookHeaders.txt").find("Subject:\t\t\t\tGrüße"),
+              std::string::npos)
         << testing_support::readFileBytes(mail / "OutlookHeaders.txt");
     const std::string recipientsText = testing_support::readFileBytes(mail / "Recipients.txt");
     EXPECT_NE(recipientsText.find("bob@example.com"), std::string::npos) << recipientsText;

@@ -75,16 +75,14 @@ std::shared_ptr<PffItem> wrap(const std::shared_ptr<PffFile>& file, libpff_item_
 
 // The entry with that id in the record set, or null. With `set`, a named
 // entry whose property set differs counts as missing.
-bool findEntry(const PffItem& item, int recordSet, std::uint32_t id, RecordEntry& out,
-               const QUuid* set = nullptr)
+bool findEntry(const PffItem& item, int recordSet, std::uint32_t id, RecordEntry& out, const QUuid* set = nullptr)
 {
     ErrorSlot error;
     RecordSet records;
     if (libpff_item_get_record_set_by_index(item.item.get(), recordSet, &records.set, error.out()) != 1)
         return false;
     if (libpff_record_set_get_entry_by_type(records.set, id, 0, &out.entry,
-                                            LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE, error.out())
-        != 1)
+                                            LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE, error.out()) != 1)
         return false;
     if (!set)
         return true;
@@ -92,8 +90,8 @@ bool findEntry(const PffItem& item, int recordSet, std::uint32_t id, RecordEntry
     if (libpff_record_entry_get_name_to_id_map_entry(out.entry, &name, error.out()) != 1 || !name)
         return false;
     uint8_t guid[16] = {};
-    const bool same = libpff_name_to_id_map_entry_get_guid(name, guid, sizeof guid, error.out()) == 1
-                      && uuidOf(guid) == *set;
+    const bool same = libpff_name_to_id_map_entry_get_guid(name, guid, sizeof guid, error.out()) == 1 &&
+                      uuidOf(guid) == *set;
     // The map entry belongs to the file; libpff gives no free for it.
     return same;
 }
@@ -252,8 +250,9 @@ std::optional<ReadMessage> ReadAttachment::embedded() const
     ErrorSlot error;
     int type = 0;
     libpff_item_t* message = nullptr;
-    if (libpff_attachment_get_type(m_item->item.get(), &type, error.out()) != 1 || type != LIBPFF_ATTACHMENT_TYPE_ITEM
-        || libpff_attachment_get_item(m_item->item.get(), &message, error.out()) != 1)
+    if (libpff_attachment_get_type(m_item->item.get(), &type, error.out()) != 1 ||
+        type != LIBPFF_ATTACHMENT_TYPE_ITEM ||
+        libpff_attachment_get_item(m_item->item.get(), &message, error.out()) != 1)
         return std::nullopt;
     return ReadMessage(wrap(m_item->file, message));
 }
@@ -315,8 +314,8 @@ std::vector<ReadAttachment> ReadMessage::attachments() const
 PstReadback::PstReadback(const std::filesystem::path& file) : m_file(std::make_shared<PffFile>())
 {
     ErrorSlot error;
-    if (libpff_file_initialize(&m_file->file, error.out()) != 1
-        || libpff_file_open(m_file->file, file.c_str(), LIBPFF_OPEN_READ, error.out()) != 1) {
+    if (libpff_file_initialize(&m_file->file, error.out()) != 1 ||
+        libpff_file_open(m_file->file, file.c_str(), LIBPFF_OPEN_READ, error.out()) != 1) {
         const std::string text = errorText(error);
         if (m_file->file)
             libpff_file_free(&m_file->file, nullptr);
@@ -346,7 +345,7 @@ namespace {
 
 // The sub-folders of a folder, each with its name.
 std::vector<std::pair<QString, std::shared_ptr<PffItem>>> subFolders(const std::shared_ptr<PffFile>& file,
-                                                                      libpff_item_t* folder)
+                                                                     libpff_item_t* folder)
 {
     ErrorSlot error;
     int count = 0;

@@ -98,7 +98,10 @@ TEST(FileListInfo, ExtensionsAnyItemHas)
     TFileList list;
     list.Add(QStringLiteral("/m/Work.OST"));
     list.Add(QStringLiteral("/m/notes"));
-    const struct { const char* mask; bool found; } cases[] = {
+    const struct {
+        const char* mask;
+        bool found;
+    } cases[] = {
         {"ost", true}, {".ost", true}, {";pst;;.Ost", true}, {"pst", false}, {"", false}, {"st", false},
     };
     for (const auto& c : cases) {

@@ -76,7 +76,7 @@ TEST(FileList, FolderTextsAreCaseSensitive)
 {
     TFileList list;
     list.Add(QStringLiteral("/a/x.ost"));
-// clang-format on
+    // clang-format on
     list.Add(QStringLiteral("/A/y.ost"));
     list.Add(QStringLiteral("/a/z.ost"));
     list.FindBasePath();
@@ -101,9 +101,12 @@ TEST(FileList, ItemsAddedAfterBaseKeepTheirPaths)
     EXPECT_EQ(list.GetFile(known), QStringLiteral("b/w.ost"));  // reuses the folder of x.ost
     EXPECT_EQ(list.GetPath(inside), QStringLiteral("/a/d/v.ost"));
 
-    const struct { const char* path; int index; } lookups[] = {
-        {"/a/b/x.ost", 0}, {"/a/c/y.ost", 1}, {"/z/q.ost", outside}, {"/a/b/w.ost", known},
-        {"/a/d/v.ost", inside}, {"/b/x.ost", -1}, {"/a/b/nope.ost", -1}, {"b/x.ost", 0},
+    const struct {
+        const char* path;
+        int index;
+    } lookups[] = {
+        {"/a/b/x.ost", 0},      {"/a/c/y.ost", 1}, {"/z/q.ost", outside}, {"/a/b/w.ost", known},
+        {"/a/d/v.ost", inside}, {"/b/x.ost", -1},  {"/a/b/nope.ost", -1}, {"b/x.ost", 0},
     };
     for (const auto& l : lookups) {
         SCOPED_TRACE(l.path);
@@ -170,7 +173,11 @@ TEST(FileList, StringListRanges)
     TFileList list;
     for (const char* n : {"/f/a", "/f/b", "/f/c", "/f/d"})
         list.Add(QString::fromUtf8(n));
-    const struct { int start; int count; QStringList expected; } cases[] = {
+    const struct {
+        int start;
+        int count;
+        QStringList expected;
+    } cases[] = {
         {0, -1, toList({"/f/a", "/f/b", "/f/c", "/f/d"})},
         {1, 2, toList({"/f/b", "/f/c"})},
         {2, 10, toList({"/f/c", "/f/d"})},  // clipped to the list
@@ -189,7 +196,8 @@ TEST(FileList, SortMoveAndIndexErrors)
     TFileList list;
     for (const char* n : {"/f/d", "/g/a", "/f/c", "/f/b", "/g/e"})
         list.Add(QString::fromUtf8(n));
-    list.Sort([](TFileList& l, int i, int j) { return QString::compare(l.GetFile(i).right(1), l.GetFile(j).right(1)); });
+    list.Sort(
+        [](TFileList& l, int i, int j) { return QString::compare(l.GetFile(i).right(1), l.GetFile(j).right(1)); });
     EXPECT_EQ(paths(list), toList({"/g/a", "/f/b", "/f/c", "/f/d", "/g/e"}));
 
     list.Move(0, 4);

@@ -16,8 +16,8 @@ struct ParseCase {
     const char* pattern;
     const char* delimiters;
     std::vector<std::pair<const char*, const char*>> macros;  // name, format
-    const char* literals;  // Value() with no macro filled in
-    const char* filled;    // Value() with every macro's Value set to "{" + Name + "}"
+    const char* literals;                                     // Value() with no macro filled in
+    const char* filled;  // Value() with every macro's Value set to "{" + Name + "}"
 };
 
 class TemplateParse : public ::testing::TestWithParam<ParseCase> {};
@@ -97,9 +97,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, MacroFormatString, ::testing::Values(
 
 TEST(MacroFormatInteger, PadsToWidthWithoutCutting)
 {
-    const struct { const char* format; qint64 n; const char* expected; } cases[] = {
-        {"3", 7, "007"}, {"3", 12345, "12345"}, {"", 7, "7"}, {"abc", 42, "42"}, {"0", 5, "5"},
-        {"12", 4294967296LL, "004294967296"},
+    const struct {
+        const char* format;
+        qint64 n;
+        const char* expected;
+    } cases[] = {
+        {"3", 7, "007"},   {"3", 12345, "12345"}, {"", 7, "7"},
+        {"abc", 42, "42"}, {"0", 5, "5"},         {"12", 4294967296LL, "004294967296"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -121,15 +125,13 @@ TEST(MacroFormatDateTime, EmptyFormatGivesTimeDigitsOrShortDate)
 TEST(MacroFormatDateTime, PatternLetters)
 {
     const QDateTime d(QDate(2024, 3, 9), QTime(17, 5, 9, 42));
-    const struct { const char* format; const char* expected; } cases[] = {
-        {"yyyy-mm-dd", "2024-03-09"},
-        {"yyyymmdd", "20240309"},
-        {"yy/m/d", "24/3/9"},
-        {"hhnnss", "170509"},
-        {"hh:mm", "17:05"},  // minutes right after an hour
-        {"h:n:s.zzz", "17:5:9.042"},
-        {"hh am/pm", "05 pm"},
-        {"'yyyy'-yyyy", "yyyy-2024"},
+    const struct {
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"yyyy-mm-dd", "2024-03-09"}, {"yyyymmdd", "20240309"}, {"yy/m/d", "24/3/9"},
+        {"hhnnss", "170509"},         {"hh:mm", "17:05"},  // minutes right after an hour
+        {"h:n:s.zzz", "17:5:9.042"},  {"hh am/pm", "05 pm"},    {"'yyyy'-yyyy", "yyyy-2024"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -152,7 +154,10 @@ TEST(MacroName, ComparesWithoutCase)
 
 TEST(TemplateValue, FileNameOptionReplacesForbiddenCharacters)
 {
-    const struct { TTemplateOptions options; const char* expected; } cases[] = {
+    const struct {
+        TTemplateOptions options;
+        const char* expected;
+    } cases[] = {
         {{}, "a:b/c\\d"},
         {TTemplateOptionsType::toFileName, "a_b_c_d"},
         {TTemplateOptionsType::toFileName | TTemplateOptionsType::toAllowFolders, "a_b/c\\d"},

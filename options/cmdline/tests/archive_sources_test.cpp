@@ -2,8 +2,8 @@
 
 #include "platform/system/archive_files.h"
 #include "testing/archive_fixture.h"
-#include "testing/scoped_env.h"
 #include "testing/file_helpers.h"
+#include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +18,12 @@ using options::TCustomProperties;
 using options::TSourceList;
 
 namespace fs = std::filesystem;
-using testing_support::qpath;
-using testing_support::readFileBytes;
-using testing_support::writeFileBytes;
 using testing_support::ArchiveFixtureEntry;
 using testing_support::ArchiveFixtureFormat;
+using testing_support::qpath;
+using testing_support::readFileBytes;
 using testing_support::writeArchiveFixture;
+using testing_support::writeFileBytes;
 
 namespace {
 
@@ -48,11 +48,10 @@ TEST(IsArchive, ByNameOrAsSingleEntryZip)
         const char* name;
         bool archive;
     } cases[] = {
-        {"any.ZIP", true},          // by extension, whether or not it exists
-        {"mail.tar.gz", true},      {"box.7z", true},          {"one-entry.ost", true},
-        {"two-entries.ost", false}, {"commented.ost", false},  {"short.ost", false},
-        {"four.ost", false},        {"plain.ost", false},      {"missing.ost", false},
-        {"folder.ost", false},      {"folder.ost/", false},
+        {"any.ZIP", true},  // by extension, whether or not it exists
+        {"mail.tar.gz", true},    {"box.7z", true},      {"one-entry.ost", true}, {"two-entries.ost", false},
+        {"commented.ost", false}, {"short.ost", false},  {"four.ost", false},     {"plain.ost", false},
+        {"missing.ost", false},   {"folder.ost", false}, {"folder.ost/", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

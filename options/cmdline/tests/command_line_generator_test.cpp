@@ -10,11 +10,11 @@
 
 using options::GenerateCommandLine;
 using options::GenerateDescription;
+using options::quoteCommandArgument;
+using options::splitCommandText;
 using options::TConverterCommandKeys;
 using options::TCustomProperties;
 using options::TLogKinds;
-using options::quoteCommandArgument;
-using options::splitCommandText;
 
 namespace {
 
@@ -76,8 +76,8 @@ TEST(GenerateCommandLine, EveryArgumentIsQuotedForTheShellAndReadsBackTheSame)
     file.close();
 
     const QString hostile[] = {
-        "/with blank/dir", "it's", "$HOME", "a;rm -rf x", "`id`", "\"quoted\"", "-looks-like-a-key", "tab\there",
-        "back\\slash", "*.pst",
+        "/with blank/dir",   "it's",      "$HOME",       "a;rm -rf x", "`id`", "\"quoted\"",
+        "-looks-like-a-key", "tab\there", "back\\slash", "*.pst",
     };
     for (const QString& value : hostile) {
         SCOPED_TRACE(value.toStdString());

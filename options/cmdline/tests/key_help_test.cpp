@@ -19,10 +19,7 @@ using options::TCustomProperties;
 namespace {
 
 struct Table {
-    Table()
-    {
-        keys.Add("Debug", "bold", "Make {b}bold{/b}: now \u00e9", QStringLiteral("Destination"));
-    }
+    Table() { keys.Add("Debug", "bold", "Make {b}bold{/b}: now \u00e9", QStringLiteral("Destination")); }
     TCustomProperties options;
     TConverterCommandKeys keys{&options};
 };
@@ -46,12 +43,13 @@ TEST(KeyHelpPage, SwitchesShowTheirOffFormExceptTheExcludedOnes)
         const char* key;
         bool off;
     };
-    const Case cases[] = {{"kfs", false}, {"do", false}, {"fo", false}, {"Recurse", true},
+    const Case cases[] = {{"kfs", false}, {"do", false}, {"fo", false},      {"Recurse", true},
                           {"kfl", true},  {"ds", true},  {"ClearList", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         const QString bare = QStringLiteral("<span class=\"key\"> -%1</span>").arg(c.key);
-        const QString off = QStringLiteral("<span class=\"key\"> -%1<span class=\"key_off\">:off</span></span>").arg(c.key);
+        const QString off =
+            QStringLiteral("<span class=\"key\"> -%1<span class=\"key_off\">:off</span></span>").arg(c.key);
         EXPECT_EQ(page.contains(off), c.off);
         EXPECT_EQ(page.contains(bare), !c.off);
     }
@@ -65,7 +63,8 @@ TEST(KeyHelpPage, HiddenKeysAreMissingAndCategoriesFollowTheirIndexes)
     for (const QString& page : pages) {
         for (const char* hidden : {"pack", "adware", "ForceInternal", "Debug", "r"})
             EXPECT_FALSE(page.contains(QStringLiteral("> -%1<").arg(hidden))) << hidden;
-        EXPECT_TRUE(page.startsWith(QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />")) ||
+        EXPECT_TRUE(page.startsWith(
+                        QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />")) ||
                     page.startsWith(QStringLiteral("\r<SCRIPT")));
     }
     const QStringList headings = captures(pages[0], "<h1>([^<]*)</h1>");
@@ -94,11 +93,12 @@ TEST(KeyHelpPage, AliasListsFoldOnlyInTheDynamicPages)
 {
     Table table;
     const QString window = TCategoryCommandKeysHTMLHelp(table.keys).Text();
-    EXPECT_TRUE(window.contains(
-        QStringLiteral("<li><A onClick=\"Toggle(this)\" style=\"cursor: hand\" class=\"key_img\"><IMG SRC=\"minus.gif\">"
-                       "<span class=\"key\"> -verbosity</span>")));
-    EXPECT_TRUE(window.contains(QStringLiteral("</A><DIV><UL style=\"list-style: none\"><li><font color=Navy><b>  error"
-                                               "</b></font> - Write to log file only errors &#40;default&#41;")));
+    EXPECT_TRUE(window.contains(QStringLiteral(
+        "<li><A onClick=\"Toggle(this)\" style=\"cursor: hand\" class=\"key_img\"><IMG SRC=\"minus.gif\">"
+        "<span class=\"key\"> -verbosity</span>")));
+    EXPECT_TRUE(
+        window.contains(QStringLiteral("</A><DIV><UL style=\"list-style: none\"><li><font color=Navy><b>  error"
+                                       "</b></font> - Write to log file only errors &#40;default&#41;")));
     EXPECT_TRUE(window.contains(QStringLiteral("function Toggle(node)")));
     EXPECT_TRUE(window.contains(QStringLiteral("&lt;DATE[:format]&gt;")));
 

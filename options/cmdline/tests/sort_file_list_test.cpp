@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <fstream>
 
-using options::TSortCriteria;
-using options::TSortFileList;
 using options::scDate;
 using options::scName;
 using options::scNumbers;
 using options::scUnsorted;
+using options::TSortCriteria;
+using options::TSortFileList;
 
 namespace fs = std::filesystem;
 using testing_support::qpath;
@@ -28,8 +28,8 @@ TEST(SortFileList, NumsTakesEveryDigitOfTheName)
         const char* name;
         std::int32_t nums;
     } cases[] = {
-        {"mail.ost", 0},      {"a1b2c3.ost", 123},       {"2024-01-31.ost", 20240131},
-        {"007.ost", 7},       {"2147483647", 2147483647}, {"2147483648.ost", 0},
+        {"mail.ost", 0},        {"a1b2c3.ost", 123},        {"2024-01-31.ost", 20240131},
+        {"007.ost", 7},         {"2147483647", 2147483647}, {"2147483648.ost", 0},
         {"99999999999.ost", 0},
     };
     for (const auto& c : cases) {
@@ -75,16 +75,15 @@ TEST_P(SortOrder, OneFolder)
     EXPECT_EQ(names, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Criteria, SortOrder,
-    ::testing::Values(
-        // Digits compared as numbers, letter case ignored.
-        OrderCase{scUnsorted, {"a4.ost", "a30.ost", "B2.ost", "b10.ost", "c1.ost"}},
-        // Character by character, letter case ignored.
-        OrderCase{scName, {"a30.ost", "a4.ost", "b10.ost", "B2.ost", "c1.ost"}},
-        // Oldest first.
-        OrderCase{scDate, {"c1.ost", "b10.ost", "B2.ost", "a4.ost", "a30.ost"}},
-        OrderCase{scNumbers, {"c1.ost", "B2.ost", "a4.ost", "b10.ost", "a30.ost"}}),
-    [](const auto& info) { return std::to_string(int(info.param.criteria)); });
+INSTANTIATE_TEST_SUITE_P(Criteria, SortOrder,
+                         ::testing::Values(
+                             // Digits compared as numbers, letter case ignored.
+                             OrderCase{scUnsorted, {"a4.ost", "a30.ost", "B2.ost", "b10.ost", "c1.ost"}},
+                             // Character by character, letter case ignored.
+                             OrderCase{scName, {"a30.ost", "a4.ost", "b10.ost", "B2.ost", "c1.ost"}},
+                             // Oldest first.
+                             OrderCase{scDate, {"c1.ost", "b10.ost", "B2.ost", "a4.ost", "a30.ost"}},
+                             OrderCase{scNumbers, {"c1.ost", "B2.ost", "a4.ost", "b10.ost", "a30.ost"}}),
+                         [](const auto& info) { return std::to_string(int(info.param.criteria)); });
 
 }  // namespace

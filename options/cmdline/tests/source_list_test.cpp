@@ -14,11 +14,11 @@
 
 using options::EFileNotFound;
 using options::MakeAbsolutePath;
+using options::scName;
+using options::scUnsorted;
 using options::TCustomProperties;
 using options::TSortCriteria;
 using options::TSourceList;
-using options::scName;
-using options::scUnsorted;
 
 namespace fs = std::filesystem;
 using testing_support::qpath;

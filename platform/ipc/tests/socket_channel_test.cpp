@@ -37,11 +37,12 @@ struct RuntimeDir {
 int rawSocketAt(const fs::path& path, bool listen)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     const auto* a = reinterpret_cast<const sockaddr*>(&address);
-    const int rc = listen ? (::bind(fd, a, sizeof address) == 0 ? ::listen(fd, 4) : -1) : ::connect(fd, a, sizeof address);
+    const int rc = listen ? (::bind(fd, a, sizeof address) == 0 ? ::listen(fd, 4) : -1)
+                          : ::connect(fd, a, sizeof address);
     if (rc != 0) {
         ::close(fd);
         return -1;
@@ -65,7 +66,9 @@ TEST(SocketFolder, OnlyAFolderClosedToOthersIsUsed)
     const struct {
         fs::path runtime;
         QString expected;
-    } cases[] = {{closed, QString::fromStdString(closed.string())}, {open, fallback}, {link, fallback},
+    } cases[] = {{closed, QString::fromStdString(closed.string())},
+                 {open, fallback},
+                 {link, fallback},
                  {dir / "missing", fallback}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.runtime.string());

@@ -67,7 +67,8 @@ TEST(MessageData, EveryKindOfValueCrossesTheWire)
     sent.Data.WriteCardinal("count", 0xFFFFFFFEu);
     sent.Data.WriteBoolean("read", false);
     sent.Data.WriteDateTime("when", when);
-    sent.Data.WriteDateTime("old", QDateTime::fromString(QStringLiteral("1601-01-01T00:00:00.001Z"), Qt::ISODateWithMs));
+    sent.Data.WriteDateTime("old",
+                            QDateTime::fromString(QStringLiteral("1601-01-01T00:00:00.001Z"), Qt::ISODateWithMs));
     sent.Data.WriteStream("data", QByteArray("\0\1\2", 3));
     // Empty texts and streams and invalid times write nothing.
     sent.Data.WriteString("empty", QString());

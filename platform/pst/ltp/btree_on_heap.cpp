@@ -11,7 +11,10 @@
 namespace pst::ltp {
 namespace {
 
-bool validKeySize(std::size_t n) { return n == 2 || n == 4 || n == 8 || n == 16; }
+bool validKeySize(std::size_t n)
+{
+    return n == 2 || n == 4 || n == 8 || n == 16;
+}
 
 std::uint64_t keyValue(ByteSpan k)
 {

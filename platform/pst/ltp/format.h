@@ -58,10 +58,10 @@ inline constexpr std::size_t kPcDataSize = 6;
 // TCINFO (MS-PST 2.3.4.1) and TCOLDESC (2.3.4.2).
 inline constexpr std::size_t kTableInfoSize = 22;
 inline constexpr std::size_t kColumnDescriptorSize = 8;
-inline constexpr std::size_t kTciFourByteEnd = 0;   // TCI_4b: end of 4- and 8-byte cells
-inline constexpr std::size_t kTciTwoByteEnd = 1;    // TCI_2b
-inline constexpr std::size_t kTciOneByteEnd = 2;    // TCI_1b
-inline constexpr std::size_t kTciBitmapEnd = 3;     // TCI_bm: the row size
+inline constexpr std::size_t kTciFourByteEnd = 0;  // TCI_4b: end of 4- and 8-byte cells
+inline constexpr std::size_t kTciTwoByteEnd = 1;   // TCI_2b
+inline constexpr std::size_t kTciOneByteEnd = 2;   // TCI_1b
+inline constexpr std::size_t kTciBitmapEnd = 3;    // TCI_bm: the row size
 inline constexpr std::size_t kTciCount = 4;
 // Row index: TCROWID (MS-PST 2.3.4.3); dwRowIndex is 2 bytes in ANSI files.
 inline constexpr std::size_t kRowIdSize = 4;
@@ -74,12 +74,12 @@ inline constexpr std::uint16_t kRowVersionOffset = 4;
 // Name-to-id map (MS-PST 2.4.7).
 inline constexpr std::uint32_t kNameMapNid = 0x61;
 inline constexpr std::uint32_t kNameMapBuckets = 251;
-inline constexpr std::size_t kNameIdRecordSize = 8;   // NAMEID
+inline constexpr std::size_t kNameIdRecordSize = 8;  // NAMEID
 inline constexpr std::size_t kGuidSize = 16;
 inline constexpr std::uint16_t kGuidIndexNone = 0;
-inline constexpr std::uint16_t kGuidIndexMapi = 1;            // PS_MAPI
-inline constexpr std::uint16_t kGuidIndexPublicStrings = 2;   // PS_PUBLIC_STRINGS
-inline constexpr std::uint16_t kFirstStreamGuidIndex = 3;     // GUID stream entry 0
+inline constexpr std::uint16_t kGuidIndexMapi = 1;           // PS_MAPI
+inline constexpr std::uint16_t kGuidIndexPublicStrings = 2;  // PS_PUBLIC_STRINGS
+inline constexpr std::uint16_t kFirstStreamGuidIndex = 3;    // GUID stream entry 0
 inline constexpr std::uint16_t kFirstNamedPropertyId = 0x8000;
 inline constexpr std::size_t kMaxNamedProperties = 0x7FFF;
 

@@ -31,7 +31,7 @@ std::uint8_t fillLevel(std::size_t freeBytes)
 {
     // Lower bounds of free bytes for the codes 0 (empty) to 14; below 8 is 15 (full).
     static constexpr std::array<std::size_t, 15> kBounds = {3584, 2560, 2048, 1792, 1536, 1280, 1024, 768,
-                                                             512,  256,  128,  64,   32,   16,   8};
+                                                            512,  256,  128,  64,   32,   16,   8};
     for (std::size_t i = 0; i < kBounds.size(); ++i)
         if (freeBytes >= kBounds[i])
             return static_cast<std::uint8_t>(i);

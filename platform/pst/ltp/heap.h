@@ -18,7 +18,10 @@ namespace pst::ltp {
 // HID (MS-PST 2.3.1.1) parts.
 std::uint32_t makeHid(std::size_t page, std::size_t index);  // index is 1-based
 // An HNID of node type NID_TYPE_HID names a heap item; any other names a subnode.
-inline bool isHeapId(std::uint32_t hnid) { return ndb::NodeId{hnid}.type() == ndb::NodeType::Hid; }
+inline bool isHeapId(std::uint32_t hnid)
+{
+    return ndb::NodeId{hnid}.type() == ndb::NodeType::Hid;
+}
 
 class Heap {
 public:
@@ -37,10 +40,10 @@ public:
 
     struct Page {
         ByteSpan data;
-        std::size_t mapOffset = 0;                // ibHnpm
-        std::uint16_t freeCount = 0;              // cFree
-        std::vector<std::uint16_t> offsets;       // rgibAlloc: cAlloc + 1 entries
-        std::size_t freeBytes() const;            // what the fill level describes
+        std::size_t mapOffset = 0;           // ibHnpm
+        std::uint16_t freeCount = 0;         // cFree
+        std::vector<std::uint16_t> offsets;  // rgibAlloc: cAlloc + 1 entries
+        std::size_t freeBytes() const;       // what the fill level describes
     };
     const std::vector<Page>& pages() const { return m_pages; }
     // rgbFillLevel entry of a page as stored.

@@ -31,8 +31,7 @@ std::uint32_t HeapBuilder::reserve(std::size_t size)
     if (size > kMaxHeapItem)
         throw Error::invalid("HN: allocation of " + hex(size) + " bytes exceeds the largest heap item " +
                              hex(kMaxHeapItem));
-    if (m_pages.empty() || m_pages.back().items() >= kMaxAllocationsPerPage ||
-        freeSpace(m_pages.size() - 1) < size) {
+    if (m_pages.empty() || m_pages.back().items() >= kMaxAllocationsPerPage || freeSpace(m_pages.size() - 1) < size) {
         if (m_pages.size() >= 0xFFFF)
             throw Error::invalid("HN: heap full at " + hex(m_pages.size()) + " pages");
         m_pages.emplace_back();
@@ -124,7 +123,8 @@ const HeapBuilder::Page& HeapBuilder::loaded(std::size_t page) const
         ends[i] = static_cast<std::uint32_t>(end - first);
         previous = end;
     }
-    p.data.assign(block.begin() + static_cast<std::ptrdiff_t>(first), block.begin() + static_cast<std::ptrdiff_t>(last));
+    p.data.assign(block.begin() + static_cast<std::ptrdiff_t>(first),
+                  block.begin() + static_cast<std::ptrdiff_t>(last));
     p.ends = std::move(ends);
     p.onDisk = false;
     return p;

@@ -58,9 +58,9 @@ private:
     struct Page {
         Bytes data;
         std::vector<std::uint32_t> ends;
-        ndb::BlockId committed;   // the block holding this page as it stands; null once changed
-        bool onDisk = false;      // data and ends left in `committed`
-        bool changed = true;      // listed in m_changed
+        ndb::BlockId committed;  // the block holding this page as it stands; null once changed
+        bool onDisk = false;     // data and ends left in `committed`
+        bool changed = true;     // listed in m_changed
         std::uint16_t diskItems = 0;
         std::uint16_t diskBytes = 0;
         std::size_t begin(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }

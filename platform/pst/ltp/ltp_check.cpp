@@ -82,7 +82,8 @@ void checkColumns(const TableContext& tc, Findings& out)
         if (!bits.insert(c.bit).second)
             out.push_back(where + "iBit " + hex(c.bit) + " used twice");
         std::size_t groupBegin = c.size >= 4 ? 0 : (c.size == 2 ? ends[kTciFourByteEnd] : ends[kTciTwoByteEnd]);
-        std::size_t groupEnd = c.size >= 4 ? ends[kTciFourByteEnd] : (c.size == 2 ? ends[kTciTwoByteEnd] : ends[kTciOneByteEnd]);
+        std::size_t groupEnd = c.size >= 4 ? ends[kTciFourByteEnd]
+                                           : (c.size == 2 ? ends[kTciTwoByteEnd] : ends[kTciOneByteEnd]);
         if (c.offset < groupBegin || std::size_t{c.offset} + c.size > groupEnd)
             out.push_back(where + "cell at " + hex(c.offset) + " outside the " + std::to_string(c.size) +
                           "-byte cells");

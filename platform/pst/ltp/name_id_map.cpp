@@ -1,10 +1,10 @@
 #include "platform/pst/ltp/name_id_map.h"
 
+#include "platform/checksum/crc.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/property_context_builder.h"
-#include "platform/checksum/crc.h"
 
 #include <algorithm>
 #include <cstring>

@@ -102,21 +102,36 @@ PropertyValue PropertyValue::integer64(std::int64_t v)
 {
     return {PropertyType::Integer64, littleBytes(static_cast<std::uint64_t>(v), 8)};
 }
-PropertyValue PropertyValue::boolean(bool v) { return {PropertyType::Boolean, Bytes{v ? std::byte{1} : std::byte{0}}}; }
+PropertyValue PropertyValue::boolean(bool v)
+{
+    return {PropertyType::Boolean, Bytes{v ? std::byte{1} : std::byte{0}}};
+}
 PropertyValue PropertyValue::floating64(double v)
 {
     return {PropertyType::Floating64, littleBytes(std::bit_cast<std::uint64_t>(v), 8)};
 }
-PropertyValue PropertyValue::time(std::uint64_t fileTime) { return {PropertyType::Time, littleBytes(fileTime, 8)}; }
-PropertyValue PropertyValue::guid(const Guid& v) { return {PropertyType::Guid, Bytes(v.bytes.begin(), v.bytes.end())}; }
-PropertyValue PropertyValue::string(std::u16string_view v) { return {PropertyType::String, utf16Bytes(v)}; }
+PropertyValue PropertyValue::time(std::uint64_t fileTime)
+{
+    return {PropertyType::Time, littleBytes(fileTime, 8)};
+}
+PropertyValue PropertyValue::guid(const Guid& v)
+{
+    return {PropertyType::Guid, Bytes(v.bytes.begin(), v.bytes.end())};
+}
+PropertyValue PropertyValue::string(std::u16string_view v)
+{
+    return {PropertyType::String, utf16Bytes(v)};
+}
 PropertyValue PropertyValue::string8(std::string_view v)
 {
     Bytes b(v.size());
     std::memcpy(b.data(), v.data(), v.size());
     return {PropertyType::String8, std::move(b)};
 }
-PropertyValue PropertyValue::binary(ByteSpan v) { return {PropertyType::Binary, Bytes(v.begin(), v.end())}; }
+PropertyValue PropertyValue::binary(ByteSpan v)
+{
+    return {PropertyType::Binary, Bytes(v.begin(), v.end())};
+}
 
 PropertyValue PropertyValue::multipleInteger32(const std::vector<std::int32_t>& v)
 {

@@ -54,12 +54,12 @@ public:
 
 private:
     struct Block {
-        Bytes rows;              // its rows back to back; empty while on disk
+        Bytes rows;  // its rows back to back; empty while on disk
         std::uint32_t firstId = 0;
         std::uint32_t count = 0;
         ndb::BlockId committed;  // the block holding these rows as they stand; null once changed
         bool onDisk = false;
-        bool changed = true;     // listed in m_changed
+        bool changed = true;  // listed in m_changed
     };
     const Block& loaded(std::size_t block) const;
     void markChanged(std::size_t block);

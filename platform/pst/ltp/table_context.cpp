@@ -45,8 +45,8 @@ TableContext::TableContext(const ndb::NodeContent& content) : m_content(content)
                              " bytes");
     for (std::size_t i = 1; i < kTciCount; ++i)
         if (m_groupEnds[i] < m_groupEnds[i - 1])
-            throw Error::corrupt("TCINFO: rgib[" + std::to_string(i) + "] " + hex(m_groupEnds[i]) +
-                                 " before rgib[" + std::to_string(i - 1) + "]");
+            throw Error::corrupt("TCINFO: rgib[" + std::to_string(i) + "] " + hex(m_groupEnds[i]) + " before rgib[" +
+                                 std::to_string(i - 1) + "]");
     std::size_t bitmapBits = (std::size_t{m_groupEnds[kTciBitmapEnd]} - m_groupEnds[kTciOneByteEnd]) * 8;
     for (std::size_t i = 0; i < columnCount; ++i) {
         ColumnDescriptor c;

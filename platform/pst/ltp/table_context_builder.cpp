@@ -379,7 +379,8 @@ void TableContextBuilder::appendIndex(const std::vector<std::pair<std::uint32_t,
             std::uint32_t hid = 0;
             if (n >= m_indexNodes.size())
                 hid = heap.allocate(w.data());
-            else if (ByteSpan now = heap.item(m_indexNodes[n]); std::equal(now.begin(), now.end(), w.data().begin(), w.data().end()))
+            else if (ByteSpan now = heap.item(m_indexNodes[n]);
+                     std::equal(now.begin(), now.end(), w.data().begin(), w.data().end()))
                 hid = m_indexNodes[n];  // unchanged: its page stays as written
             else
                 hid = heap.replace(m_indexNodes[n], w.data());

@@ -115,7 +115,7 @@ private:
     std::vector<std::uint32_t> m_leafKeys;
     std::size_t m_lastLeafRecords = 0;
     std::vector<std::uint32_t> m_indexNodes;
-    std::uint32_t m_matrixHid = 0;                 // the row matrix while it fits in the heap
+    std::uint32_t m_matrixHid = 0;  // the row matrix while it fits in the heap
 };
 
 }  // namespace pst::ltp

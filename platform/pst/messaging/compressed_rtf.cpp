@@ -1,7 +1,7 @@
 #include "platform/pst/messaging/compressed_rtf.h"
 
-#include "platform/pst/messaging/compressed_rtf_format.h"
 #include "platform/checksum/crc.h"
+#include "platform/pst/messaging/compressed_rtf_format.h"
 
 #include <array>
 #include <cstring>

@@ -17,7 +17,8 @@ constexpr std::int64_t kLastUnixMs = 253402300799999LL;
 std::uint64_t currentFileTime()
 {
     auto since1970 = std::chrono::system_clock::now().time_since_epoch();
-    return kEpochOffset + static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100);
+    return kEpochOffset +
+           static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100);
 }
 
 std::uint64_t fileTimeOfUnixMs(std::int64_t unixMs)
@@ -29,8 +30,8 @@ std::optional<std::int64_t> unixMsOfFileTime(std::uint64_t fileTime)
 {
     if (fileTime == 0)
         return std::nullopt;
-    const std::int64_t ms =
-        static_cast<std::int64_t>(fileTime / kTicksPerMs) - static_cast<std::int64_t>(kEpochOffset / kTicksPerMs);
+    const std::int64_t ms = static_cast<std::int64_t>(fileTime / kTicksPerMs) -
+                            static_cast<std::int64_t>(kEpochOffset / kTicksPerMs);
     if (ms > kLastUnixMs)
         return std::nullopt;
     return ms;

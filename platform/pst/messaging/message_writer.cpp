@@ -182,8 +182,8 @@ std::uint64_t logicalSize(const NodeContent& content)
     return size;
 }
 
-std::uint32_t attachmentSize(const std::vector<std::pair<PropertyTag, PropertyValue>>& values, std::uint32_t embeddedSize,
-                             std::uint64_t streamedSize)
+std::uint32_t attachmentSize(const std::vector<std::pair<PropertyTag, PropertyValue>>& values,
+                             std::uint32_t embeddedSize, std::uint64_t streamedSize)
 {
     std::uint64_t size = 4 + streamedSize;
     for (const auto& [tag, value] : values) {
@@ -322,9 +322,9 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
             auto row = resolve(a.properties, m_names);
             row.emplace_back(mapi::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
             if (!findIn(row, mapi::PidTagAttachMethod.id))
-                row.emplace_back(mapi::PidTagAttachMethod,
-                                 PropertyValue::integer32(a.embedded ? mapi::kAttachEmbeddedMessage
-                                                                     : mapi::kAttachByValue));
+                row.emplace_back(
+                    mapi::PidTagAttachMethod,
+                    PropertyValue::integer32(a.embedded ? mapi::kAttachEmbeddedMessage : mapi::kAttachByValue));
             if (!findIn(row, mapi::PidTagRenderingPosition.id))
                 row.emplace_back(mapi::PidTagRenderingPosition, PropertyValue::integer32(-1));
             rows.push_back(std::move(row));

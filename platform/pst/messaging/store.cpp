@@ -312,7 +312,8 @@ void Store::commit()
                 m_tx->putNode(tableOf(folder, NodeType::ContentsTable), NodeId{}, state->contents->build()), read);
     }
     if (m_names.size() != m_committedNames)
-        m_tx->putNode(NID_NAME_TO_ID_MAP, NodeId{}, m_names.build([this] { return m_tx->newNodeId(NodeType::Ltp).value; }));
+        m_tx->putNode(NID_NAME_TO_ID_MAP, NodeId{},
+                      m_names.build([this] { return m_tx->newNodeId(NodeType::Ltp).value; }));
     m_searchUpdates.write(*m_tx);
     m_tx->commit();
     m_committedNames = m_names.size();

@@ -36,7 +36,8 @@ public:
     static std::unique_ptr<Store> create(const std::filesystem::path& path, const std::u16string& displayName);
     // The same into an empty file that exists already (one made without a
     // name, reached through /proc/self/fd); a file with content is refused.
-    static std::unique_ptr<Store> createInEmptyFile(const std::filesystem::path& path, const std::u16string& displayName);
+    static std::unique_ptr<Store> createInEmptyFile(const std::filesystem::path& path,
+                                                    const std::u16string& displayName);
     // An existing Unicode store. Throws pst::Error: Unsupported for ANSI
     // files, Corrupt for damage, Io when it cannot be opened for writing.
     static std::unique_ptr<Store> open(const std::filesystem::path& path);

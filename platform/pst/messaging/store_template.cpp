@@ -107,7 +107,6 @@ const std::uint32_t kCommonViewsAssocContentsColumns[] = {
 };
 // clang-format on
 
-
 // Store properties without a published name, with Outlook's values.
 constexpr PropertyTag kStoreFlag6633{0x6633, PropertyType::Boolean};
 constexpr PropertyTag kStoreValue66FA{0x66FA, PropertyType::Integer32};
@@ -141,8 +140,8 @@ constexpr std::uint8_t kNode0F01[] = {
     0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
 constexpr std::uint8_t kNode0C01[] = {
-    0x18, 0x00, 0xec, 0x9c, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0xb5, 0x10,
-    0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x10, 0x00, 0x18, 0x00,
+    0x18, 0x00, 0xec, 0x9c, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0xb5,
+    0x10, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x10, 0x00, 0x18, 0x00,
 };
 constexpr std::uint8_t kNode0E01[] = {
     0x4c, 0x00, 0xec, 0xcc, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x01, 0x00,
@@ -155,13 +154,13 @@ constexpr std::uint8_t kNode0E01[] = {
 // The named properties of Outlook's new map, in id order from 0x8000.
 struct NewStoreName {
     ltp::Guid set;
-    std::uint32_t lid;    // 0: a string name
+    std::uint32_t lid;  // 0: a string name
     const char* string;
 };
 
 // The set of "IsMentioned" ({41F28F13-83F4-4114-A584-EEDB5A6B0BFF}).
-constexpr ltp::Guid kMentionsSet = ltp::Guid::fromFields(
-    0x41F28F13, 0x83F4, 0x4114, {0xA5, 0x84, 0xEE, 0xDB, 0x5A, 0x6B, 0x0B, 0xFF});
+constexpr ltp::Guid kMentionsSet = ltp::Guid::fromFields(0x41F28F13, 0x83F4, 0x4114,
+                                                         {0xA5, 0x84, 0xEE, 0xDB, 0x5A, 0x6B, 0x0B, 0xFF});
 
 const NewStoreName kNewStoreNames[] = {
     {ltp::PSETID_Appointment, 0x8205, nullptr},
@@ -364,7 +363,8 @@ private:
         ltp::TableContextBuilder receive(tags(kReceiveFolderColumns));
         receive.addRow(1);
         receive.setCell(1, mapi::PidTagMessageClass, PropertyValue::string(u""));
-        receive.setCell(1, kReceiveFolderNid, PropertyValue::integer32(static_cast<std::int32_t>(NID_ROOT_FOLDER.value)));
+        receive.setCell(1, kReceiveFolderNid,
+                        PropertyValue::integer32(static_cast<std::int32_t>(NID_ROOT_FOLDER.value)));
         receive.setCell(1, mapi::PidTagLtpRowVer,
                         PropertyValue::integer32(static_cast<std::int32_t>(m_tx.nextUnique())));
         put(NodeId{0x62B}, NodeId{}, receive.build());
@@ -387,9 +387,9 @@ private:
         emptyTable(tableOf(kSpamSearchFolder, ndb::NodeType::SearchContentsTable), tags(kSearchContentsColumns));
     }
 
-    void writeFolder(NodeId nid, NodeId parent, const std::u16string& name, const char16_t* comment,
-                     bool hasSubfolders, const std::vector<PropertyTag>& hierarchy,
-                     const std::vector<PropertyTag>& contents, const std::vector<PropertyTag>& assoc)
+    void writeFolder(NodeId nid, NodeId parent, const std::u16string& name, const char16_t* comment, bool hasSubfolders,
+                     const std::vector<PropertyTag>& hierarchy, const std::vector<PropertyTag>& contents,
+                     const std::vector<PropertyTag>& assoc)
     {
         put(nid, parent, folderProperties(name, comment, hasSubfolders));
         if (!hasSubfolders)

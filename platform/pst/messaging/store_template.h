@@ -20,8 +20,8 @@ namespace pst::messaging {
 // What differs between two new stores.
 struct StoreIdentity {
     std::u16string displayName;
-    ltp::Guid recordKey;      // the provider UID inside every entry id of the store
-    ltp::Guid replicaGuid;    // the store's replica in PidTagReplVersionhistory
+    ltp::Guid recordKey;    // the provider UID inside every entry id of the store
+    ltp::Guid replicaGuid;  // the store's replica in PidTagReplVersionhistory
 
     // Fresh random GUIDs.
     static StoreIdentity fresh(std::u16string displayName);

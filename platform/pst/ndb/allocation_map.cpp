@@ -10,7 +10,10 @@ namespace pst::ndb {
 
 namespace {
 
-bool bitSet(const AllocationMap::Bitmap& b, std::size_t slot) { return (b[slot / 8] >> (7 - slot % 8)) & 1; }
+bool bitSet(const AllocationMap::Bitmap& b, std::size_t slot)
+{
+    return (b[slot / 8] >> (7 - slot % 8)) & 1;
+}
 
 void setBit(AllocationMap::Bitmap& b, std::size_t slot, bool used)
 {
@@ -92,9 +95,15 @@ void AllocationMap::addSection(const Bitmap& bits, bool created)
     m_new.push_back(created);
 }
 
-void AllocationMap::grow() { addSection(emptySection(m_bits.size()), true); }
+void AllocationMap::grow()
+{
+    addSection(emptySection(m_bits.size()), true);
+}
 
-void AllocationMap::markDirty(std::uint64_t section) { m_dirty[section] = true; }
+void AllocationMap::markDirty(std::uint64_t section)
+{
+    m_dirty[section] = true;
+}
 
 std::uint64_t AllocationMap::freeBytes() const
 {

@@ -68,17 +68,17 @@ private:
     // A deque: growing it never copies the sections held (496 bytes for
     // every 248 KiB of the file), so the map's peak stays its size.
     std::deque<Bitmap> m_bits;
-    std::vector<std::uint16_t> m_freeSlots;   // per section, pending frees not counted
-    std::vector<std::uint16_t> m_firstFree;   // per section: every slot below it is taken
+    std::vector<std::uint16_t> m_freeSlots;  // per section, pending frees not counted
+    std::vector<std::uint16_t> m_firstFree;  // per section: every slot below it is taken
     // Per section, since its last free: the fewest slots a block or a page
     // was refused for, so that later searches skip it without a scan (the
     // search starts at the first section at each transaction).
     std::vector<std::uint16_t> m_noBlockRun;
     std::vector<std::uint16_t> m_noPageRun;
-    std::vector<std::uint8_t> m_longestRun;   // per section not dirty: longestFreeRun of its stored bitmap
+    std::vector<std::uint8_t> m_longestRun;  // per section not dirty: longestFreeRun of its stored bitmap
     std::map<std::uint64_t, std::vector<std::pair<std::uint64_t, std::size_t>>> m_pendingFree;  // by section
     std::vector<bool> m_dirty;
-    std::vector<bool> m_new;                  // created since the last takeDirtyPages
+    std::vector<bool> m_new;  // created since the last takeDirtyPages
     std::uint64_t m_cursor = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "platform/pst/ndb/block.h"
 
-#include "platform/pst/ndb/block_ref.h"
 #include "platform/checksum/crc.h"
+#include "platform/pst/ndb/block_ref.h"
 
 #include <cstring>
 

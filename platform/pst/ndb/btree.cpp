@@ -9,7 +9,10 @@ namespace pst::ndb {
 
 namespace {
 
-const char* treeName(PageType tree) { return tree == PageType::Bbt ? "BBT" : "NBT"; }
+const char* treeName(PageType tree)
+{
+    return tree == PageType::Bbt ? "BBT" : "NBT";
+}
 
 }  // namespace
 

@@ -16,7 +16,9 @@ class BTreeReader {
 public:
     // Borrows `file`, which must outlive the reader. `tree` is Bbt or Nbt.
     BTreeReader(const File& file, Format format, PageType tree, BlockRef root)
-        : m_file(file), m_format(format), m_tree(tree), m_root(root) {}
+        : m_file(file), m_format(format), m_tree(tree), m_root(root)
+    {
+    }
 
     // Reads and checks one page; `level` is the cLevel it must have (-1: any).
     BTreePage readPage(const BlockRef& ref, int level = -1) const;

@@ -6,10 +6,22 @@ namespace pst::ndb {
 
 namespace {
 
-constexpr PageType treeOf(const BbtEntry*) { return PageType::Bbt; }
-constexpr PageType treeOf(const NbtEntry*) { return PageType::Nbt; }
-std::vector<BbtEntry>& entriesOf(BTreePage& page, const BbtEntry*) { return page.blocks; }
-std::vector<NbtEntry>& entriesOf(BTreePage& page, const NbtEntry*) { return page.nodes; }
+constexpr PageType treeOf(const BbtEntry*)
+{
+    return PageType::Bbt;
+}
+constexpr PageType treeOf(const NbtEntry*)
+{
+    return PageType::Nbt;
+}
+std::vector<BbtEntry>& entriesOf(BTreePage& page, const BbtEntry*)
+{
+    return page.blocks;
+}
+std::vector<NbtEntry>& entriesOf(BTreePage& page, const NbtEntry*)
+{
+    return page.nodes;
+}
 
 }  // namespace
 

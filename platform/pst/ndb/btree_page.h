@@ -36,7 +36,7 @@ struct BtIndexEntry {
 };
 
 struct BTreePage {
-    std::uint8_t level = 0;  // cLevel
+    std::uint8_t level = 0;           // cLevel
     std::vector<BtIndexEntry> index;  // level > 0
     std::vector<BbtEntry> blocks;     // level 0 of the BBT
     std::vector<NbtEntry> nodes;      // level 0 of the NBT

@@ -9,7 +9,8 @@ namespace {
 // Puts each run of `fresh` in the place of its change's old entries, from the
 // last change to the first so that the places of the earlier ones hold.
 template <typename Entry, typename Change>
-void spliceAll(std::vector<Entry>& entries, const std::vector<Change>& changes, const std::vector<std::vector<Entry>>& fresh)
+void spliceAll(std::vector<Entry>& entries, const std::vector<Change>& changes,
+               const std::vector<std::vector<Entry>>& fresh)
 {
     for (std::size_t k = changes.size(); k-- > 0;) {
         const auto begin = static_cast<std::ptrdiff_t>(changes[k].oldBegin);
@@ -65,8 +66,8 @@ bool BTreeWriter::indexMatchesLeaves() const
     return below == 1;
 }
 
-void BTreeWriter::writeLeaves(std::uint64_t low, std::uint64_t high, const Collect& collect,
-                              const PageSink& writePage, std::vector<Leaf>& out) const
+void BTreeWriter::writeLeaves(std::uint64_t low, std::uint64_t high, const Collect& collect, const PageSink& writePage,
+                              std::vector<Leaf>& out) const
 {
     BTreePage all;
     collect(low, high, all);
@@ -98,8 +99,8 @@ std::pair<std::uint64_t, BlockRef> BTreeWriter::entryBelow(std::size_t depth, st
 }
 
 // Full pages, the rest in the last: a level that grows at its end stays packed.
-std::vector<BTreeWriter::IndexPage> BTreeWriter::writeIndexPages(std::size_t depth, std::size_t begin,
-                                                                 std::size_t end, const PageSink& writePage) const
+std::vector<BTreeWriter::IndexPage> BTreeWriter::writeIndexPages(std::size_t depth, std::size_t begin, std::size_t end,
+                                                                 const PageSink& writePage) const
 {
     const std::size_t cap = BTreePage::capacity(m_tree, static_cast<std::uint8_t>(depth));
     std::vector<IndexPage> pages;
@@ -121,7 +122,7 @@ std::vector<BTreeWriter::IndexPage> BTreeWriter::writeIndexPages(std::size_t dep
 // go with it); the others stay, their runs moved by what changed before
 // them. Only where counts change does the rest of the level move.
 std::vector<BTreeWriter::Splice> BTreeWriter::spliceIndexLevel(std::size_t depth, const std::vector<Splice>& below,
-                                                              const PageSink& writePage, const FreePage& freePage)
+                                                               const PageSink& writePage, const FreePage& freePage)
 {
     std::vector<IndexPage>& pages = m_index[depth - 1];
     // The page whose run holds old entry i (the last page for one past the end).

@@ -83,8 +83,8 @@ private:
     };
     // Writes index pages at `depth` again where the level below changed as
     // `below` says, in place; returns the changes of this level.
-    std::vector<Splice> spliceIndexLevel(std::size_t depth, const std::vector<Splice>& below,
-                                         const PageSink& writePage, const FreePage& freePage);
+    std::vector<Splice> spliceIndexLevel(std::size_t depth, const std::vector<Splice>& below, const PageSink& writePage,
+                                         const FreePage& freePage);
     // Writes new index pages over entries [begin, end) of the level below `depth`.
     std::vector<IndexPage> writeIndexPages(std::size_t depth, std::size_t begin, std::size_t end,
                                            const PageSink& writePage) const;
@@ -95,7 +95,7 @@ private:
     PageType m_tree;
     std::vector<Leaf> m_leaves;
     std::vector<std::vector<IndexPage>> m_index;  // by level from 1, each in key order
-    bool m_runsPlaced = true;                      // IndexPage::first set (not so for pages read from a file)
+    bool m_runsPlaced = true;                     // IndexPage::first set (not so for pages read from a file)
     std::vector<std::uint64_t> m_touched;
 };
 

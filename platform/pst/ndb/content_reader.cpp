@@ -106,8 +106,8 @@ void ContentReader::readDataTree(BlockId bid, std::vector<Bytes>& out, int level
                              hex(total - before));
 }
 
-void ContentReader::readSubnodes(BlockId bid, std::map<std::uint32_t, NodeContent>& out, int nesting,
-                                ReadState& state, int level) const
+void ContentReader::readSubnodes(BlockId bid, std::map<std::uint32_t, NodeContent>& out, int nesting, ReadState& state,
+                                 int level) const
 {
     if (nesting > kMaxSubnodeNesting)
         throw Error::corrupt("SLBLOCK " + hex(bid.value) + ": subnodes nest deeper than any real file");

@@ -20,7 +20,9 @@ class ContentReader {
 public:
     // Borrows `file`, which must outlive the reader.
     ContentReader(const File& file, Format format, CryptMethod crypt, BlockLookup lookup)
-        : m_file(file), m_format(format), m_crypt(crypt), m_lookup(std::move(lookup)) {}
+        : m_file(file), m_format(format), m_crypt(crypt), m_lookup(std::move(lookup))
+    {
+    }
 
     // The content a data tree and a subnode tree make (either may be 0).
     NodeContent read(BlockId data, BlockId sub) const;

@@ -68,9 +68,8 @@ constexpr std::array<std::uint8_t, 256> kI = invert(kR);
 // two-register byte permutes (VPERMI2B) look up the low and high halves,
 // chosen by each byte's top bit. Permuting every attachment block byte by
 // byte costs more than writing it.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t substituteWide(const unsigned char* from,
-                                                                                unsigned char* to, std::size_t n,
-                                                                                const std::uint8_t* t)
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t
+substituteWide(const unsigned char* from, unsigned char* to, std::size_t n, const std::uint8_t* t)
 {
     const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 64);
     const __m512i t2 = _mm512_loadu_si512(t + 128), t3 = _mm512_loadu_si512(t + 192);

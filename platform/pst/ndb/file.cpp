@@ -14,8 +14,7 @@ constexpr std::size_t kGatherBytes = 1u << 20;
 
 Error pastEnd(std::uint64_t offset, std::size_t n, std::uint64_t size)
 {
-    return Error::corrupt("file: " + hex(n) + " bytes at offset " + hex(offset) + " reach past its end " +
-                          hex(size));
+    return Error::corrupt("file: " + hex(n) + " bytes at offset " + hex(offset) + " reach past its end " + hex(size));
 }
 
 }  // namespace

@@ -17,7 +17,10 @@ constexpr HeaderLayout kUnicodeLayout{516, 32, 40, 44, 180, 256, 384, 512, 513};
 constexpr HeaderLayout kAnsiLayout{24, 28, 32, 36, 164, 204, 332, 460, 461};
 constexpr std::size_t kFullCrcOffset = 524;
 
-const HeaderLayout& layoutOf(Format f) { return f == Format::Unicode ? kUnicodeLayout : kAnsiLayout; }
+const HeaderLayout& layoutOf(Format f)
+{
+    return f == Format::Unicode ? kUnicodeLayout : kAnsiLayout;
+}
 
 }  // namespace
 

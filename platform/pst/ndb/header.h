@@ -19,29 +19,29 @@ namespace pst::ndb {
 class File;
 
 struct Root {
-    std::uint64_t fileEof = 0;      // ibFileEof
-    std::uint64_t amapLast = 0;     // ibAMapLast
-    std::uint64_t amapFree = 0;     // cbAMapFree
-    std::uint64_t pmapFree = 0;     // cbPMapFree
-    BlockRef nbt;                   // BREFNBT
-    BlockRef bbt;                   // BREFBBT
-    std::uint8_t amapValid = 0;     // fAMapValid
+    std::uint64_t fileEof = 0;   // ibFileEof
+    std::uint64_t amapLast = 0;  // ibAMapLast
+    std::uint64_t amapFree = 0;  // cbAMapFree
+    std::uint64_t pmapFree = 0;  // cbPMapFree
+    BlockRef nbt;                // BREFNBT
+    BlockRef bbt;                // BREFBBT
+    std::uint8_t amapValid = 0;  // fAMapValid
     friend bool operator==(const Root&, const Root&) = default;
 };
 
 struct Header {
     Format format = Format::Unicode;
-    std::uint16_t version = kVersionUnicode;      // wVer
-    std::uint16_t clientVersion = kClientVersion; // wVerClient
-    std::uint64_t nextPageBid = 0;                // bidNextP
-    std::uint64_t nextBlockBid = 0;               // bidNextB
-    std::uint32_t unique = 0;                     // dwUnique
+    std::uint16_t version = kVersionUnicode;                   // wVer
+    std::uint16_t clientVersion = kClientVersion;              // wVerClient
+    std::uint64_t nextPageBid = 0;                             // bidNextP
+    std::uint64_t nextBlockBid = 0;                            // bidNextB
+    std::uint32_t unique = 0;                                  // dwUnique
     std::array<std::uint32_t, kNodeTypeCount> nidHighWater{};  // rgnid
     Root root;
-    CryptMethod crypt = CryptMethod::Permute;     // bCryptMethod
-    bool partialCrcValid = true;                  // dwCRCPartial matched when decoded
-    bool fullCrcValid = true;                     // dwCRCFull matched (Unicode only)
-    Bytes raw;                                    // as read, or empty for a new header
+    CryptMethod crypt = CryptMethod::Permute;  // bCryptMethod
+    bool partialCrcValid = true;               // dwCRCPartial matched when decoded
+    bool fullCrcValid = true;                  // dwCRCFull matched (Unicode only)
+    Bytes raw;                                 // as read, or empty for a new header
 
     std::size_t size() const { return format == Format::Unicode ? kUnicodeHeaderSize : kAnsiHeaderSize; }
 

@@ -25,8 +25,9 @@ inline constexpr std::size_t kMaxBlockData = 8176;
 // is then written at the cost of what changed, its unchanged blocks and the
 // data-tree blocks that list only them staying where they are.
 struct DataEdit {
-    std::size_t blockCount = 0;           // of the new version; not below the current one's
-    std::map<std::size_t, Bytes> blocks;  // by index, those written anew: every one past the current version's among them
+    std::size_t blockCount = 0;  // of the new version; not below the current one's
+    std::map<std::size_t, Bytes>
+        blocks;  // by index, those written anew: every one past the current version's among them
 
     friend bool operator==(const DataEdit&, const DataEdit&) = default;
 };
@@ -53,7 +54,7 @@ DataEdit makeEdit(std::size_t count, const std::vector<std::size_t>& changed, Ma
 }
 
 struct NodeContent {
-    std::vector<Bytes> blocks;                      // each at most kMaxBlockData (8,180 read from ANSI files); none: no data
+    std::vector<Bytes> blocks;  // each at most kMaxBlockData (8,180 read from ANSI files); none: no data
     std::map<std::uint32_t, NodeContent> subnodes;  // by subnode id (NID)
     // Empty, or one per block when writing: a block of the committed file
     // that holds that block's bytes unchanged, so that a large node changed

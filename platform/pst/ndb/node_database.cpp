@@ -1,6 +1,5 @@
 #include "platform/pst/ndb/node_database.h"
 
-
 #include <algorithm>
 
 namespace pst::ndb {
@@ -21,12 +20,27 @@ std::unique_ptr<NodeDatabase> NodeDatabase::open(const std::filesystem::path& pa
     return std::unique_ptr<NodeDatabase>(new NodeDatabase(std::move(file), ref));
 }
 
-BTreeReader NodeDatabase::nodeTree() const { return {m_file, format(), PageType::Nbt, m_header.root.nbt}; }
-BTreeReader NodeDatabase::blockTree() const { return {m_file, format(), PageType::Bbt, m_header.root.bbt}; }
+BTreeReader NodeDatabase::nodeTree() const
+{
+    return {m_file, format(), PageType::Nbt, m_header.root.nbt};
+}
+BTreeReader NodeDatabase::blockTree() const
+{
+    return {m_file, format(), PageType::Bbt, m_header.root.bbt};
+}
 
-std::optional<NbtEntry> NodeDatabase::findNode(NodeId nid) const { return nodeTree().findNode(nid); }
-std::vector<NbtEntry> NodeDatabase::listNodes() const { return nodeTree().allNodes(); }
-std::optional<BbtEntry> NodeDatabase::findBlock(BlockId bid) const { return blockTree().findBlock(bid); }
+std::optional<NbtEntry> NodeDatabase::findNode(NodeId nid) const
+{
+    return nodeTree().findNode(nid);
+}
+std::vector<NbtEntry> NodeDatabase::listNodes() const
+{
+    return nodeTree().allNodes();
+}
+std::optional<BbtEntry> NodeDatabase::findBlock(BlockId bid) const
+{
+    return blockTree().findBlock(bid);
+}
 
 Bytes NodeDatabase::readBlock(BlockId bid) const
 {
@@ -36,7 +50,10 @@ Bytes NodeDatabase::readBlock(BlockId bid) const
     return readBlock(*entry);
 }
 
-Bytes NodeDatabase::readBlock(const BbtEntry& entry) const { return contentReader().readBlock(entry); }
+Bytes NodeDatabase::readBlock(const BbtEntry& entry) const
+{
+    return contentReader().readBlock(entry);
+}
 
 NodeContent NodeDatabase::readNode(NodeId nid) const
 {
@@ -50,7 +67,10 @@ NodeContent NodeDatabase::readNode(NodeId nid) const
     }
 }
 
-NodeContent NodeDatabase::readContent(BlockId data, BlockId sub) const { return contentReader().read(data, sub); }
+NodeContent NodeDatabase::readContent(BlockId data, BlockId sub) const
+{
+    return contentReader().read(data, sub);
+}
 
 ContentReader NodeDatabase::contentReader() const
 {

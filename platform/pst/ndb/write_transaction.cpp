@@ -168,7 +168,8 @@ void WriteTransaction::checkContent(const NodeContent& content)
             throw Error::invalid("data block " + std::to_string(i) + " of " + std::to_string(blocks.size()) +
                                  " holds " + hex(blocks[i].size()) + " bytes; all but the last must be full");
     if (blocks.size() > perX * perX || blocks.size() * kMaxBlockData > 0xFFFFFFFFull)
-        throw Error::invalid("node data of " + std::to_string(blocks.size()) + " blocks is larger than a data tree holds");
+        throw Error::invalid("node data of " + std::to_string(blocks.size()) +
+                             " blocks is larger than a data tree holds");
     if (content.subnodes.size() >
         SubnodeBlock::maxEntries(Format::Unicode, 0) * SubnodeBlock::maxEntries(Format::Unicode, 1))
         throw Error::invalid(std::to_string(content.subnodes.size()) + " subnodes are more than a subnode tree holds");
@@ -269,7 +270,10 @@ NodeId WriteTransaction::newNodeId(NodeType type)
     return NodeId::make(type, ++high);
 }
 
-std::uint32_t WriteTransaction::nextUnique() { return ++m_header.unique; }
+std::uint32_t WriteTransaction::nextUnique()
+{
+    return ++m_header.unique;
+}
 
 // The order crash safety rests on:
 //  1. fAMapValid was cleared on disk and flushed before the first block was
@@ -292,13 +296,13 @@ void WriteTransaction::commitUnchecked()
     if (!m_writing && !m_changed && !m_repaired)
         return;
     const bool allMaps = m_repaired;
-    beginWriting();                    // 1
+    beginWriting();  // 1
     if (m_changed || m_repaired)
-        writeTrees();                  // 2
-    writeMaps();                       // 3
+        writeTrees();  // 2
+    writeMaps();       // 3
     extendToEof();
-    m_file.flush();                    // 4
-    switchHeader(allMaps);             // 5
+    m_file.flush();         // 4
+    switchHeader(allMaps);  // 5
     m_file.flush();
     m_map.releaseFreed();
     m_writing = false;

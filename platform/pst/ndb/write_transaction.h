@@ -136,10 +136,10 @@ private:
     BlockIndex m_blocks;  // by BID key
     NodeIndex m_nodes;    // by NID
     AllocationMap m_map;
-    Bytes m_blockBuffer;      // the block being written, kept to spare an allocation per block
-    bool m_writing = false;   // fAMapValid is cleared on disk
-    bool m_changed = false;   // B-trees differ from the committed ones
-    bool m_repaired = false;  // maps rebuilt and not yet written
+    Bytes m_blockBuffer;                   // the block being written, kept to spare an allocation per block
+    bool m_writing = false;                // fAMapValid is cleared on disk
+    bool m_changed = false;                // B-trees differ from the committed ones
+    bool m_repaired = false;               // maps rebuilt and not yet written
     std::optional<std::string> m_failure;  // the write that ended this transaction
 };
 

@@ -115,7 +115,8 @@ BlockId WriteTransaction::editDataTree(BlockId old, const DataEdit& edit, std::v
 // where the old tree is of another shape (one block, shrinking, not laid out
 // in full XBLOCKs) or shares a block it would give up with another tree: it
 // is then written whole.
-std::optional<BlockId> WriteTransaction::editInPlace(BlockId old, const DataEdit& edit, std::vector<PlacedBlock>& written)
+std::optional<BlockId> WriteTransaction::editInPlace(BlockId old, const DataEdit& edit,
+                                                     std::vector<PlacedBlock>& written)
 {
     const std::size_t n = edit.blockCount;
     const std::size_t perX = DataTreeBlock::maxChildren(Format::Unicode);
@@ -223,7 +224,7 @@ BlockId WriteTransaction::writeDataTree(const NodeContent& content, std::vector<
     std::size_t lastSize = 0;
     auto put = [&](std::size_t i) {
         BlockId bid = !content.reused.empty() && !content.reused[i].isNull() ? reuseBlock(content.reused[i], lastSize)
-                                                                              : writeBlock(blocks[i], false);
+                                                                             : writeBlock(blocks[i], false);
         if (content.reused.empty() || content.reused[i].isNull())
             lastSize = blocks[i].size();
         if (i + 1 < blocks.size() && lastSize != kMaxBlockData)

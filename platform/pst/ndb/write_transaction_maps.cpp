@@ -13,7 +13,8 @@ void WriteTransaction::rebuildMaps()
         pages.push_back(page);
     for (const BlockRef& page : pages)
         if (!m_map.markUsed(page.offset, kPageSize))
-            throw Error::corrupt("B-tree page at " + hex(page.offset) + " overlaps other data or lies outside the maps");
+            throw Error::corrupt("B-tree page at " + hex(page.offset) +
+                                 " overlaps other data or lies outside the maps");
     m_blocks.forEach([&](const BbtEntry& e) {
         if (!m_map.markUsed(e.ref.offset, blockSize(e.cb, G.blockTrailerSize)))
             throw Error::corrupt("block " + hex(e.ref.bid.value) + " at " + hex(e.ref.offset) +

@@ -3,7 +3,6 @@
 
 #include "platform/pst/ndb/write_transaction.h"
 
-
 #include <algorithm>
 
 namespace pst::ndb {

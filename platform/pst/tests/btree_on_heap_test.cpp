@@ -78,10 +78,12 @@ TEST_P(BTreeRoundTrip, EveryRecordIsFoundInOrder)
 // records; more give index levels.
 INSTANTIATE_TEST_SUITE_P(Sizes, BTreeRoundTrip,
                          ::testing::Values(TreeCase{2, 6, 0, 0}, TreeCase{2, 6, 1, 0}, TreeCase{2, 6, 447, 0},
-                                           TreeCase{2, 6, 448, 1}, TreeCase{4, 4, 60000, 1},
-                                           TreeCase{4, 4, 250000, 2}, TreeCase{8, 8, 1000, 1},
-                                           TreeCase{16, 4, 500, 1}, TreeCase{4, 2, 3, 0}),
-                         testing_support::namedBy([](const TreeCase& c) { return std::to_string(c.count) + " entries of " + std::to_string(c.keySize) + " and " + std::to_string(c.dataSize) + " bytes"; }));
+                                           TreeCase{2, 6, 448, 1}, TreeCase{4, 4, 60000, 1}, TreeCase{4, 4, 250000, 2},
+                                           TreeCase{8, 8, 1000, 1}, TreeCase{16, 4, 500, 1}, TreeCase{4, 2, 3, 0}),
+                         testing_support::namedBy([](const TreeCase& c) {
+                             return std::to_string(c.count) + " entries of " + std::to_string(c.keySize) + " and " +
+                                    std::to_string(c.dataSize) + " bytes";
+                         }));
 
 TEST(BTreeOnHeap, BuilderRefusesUnsortedOrDuplicateKeys)
 {

@@ -19,7 +19,10 @@ using ndb_test::pstcheckFindings;
 
 namespace {
 
-NodeId message(std::uint32_t i) { return NodeId::make(NodeType::NormalMessage, 0x10000 + i); }
+NodeId message(std::uint32_t i)
+{
+    return NodeId::make(NodeType::NormalMessage, 0x10000 + i);
+}
 
 // One commit's changes: nodes to put (with a content size) and to remove.
 struct Round {
@@ -60,7 +63,8 @@ TEST(IncrementalBTree, EveryCommitReadsBackWhole)
         std::vector<Round> rounds;
     } cases[] = {
         {"appends only", {putRange(0, 40, 100), putRange(40, 40, 100), putRange(80, 1, 100), putRange(81, 300, 50)}},
-        {"removals in the middle empty whole leaves", {putRange(0, 400, 20), removeRange(100, 60), removeRange(10, 18, 5)}},
+        {"removals in the middle empty whole leaves",
+         {putRange(0, 400, 20), removeRange(100, 60), removeRange(10, 18, 5)}},
         {"replacing nodes frees and adds blocks", {putRange(0, 200, 9000), putRange(50, 20, 30), putRange(0, 200, 10)}},
         {"keys below the first leaf", {putRange(500, 100, 10), putRange(0, 30, 10), putRange(250, 10, 10)}},
         {"everything removed and added again", {putRange(0, 100, 10), removeRange(0, 100), putRange(0, 5, 10)}},

@@ -8,8 +8,8 @@
 #include <string>
 
 using namespace pst;
-using pst::messaging::compressRtf;
 using messaging_test::decompressRtf;
+using pst::messaging::compressRtf;
 
 namespace {
 

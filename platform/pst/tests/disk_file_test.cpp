@@ -36,7 +36,8 @@ TEST(DiskFile, GatheredWritesReadBackInOrder)
         {"gap after the end", {{0, 512}, {4096, 512}, {1024, 512}, {0, 0}, {3000, 2000}}},
         {"read between writes", {{0, 512}, {0, 0}, {512, 512}, {0, 0}, {100, 5}}},
         {"larger than the gathering buffer", {{0, 100}, {100, (1u << 20) + 7}, {50, 100}, {0, 0}}},
-        {"many small writes past the buffer", [] {
+        {"many small writes past the buffer",
+         [] {
              std::vector<Step> s;
              for (std::uint64_t i = 0; i < 300; ++i)
                  s.push_back({i * 8176, 8176});

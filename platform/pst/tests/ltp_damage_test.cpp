@@ -84,9 +84,10 @@ void readAll(const ndb::NodeContent& c)
 
 TEST(LtpDamage, RandomlyDamagedNodesNeverCrash)
 {
-    const std::vector<std::pair<const char*, ndb::NodeContent>> samples = {
-        {"PC", samplePc()}, {"TC in the heap", sampleTc(20)}, {"TC in a subnode", sampleTc(400)},
-        {"name map", sampleMap()}};
+    const std::vector<std::pair<const char*, ndb::NodeContent>> samples = {{"PC", samplePc()},
+                                                                           {"TC in the heap", sampleTc(20)},
+                                                                           {"TC in a subnode", sampleTc(400)},
+                                                                           {"name map", sampleMap()}};
     std::mt19937 random(20261216);
     for (const auto& [name, good] : samples) {
         SCOPED_TRACE(name);

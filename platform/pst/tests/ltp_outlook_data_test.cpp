@@ -35,7 +35,7 @@ void forEachContent(const ndb::NodeDatabase& db,
                     const std::function<void(std::uint32_t nid, const ndb::NodeContent&)>& fn)
 {
     std::function<void(std::uint32_t, const ndb::NodeContent&)> walk = [&](std::uint32_t nid,
-                                                                          const ndb::NodeContent& c) {
+                                                                           const ndb::NodeContent& c) {
         fn(nid, c);
         for (const auto& [sub, content] : c.subnodes)
             walk(sub, content);
@@ -134,8 +134,9 @@ TEST(LtpOnOutlookFiles, ReadsTheHierarchyTableOfTheRootFolder)
         bool subfolders;
         std::int32_t version;
     };
-    for (const Row& r : {Row{0x8022, u"Top of Outlook data file", true, 0x0F}, Row{0x8042, u"Search Root", false, 6},
-                         Row{0x2223, u"SPAM Search Folder 2", false, 0x0C}, Row{0x8082, u"IPM_COMMON_VIEWS", false, 0x11}}) {
+    for (const Row& r :
+         {Row{0x8022, u"Top of Outlook data file", true, 0x0F}, Row{0x8042, u"Search Root", false, 6},
+          Row{0x2223, u"SPAM Search Folder 2", false, 0x0C}, Row{0x8082, u"IPM_COMMON_VIEWS", false, 0x11}}) {
         SCOPED_TRACE(r.id);
         auto index = tc.rowIndex(r.id);
         ASSERT_TRUE(index.has_value());
@@ -167,14 +168,15 @@ TEST(LtpOnOutlookFiles, ReadsTheNameMapOfTheEmptyStoreExactly)
         PropertyId id;
         PropertyName name;
     };
-    for (const Known& k : {Known{0x8000, PropertyName::numeric(PSETID_Appointment, 0x8205)},
-                           Known{0x8009, PropertyName::named(internetHeaders, u"content-class")},
-                           Known{0x800A, PropertyName::named(PS_PUBLIC_STRINGS, u"DRMLicense")},
-                           Known{0x800D, PropertyName::numeric(PSETID_Common, 0x8580)},
-                           Known{0x800F, PropertyName::named(PS_PUBLIC_STRINGS,
-                                                             u"urn:schemas-microsoft-com:office:outlook#storetypeprivate")},
-                           Known{0x8013, PropertyName::named(PS_PUBLIC_STRINGS, u"Keywords")},
-                           Known{0x8022, PropertyName::numeric(PSETID_Common, 0x8552)}}) {
+    for (const Known& k :
+         {Known{0x8000, PropertyName::numeric(PSETID_Appointment, 0x8205)},
+          Known{0x8009, PropertyName::named(internetHeaders, u"content-class")},
+          Known{0x800A, PropertyName::named(PS_PUBLIC_STRINGS, u"DRMLicense")},
+          Known{0x800D, PropertyName::numeric(PSETID_Common, 0x8580)},
+          Known{0x800F,
+                PropertyName::named(PS_PUBLIC_STRINGS, u"urn:schemas-microsoft-com:office:outlook#storetypeprivate")},
+          Known{0x8013, PropertyName::named(PS_PUBLIC_STRINGS, u"Keywords")},
+          Known{0x8022, PropertyName::numeric(PSETID_Common, 0x8552)}}) {
         SCOPED_TRACE(k.id);
         EXPECT_EQ(map.find(k.name), k.id);
         ASSERT_NE(map.name(k.id), nullptr);
@@ -224,7 +226,8 @@ TEST(LtpOnOutlookFiles, EveryPcAndTcRebuiltHoldsTheSameValues)
                 ASSERT_EQ(back.rowIndexEntries(), tc.rowIndexEntries());
                 for (std::size_t r = 0; r < tc.rowCount(); ++r)
                     for (const ColumnDescriptor& col : tc.columns())
-                        EXPECT_EQ(back.cell(r, col), tc.cell(r, col)) << "row " << r << std::hex << " " << col.tag.value();
+                        EXPECT_EQ(back.cell(r, col), tc.cell(r, col))
+                            << "row " << r << std::hex << " " << col.tag.value();
             }
         });
     }

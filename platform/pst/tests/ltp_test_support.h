@@ -17,6 +17,7 @@ public:
     {
         return [this] { return (m_next++ << 5) | 0x1F; };
     }
+
 private:
     std::uint32_t m_next;
 };

@@ -46,7 +46,9 @@ std::filesystem::path exportItems(const std::filesystem::path& file, const std::
 {
     std::string output;
     const auto target = dir / "items";
-    EXPECT_EQ(testing_support::runProgram({"pffexport", "-q", "-m", "items", "-t", target.string(), file.string()}, &output), 0)
+    EXPECT_EQ(
+        testing_support::runProgram({"pffexport", "-q", "-m", "items", "-t", target.string(), file.string()}, &output),
+        0)
         << output;
     return dir / "items.export";
 }

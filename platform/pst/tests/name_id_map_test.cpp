@@ -22,12 +22,9 @@ namespace {
 const Guid kOtherSet = Guid::fromFields(0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8});
 
 const std::vector<PropertyName> kNames = {
-    PropertyName::numeric(PSETID_Common, 0x8580),
-    PropertyName::named(PS_PUBLIC_STRINGS, u"Keywords"),
-    PropertyName::numeric(PS_MAPI, 0x0E04),
-    PropertyName::named(PS_INTERNET_HEADERS, u"content-class"),
-    PropertyName::named(kOtherSet, u""),
-    PropertyName::named(kOtherSet, u"x-\u00fcnicode"),
+    PropertyName::numeric(PSETID_Common, 0x8580), PropertyName::named(PS_PUBLIC_STRINGS, u"Keywords"),
+    PropertyName::numeric(PS_MAPI, 0x0E04),       PropertyName::named(PS_INTERNET_HEADERS, u"content-class"),
+    PropertyName::named(kOtherSet, u""),          PropertyName::named(kOtherSet, u"x-\u00fcnicode"),
     PropertyName::numeric(kOtherSet, 0x8580),
 };
 
@@ -200,8 +197,8 @@ TEST(NameIdMap, BuildingAgainAfterAddsWritesWhatOneBuildOfAllNamesWrites)
     for (int i = 0; i < 1200; ++i)
         rounds[i % 2 ? 2 : 4].added.push_back(
             i % 3 ? PropertyName::numeric(kOtherSet, 0x9000 + static_cast<std::uint32_t>(i))
-                  : PropertyName::named(PS_PUBLIC_STRINGS, u"bulk-" + std::u16string(i % 7, u'x') +
-                                                               static_cast<char16_t>(0x100 + i)));
+                  : PropertyName::named(PS_PUBLIC_STRINGS,
+                                        u"bulk-" + std::u16string(i % 7, u'x') + static_cast<char16_t>(0x100 + i)));
 
     NameIdMap map;
     std::vector<PropertyName> all;

@@ -79,8 +79,8 @@ TEST(DamagedFile, CutShortAnywhereGivesAnError)
 {
     const Bytes& whole = fixture();
     ASSERT_EQ(readAll(whole), "");
-    for (std::size_t size : {std::size_t{0}, std::size_t{10}, std::size_t{300}, std::size_t{600},
-                             std::size_t{0x4400}, whole.size() / 2, whole.size() - 512, whole.size() - 1}) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{10}, std::size_t{300}, std::size_t{600}, std::size_t{0x4400},
+                             whole.size() / 2, whole.size() - 512, whole.size() - 1}) {
         SCOPED_TRACE(size);
         Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
         EXPECT_NE(readAll(cut), "");

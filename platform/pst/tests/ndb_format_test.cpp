@@ -134,9 +134,9 @@ TEST(AllocationMap, MapPagesSitAtTheirIntervals)
         std::uint64_t offset;
         int type;  // 0: no page there
     } wants[] = {
-        {sectionOffset(0), 0x84},          {sectionOffset(0) + 512, 0x83},    {sectionOffset(1) + 512, 0},
-        {sectionOffset(8) + 512, 0x83},    {sectionOffset(127) + 1024, 0},    {sectionOffset(128) + 1024, 0x82},
-        {sectionOffset(129) + 1024, 0},    {sectionOffset(624) + 1024, 0x82}, {sectionOffset(8192) + 1024, 0x85},
+        {sectionOffset(0), 0x84},       {sectionOffset(0) + 512, 0x83},    {sectionOffset(1) + 512, 0},
+        {sectionOffset(8) + 512, 0x83}, {sectionOffset(127) + 1024, 0},    {sectionOffset(128) + 1024, 0x82},
+        {sectionOffset(129) + 1024, 0}, {sectionOffset(624) + 1024, 0x82}, {sectionOffset(8192) + 1024, 0x85},
         {sectionOffset(8192), 0x84},
     };
     for (const Want& w : wants) {

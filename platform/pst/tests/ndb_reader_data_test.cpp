@@ -42,8 +42,9 @@ TEST(NodeDatabaseOnOutlookFiles, DecodesHeapOnNodeBlocksInEveryEncoding)
     // The root folder's property context is a heap-on-node: after decoding,
     // its first block carries bSig 0xEC at offset 2 (MS-PST 2.3.1.2), whatever
     // bCryptMethod the file uses.
-    for (const char* name : {"pst2john_2003_no_encryption.pst", "pst2john_2003_compressible_encryption.pst",
-                             "pst2john_2003_high_encryption.pst", "pstsdk_sample2_ansi.pst", "outlookpstrs_empty.pst"}) {
+    for (const char* name :
+         {"pst2john_2003_no_encryption.pst", "pst2john_2003_compressible_encryption.pst",
+          "pst2john_2003_high_encryption.pst", "pstsdk_sample2_ansi.pst", "outlookpstrs_empty.pst"}) {
         SCOPED_TRACE(name);
         auto path = testing_support::requireSharedFile(name);
         ASSERT_FALSE(path.empty());

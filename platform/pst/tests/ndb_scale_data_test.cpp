@@ -45,7 +45,8 @@ TEST(LargeStore, PastTheFirstFPMap)
         EXPECT_EQ(last.blocks.back(), Bytes(kMaxBlockData, static_cast<std::byte>(kNodes - 1)));
     }
     std::string output;
-    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), path.string()}, &output), 0)
+    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), path.string()}, &output),
+              0)
         << output;
     EXPECT_EQ(testing_support::runProgram({"pffinfo", path.string()}, &output), 0) << output;
 }

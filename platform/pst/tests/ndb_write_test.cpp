@@ -63,10 +63,8 @@ INSTANTIATE_TEST_SUITE_P(SizeClasses, NodeRoundTrip,
                                            SizeCase{"OneFullBlock", kMaxBlockData, 0, 0},
                                            SizeCase{"TwoBlocks", kMaxBlockData + 1, 0, 0},
                                            SizeCase{"FullXBlock", kXBlockBytes, 0, 0},
-                                           SizeCase{"XXBlock", kXBlockBytes + 1, 0, 0},
-                                           SizeCase{"Subnodes", 500, 3, 1},
-                                           SizeCase{"NestedSubnodes", 20000, 3, 3},
-                                           SizeCase{"SIBlock", 10, 341, 1},
+                                           SizeCase{"XXBlock", kXBlockBytes + 1, 0, 0}, SizeCase{"Subnodes", 500, 3, 1},
+                                           SizeCase{"NestedSubnodes", 20000, 3, 3}, SizeCase{"SIBlock", 10, 341, 1},
                                            SizeCase{"SubnodesOnly", 0, 2, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -55,8 +55,8 @@ std::vector<ValueCase> valueCases()
         {"long string", 0x1000, PropertyValue::string(std::u16string(5000, u'x')), Storage::Subnode},
         {"multiple int32", 0x6008, PropertyValue::multipleInteger32({1, -2, 3}), Storage::Heap},
         {"multiple string", 0x6009, PropertyValue::multipleString({u"a", u"", u"Keyword"}), Storage::Heap},
-        {"multiple binary", 0x600A,
-         PropertyValue::multipleBinary({patternBytes(3000, 8), patternBytes(3000, 9)}), Storage::Subnode},
+        {"multiple binary", 0x600A, PropertyValue::multipleBinary({patternBytes(3000, 8), patternBytes(3000, 9)}),
+         Storage::Subnode},
         {"object", 0x600B, PropertyValue(PropertyType::Object, patternBytes(8, 10)), Storage::Heap},
     };
 }

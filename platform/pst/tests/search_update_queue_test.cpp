@@ -69,7 +69,8 @@ TEST(SearchUpdates, QueuedOnlyUnderFoldersOfTheSearchDomain)
         store->addMessage(folder, mail(u"in the child"));  // the child is not in the domain
         store->commit();
     }
-    const std::vector<Sud> expected = {{0, 0x0001, watched.value, message.value}, {0, 0x0005, watched.value, folder.value}};
+    const std::vector<Sud> expected = {{0, 0x0001, watched.value, message.value},
+                                       {0, 0x0005, watched.value, folder.value}};
     EXPECT_EQ(queued(file), expected);
     messaging_test::expectReadersAccept(file, dir.path());
 }

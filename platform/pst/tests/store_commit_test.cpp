@@ -37,12 +37,7 @@ TEST(StoreCommits, FoldersKeptOrReloadedBetweenCommitsStayRight)
     const auto file = dir / "commits.pst";
     // Messages per folder in each commit; "C" appears under "A" in the second.
     const std::vector<std::map<std::string, int>> rounds = {
-        {{"A", 3}},
-        {{"A", 2}, {"B", 1}, {"C", 0}},
-        {{"B", 2}},
-        {{"A", 1}, {"C", 1}},
-        {},
-        {{"B", 1}, {"C", 2}},
+        {{"A", 3}}, {{"A", 2}, {"B", 1}, {"C", 0}}, {{"B", 2}}, {{"A", 1}, {"C", 1}}, {}, {{"B", 1}, {"C", 2}},
     };
     {
         auto store = Store::create(file, u"commits");

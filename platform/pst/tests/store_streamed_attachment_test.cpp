@@ -26,7 +26,10 @@ namespace {
 
 constexpr std::size_t kBlock = ndb::kMaxBlockData;
 
-std::byte patternAt(std::size_t i) { return static_cast<std::byte>(i * 7 + 3); }
+std::byte patternAt(std::size_t i)
+{
+    return static_cast<std::byte>(i * 7 + 3);
+}
 
 // The same bytes as messaging_test::mail's attachment, given in reads of at
 // most `piece` bytes; after `breakAt` bytes it gives up (or throws).
@@ -58,7 +61,8 @@ private:
 };
 
 // A mail whose attachments "a.bin" have their data from the sources.
-messaging::MessageDraft mailWith(const std::u16string& subject, std::vector<std::shared_ptr<messaging::DataSource>> sources)
+messaging::MessageDraft mailWith(const std::u16string& subject,
+                                 std::vector<std::shared_ptr<messaging::DataSource>> sources)
 {
     messaging::MessageDraft d = mail(subject, sources.empty() ? -1 : 0);
     d.attachments.clear();
@@ -139,17 +143,18 @@ TEST(StoreStreamedAttachment, DataThatBreaksOffLeavesNoAttachmentAndNoBlocksBehi
         auto store = Store::create(file, u"broken");
         auto inbox = store->addFolder(store->ipmSubtree(), u"Inbox", u"IPF.Note");
         // Given up after four blocks: the other two attachments stay.
-        store->addMessage(inbox, mailWith(u"one of three lost",
-                                          {std::make_shared<PatternSource>(20000, 5000),
-                                           std::make_shared<PatternSource>(10 * kBlock, 5000, 4 * kBlock + 17),
-                                           std::make_shared<PatternSource>(100, 100)}));
+        store->addMessage(
+            inbox, mailWith(u"one of three lost", {std::make_shared<PatternSource>(20000, 5000),
+                                                   std::make_shared<PatternSource>(10 * kBlock, 5000, 4 * kBlock + 17),
+                                                   std::make_shared<PatternSource>(100, 100)}));
         // Its only attachment gone: a mail without attachments.
-        store->addMessage(inbox, mailWith(u"all lost", {std::make_shared<PatternSource>(5 * kBlock, kBlock, 2 * kBlock)}));
+        store->addMessage(inbox,
+                          mailWith(u"all lost", {std::make_shared<PatternSource>(5 * kBlock, kBlock, 2 * kBlock)}));
         // A source that throws fails the message; what it wrote is given back.
-        EXPECT_THROW(store->addMessage(inbox, mailWith(u"failed", {std::make_shared<PatternSource>(50000, 9000),
-                                                                   std::make_shared<PatternSource>(
-                                                                       5 * kBlock, kBlock, 3 * kBlock,
-                                                                       PatternSource::Break::Throw)})),
+        EXPECT_THROW(store->addMessage(
+                         inbox, mailWith(u"failed", {std::make_shared<PatternSource>(50000, 9000),
+                                                     std::make_shared<PatternSource>(5 * kBlock, kBlock, 3 * kBlock,
+                                                                                     PatternSource::Break::Throw)})),
                      std::runtime_error);
         store->addMessage(inbox, mailWith(u"after", {std::make_shared<PatternSource>(kBlock * 2, 777)}));
         store->commit();

@@ -1,7 +1,7 @@
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/heap.h"
 #include "platform/pst/ltp/name_id_map.h"
-#include "platform/pst/ltp/format.h"
 #include "platform/pst/ltp/property_context.h"
 #include "platform/pst/ltp/table_context.h"
 #include "platform/pst/messaging/store_template.h"
@@ -122,7 +122,8 @@ TEST(NewStore, PassesPstcheckAndTheOtherReaders)
     TempDir dir;
     auto file = writeEmptyStore(dir / "new store.pst", u"new store");
     std::string output;
-    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), file.string()}, &output), 0)
+    EXPECT_EQ(testing_support::runProgram({testing_support::builtProgram("pstcheck").string(), file.string()}, &output),
+              0)
         << output;
     EXPECT_EQ(testing_support::runProgram({"pffinfo", file.string()}, &output), 0) << output;
     EXPECT_NE(output.find("Personal Storage Tables (PST)"), std::string::npos) << output;

@@ -38,7 +38,8 @@ TEST(Store, FoldersAndMessagesReadBackThroughLibpff)
     const auto items = exportItems(file, dir.path());
     const auto inboxDir = items / "Top of Outlook data file" / "Inbox";
     ASSERT_TRUE(fs::is_directory(inboxDir / "Sub folder"));
-    EXPECT_NE(readText(inboxDir / "Message00001" / "OutlookHeaders.txt").find("Subject:\t\t\t\tplain"), std::string::npos);
+    EXPECT_NE(readText(inboxDir / "Message00001" / "OutlookHeaders.txt").find("Subject:\t\t\t\tplain"),
+              std::string::npos);
     EXPECT_NE(readText(inboxDir / "Message00001" / "Recipients.txt").find("bob@example.com"), std::string::npos);
     EXPECT_EQ(fs::file_size(inboxDir / "Message00002" / "Attachments" / "1_a.bin"), 0u);
     const auto large = inboxDir / "Sub folder" / "Message00001" / "Attachments" / "1_a.bin";
@@ -60,8 +61,9 @@ TEST(Store, CommittedFolderTakesMoreSubfoldersThanItsHeapHolds)
         auto parent = store->addFolder(store->ipmSubtree(), u"Parent", u"IPF.Note");
         store->commit();
         for (int i = 0; i < kChildren; ++i)
-            store->addFolder(parent, u"Child " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
-                                         std::u16string(static_cast<std::size_t>(i / 26 + 1), u'x'),
+            store->addFolder(parent,
+                             u"Child " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                 std::u16string(static_cast<std::size_t>(i / 26 + 1), u'x'),
                              u"IPF.Note");
         store->commit();
         EXPECT_EQ(store->childFolders(parent).size(), static_cast<std::size_t>(kChildren));
@@ -87,7 +89,8 @@ TEST(Store, NameMapOfThousandsOfNamesOpensInLibpff)
             for (int k = 0; k < kNamesPerMail; ++k) {
                 const auto n = static_cast<std::uint32_t>(m * kNamesPerMail + k);
                 draft.properties.setNamed(n % 2 ? ltp::PropertyName::numeric(set, n)
-                                                : ltp::PropertyName::named(set, u"x-name-" + std::u16string(n % 40, u'n') +
+                                                : ltp::PropertyName::named(set, u"x-name-" +
+                                                                                    std::u16string(n % 40, u'n') +
                                                                                     static_cast<char16_t>(0x100 + n)),
                                           ltp::PropertyValue::integer32(static_cast<std::int32_t>(n)));
             }
@@ -137,10 +140,9 @@ TEST(Store, NameMapHoldsNamesOfEveryCommitAcrossReopening)
     TempDir dir;
     const auto file = dir / "names-later.pst";
     const auto set = ltp::Guid::fromFields(0x7A11E501, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10});
-    const std::vector<ltp::PropertyName> names = {ltp::PropertyName::named(set, u"first"),
-                                                  ltp::PropertyName::numeric(set, 0x42),
-                                                  ltp::PropertyName::named(set, u"after reopening"),
-                                                  ltp::PropertyName::numeric(set, 0x43)};
+    const std::vector<ltp::PropertyName> names = {
+        ltp::PropertyName::named(set, u"first"), ltp::PropertyName::numeric(set, 0x42),
+        ltp::PropertyName::named(set, u"after reopening"), ltp::PropertyName::numeric(set, 0x43)};
     auto withNames = [&](const std::u16string& subject, std::initializer_list<std::size_t> which) {
         auto draft = mail(subject);
         for (std::size_t n : which)

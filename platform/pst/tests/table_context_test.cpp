@@ -25,9 +25,13 @@ using pst::ltp::testing::SubnodeIds;
 
 namespace {
 
-const std::vector<PropertyTag> kColumns = {mapi::PidTagDisplayName, mapi::PidTagContentCount, mapi::PidTagSubfolders,
-                                           mapi::PidTagReplChangenum, PropertyTag{0x0017, PropertyType::Integer16},
-                                           mapi::PidTagRecordKey, mapi::PidTagLastModificationTime};
+const std::vector<PropertyTag> kColumns = {mapi::PidTagDisplayName,
+                                           mapi::PidTagContentCount,
+                                           mapi::PidTagSubfolders,
+                                           mapi::PidTagReplChangenum,
+                                           PropertyTag{0x0017, PropertyType::Integer16},
+                                           mapi::PidTagRecordKey,
+                                           mapi::PidTagLastModificationTime};
 
 // Row i: a name (absent on every 5th row, empty on every 7th), counts, a flag,
 // and on every 100th row a record key too large for the heap.
@@ -67,7 +71,8 @@ void expectRow(const TableContext& tc, std::uint32_t id, std::size_t i, bool cha
     EXPECT_EQ(tc.cell(*index, mapi::PidTagContentCount)->asInteger32(), static_cast<std::int32_t>(i));
     EXPECT_EQ(tc.cell(*index, mapi::PidTagSubfolders)->asBoolean(), i % 2 == 0);
     EXPECT_EQ(tc.cell(*index, mapi::PidTagReplChangenum)->asInteger64(), static_cast<std::int64_t>(i) << 33);
-    EXPECT_EQ(tc.cell(*index, PropertyTag{0x0017, PropertyType::Integer16})->asInteger16(), static_cast<std::int16_t>(i));
+    EXPECT_EQ(tc.cell(*index, PropertyTag{0x0017, PropertyType::Integer16})->asInteger16(),
+              static_cast<std::int16_t>(i));
     auto key = tc.cell(*index, mapi::PidTagRecordKey);
     if (i % 100 == 3)
         EXPECT_EQ(key->data(), patternBytes(kMaxHeapItem + 100, static_cast<unsigned>(i)));
@@ -94,7 +99,10 @@ struct TableCase {
 class TableRoundTrip : public ::testing::TestWithParam<TableCase> {};
 
 // Row ids that are not in row order, so that the row index must sort them.
-std::uint32_t idOf(std::size_t i) { return static_cast<std::uint32_t>(((i * 7919) % 100003) * 32 + 4); }
+std::uint32_t idOf(std::size_t i)
+{
+    return static_cast<std::uint32_t>(((i * 7919) % 100003) * 32 + 4);
+}
 
 }  // namespace
 
@@ -130,7 +138,8 @@ TEST_P(TableRoundTrip, EveryCellReadsBack)
 INSTANTIATE_TEST_SUITE_P(Sizes, TableRoundTrip,
                          ::testing::Values(TableCase{"empty", 0, false}, TableCase{"one row", 1, true},
                                            TableCase{"matrix filling one heap item", kMaxHeapItem / kRowSize, true},
-                                           TableCase{"matrix one row past the heap", kMaxHeapItem / kRowSize + 1, false},
+                                           TableCase{"matrix one row past the heap", kMaxHeapItem / kRowSize + 1,
+                                                     false},
                                            TableCase{"matrix of many blocks and a multipage heap", 5000, false}),
                          [](const auto& info) {
                              std::string n = info.param.name;
@@ -221,8 +230,8 @@ TEST(TableContext, DamagedTablesGiveCorruptErrors)
     const ndb::NodeContent good = b.build();
     const TableContext goodTc(good);
     // TCINFO sits in the first page; find it and its fields there.
-    const std::size_t info =
-        static_cast<std::size_t>(goodTc.heap().item(goodTc.heap().userRoot()).data() - good.blocks[0].data());
+    const std::size_t info = static_cast<std::size_t>(goodTc.heap().item(goodTc.heap().userRoot()).data() -
+                                                      good.blocks[0].data());
 
     struct Damage {
         const char* what;
@@ -237,8 +246,8 @@ TEST(TableContext, DamagedTablesGiveCorruptErrors)
         {"cbData of 3", [&](ndb::NodeContent& c) { c.blocks[0][info + 22 + 6] = std::byte{3}; }, false},
         {"iBit past the bitmap", [&](ndb::NodeContent& c) { c.blocks[0][info + 22 + 7] = std::byte{0x40}; }, false},
         {"row matrix subnode missing", [&](ndb::NodeContent& c) { c.subnodes.erase(goodTc.rowsHnid()); }, false},
-        {"row matrix cut short",
-         [&](ndb::NodeContent& c) { c.subnodes.at(goodTc.rowsHnid()).blocks.back().resize(3); }, false},
+        {"row matrix cut short", [&](ndb::NodeContent& c) { c.subnodes.at(goodTc.rowsHnid()).blocks.back().resize(3); },
+         false},
         {"cell subnode missing",
          [&](ndb::NodeContent& c) {
              for (auto it = c.subnodes.begin(); it != c.subnodes.end();)
@@ -298,21 +307,17 @@ TEST_P(TableGrownOverCommits, ReusesItsUnchangedBlocks)
     const bool onDisk = GetParam();
     struct Step {
         const char* what;
-        std::size_t append;                  // rows with ids above all others
-        std::vector<std::size_t> change;     // rows given another name and a time
+        std::size_t append;               // rows with ids above all others
+        std::vector<std::size_t> change;  // rows given another name and a time
         std::optional<std::size_t> remove;
-        bool lowId = false;                  // one row with an id below all others
-        std::size_t mostNewBlocks;           // of all data blocks in the node's trees
+        bool lowId = false;         // one row with an id below all others
+        std::size_t mostNewBlocks;  // of all data blocks in the node's trees
     };
     const std::vector<Step> steps = {
-        {"first commit", 3000, {}, {}, false, 1000},
-        {"a few rows appended", 5, {}, {}, false, 8},
-        {"many rows appended", 400, {}, {}, false, 20},
-        {"one row appended", 1, {}, {}, false, 8},
-        {"old rows changed", 2, {10, 2500}, {}, false, 12},
-        {"a row removed", 3, {}, 20, false, 1000},
-        {"after the relayout", 2, {}, {}, false, 8},
-        {"a row with a lower id", 0, {}, {}, true, 1000},
+        {"first commit", 3000, {}, {}, false, 1000},        {"a few rows appended", 5, {}, {}, false, 8},
+        {"many rows appended", 400, {}, {}, false, 20},     {"one row appended", 1, {}, {}, false, 8},
+        {"old rows changed", 2, {10, 2500}, {}, false, 12}, {"a row removed", 3, {}, 20, false, 1000},
+        {"after the relayout", 2, {}, {}, false, 8},        {"a row with a lower id", 0, {}, {}, true, 1000},
         {"appended again", 4, {30}, {}, false, 10},
     };
     ndb::MemoryFile file;

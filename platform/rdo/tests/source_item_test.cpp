@@ -150,7 +150,8 @@ TEST(SourceItemSerialization, DamagedBytesAreRefused)
         // A property count far beyond the bytes that follow.
         {"huge count", QByteArray("TSI\x02\xFF\xFF\xFF\xFF\x0F", 9)},
         // An embedded message inside itself, deeper than any real one.
-        {"endless nesting", [] {
+        {"endless nesting",
+         [] {
              QByteArray b("TSI\x02", 4);
              for (int i = 0; i < 100; ++i)
                  // No properties, no recipients, one attachment: no properties, no identity, embedded.

@@ -1,8 +1,8 @@
 #include "platform/system/archive_files.h"
 
 #include "testing/archive_fixture.h"
-#include "testing/file_size_limit.h"
 #include "testing/file_helpers.h"
+#include "testing/file_size_limit.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +18,12 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-using testing_support::qpath;
-using testing_support::readFileBytes;
-using testing_support::writeFileBytes;
 using testing_support::ArchiveFixtureEntry;
 using testing_support::ArchiveFixtureFormat;
+using testing_support::qpath;
+using testing_support::readFileBytes;
 using testing_support::writeArchiveFixture;
+using testing_support::writeFileBytes;
 
 namespace {
 
@@ -78,17 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"TarGzDotDot", ArchiveFixtureFormat::TarGz, {{"../../evil.ost", "boom"}}, "../../evil.ost"},
         HostileCase{"TarAbsolute", ArchiveFixtureFormat::Tar, {{"/tmp/evil.ost", "boom"}}, "/tmp/evil.ost"},
         HostileCase{"ZipAbsolute", ArchiveFixtureFormat::Zip, {{"/tmp/evil.ost", "boom"}}, "/tmp/evil.ost"},
-        HostileCase{"SymlinkAbsolute", ArchiveFixtureFormat::TarGz,
-                    {{"passwd", "/etc/passwd", E::Symlink}}, "passwd"},
-        HostileCase{"SymlinkClimbing", ArchiveFixtureFormat::Tar,
-                    {{"sub/up", "../../evil.ost", E::Symlink}}, "sub/up"},
-        HostileCase{"SymlinkThenWriteThrough", ArchiveFixtureFormat::Tar,
-                    {{"out", "..", E::Symlink}, {"out/evil.ost", "boom"}}, "out"},
+        HostileCase{"SymlinkAbsolute", ArchiveFixtureFormat::TarGz, {{"passwd", "/etc/passwd", E::Symlink}}, "passwd"},
+        HostileCase{"SymlinkClimbing", ArchiveFixtureFormat::Tar, {{"sub/up", "../../evil.ost", E::Symlink}}, "sub/up"},
+        HostileCase{"SymlinkThenWriteThrough",
+                    ArchiveFixtureFormat::Tar,
+                    {{"out", "..", E::Symlink}, {"out/evil.ost", "boom"}},
+                    "out"},
         HostileCase{"ZipSymlink", ArchiveFixtureFormat::Zip, {{"l", "/etc", E::Symlink}}, "l"},
-        HostileCase{"HardlinkOutside", ArchiveFixtureFormat::Tar,
-                    {{"h", "../evil.ost", E::Hardlink}}, "h"},
-        HostileCase{"HardlinkAbsolute", ArchiveFixtureFormat::Tar,
-                    {{"h", "/etc/passwd", E::Hardlink}}, "h"},
+        HostileCase{"HardlinkOutside", ArchiveFixtureFormat::Tar, {{"h", "../evil.ost", E::Hardlink}}, "h"},
+        HostileCase{"HardlinkAbsolute", ArchiveFixtureFormat::Tar, {{"h", "/etc/passwd", E::Hardlink}}, "h"},
         HostileCase{"Fifo", ArchiveFixtureFormat::Tar, {{"pipe", "", E::Fifo}}, "pipe"}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -128,8 +126,8 @@ TEST(ExtractArchive, BareGzipGivesOneFileNamedAfterTheArchive)
 // size limit, which fails it with EFBIG just as ENOSPC would).
 TEST(ExtractArchive, FailedWriteFailsWithTheSystemsReason)
 {
-    for (ArchiveFixtureFormat format : {ArchiveFixtureFormat::Zip, ArchiveFixtureFormat::TarGz,
-                                        ArchiveFixtureFormat::GzipOnly}) {
+    for (ArchiveFixtureFormat format :
+         {ArchiveFixtureFormat::Zip, ArchiveFixtureFormat::TarGz, ArchiveFixtureFormat::GzipOnly}) {
         SCOPED_TRACE(static_cast<int>(format));
         testing_support::TempDir dir;
         const fs::path archive = dir / "big.ost.gz";

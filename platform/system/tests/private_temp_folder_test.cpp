@@ -49,12 +49,14 @@ TEST(PrivateTempFolder, RefusesAnEntryItCannotTrust)
         const char* what;
         void (*plant)(const fs::path& usual, const fs::path& elsewhere);
     } cases[] = {
-        {"link to a folder", [](const fs::path& usual, const fs::path& elsewhere) {
+        {"link to a folder",
+         [](const fs::path& usual, const fs::path& elsewhere) {
              fs::create_directory(elsewhere);
              fs::permissions(elsewhere, fs::perms::owner_all);
              fs::create_directory_symlink(elsewhere, usual);
          }},
-        {"folder open to others", [](const fs::path& usual, const fs::path&) {
+        {"folder open to others",
+         [](const fs::path& usual, const fs::path&) {
              fs::create_directory(usual);
              fs::permissions(usual, fs::perms::owner_all | fs::perms::others_all);
          }},

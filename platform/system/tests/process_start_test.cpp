@@ -109,8 +109,10 @@ TEST(RunProcess, HiddenGetsNullStreamsAndNoOtherDescriptor)
     int held[2];
     ASSERT_EQ(pipe(held), 0);  // inheritable, as an output pipe is
     // The shell's own descriptors ($$), read before its output goes to the file.
-    const std::string script = "s=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); printf '%s\\n' \"$s\" > \"$0\"; "
-                               "[ -e /proc/$$/fd/" + std::to_string(held[1]) + " ] && echo leaked >> \"$0\"";
+    const std::string script =
+        "s=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); printf '%s\\n' \"$s\" > \"$0\"; "
+        "[ -e /proc/$$/fd/" +
+        std::to_string(held[1]) + " ] && echo leaked >> \"$0\"";
     for (ShowCommand show : {ShowCommand::Hidden, ShowCommand::Normal}) {
         const fs::path out = dir / (show == ShowCommand::Hidden ? "hidden" : "normal");
         runProcess("sh", {"-c", QString::fromStdString(script), qpath(out)}, QString(), show, true);

@@ -91,7 +91,10 @@ struct Written {
     }
 };
 
-NodeId tableOf(NodeId folder, NodeType type) { return NodeId::make(type, folder.index()); }
+NodeId tableOf(NodeId folder, NodeType type)
+{
+    return NodeId::make(type, folder.index());
+}
 
 // The content with one property of its property context changed; its
 // subnodes kept.
@@ -198,7 +201,10 @@ TEST_P(Damage, IsFound)
         EXPECT_EQ(joined(lenient), "");
 }
 
-std::string h(NodeId nid) { return hex(nid.value); }
+std::string h(NodeId nid)
+{
+    return hex(nid.value);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, Damage,
@@ -224,15 +230,15 @@ INSTANTIATE_TEST_SUITE_P(
                        return {"message " + h(w.attached),
                                "property 0x0037001F: the row has \"other\", the object has \"with a file\""};
                    }},
-        DamageCase{"ContentsRowWithoutACellItsMessageHas",
-                   [](Editor& e, const Written& w) {
-                       e.changeTable(tableOf(w.inbox, NodeType::ContentsTable),
-                                     [&](TableContextBuilder& t) { t.clearCell(w.plain.value, mapi::PidTagSubject); });
-                   },
-                   [](const Written& w) -> std::vector<std::string> {
-                       return {"message " + h(w.plain),
-                               "property 0x0037001F: the row has no cell, the object has \"plain\""};
-                   }},
+        DamageCase{
+            "ContentsRowWithoutACellItsMessageHas",
+            [](Editor& e, const Written& w) {
+                e.changeTable(tableOf(w.inbox, NodeType::ContentsTable),
+                              [&](TableContextBuilder& t) { t.clearCell(w.plain.value, mapi::PidTagSubject); });
+            },
+            [](const Written& w) -> std::vector<std::string> {
+                return {"message " + h(w.plain), "property 0x0037001F: the row has no cell, the object has \"plain\""};
+            }},
         DamageCase{"HierarchyRowWithAWrongCount",
                    [](Editor& e, const Written& w) {
                        e.changeTable(tableOf(w.ipm, NodeType::HierarchyTable), [&](TableContextBuilder& t) {
@@ -244,15 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
                                " of hierarchy table " + h(tableOf(w.ipm, NodeType::HierarchyTable)) + ")",
                                "property 0x36020003: the row has 7, the object has 2"};
                    }},
-        DamageCase{"HierarchyRowWithAWrongName",
-                   [](Editor& e, const Written& w) {
-                       e.changeTable(tableOf(w.inbox, NodeType::HierarchyTable), [&](TableContextBuilder& t) {
-                           t.setCell(w.sub.value, mapi::PidTagDisplayName, PropertyValue::string(u"Other"));
-                       });
-                   },
-                   [](const Written& w) -> std::vector<std::string> {
-                       return {"folder " + h(w.sub), "property 0x3001001F: the row has \"Other\", the object has \"Sub\""};
-                   }},
+        DamageCase{
+            "HierarchyRowWithAWrongName",
+            [](Editor& e, const Written& w) {
+                e.changeTable(tableOf(w.inbox, NodeType::HierarchyTable), [&](TableContextBuilder& t) {
+                    t.setCell(w.sub.value, mapi::PidTagDisplayName, PropertyValue::string(u"Other"));
+                });
+            },
+            [](const Written& w) -> std::vector<std::string> {
+                return {"folder " + h(w.sub), "property 0x3001001F: the row has \"Other\", the object has \"Sub\""};
+            }},
         DamageCase{"FolderCountAgainstItsContentsTable",
                    [](Editor& e, const Written& w) {
                        e.setProperty(w.sub, mapi::PidTagContentCount, PropertyValue::integer32(3));
@@ -298,9 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"HasAttachmentsFlagClearedOnAMessageWithOne",
                    [](Editor& e, const Written& w) {
                        e.changeContent(w.attached, [](NodeContent& c) {
-                           c = withProperty(
-                               c, mapi::PidTagMessageFlags,
-                               PropertyValue::integer32(propertyOf(c, mapi::PidTagMessageFlags) & ~mapi::kMessageFlagHasAttachment));
+                           c = withProperty(c, mapi::PidTagMessageFlags,
+                                            PropertyValue::integer32(propertyOf(c, mapi::PidTagMessageFlags) &
+                                                                     ~mapi::kMessageFlagHasAttachment));
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
@@ -310,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         DamageCase{"HasAttachmentsFlagSetOnAMessageWithout",
                    [](Editor& e, const Written& w) {
-                       e.setProperty(w.plain, mapi::PidTagMessageFlags, PropertyValue::integer32(1 | mapi::kMessageFlagHasAttachment));
+                       e.setProperty(w.plain, mapi::PidTagMessageFlags,
+                                     PropertyValue::integer32(1 | mapi::kMessageFlagHasAttachment));
                    },
                    [](const Written& w) -> std::vector<std::string> {
                        return {"message " + h(w.plain) + ", property 0x0E070003: the has-attachments flag is set",
@@ -344,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
-                       return {"attachment " + h(w.attachment),
-                               "property 0x0E200003: expected ", " (the sizes of its properties), found "};
+                       return {"attachment " + h(w.attachment), "property 0x0E200003: expected ",
+                               " (the sizes of its properties), found "};
                    }},
         DamageCase{"EmbeddedObjectSizeNotTheMessagesSize",
                    [](Editor& e, const Written& w) {
@@ -358,8 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    [](const Written& w) -> std::vector<std::string> {
-                       return {"attachment " + h(w.embeddingAttachment),
-                               "property 0x3701000D: size ", ", but the embedded message's 0x0E080003 is "};
+                       return {"attachment " + h(w.embeddingAttachment), "property 0x3701000D: size ",
+                               ", but the embedded message's 0x0E080003 is "};
                    }},
         DamageCase{"AttachmentObjectWithoutARow",
                    [](Editor& e, const Written& w) {

@@ -1,8 +1,8 @@
 // pstcheck passes every Outlook-written PST of the shared test files, ANSI
 // ones and Outlook 2003-era ones included: a finding there is a fault of the checker.
 
-#include "tools/pstcheck/check_registry.h"
 #include "testing/test_data.h"
+#include "tools/pstcheck/check_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,10 @@ TEST(PstcheckOnOutlookFiles, FindsNothing)
 // or messages without recipient tables.)
 TEST(PstcheckOnOutlookFiles, StrictFindsNothingInFilesOfCurrentOutlook)
 {
-    for (const char* name :
-         {"aranetic_flags_jane_doe.pst", "aranetic_flags_john_doe.pst", "aranetic_four_nesting_levels.pst",
-          "aranetic_multiple_to_cc.pst", "hughbe_backup.pst", "hughbe_outlook2007_backup.pst",
-          "ingestfile_testpst_fr.pst", "outlookpstrs_empty.pst", "pstsdk_sample1.pst", "tghanem_user1_test_lab.pst",
-          "tika_various_body_types.pst"}) {
+    for (const char* name : {"aranetic_flags_jane_doe.pst", "aranetic_flags_john_doe.pst",
+                             "aranetic_four_nesting_levels.pst", "aranetic_multiple_to_cc.pst", "hughbe_backup.pst",
+                             "hughbe_outlook2007_backup.pst", "ingestfile_testpst_fr.pst", "outlookpstrs_empty.pst",
+                             "pstsdk_sample1.pst", "tghanem_user1_test_lab.pst", "tika_various_body_types.pst"}) {
         SCOPED_TRACE(name);
         const auto path = testing_support::sharedTestData() / name;
         ASSERT_TRUE(std::filesystem::exists(path)) << path;

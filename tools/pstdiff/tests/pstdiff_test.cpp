@@ -21,7 +21,10 @@ namespace {
 
 constexpr std::uint64_t kTime = 0x01D6'1F8E'5A3B'2C10ULL;  // a FILETIME in May 2020, with milliseconds
 
-PropertyTag tag(PropertyId id, PropertyType type) { return {id, type}; }
+PropertyTag tag(PropertyId id, PropertyType type)
+{
+    return {id, type};
+}
 
 const PropertyName kStringName = PropertyName::named(PS_PUBLIC_STRINGS, u"x-tarvel-test");
 const PropertyName kNumericName = PropertyName::numeric(PSETID_Common, 0x8580);
@@ -86,7 +89,8 @@ void writeStore(const std::filesystem::path& path, std::vector<MessageDraft> mai
 // name-to-id map gives them other ids than the source's.
 using Change = std::function<void(std::vector<MessageDraft>&)>;
 
-pstdiff::StoreDiff diffWith(const Change& change, const Change& sourceChange = [](auto&) {})
+pstdiff::StoreDiff diffWith(
+    const Change& change, const Change& sourceChange = [](auto&) {})
 {
     testing_support::TempDir tmp;
     std::vector<MessageDraft> original = sourceMails();
@@ -167,7 +171,8 @@ TEST(Pstdiff, FindsEachKindOfDifferenceInItsFamily)
              m[0].properties.set(tag(0x007D, PropertyType::String), PropertyValue::string(u"Received: by x"));
          },
          {{Family::Tagged, Outcome::Added, 0x007D}}},
-        {"named changed", [](auto& m) { m[0].properties.setNamed(kNumericName, PropertyValue::integer32(6)); },
+        {"named changed",
+         [](auto& m) { m[0].properties.setNamed(kNumericName, PropertyValue::integer32(6)); },
          {{Family::Named, Outcome::Changed, 0}}},
         {"recipient",
          [](auto& m) {
@@ -181,7 +186,8 @@ TEST(Pstdiff, FindsEachKindOfDifferenceInItsFamily)
                                                 PropertyValue::binary(pst::Bytes(5, std::byte{'x'})));
          },
          {{Family::Attachment, Outcome::Changed, 0x3701}}},
-        {"embedded", [](auto& m) { m[0].attachments[1].embedded->properties.remove(0x0017); },
+        {"embedded",
+         [](auto& m) { m[0].attachments[1].embedded->properties.remove(0x0017); },
          {{Family::Embedded, Outcome::Lost, 0x0017}}},
         // Listed differences outside their condition are faults.
         {"search key of an address that was not rewritten",
@@ -200,12 +206,14 @@ TEST(Pstdiff, FindsEachKindOfDifferenceInItsFamily)
          [](auto& m) { m[1].properties.set(tag(0x0E07, PropertyType::Integer32), PropertyValue::integer32(0x1)); }},
         {"HTML where the source holds one",
          [](auto& m) {
-             m[0].properties.set(tag(0x1013, PropertyType::Binary), PropertyValue::binary(pst::Bytes(3, std::byte{'>'})));
+             m[0].properties.set(tag(0x1013, PropertyType::Binary),
+                                 PropertyValue::binary(pst::Bytes(3, std::byte{'>'})));
              m[0].properties.set(tag(0x3FDE, PropertyType::Integer32), PropertyValue::integer32(65001));
          },
          {{Family::Tagged, Outcome::Changed, 0x1013}, {Family::Tagged, Outcome::Added, 0x3FDE}},
          [](auto& m) {
-             m[0].properties.set(tag(0x1013, PropertyType::Binary), PropertyValue::binary(pst::Bytes(3, std::byte{'<'})));
+             m[0].properties.set(tag(0x1013, PropertyType::Binary),
+                                 PropertyValue::binary(pst::Bytes(3, std::byte{'<'})));
          }},
     };
     for (const Case& c : cases) {
@@ -253,11 +261,13 @@ TEST(Pstdiff, TheExchangeToSmtpRewriteIsExcusedOnlyForExchangeAddresses)
         m[0].recipients[0].properties.set(tag(0x3003, PropertyType::String),
                                           PropertyValue::string(u"/o=Org/ou=Site/cn=Recipients/cn=bob"));
     };
-    const pstdiff::StoreDiff diff = diffWith([](std::vector<MessageDraft>& m) {
-        m[0].recipients[0].properties.set(tag(0x3002, PropertyType::String), PropertyValue::string(u"SMTP"));
-        m[0].recipients[0].properties.set(tag(0x3003, PropertyType::String),
-                                          PropertyValue::string(u"bob@example.com"));
-    }, exchange);
+    const pstdiff::StoreDiff diff = diffWith(
+        [](std::vector<MessageDraft>& m) {
+            m[0].recipients[0].properties.set(tag(0x3002, PropertyType::String), PropertyValue::string(u"SMTP"));
+            m[0].recipients[0].properties.set(tag(0x3003, PropertyType::String),
+                                              PropertyValue::string(u"bob@example.com"));
+        },
+        exchange);
     EXPECT_TRUE(diff.clean()) << pstdiff::reportText(diff).toStdString();
     EXPECT_EQ(diff.families[int(Family::Recipient)].deliberate, 2);
 }

@@ -15,9 +15,9 @@ TEST(FillOptions, ReadsEveryOptionAndKeepsDefaultsForTheRest)
     EXPECT_EQ(defaults.attachmentBytes, 0u);
     EXPECT_EQ(defaults.namedProperties, 0u);
 
-    const FillOptions all = parseFillOptions(
-        {"--folders", "7", "--messages", "0", "out.pst", "--attachment-bytes", "20480", "--seed", "18446744073709551615",
-         "--named-properties", "32767"});
+    const FillOptions all = parseFillOptions({"--folders", "7", "--messages", "0", "out.pst", "--attachment-bytes",
+                                              "20480", "--seed", "18446744073709551615", "--named-properties",
+                                              "32767"});
     EXPECT_EQ(all.output, "out.pst");
     EXPECT_EQ(all.folders, 7u);
     EXPECT_EQ(all.messages, 0u);

@@ -40,12 +40,12 @@ TEST_P(PstfillStore, PassesTheCheckersWithEveryMessageInItsFolder)
     TempDir dir;
     const fs::path file = dir / "fill.pst";
     std::string output;
-    ASSERT_EQ(runProgram({builtProgram("pstfill").string(), file.string(), "--messages", std::to_string(c.messages),
-                          "--folders", std::to_string(c.folders), "--attachment-bytes",
-                          std::to_string(c.attachmentBytes), "--named-properties",
-                          std::to_string(c.namedProperties), "--seed", "5"},
-                         &output),
-              0)
+    ASSERT_EQ(
+        runProgram({builtProgram("pstfill").string(), file.string(), "--messages", std::to_string(c.messages),
+                    "--folders", std::to_string(c.folders), "--attachment-bytes", std::to_string(c.attachmentBytes),
+                    "--named-properties", std::to_string(c.namedProperties), "--seed", "5"},
+                   &output),
+        0)
         << output;
 
     EXPECT_EQ(runProgram({builtProgram("pstcheck").string(), "--strict", file.string()}, &output), 0) << output;

@@ -3,9 +3,9 @@
 
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/property_tag.h"
+#include "testing/test_data.h"
 #include "tools/pstfill/synthetic_mail.h"
 #include "tools/pstfill/tests/fill_store_check.h"
-#include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,7 @@
 #include <vector>
 
 extern "C" int libfmapi_checksum_calculate_weak_crc32(std::uint32_t* checksum, const std::uint8_t* buffer,
-                                                      std::size_t size, std::uint32_t initial,
-                                                      libpff_error_t** error);
+                                                      std::size_t size, std::uint32_t initial, libpff_error_t** error);
 
 namespace {
 

@@ -57,10 +57,11 @@ TEST(BlockIndexLookUpData, ManyLevelsOfIndexPages)
     testing_support::TempDir tmp;
     const fs::path store = tmp / "deep.pst";
     std::string output;
-    ASSERT_EQ(testing_support::runProgram({testing_support::builtProgram("pstfill").string(), store.string(), "--folders",
-                                           "3", "--messages", "800", "--attachment-bytes", "12000", "--seed", "7"},
-                                          &output),
-              0)
+    ASSERT_EQ(
+        testing_support::runProgram({testing_support::builtProgram("pstfill").string(), store.string(), "--folders",
+                                     "3", "--messages", "800", "--attachment-bytes", "12000", "--seed", "7"},
+                                    &output),
+        0)
         << output;
     const Checked checked = walkChecked(store);
     EXPECT_EQ(checked.differed, 0u);

@@ -7,8 +7,8 @@
 #include "engine/ost/libpff_api.h"
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 
-#include "testing/file_helpers.h"
 #include "testing/damaged_copies.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -120,10 +120,10 @@ Opened open(const fs::path& file, bool indexed)
             for (int i = 0; i < orphans; ++i) {
                 item = nullptr;
                 opened.listing += "orphan " +
-                    (libpff_file_get_orphan_item_by_index(handle, i, &item, nullptr) == 1
-                         ? identifierOf(Item(item).get())
-                         : std::string("?")) +
-                    '\n';
+                                  (libpff_file_get_orphan_item_by_index(handle, i, &item, nullptr) == 1
+                                       ? identifierOf(Item(item).get())
+                                       : std::string("?")) +
+                                  '\n';
             }
         item = nullptr;
         if (libpff_file_get_root_folder(handle, &item, nullptr) == 1)

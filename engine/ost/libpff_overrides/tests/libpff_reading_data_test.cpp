@@ -11,8 +11,8 @@
 #include "engine/ost/source_properties.h"
 #include "platform/rdo/source_item.h"
 
-#include "testing/file_helpers.h"
 #include "testing/damaged_copies.h"
+#include "testing/file_helpers.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +176,8 @@ TEST(NameToIdIndexData, DamagedFilesReadTheSameItems)
 
     // Cut short and with bytes flipped anywhere, the name-to-id map among them.
     testing_support::TempDir tmp;
-    testing_support::forEachDamagedCopy(tmp.path(), {.cutAt = {0.3, 0.8}, .flipRounds = 3, .flips = 64, .seed = 20261217},
+    testing_support::forEachDamagedCopy(tmp.path(),
+                                        {.cutAt = {0.3, 0.8}, .flipRounds = 3, .flips = 64, .seed = 20261217},
                                         [](const fs::path& copy) { expectSameItems(copy, false); });
 }
 
@@ -200,7 +201,8 @@ TEST(WindowedFileData, DamagedFilesReadTheSameItems)
         testing_support::writeFileBytes(cut, original.substr(0, original.size() / 2 + 4321));
         expectSameThroughWindows(cut, false);
         const fs::path flipped = tmp / "flipped.ost";
-        testing_support::writeFileBytes(flipped, testing_support::withBytesFlipped(original, original.size(), 64, random));
+        testing_support::writeFileBytes(flipped,
+                                        testing_support::withBytesFlipped(original, original.size(), 64, random));
         expectSameThroughWindows(flipped, false);
     }
 }

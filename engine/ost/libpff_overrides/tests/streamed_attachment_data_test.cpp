@@ -59,8 +59,8 @@ std::size_t blockOffset(const std::string& file, std::size_t block)
 std::map<QString, QByteArray> exported(const fs::path& file, const fs::path& dir)
 {
     std::string output;
-    EXPECT_EQ(testing_support::runProgram({"pffexport", "-q", "-m", "items", "-t", (dir / "items").string(), file.string()},
-                                          &output),
+    EXPECT_EQ(testing_support::runProgram(
+                  {"pffexport", "-q", "-m", "items", "-t", (dir / "items").string(), file.string()}, &output),
               0)
         << output;
     std::map<QString, QByteArray> out;
@@ -70,18 +70,22 @@ std::map<QString, QByteArray> exported(const fs::path& file, const fs::path& dir
             const std::string data = testing_support::readFileBytes(entry.path());
             // pffexport names them <number>_<name>.
             const std::string name = entry.path().filename().string();
-            out[QString::fromStdString(name.substr(name.find('_') + 1))] = QByteArray(data.data(), qsizetype(data.size()));
+            out[QString::fromStdString(name.substr(name.find('_') + 1))] = QByteArray(data.data(),
+                                                                                      qsizetype(data.size()));
         }
     return out;
 }
 
 // A read position inside the data, off block bounds.
-qint64 middleOf(qint64 size) { return size / 2 + std::min<qint64>(17, size - size / 2); }
+qint64 middleOf(qint64 size)
+{
+    return size / 2 + std::min<qint64>(17, size - size / 2);
+}
 
 struct Read {
-    QByteArray whole;          // read in pieces from the start
-    QByteArray fromMiddle;     // after a seek into the middle, to the end
-    QString error;             // the model's error, when a read failed
+    QByteArray whole;       // read in pieces from the start
+    QByteArray fromMiddle;  // after a seek into the middle, to the end
+    QString error;          // the model's error, when a read failed
 };
 
 // Calls `visit` with every attachment of the file's mails, through the model.
@@ -138,7 +142,8 @@ QByteArray readAttachment(libpff_item_t* attachment)
     if (libpff_attachment_data_seek_offset(attachment, 0, SEEK_SET, nullptr) != 0)
         return "seek failed";
     std::vector<uint8_t> buffer(2 * kMaxBlockData + 3);
-    for (ssize_t got; (got = libpff_attachment_data_read_buffer(attachment, buffer.data(), buffer.size(), nullptr)) != 0;) {
+    for (ssize_t got;
+         (got = libpff_attachment_data_read_buffer(attachment, buffer.data(), buffer.size(), nullptr)) != 0;) {
         if (got < 0)
             return "read failed";
         data.append(reinterpret_cast<const char*>(buffer.data()), got);
@@ -160,8 +165,8 @@ TEST(StreamedAttachmentData, ReadBlockByBlockAsLibpffReadsItWhole)
     EXPECT_EQ(engine::streamedValuesTotal() - streamedBefore, 1u);
     EXPECT_EQ(engine::streamedValuesHeld(), heldBefore);
     const auto libpff = exported(store, tmp.path());
-    for (const auto& [name, size] : {std::pair{QStringLiteral("large.bin"), kLargeBytes},
-                                     std::pair{QStringLiteral("small.bin"), kSmallBytes}}) {
+    for (const auto& [name, size] :
+         {std::pair{QStringLiteral("large.bin"), kLargeBytes}, std::pair{QStringLiteral("small.bin"), kSmallBytes}}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_EQ(read.count(name), 1u);
         const Read& r = read.at(name);
@@ -223,7 +228,8 @@ TEST(StreamedAttachmentData, DamagedBlocksGiveWhatLibpffGives)
             EXPECT_TRUE(r.whole == libpff.at(name))
                 << r.whole.size() << " bytes read, libpff exported " << libpff.at(name).size();
         }
-        EXPECT_TRUE(read.at(QStringLiteral("small.bin")).whole == asBytes(testing_support::patternBytes(0, kSmallBytes)));
+        EXPECT_TRUE(read.at(QStringLiteral("small.bin")).whole ==
+                    asBytes(testing_support::patternBytes(0, kSmallBytes)));
     }
 }
 
@@ -292,7 +298,8 @@ TEST(StreamedAttachmentData, ClonesAndWholeReads)
         libpff_record_set_t* set = nullptr;
         ASSERT_EQ(libpff_item_get_record_set_by_index(attach.item(), 0, &set, nullptr), 1);
         libpff_record_entry_t* entry = nullptr;
-        ASSERT_EQ(libpff_record_set_get_entry_by_type(set, mapi::PidTagAttachDataBinary.id, 0x0102, &entry, 0, nullptr), 1);
+        ASSERT_EQ(libpff_record_set_get_entry_by_type(set, mapi::PidTagAttachDataBinary.id, 0x0102, &entry, 0, nullptr),
+                  1);
         size_t size = 0;
         ASSERT_EQ(libpff_record_entry_get_data_size(entry, &size, nullptr), 1);
         EXPECT_EQ(size, kLargeBytes);

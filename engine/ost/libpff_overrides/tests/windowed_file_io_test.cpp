@@ -77,14 +77,14 @@ TEST(WindowedFile, ReadsWhatTheFileHoldsWhereverTheReadsFall)
         std::size_t offset;
         std::size_t size;
     } cases[] = {
-        {0, 512},                               // the header
-        {kWindow - 100, 200},                   // across two windows
-        {kWindow - 1, 2 * kWindow + 2},         // larger than a window, from inside one
-        {0, 3 * kWindow + 777},                 // the whole file in one read
-        {3 * kWindow + 700, 8192},              // cut short by the end of the file
-        {3 * kWindow + 777, 10},                // at the end: nothing
-        {5 * kWindow, 10},                      // past the end: nothing
-        {2 * kWindow, 0},                       // nothing asked
+        {0, 512},                        // the header
+        {kWindow - 100, 200},            // across two windows
+        {kWindow - 1, 2 * kWindow + 2},  // larger than a window, from inside one
+        {0, 3 * kWindow + 777},          // the whole file in one read
+        {3 * kWindow + 700, 8192},       // cut short by the end of the file
+        {3 * kWindow + 777, 10},         // at the end: nothing
+        {5 * kWindow, 10},               // past the end: nothing
+        {2 * kWindow, 0},                // nothing asked
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size));
@@ -110,11 +110,7 @@ TEST(WindowedFile, ReadingToTheEndCostsOneReadOfTheFilePerWindow)
         std::size_t size;
         std::size_t fileReads;
     } cases[] = {
-        {1000, 1},
-        {kWindow - 1, 1},
-        {kWindow, 1},
-        {kWindow + 1, 2},
-        {2 * kWindow + 50, 3},
+        {1000, 1}, {kWindow - 1, 1}, {kWindow, 1}, {kWindow + 1, 2}, {2 * kWindow + 50, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
