@@ -16,7 +16,7 @@ esac
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libpff-dev libbfio-dev qt6-base-dev qt6-svg-dev qt6-base-dev-tools
+  libpff-dev libbfio-dev libdeflate-dev qt6-base-dev qt6-svg-dev qt6-base-dev-tools
   libgmime-3.0-dev libytnef0-dev libarchive-dev libicu-dev
   libcurl4-openssl-dev zlib1g-dev libmimalloc-dev
 )

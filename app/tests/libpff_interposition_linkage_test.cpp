@@ -5,6 +5,8 @@
 // archive member, section garbage collection, hidden visibility) would bring
 // the quadratic open and the slow checksum back without any test of the
 // results noticing.
+// The block decompression (block_decompression.cpp) likewise: without it
+// zlib's inflate comes back.
 
 #include "testing/test_data.h"
 
@@ -26,9 +28,9 @@ TEST(LibpffInterpositionLinkage, ProgramsExportTheEngineDefinitions)
         std::istringstream lines(symbols);
         for (std::string line; std::getline(lines, line);)
             defined.insert(line.substr(line.find_last_of(' ') + 1));
-        for (const char* hook :
-             {"libcdata_tree_node_insert_node", "libpff_item_tree_get_tree_node_by_identifier",
-              "libpff_item_tree_get_sub_node_by_identifier", "libfmapi_checksum_calculate_weak_crc32"})
+        for (const char* hook : {"libcdata_tree_node_insert_node", "libpff_item_tree_get_tree_node_by_identifier",
+                                 "libpff_item_tree_get_sub_node_by_identifier",
+                                 "libfmapi_checksum_calculate_weak_crc32", "libpff_decompress_data"})
             EXPECT_TRUE(defined.count(hook)) << hook << " is not exported";
     }
 }

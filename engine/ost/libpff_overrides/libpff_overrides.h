@@ -40,6 +40,13 @@
 //                          sixth of a conversion; the PST writer's
 //                          (platform/checksum) gives the same values:
 //       libfmapi_checksum_calculate_weak_crc32
+//   block_decompression.cpp libpff inflates every compressed block of an
+//                          Outlook 2013+ OST with zlib's uncompress, 13% of a
+//                          conversion; libdeflate gives the same bytes two to
+//                          three times as fast (what it cannot decompress goes
+//                          to the library; its one decompressor a thread is
+//                          thread-local state, freed with the thread):
+//       libpff_decompress_data
 //   streamed_value_data.cpp binary values above kStreamedValueThreshold are
 //                          read block by block as they are asked for, not whole
 //                          into memory with the item's properties:
