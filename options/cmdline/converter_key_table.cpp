@@ -25,10 +25,12 @@ std::unique_ptr<TPropertyFormat> aliases(std::initializer_list<Alias> list)
     return format;
 }
 
-// One alias per interface language: the code, described by the language's name.
-std::unique_ptr<TPropertyFormat> languageAliases()
+// One alias per interface language: the code, described by the language's
+// name. Listed when first asked for: naming the languages reads ICU's locale
+// table, a few milliseconds that a run without the "lang" key or the help
+// never needs.
+void addLanguageAliases(TPropertyFormat& format)
 {
-    auto format = std::make_unique<TPropertyFormat>();
     const foundation::TGTLanguageList& languages = foundation::LanguageList();
     static const QStringList known{"ru", "de", "es", "fr", "it", "nl", "pt", "sv", "en"};
     for (int i = 0; i < languages.Count(); ++i) {
@@ -40,9 +42,8 @@ std::unique_ptr<TPropertyFormat> languageAliases()
             name = languages.name(i);
         if (name.isEmpty())
             name = code;
-        format->Add(code, code, code, name);
+        format.Add(code, code, code, name);
     }
-    return format;
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ void AddConverterKeys(TCommandKeys& keys)
     keys.Add("ForceInternal", "-ForceInternal", "Force Internal", QString())->Visible = false;
     keys.Add("Debug", "-Debug", "Debug", QString())->Visible = false;
     keys.Add("-About", "-About", "Show About Dialog", help);
-    keys.Add("lang", "lang", "Used language", help, languageAliases());
+    keys.Add("lang", "lang", "Used language", help, TPropertyFormat::FilledOnFirstUse(addLanguageAliases));
     keys.Add("LogFileName", "log",
              QStringLiteral("<Log file name> Don%1t show errors. Write them to the log file").arg(QChar(0x0060)),
              logging);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
     TPropertyFormat(const TPropertyFormat&) = delete;
     TPropertyFormat& operator=(const TPropertyFormat&) = delete;
 
+    // Aliases that `fill` adds the first time any of them is asked for (or
+    // another is added): for a list that costs more to make than most runs
+    // need, such as the interface languages.
+    static std::unique_ptr<TPropertyFormat> FilledOnFirstUse(std::function<void(TPropertyFormat&)> fill);
+
     virtual void Add(const QVariant& value, const QString& longName, const QString& shortName,
                      const QString& description);
     // The value of the first alias named name (long or short name, ASCII
@@ -39,16 +45,21 @@ public:
     // Removes the first alias with that value.
     void Remove(const QVariant& value);
 
-    int Count() const { return int(FList.size()); }
-    const TPropertyRecord& Get(int index) const { return *FList.at(std::size_t(index)); }
+    int Count() const { return int(records().size()); }
+    const TPropertyRecord& Get(int index) const { return *records().at(std::size_t(index)); }
 
     // Shown unfolded in the help.
     bool FVisible = false;
 
 protected:
     const TPropertyRecord* find(const QString& name) const;
+    // The aliases, filled first when they are filled on first use.
+    const std::vector<std::unique_ptr<TPropertyRecord>>& records() const;
 
     std::vector<std::unique_ptr<TPropertyRecord>> FList;
+
+private:
+    mutable std::function<void(TPropertyFormat&)> m_fill;
 };
 
 }  // namespace options

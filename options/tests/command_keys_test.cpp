@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 using options::EInvalidCommandKey;
@@ -264,6 +265,45 @@ TEST(PropertyFormat, AliasesConvertAndName)
     EXPECT_EQ(format.GetName(5, false), QString());
     format.Remove(0);
     EXPECT_EQ(format.Count(), 1);
+}
+
+// A list filled on first use is made once, by whichever call comes first,
+// and answers as if it had been filled when it was made.
+TEST(PropertyFormat, FilledOnFirstUseIsFilledOnceByAnyCall)
+{
+    using Use = std::function<void(TPropertyFormat&)>;
+    const std::pair<const char*, Use> uses[] = {
+        {"Count", [](TPropertyFormat& f) { EXPECT_EQ(f.Count(), 2); }},
+        {"Get", [](TPropertyFormat& f) { EXPECT_EQ(f.Get(1).LongName, QStringLiteral("de")); }},
+        {"Convert",
+         [](TPropertyFormat& f) { EXPECT_EQ(f.Convert(QStringLiteral("DE")), QVariant(QStringLiteral("de"))); }},
+        {"CanConvert", [](TPropertyFormat& f) { EXPECT_TRUE(f.CanConvert(QStringLiteral("en"))); }},
+        {"GetName", [](TPropertyFormat& f) { EXPECT_EQ(f.GetName(QStringLiteral("de"), true), QStringLiteral("de")); }},
+        {"Remove",
+         [](TPropertyFormat& f) {
+             f.Remove(QStringLiteral("en"));
+             EXPECT_EQ(f.Count(), 1);
+         }},
+        {"Add",
+         [](TPropertyFormat& f) {
+             f.Add(QStringLiteral("fr"), QStringLiteral("fr"), QStringLiteral("fr"), QString());
+             ASSERT_EQ(f.Count(), 3);
+             EXPECT_EQ(f.Get(2).LongName, QStringLiteral("fr"));  // after the filled ones
+         }},
+    };
+    for (const auto& [name, use] : uses) {
+        SCOPED_TRACE(name);
+        int fills = 0;
+        const auto format = TPropertyFormat::FilledOnFirstUse([&fills](TPropertyFormat& f) {
+            ++fills;
+            f.Add(QStringLiteral("en"), QStringLiteral("en"), QStringLiteral("en"), QStringLiteral("English"));
+            f.Add(QStringLiteral("de"), QStringLiteral("de"), QStringLiteral("de"), QStringLiteral("German"));
+        });
+        EXPECT_EQ(fills, 0);
+        use(*format);
+        format->Count();
+        EXPECT_EQ(fills, 1);
+    }
 }
 
 }  // namespace
