@@ -83,10 +83,76 @@ substituteWide(const unsigned char* from, unsigned char* to, std::size_t n, cons
     return i;
 }
 
-bool hasWideSubstitute()
+#define TARVEL_SUBSTITUTE_AVX2 __attribute__((target("avx2")))
+
+// The 256-byte table as its sixteen rows of 16 (the bytes of one high
+// nibble), each in both halves of a register.
+struct TableRows {
+    __m256i row[16];
+};
+
+TARVEL_SUBSTITUTE_AVX2 TableRows rowsOf(const std::uint8_t* t)
 {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
+    TableRows rows;
+    for (int r = 0; r < 16; ++r)
+        rows.row[r] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * r)));
+    return rows;
+}
+
+// 32 bytes: each row looked up by the low nibbles (VPSHUFB, which gives 0
+// where the index's top bit is set: rows 0-7 are looked up by the bytes with
+// it cleared, rows 8-15 by the others, and an OR of each pair leaves the row
+// of each byte's top bit), then the eight answers narrowed to one by a tree of
+// blends on bits 4, 5 and 6 (VPBLENDVB chooses by each byte's top bit:
+// shifting the 16-bit words left by 3, 2 and 1 brings those bits there). Some
+// three to four times the table's speed; sixteen masked look-ups (a compare or
+// a saturating add, a shuffle and an OR for each row) measured half as fast,
+// the same tree blending on the top bit too a tenth slower.
+TARVEL_SUBSTITUTE_AVX2 inline __attribute__((always_inline)) __m256i substitute32(__m256i x, const TableRows& rows)
+{
+    const __m256i topClear = _mm256_and_si256(x, _mm256_set1_epi8(static_cast<char>(0x8F)));
+    const __m256i topSet = _mm256_xor_si256(topClear, _mm256_set1_epi8(static_cast<char>(0x80)));
+    const __m256i bit4 = _mm256_slli_epi16(x, 3), bit5 = _mm256_slli_epi16(x, 2), bit6 = _mm256_slli_epi16(x, 1);
+    __m256i rows8[8];
+    for (int r = 0; r < 8; ++r)
+        rows8[r] = _mm256_or_si256(_mm256_shuffle_epi8(rows.row[r], topClear),
+                                   _mm256_shuffle_epi8(rows.row[r + 8], topSet));
+    __m256i rows4[4];
+    for (int r = 0; r < 4; ++r)
+        rows4[r] = _mm256_blendv_epi8(rows8[2 * r], rows8[2 * r + 1], bit4);
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(rows4[0], rows4[1], bit5),
+                              _mm256_blendv_epi8(rows4[2], rows4[3], bit5), bit6);
+}
+
+// All of `n` (at least 32) bytes, 32 a step; the last 32 are read before
+// anything is written, so that their step, overlapping the one before when `n`
+// is not a multiple of 32, reads the bytes as they were even in place.
+TARVEL_SUBSTITUTE_AVX2 void substituteAvx2(const unsigned char* from, unsigned char* to, std::size_t n,
+                                           const std::uint8_t* t)
+{
+    const TableRows rows = rowsOf(t);
+    const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n - 32));
+    for (std::size_t i = 0; i + 32 < n; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), substitute32(x, rows));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n - 32), substitute32(last, rows));
+}
+
+enum class SubstituteKernel { Table, Avx2, Vbmi };
+
+SubstituteKernel substituteKernel()
+{
+    static const SubstituteKernel kernel = [] {
+        // (The VBMI kernel's last 32 to 63 bytes take the AVX2 one.)
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx2"))
+            return SubstituteKernel::Vbmi;
+        if (__builtin_cpu_supports("avx2"))
+            return SubstituteKernel::Avx2;
+        return SubstituteKernel::Table;
+    }();
+    return kernel;
 }
 #endif
 
@@ -100,8 +166,22 @@ void substitute(ByteSpan from, std::span<std::byte> to, const std::array<std::ui
     std::size_t i = 0;
     const std::size_t n = from.size();
 #if defined(__x86_64__)
-    if (n >= 64 && hasWideSubstitute())
-        i = substituteWide(in, out, n, t);
+    if (n >= 32) {
+        switch (substituteKernel()) {
+        case SubstituteKernel::Vbmi:
+            if (n >= 64)
+                i = substituteWide(in, out, n, t);
+            if (n - i < 32)
+                break;
+            // The rest, beyond what was substituted, as below.
+            [[fallthrough]];
+        case SubstituteKernel::Avx2:
+            substituteAvx2(in + i, out + i, n - i, t);
+            return;
+        case SubstituteKernel::Table:
+            break;
+        }
+    }
 #endif
     for (; i < n; ++i)
         out[i] = t[in[i]];
