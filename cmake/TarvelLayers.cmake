@@ -50,8 +50,10 @@ set(_above_platform foundation options engine app importserver tools)
 # The MAPI property tags: the store, the session objects, the engine and the
 # tools share the one table, so it may reach nothing of theirs.
 tarvel_forbid(mapi_tags ${_above_platform} platform/pst platform/rdo platform/ipc platform/system testing QT)
-# The PST CRC, shared by the store and the OST reader's libpff answers.
-tarvel_forbid(checksum ${_above_platform} platform/mapi_tags platform/pst platform/rdo platform/ipc platform/system testing QT)
+# The PST CRC and the block encodings, shared by the store and the OST
+# reader's libpff answers.
+tarvel_forbid(checksum ${_above_platform} platform/mapi_tags platform/block_encoding platform/pst platform/rdo platform/ipc platform/system testing QT)
+tarvel_forbid(block_encoding ${_above_platform} platform/mapi_tags platform/checksum platform/pst platform/rdo platform/ipc platform/system testing QT)
 tarvel_forbid(pst ${_above_platform} platform/rdo platform/ipc platform/system testing QT)
 tarvel_forbid(tarvel_system ${_above_platform} platform/pst platform/rdo platform/ipc)
 # ipc keeps its socket and its temporary files in the private folder of

@@ -36,6 +36,12 @@
 //       libpff_offsets_index_set_root_node
 //       libpff_offsets_index_free
 //       libpff_offsets_index_get_index_value_by_identifier
+//   block_decryption.cpp   libpff decodes every block of a store with the
+//                          compressible encoding a byte at a time, a twentieth
+//                          of a conversion; the PST writer's substitution
+//                          (platform/block_encoding) gives the same bytes, 32
+//                          at a time:
+//       libpff_encryption_decrypt
 //   block_checksum.cpp     libpff computes the block CRC a byte at a time, a
 //                          sixth of a conversion; the PST writer's
 //                          (platform/checksum) gives the same values:

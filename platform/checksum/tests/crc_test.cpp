@@ -1,6 +1,8 @@
-// The PST CRC at every length and start: runs of 256 bytes and more take a
-// carry-less multiply path on machines that have one, the rest and the tail
-// the table; both must give what the bit-by-bit definition gives.
+// The PST CRC at every length and start, by every kernel the machine has:
+// the carry-less multiply kernels fold runs of 16 bytes and more, in one lane
+// below 64 bytes, four lanes from 64 and sixteen from 256 (AVX-512), and the
+// last 1 to 15 bytes into the lane before them; the table takes shorter runs.
+// Each must give what the bit-by-bit definition gives.
 
 #include "platform/checksum/crc.h"
 
@@ -26,6 +28,24 @@ std::uint32_t crcByBits(ByteSpan data, std::uint32_t crc)
     return crc;
 }
 
+constexpr checksum::CrcKernel kKernels[] = {checksum::CrcKernel::Table, checksum::CrcKernel::Clmul128,
+                                            checksum::CrcKernel::Clmul256, checksum::CrcKernel::Clmul512};
+
+const char* nameOf(checksum::CrcKernel kernel)
+{
+    switch (kernel) {
+    case checksum::CrcKernel::Table:
+        return "table";
+    case checksum::CrcKernel::Clmul128:
+        return "clmul128";
+    case checksum::CrcKernel::Clmul256:
+        return "clmul256";
+    case checksum::CrcKernel::Clmul512:
+        return "clmul512";
+    }
+    return "?";
+}
+
 }  // namespace
 
 TEST(PstCrc, EveryLengthAndStartMatchesTheBitwiseDefinition)
@@ -42,15 +62,28 @@ TEST(PstCrc, EveryLengthAndStartMatchesTheBitwiseDefinition)
     for (std::size_t start : {0u, 1u, 7u, 15u, 16u, 63u}) {
         for (std::size_t n : lengths) {
             const ByteSpan run = ByteSpan(data).subspan(start, n);
-            for (std::uint32_t initial : {0u, 0xFFFFFFFFu, static_cast<std::uint32_t>(random())})
-                ASSERT_EQ(checksum::computeCrc(run, initial), crcByBits(run, initial))
+            for (std::uint32_t initial : {0u, 0xFFFFFFFFu, static_cast<std::uint32_t>(random())}) {
+                const std::uint32_t expected = crcByBits(run, initial);
+                ASSERT_EQ(checksum::computeCrc(run, initial), expected)
                     << "start " << start << " length " << n << " initial " << initial;
+                for (checksum::CrcKernel kernel : kKernels) {
+                    if (checksum::crcKernelAvailable(kernel)) {
+                        ASSERT_EQ(checksum::computeCrcBy(kernel, run, initial), expected)
+                            << nameOf(kernel) << " start " << start << " length " << n << " initial " << initial;
+                    }
+                }
+            }
         }
     }
     // All zeros and all ones, where a folding slip would cancel out least.
     for (std::byte fill : {std::byte{0x00}, std::byte{0xFF}}) {
         const Bytes same(8176, fill);
         EXPECT_EQ(checksum::computeCrc(same), crcByBits(same, 0));
+        for (checksum::CrcKernel kernel : kKernels) {
+            if (checksum::crcKernelAvailable(kernel)) {
+                EXPECT_EQ(checksum::computeCrcBy(kernel, same), crcByBits(same, 0)) << nameOf(kernel);
+            }
+        }
     }
 }
 

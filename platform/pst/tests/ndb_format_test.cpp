@@ -11,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 using namespace pst;
 using namespace pst::ndb;
@@ -37,9 +38,11 @@ TEST(Encoding, EveryMethodDecodesWhatItEncodes)
     EXPECT_NE(a, b);
 }
 
-// Long runs take a wide path on machines that have one: every byte of a
-// block, at any length and start, must come out as the table gives it
-// (MS-PST 5.1: 0x00 becomes 0x41, 0x7F 0xCD, 0x80 0xE2, 0xFF 0x3D).
+// Runs of 32 bytes and more take a vector path on machines that have one
+// (AVX2: 32 bytes a step, the last step overlapping the one before; AVX-512
+// VBMI: 64 a step): every byte of a block, at any length and start, must come
+// out as the table gives it, a byte alone (MS-PST 5.1: 0x00 becomes 0x41, 0x7F
+// 0xCD, 0x80 0xE2, 0xFF 0x3D).
 TEST(Encoding, PermuteOfLongRunsMatchesTheTableByteByByte)
 {
     for (const auto& [plain, permuted] : {std::pair{0x00, 0x41}, {0x7F, 0xCD}, {0x80, 0xE2}, {0xFF, 0x3D}}) {
@@ -50,8 +53,13 @@ TEST(Encoding, PermuteOfLongRunsMatchesTheTableByteByByte)
     Bytes block(8176 + 70);
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<std::byte>(i * 37 + i / 256);
-    for (std::size_t start : {0u, 1u, 63u}) {
-        for (std::size_t length : {63u, 64u, 65u, 200u, 8176u}) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= 200; ++length)
+        lengths.push_back(length);
+    for (std::size_t length : {255u, 256u, 257u, 8175u, 8176u})
+        lengths.push_back(length);
+    for (std::size_t start : {0u, 1u, 31u, 63u}) {
+        for (std::size_t length : lengths) {
             SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(length));
             Bytes run(block.begin() + static_cast<std::ptrdiff_t>(start),
                       block.begin() + static_cast<std::ptrdiff_t>(start + length));
@@ -76,7 +84,7 @@ TEST(Encoding, CopyingEncodeMatchesInPlace)
         plain[i] = static_cast<std::byte>(i * 53 + i / 256);
     for (CryptMethod m : {CryptMethod::None, CryptMethod::Permute, CryptMethod::Cyclic}) {
         for (std::size_t start : {0u, 5u}) {
-            for (std::size_t length : {0u, 1u, 63u, 64u, 130u, 8176u}) {
+            for (std::size_t length : {0u, 1u, 31u, 32u, 33u, 63u, 64u, 65u, 95u, 130u, 8175u, 8176u}) {
                 SCOPED_TRACE(std::to_string(static_cast<int>(m)) + " " + std::to_string(start) + "+" +
                              std::to_string(length));
                 const ByteSpan from = ByteSpan(plain).subspan(start, length);
@@ -86,6 +94,8 @@ TEST(Encoding, CopyingEncodeMatchesInPlace)
                 encodeData(m, 0x1234, from, std::span(copied).first(length));
                 EXPECT_EQ(Bytes(copied.begin(), copied.begin() + static_cast<std::ptrdiff_t>(length)), inPlace);
                 EXPECT_EQ(copied.back(), std::byte{0xEE});  // nothing written past the end
+                for (std::size_t i = 0; i < length; ++i)    // the source as it was
+                    ASSERT_EQ(from[i], static_cast<std::byte>((start + i) * 53 + (start + i) / 256)) << i;
             }
         }
     }
