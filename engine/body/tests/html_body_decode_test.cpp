@@ -4,6 +4,8 @@
 
 #include <QStringEncoder>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace body {
@@ -124,6 +126,27 @@ TEST(DecodeCharset, EmptyNameUsesTheFallbackCodePage)
 
 namespace body {
 namespace {
+
+// Runs of ASCII are kept as they are wherever they stand: at either end,
+// between references, or empty between two references.
+TEST(HtmlEncodeNonAscii, KeepsAsciiRunsAndReferencesTheRest)
+{
+    const struct {
+        std::u16string text;
+        const char* encoded;
+    } cases[] = {
+        {u"", ""},
+        {u"plain <b>text</b>", "plain <b>text</b>"},
+        {u"\u00e9t\u00e9", "&#233;t&#233;"},
+        {u"a\u00e9\u00e8b", "a&#233;&#232;b"},
+        {u"\U0001F600!", "&#128512;!"},
+        {u"x\xd83d", "x&#55357;"},  // a lone high surrogate at the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoded);
+        EXPECT_EQ(HtmlEncodeNonAscii(QString::fromStdU16String(c.text)), QString::fromLatin1(c.encoded));
+    }
+}
 
 TEST(DecodeHtmlBody, DetectsAnUndeclaredCharset)
 {
