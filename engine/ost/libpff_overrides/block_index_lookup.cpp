@@ -21,6 +21,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -93,12 +94,10 @@ int libpff_offsets_index_get_index_value_by_identifier(OffsetsIndex* index, File
                                                        std::uint64_t identifier, std::uint8_t recovered,
                                                        int recoveredValueIndex, void** value, libpff_error_t** error);
 
-// Exported by libpff (itself and its embedded libfdata) and used as they are.
+// Exported by libpff's embedded libfdata and used as it is.
 int libfdata_vector_get_element_value_at_offset(IndexNodes* vector, intptr_t* file, IndexNodeCache* cache,
                                                 off64_t offset, off64_t* elementDataOffset, intptr_t** value,
                                                 std::uint8_t readFlags, libpff_error_t** error);
-int libpff_index_node_get_entry_data(LibpffIndexNode* node, std::uint16_t entry, std::uint8_t** data,
-                                     libpff_error_t** error);
 }
 
 namespace engine {
@@ -201,8 +200,14 @@ LibpffBlockIndexValue* nextValueSlot()
 
 thread_local BlockIndexCrossCheck* t_crossCheck = nullptr;
 
+// A 4- or 8-byte little-endian number.
 std::uint64_t readLittleEndian(const std::uint8_t* data, std::size_t bytes)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, data, bytes);
+        return value;
+    }
     std::uint64_t value = 0;
     for (std::size_t i = bytes; i-- > 0;)
         value = (value << 8) | data[i];
@@ -217,11 +222,23 @@ struct Entry {
     std::uint64_t third = 0;   // branch: the child's file offset; leaf: size and reference count
 };
 
-std::optional<Entry> readEntry(LibpffIndexNode* node, std::uint16_t index, std::uint8_t fileType)
+// The entry's bytes where libpff_index_node_get_entry_data finds them, with
+// its checks (read in the release's machine code: entries there, an index
+// not above the page's maximum, an offset not beyond the entries' room);
+// null where it fails. Taken here rather than called: every look-up reads
+// some ten to a hundred entries, and the call was half their cost.
+const std::uint8_t* entryData(const LibpffIndexNode* node, std::uint16_t index)
 {
-    ErrorSlot error;
-    std::uint8_t* data = nullptr;
-    if (libpff_index_node_get_entry_data(node, index, &data, error.out()) != 1 || !data)
+    if (!node->entriesData || index > node->maximumNumberOfEntries)
+        return nullptr;
+    const std::size_t offset = std::size_t{node->entrySize} * index;
+    return offset > node->maximumEntriesDataSize ? nullptr : node->entriesData + offset;
+}
+
+std::optional<Entry> readEntry(const LibpffIndexNode* node, std::uint16_t index, std::uint8_t fileType)
+{
+    const std::uint8_t* data = entryData(node, index);
+    if (!data)
         return std::nullopt;
     const std::size_t word = fileType == kFileType32Bit ? 4 : 8;
     const std::size_t needed = node->level == kLeafLevel ? 2 * word + 4 : 3 * word;
