@@ -130,14 +130,15 @@ void buildBTreeAt(HeapBuilder& heap, std::uint32_t headerHid, std::size_t keySiz
         // Each level: nodes of as many records as one heap item holds; the
         // level above indexes each node by its first key.
         std::size_t recordSize = leafSize;
-        Bytes level(records.begin(), records.end());
+        ByteSpan level = records;
+        Bytes above;  // the level being indexed once it is not the records' own
         while (true) {
             std::size_t perNode = kMaxHeapItem / recordSize;
             std::size_t n = level.size() / recordSize;
             ByteWriter index;
             for (std::size_t i = 0; i < n; i += perNode) {
                 std::size_t take = std::min(perNode, n - i);
-                ByteSpan chunk = ByteSpan(level).subspan(i * recordSize, take * recordSize);
+                ByteSpan chunk = level.subspan(i * recordSize, take * recordSize);
                 std::uint32_t hid = heap.allocate(chunk);
                 index.bytes(chunk.first(keySize));
                 index.u32(hid);
@@ -145,7 +146,8 @@ void buildBTreeAt(HeapBuilder& heap, std::uint32_t headerHid, std::size_t keySiz
             }
             if (n <= perNode)
                 break;
-            level = index.take();
+            above = index.take();
+            level = above;
             recordSize = keySize + kBTreeIndexDataSize;
             ++levels;
         }

@@ -16,8 +16,10 @@ PropertyContextBuilder::PropertyContextBuilder(SubnodeIdSource newSubnodeId) : m
 PropertyContextBuilder PropertyContextBuilder::from(const PropertyContext& pc, SubnodeIdSource newSubnodeId)
 {
     PropertyContextBuilder b(std::move(newSubnodeId));
+    b.m_values.reserve(pc.entries().size());
     for (const PropertyContext::Entry& e : pc.entries()) {
-        b.m_values.emplace(e.tag.id, pc.get(e.tag.id));
+        b.m_values.emplace_back(e.tag.id, pc.get(e.tag.id));
+        b.m_sorted = b.m_sorted && (b.m_values.size() == 1 || b.m_values[b.m_values.size() - 2].first < e.tag.id);
         if (!isInlineInPropertyContext(e.tag.type) && e.valueHnid != 0 && !isHeapId(e.valueHnid))
             b.m_subnodeIds[e.tag.id] = e.valueHnid;
     }
@@ -29,15 +31,53 @@ void PropertyContextBuilder::set(PropertyTag tag, PropertyValue value)
     if (tag.type != value.type())
         throw Error::invalid("PC: property " + hex(tag.value()) + " given a value of type " +
                              hex(static_cast<std::uint16_t>(value.type())));
-    m_values.insert_or_assign(tag.id, std::move(value));
+    m_sorted = m_sorted && (m_values.empty() || m_values.back().first < tag.id);
+    m_values.emplace_back(tag.id, std::move(value));
     m_callerSubnodes.erase(tag.id);
 }
+
+const PropertyContextBuilder::Values& PropertyContextBuilder::sorted() const
+{
+    if (m_sorted)
+        return m_values;
+    // Stable, so that of the values set for one id the last comes last and stays.
+    std::stable_sort(m_values.begin(), m_values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto kept = m_values.begin();
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        if (std::next(it) != m_values.end() && std::next(it)->first == it->first)
+            continue;
+        if (kept != it)
+            *kept = std::move(*it);
+        ++kept;
+    }
+    m_values.erase(kept, m_values.end());
+    m_sorted = true;
+    return m_values;
+}
+
+PropertyContextBuilder::Values& PropertyContextBuilder::sorted()
+{
+    std::as_const(*this).sorted();
+    return m_values;
+}
+
+namespace {
+
+template <typename Values>
+auto findValue(Values& values, PropertyId id)
+{
+    auto it = std::lower_bound(values.begin(), values.end(), id,
+                               [](const auto& e, PropertyId key) { return e.first < key; });
+    return it != values.end() && it->first == id ? it : values.end();
+}
+
+}  // namespace
 
 void PropertyContextBuilder::setInSubnode(PropertyTag tag, std::uint32_t nid)
 {
     if (isInlineInPropertyContext(tag.type))
         throw Error::invalid("PC: property " + hex(tag.value()) + " is held inline, never in a subnode");
-    m_values.insert_or_assign(tag.id, PropertyValue(tag.type, {}));
+    set(tag, PropertyValue(tag.type, {}));
     m_subnodeIds.erase(tag.id);
     m_callerSubnodes.insert_or_assign(tag.id, nid);
 }
@@ -46,13 +86,19 @@ bool PropertyContextBuilder::remove(PropertyId id)
 {
     m_subnodeIds.erase(id);
     m_callerSubnodes.erase(id);
-    return m_values.erase(id) != 0;
+    Values& values = sorted();
+    auto it = findValue(values, id);
+    if (it == values.end())
+        return false;
+    values.erase(it);
+    return true;
 }
 
 const PropertyValue* PropertyContextBuilder::find(PropertyId id) const
 {
-    auto it = m_values.find(id);
-    return it == m_values.end() ? nullptr : &it->second;
+    const Values& values = sorted();
+    auto it = findValue(values, id);
+    return it == values.end() ? nullptr : &it->second;
 }
 
 bool PropertyContextBuilder::inHeap(PropertyId id, const PropertyValue& value) const
@@ -70,7 +116,7 @@ ndb::NodeContent PropertyContextBuilder::build()
     // subnodes, enough of them to free the pages over the bound, until it fits.
     while (out.blocks.size() > kMaxPropertyContextPages) {
         std::vector<std::pair<std::size_t, PropertyId>> candidates;
-        for (const auto& [id, value] : m_values)
+        for (const auto& [id, value] : sorted())
             if (inHeap(id, value))
                 candidates.emplace_back(value.data().size(), id);
         if (candidates.empty())
@@ -98,8 +144,9 @@ ndb::NodeContent PropertyContextBuilder::layOut()
     ndb::NodeContent out;
     HeapBuilder heap(kClientProperties);
     std::uint32_t header = heap.reserve(kBTreeHeaderSize);
-    ByteWriter records(m_values.size() * (kPcKeySize + kPcDataSize));
-    for (auto& [id, value] : m_values) {
+    const Values& values = sorted();
+    ByteWriter records(values.size() * (kPcKeySize + kPcDataSize));
+    for (const auto& [id, value] : values) {
         std::uint32_t hnid = 0;
         const Bytes& data = value.data();
         if (auto caller = m_callerSubnodes.find(id); caller != m_callerSubnodes.end()) {
