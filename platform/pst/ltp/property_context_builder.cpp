@@ -101,6 +101,18 @@ const PropertyValue* PropertyContextBuilder::find(PropertyId id) const
     return it == values.end() ? nullptr : &it->second;
 }
 
+std::vector<std::pair<PropertyTag, PropertyValue>> PropertyContextBuilder::takeValues() &&
+{
+    std::vector<std::pair<PropertyTag, PropertyValue>> out;
+    out.reserve(sorted().size());
+    for (auto& [id, value] : m_values)
+        out.emplace_back(PropertyTag{id, value.type()}, std::move(value));
+    m_values.clear();
+    m_subnodeIds.clear();
+    m_callerSubnodes.clear();
+    return out;
+}
+
 bool PropertyContextBuilder::inHeap(PropertyId id, const PropertyValue& value) const
 {
     const std::size_t size = value.data().size();

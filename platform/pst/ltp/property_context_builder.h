@@ -33,6 +33,8 @@ public:
     void setInSubnode(PropertyTag tag, std::uint32_t nid);
     bool remove(PropertyId id);
     const PropertyValue* find(PropertyId id) const;
+    // The values by id, each with its tag; the builder is left empty.
+    std::vector<std::pair<PropertyTag, PropertyValue>> takeValues() &&;
     std::size_t size() const { return sorted().size(); }
 
     // Throws pst::Error (Invalid) when a value needs a subnode and no id source was given.
