@@ -9,6 +9,18 @@
 
 namespace pst::ltp {
 
+namespace {
+
+template <typename Values>
+auto findValue(Values& values, PropertyId id)
+{
+    auto it = std::lower_bound(values.begin(), values.end(), id,
+                               [](const auto& e, PropertyId key) { return e.first < key; });
+    return it != values.end() && it->first == id ? it : values.end();
+}
+
+}  // namespace
+
 PropertyContextBuilder::PropertyContextBuilder(SubnodeIdSource newSubnodeId) : m_newSubnodeId(std::move(newSubnodeId))
 {
 }
@@ -31,26 +43,36 @@ void PropertyContextBuilder::set(PropertyTag tag, PropertyValue value)
     if (tag.type != value.type())
         throw Error::invalid("PC: property " + hex(tag.value()) + " given a value of type " +
                              hex(static_cast<std::uint16_t>(value.type())));
-    m_sorted = m_sorted && (m_values.empty() || m_values.back().first < tag.id);
-    m_values.emplace_back(tag.id, std::move(value));
     m_callerSubnodes.erase(tag.id);
+    if (m_sorted && !m_values.empty() && tag.id <= m_values.back().first) {
+        // A value set again once sorted (the size set after a first build) takes its place.
+        if (auto it = findValue(m_values, tag.id); it != m_values.end()) {
+            it->second = std::move(value);
+            return;
+        }
+        m_sorted = false;
+    }
+    m_values.emplace_back(tag.id, std::move(value));
 }
 
 const PropertyContextBuilder::Values& PropertyContextBuilder::sorted() const
 {
     if (m_sorted)
         return m_values;
-    // Stable, so that of the values set for one id the last comes last and stays.
-    std::stable_sort(m_values.begin(), m_values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto kept = m_values.begin();
-    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
-        if (std::next(it) != m_values.end() && std::next(it)->first == it->first)
+    // Keys of id and position sort cheaper than the values, which then move
+    // once; of the values set for one id the last one is kept.
+    std::vector<std::uint64_t> keys(m_values.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = (std::uint64_t{m_values[i].first} << 32) | i;
+    std::sort(keys.begin(), keys.end());
+    Values out;
+    out.reserve(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (k + 1 < keys.size() && (keys[k + 1] >> 32) == (keys[k] >> 32))
             continue;
-        if (kept != it)
-            *kept = std::move(*it);
-        ++kept;
+        out.push_back(std::move(m_values[keys[k] & 0xFFFFFFFFu]));
     }
-    m_values.erase(kept, m_values.end());
+    m_values = std::move(out);
     m_sorted = true;
     return m_values;
 }
@@ -60,18 +82,6 @@ PropertyContextBuilder::Values& PropertyContextBuilder::sorted()
     std::as_const(*this).sorted();
     return m_values;
 }
-
-namespace {
-
-template <typename Values>
-auto findValue(Values& values, PropertyId id)
-{
-    auto it = std::lower_bound(values.begin(), values.end(), id,
-                               [](const auto& e, PropertyId key) { return e.first < key; });
-    return it != values.end() && it->first == id ? it : values.end();
-}
-
-}  // namespace
 
 void PropertyContextBuilder::setInSubnode(PropertyTag tag, std::uint32_t nid)
 {
