@@ -91,10 +91,20 @@ inline std::uint64_t loadU64(const std::byte* p)
 {
     return loadU32(p) | (static_cast<std::uint64_t>(loadU32(p + 4)) << 32);
 }
+inline void storeU16(std::byte* p, std::uint16_t v)
+{
+    p[0] = static_cast<std::byte>(v & 0xFF);
+    p[1] = static_cast<std::byte>(v >> 8);
+}
 inline void storeU32(std::byte* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<std::byte>((v >> (8 * i)) & 0xFF);
+}
+inline void storeU64(std::byte* p, std::uint64_t v)
+{
+    storeU32(p, static_cast<std::uint32_t>(v));
+    storeU32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }
 
 }  // namespace pst
