@@ -111,6 +111,44 @@ std::optional<ByteSpan> BTreeOnHeap::find(std::uint64_t key) const
     return find(ByteSpan(raw, m_keySize));
 }
 
+std::optional<ByteSpan> lookUpInBTree(const Heap& heap, std::uint32_t headerHid, std::uint64_t key)
+{
+    const ByteSpan header = heap.item(headerHid);
+    if (header.size() < kBTreeHeaderSize || std::to_integer<std::uint8_t>(header[0]) != kClientBTree)
+        throw Error::corrupt("BTHHEADER at HID " + hex(headerHid) + " is no BTH header");
+    const std::size_t keySize = std::to_integer<std::size_t>(header[1]);
+    const std::size_t dataSize = std::to_integer<std::size_t>(header[2]);
+    const std::size_t levels = std::to_integer<std::size_t>(header[3]);
+    if (!validKeySize(keySize) || keySize > 8 || dataSize == 0 || levels > kMaxBTreeLevels)
+        throw Error::corrupt("BTHHEADER at HID " + hex(headerHid) + ": cbKey " + hex(keySize) + ", cbEnt " +
+                             hex(dataSize) + ", bIdxLevels " + hex(levels));
+    std::uint32_t hid = loadU32(header.data() + 4);
+    for (std::size_t level = levels;; --level) {
+        if (hid == 0)
+            return std::nullopt;
+        const ByteSpan node = heap.item(hid);
+        const std::size_t recordSize = keySize + (level > 0 ? kBTreeIndexDataSize : dataSize);
+        // The last record whose key is not above `key`.
+        std::size_t low = 0, high = node.size() / recordSize;
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (keyValue(node.subspan(mid * recordSize, keySize)) <= key)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        if (low == 0)
+            return std::nullopt;
+        const ByteSpan record = node.subspan((low - 1) * recordSize, recordSize);
+        if (level == 0) {
+            if (keyValue(record.first(keySize)) != key)
+                return std::nullopt;
+            return record.subspan(keySize);
+        }
+        hid = loadU32(record.data() + keySize);
+    }
+}
+
 void buildBTreeAt(HeapBuilder& heap, std::uint32_t headerHid, std::size_t keySize, std::size_t dataSize,
                   ByteSpan records)
 {

@@ -3,9 +3,11 @@
 #include "platform/pst/error.h"
 #include "platform/pst/ltp/btree_on_heap.h"
 #include "platform/pst/ltp/format.h"
+#include "platform/pst/ltp/heap.h"
 #include "platform/pst/ltp/heap_builder.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace pst::ltp {
 
@@ -17,6 +19,15 @@ auto findValue(Values& values, PropertyId id)
     auto it = std::lower_bound(values.begin(), values.end(), id,
                                [](const auto& e, PropertyId key) { return e.first < key; });
     return it != values.end() && it->first == id ? it : values.end();
+}
+
+// The HNID field of a PC record holds a value of 4 bytes or fewer itself.
+std::uint32_t inlineHnid(const PropertyValue& value)
+{
+    std::uint32_t hnid = 0;
+    for (std::size_t i = 0; i < value.data().size(); ++i)
+        hnid |= std::to_integer<std::uint32_t>(value.data()[i]) << (8 * i);
+    return hnid;
 }
 
 }  // namespace
@@ -161,6 +172,29 @@ ndb::NodeContent PropertyContextBuilder::build()
     return out;
 }
 
+void PropertyContextBuilder::setLaidOut(PropertyTag tag, PropertyValue value, ndb::NodeContent& built)
+{
+    const PropertyValue* now = find(tag.id);
+    if (!isInlineInPropertyContext(tag.type) || value.type() != tag.type || !now || now->type() != tag.type ||
+        m_callerSubnodes.count(tag.id))
+        throw Error::invalid("PC: property " + hex(tag.value()) + " is no inline value the last build laid out");
+    // The record in the built heap: its data is wPropType, then the value.
+    const Heap heap(built);
+    const std::optional<ByteSpan> record = lookUpInBTree(heap, heap.userRoot(), tag.id);
+    if (!record || record->size() != kPcDataSize || loadU16(record->data()) != static_cast<std::uint16_t>(tag.type))
+        throw Error::invalid("PC: the build given holds no property " + hex(tag.value()));
+    const std::uint32_t hnid = inlineHnid(value);
+    const std::less_equal<const std::byte*> notAfter;
+    for (Bytes& block : built.blocks) {
+        if (notAfter(block.data(), record->data()) &&
+            notAfter(record->data() + kPcDataSize, block.data() + block.size())) {
+            storeU32(block.data() + (record->data() - block.data()) + 2, hnid);
+            break;
+        }
+    }
+    set(tag, std::move(value));
+}
+
 ndb::NodeContent PropertyContextBuilder::layOut()
 {
     ndb::NodeContent out;
@@ -174,8 +208,7 @@ ndb::NodeContent PropertyContextBuilder::layOut()
         if (auto caller = m_callerSubnodes.find(id); caller != m_callerSubnodes.end()) {
             hnid = caller->second;
         } else if (isInlineInPropertyContext(value.type())) {
-            for (std::size_t i = 0; i < data.size(); ++i)
-                hnid |= std::to_integer<std::uint32_t>(data[i]) << (8 * i);
+            hnid = inlineHnid(value);
         } else if (data.empty()) {
             hnid = 0;
         } else if (inHeap(id, value)) {

@@ -39,6 +39,12 @@ public:
 
     // Throws pst::Error (Invalid) when a value needs a subnode and no id source was given.
     ndb::NodeContent build();
+    // Sets a value held inline (4 bytes or fewer) of a property that `built`,
+    // the output of the last build(), holds, and writes it into `built` as
+    // well: an inline value never changes the layout, so `built` is then what
+    // another build() would give, at a fraction of its cost. Throws
+    // pst::Error (Invalid) for a value not held inline or not in `built`.
+    void setLaidOut(PropertyTag tag, PropertyValue value, ndb::NodeContent& built);
 
 private:
     // Whether the value goes into the heap in this layout.

@@ -348,11 +348,10 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
                  values.end());
     values.emplace_back(mapi::PidTagMessageFlags, PropertyValue::integer32(flags));
 
-    // Built once with a placeholder size to measure, then with the size:
-    // the size is inline, so the second build has the same length, and it
-    // takes the subnode ids of the first. The contents-table row is made of
-    // the values as stored, which the PC gives back when no id came twice
-    // (else the row takes the first of them, as it always has).
+    // Built with a placeholder size to measure; the size is inline, so the
+    // PC laid out then takes the size in its record. The contents-table row
+    // is made of the values as stored, which the PC gives back when no id
+    // came twice (else the row takes the first of them, as it always has).
     ltp::PropertyContextBuilder pc(subnodeIds(m_tx));
     const bool unique = idsUnique(values);
     if (unique)
@@ -361,15 +360,16 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
         for (const auto& [tag, value] : values)
             pc.set(tag, value);
     pc.set(mapi::PidTagMessageSize, PropertyValue::integer32(0));
-    std::uint64_t measured = logicalSize(pc.build()) + streamedSize;
+    NodeContent content = pc.build();
+    std::uint64_t measured = logicalSize(content) + streamedSize;
     for (const auto& [nid, sub] : subnodes) {
         (void)nid;
         measured += logicalSize(sub);
     }
     const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(measured, 0x7FFFFFFF));
     const PropertyValue sizeValue = PropertyValue::integer32(static_cast<std::int32_t>(size));
-    pc.set(mapi::PidTagMessageSize, sizeValue);
-    BuiltMessage built{pc.build(), streamedSize, {}};
+    pc.setLaidOut(mapi::PidTagMessageSize, sizeValue, content);
+    BuiltMessage built{std::move(content), streamedSize, {}};
     built.content.subnodes.merge(subnodes);
     if (unique) {
         built.properties = std::move(pc).takeValues();
