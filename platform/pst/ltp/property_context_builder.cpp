@@ -54,7 +54,8 @@ void PropertyContextBuilder::set(PropertyTag tag, PropertyValue value)
     if (tag.type != value.type())
         throw Error::invalid("PC: property " + hex(tag.value()) + " given a value of type " +
                              hex(static_cast<std::uint16_t>(value.type())));
-    m_callerSubnodes.erase(tag.id);
+    if (!m_callerSubnodes.empty())  // mostly empty: a message's PC sets a hundred values
+        m_callerSubnodes.erase(tag.id);
     if (m_sorted && !m_values.empty() && tag.id <= m_values.back().first) {
         // A value set again once sorted (the size set after a first build) takes its place.
         if (auto it = findValue(m_values, tag.id); it != m_values.end()) {
@@ -137,8 +138,8 @@ std::vector<std::pair<PropertyTag, PropertyValue>> PropertyContextBuilder::takeV
 bool PropertyContextBuilder::inHeap(PropertyId id, const PropertyValue& value) const
 {
     const std::size_t size = value.data().size();
-    return !isInlineInPropertyContext(value.type()) && !m_callerSubnodes.count(id) && size > 0 &&
-           size <= kMaxHeapItem && !m_spilled.count(id);
+    return !isInlineInPropertyContext(value.type()) && size > 0 && size <= kMaxHeapItem &&
+           (m_callerSubnodes.empty() || !m_callerSubnodes.count(id)) && (m_spilled.empty() || !m_spilled.count(id));
 }
 
 ndb::NodeContent PropertyContextBuilder::build()
@@ -205,7 +206,8 @@ ndb::NodeContent PropertyContextBuilder::layOut()
     for (const auto& [id, value] : values) {
         std::uint32_t hnid = 0;
         const Bytes& data = value.data();
-        if (auto caller = m_callerSubnodes.find(id); caller != m_callerSubnodes.end()) {
+        if (auto caller = m_callerSubnodes.empty() ? m_callerSubnodes.end() : m_callerSubnodes.find(id);
+            caller != m_callerSubnodes.end()) {
             hnid = caller->second;
         } else if (isInlineInPropertyContext(value.type())) {
             hnid = inlineHnid(value);
