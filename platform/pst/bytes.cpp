@@ -33,12 +33,6 @@ std::uint64_t ByteReader::little(std::size_t n)
     return v;
 }
 
-void ByteWriter::little(std::uint64_t v, std::size_t n)
-{
-    for (std::size_t i = 0; i < n; ++i, v >>= 8)
-        m_data.push_back(static_cast<std::byte>(v & 0xff));
-}
-
 void ByteWriter::patch(std::size_t at, std::uint64_t v, std::size_t n)
 {
     if (at + n > m_data.size())

@@ -49,9 +49,9 @@ public:
     explicit ByteWriter(std::size_t reserve) { m_data.reserve(reserve); }
 
     void u8(std::uint8_t v) { m_data.push_back(static_cast<std::byte>(v)); }
-    void u16(std::uint16_t v) { little(v, 2); }
-    void u32(std::uint32_t v) { little(v, 4); }
-    void u64(std::uint64_t v) { little(v, 8); }
+    void u16(std::uint16_t v) { little<2>(v); }
+    void u32(std::uint32_t v) { little<4>(v); }
+    void u64(std::uint64_t v) { little<8>(v); }
     void bytes(ByteSpan b) { m_data.insert(m_data.end(), b.begin(), b.end()); }
     void zeros(std::size_t n) { m_data.insert(m_data.end(), n, std::byte{0}); }
 
@@ -63,7 +63,16 @@ public:
     Bytes take() { return std::move(m_data); }
 
 private:
-    void little(std::uint64_t v, std::size_t n);
+    // Inline and of a fixed width: records are written a field at a time in
+    // hot loops, and one insert of N bytes costs a third of N push_backs.
+    template <std::size_t N>
+    void little(std::uint64_t v)
+    {
+        std::byte b[N];
+        for (std::size_t i = 0; i < N; ++i, v >>= 8)
+            b[i] = static_cast<std::byte>(v & 0xff);
+        m_data.insert(m_data.end(), b, b + N);
+    }
     void patch(std::size_t at, std::uint64_t v, std::size_t n);
 
     Bytes m_data;
@@ -82,10 +91,20 @@ inline std::uint64_t loadU64(const std::byte* p)
 {
     return loadU32(p) | (static_cast<std::uint64_t>(loadU32(p + 4)) << 32);
 }
+inline void storeU16(std::byte* p, std::uint16_t v)
+{
+    p[0] = static_cast<std::byte>(v & 0xFF);
+    p[1] = static_cast<std::byte>(v >> 8);
+}
 inline void storeU32(std::byte* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<std::byte>((v >> (8 * i)) & 0xFF);
+}
+inline void storeU64(std::byte* p, std::uint64_t v)
+{
+    storeU32(p, static_cast<std::uint32_t>(v));
+    storeU32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }
 
 }  // namespace pst

@@ -111,6 +111,44 @@ std::optional<ByteSpan> BTreeOnHeap::find(std::uint64_t key) const
     return find(ByteSpan(raw, m_keySize));
 }
 
+std::optional<ByteSpan> lookUpInBTree(const Heap& heap, std::uint32_t headerHid, std::uint64_t key)
+{
+    const ByteSpan header = heap.item(headerHid);
+    if (header.size() < kBTreeHeaderSize || std::to_integer<std::uint8_t>(header[0]) != kClientBTree)
+        throw Error::corrupt("BTHHEADER at HID " + hex(headerHid) + " is no BTH header");
+    const std::size_t keySize = std::to_integer<std::size_t>(header[1]);
+    const std::size_t dataSize = std::to_integer<std::size_t>(header[2]);
+    const std::size_t levels = std::to_integer<std::size_t>(header[3]);
+    if (!validKeySize(keySize) || keySize > 8 || dataSize == 0 || levels > kMaxBTreeLevels)
+        throw Error::corrupt("BTHHEADER at HID " + hex(headerHid) + ": cbKey " + hex(keySize) + ", cbEnt " +
+                             hex(dataSize) + ", bIdxLevels " + hex(levels));
+    std::uint32_t hid = loadU32(header.data() + 4);
+    for (std::size_t level = levels;; --level) {
+        if (hid == 0)
+            return std::nullopt;
+        const ByteSpan node = heap.item(hid);
+        const std::size_t recordSize = keySize + (level > 0 ? kBTreeIndexDataSize : dataSize);
+        // The last record whose key is not above `key`.
+        std::size_t low = 0, high = node.size() / recordSize;
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (keyValue(node.subspan(mid * recordSize, keySize)) <= key)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        if (low == 0)
+            return std::nullopt;
+        const ByteSpan record = node.subspan((low - 1) * recordSize, recordSize);
+        if (level == 0) {
+            if (keyValue(record.first(keySize)) != key)
+                return std::nullopt;
+            return record.subspan(keySize);
+        }
+        hid = loadU32(record.data() + keySize);
+    }
+}
+
 void buildBTreeAt(HeapBuilder& heap, std::uint32_t headerHid, std::size_t keySize, std::size_t dataSize,
                   ByteSpan records)
 {
@@ -130,14 +168,15 @@ void buildBTreeAt(HeapBuilder& heap, std::uint32_t headerHid, std::size_t keySiz
         // Each level: nodes of as many records as one heap item holds; the
         // level above indexes each node by its first key.
         std::size_t recordSize = leafSize;
-        Bytes level(records.begin(), records.end());
+        ByteSpan level = records;
+        Bytes above;  // the level being indexed once it is not the records' own
         while (true) {
             std::size_t perNode = kMaxHeapItem / recordSize;
             std::size_t n = level.size() / recordSize;
             ByteWriter index;
             for (std::size_t i = 0; i < n; i += perNode) {
                 std::size_t take = std::min(perNode, n - i);
-                ByteSpan chunk = ByteSpan(level).subspan(i * recordSize, take * recordSize);
+                ByteSpan chunk = level.subspan(i * recordSize, take * recordSize);
                 std::uint32_t hid = heap.allocate(chunk);
                 index.bytes(chunk.first(keySize));
                 index.u32(hid);
@@ -145,7 +184,8 @@ void buildBTreeAt(HeapBuilder& heap, std::uint32_t headerHid, std::size_t keySiz
             }
             if (n <= perNode)
                 break;
-            level = index.take();
+            above = index.take();
+            level = above;
             recordSize = keySize + kBTreeIndexDataSize;
             ++levels;
         }

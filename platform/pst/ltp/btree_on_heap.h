@@ -52,6 +52,13 @@ private:
 // Compares two BTH keys of the same size.
 int compareKeys(ByteSpan a, ByteSpan b);
 
+// The data of the record with `key` (of up to 8 bytes) in the BTH whose
+// header is at `headerHid`, found by descending the index: one look-up in a
+// BTH the store has just built, without the view's walk of every record.
+// Nullopt when no record has the key; throws pst::Error (Corrupt) when the
+// header or a node does not hold what it must.
+std::optional<ByteSpan> lookUpInBTree(const Heap& heap, std::uint32_t headerHid, std::uint64_t key);
+
 // Writes a BTH of the records (keySize + dataSize bytes each, sorted by key,
 // keys unique) into the heap and returns the HID of its BTHHEADER. The header
 // gets the heap's first free HID, then the leaves, then the index levels.

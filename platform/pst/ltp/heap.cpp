@@ -53,10 +53,11 @@ Heap::Heap(const ndb::NodeContent& content)
     m_fillLevels.resize(content.blocks.size());
     for (std::size_t p = 0; p < content.blocks.size(); ++p) {
         const Bytes& block = content.blocks[p];
-        const std::string where = "HN page " + std::to_string(p);
+        // Named only when a check fails: every node read passes here.
+        auto where = [p] { return "HN page " + std::to_string(p); };
         std::size_t header = pageHeaderSize(p);
         if (block.size() < header + kPageMapHeaderSize)
-            throw Error::corrupt(where + ": " + hex(block.size()) + " bytes, too short for its header");
+            throw Error::corrupt(where() + ": " + hex(block.size()) + " bytes, too short for its header");
         ByteReader r(block, "HN page");
         Page page;
         page.data = block;
@@ -80,27 +81,27 @@ Heap::Heap(const ndb::NodeContent& content)
             }
         }
         if (page.mapOffset < header || page.mapOffset + kPageMapHeaderSize > block.size())
-            throw Error::corrupt(where + ": ibHnpm " + hex(page.mapOffset) + " outside the page of " +
+            throw Error::corrupt(where() + ": ibHnpm " + hex(page.mapOffset) + " outside the page of " +
                                  hex(block.size()) + " bytes");
         r.seek(page.mapOffset);
         std::uint16_t allocCount = r.u16();
         page.freeCount = r.u16();
         if (kPageMapHeaderSize + 2 * (std::size_t{allocCount} + 1) > block.size() - page.mapOffset)
-            throw Error::corrupt(where + ": HNPAGEMAP cAlloc " + hex(allocCount) + " runs past the page");
+            throw Error::corrupt(where() + ": HNPAGEMAP cAlloc " + hex(allocCount) + " runs past the page");
         if (allocCount > kMaxAllocationsPerPage)
-            throw Error::corrupt(where + ": HNPAGEMAP cAlloc " + hex(allocCount) + " exceeds what a HID can address");
+            throw Error::corrupt(where() + ": HNPAGEMAP cAlloc " + hex(allocCount) + " exceeds what a HID can address");
         page.offsets.resize(std::size_t{allocCount} + 1);
         for (std::uint16_t& o : page.offsets)
             o = r.u16();
         if (page.offsets.front() != header)
-            throw Error::corrupt(where + ": first allocation at " + hex(page.offsets.front()) + ", expected " +
+            throw Error::corrupt(where() + ": first allocation at " + hex(page.offsets.front()) + ", expected " +
                                  hex(header));
         for (std::size_t i = 1; i < page.offsets.size(); ++i)
             if (page.offsets[i] < page.offsets[i - 1])
-                throw Error::corrupt(where + ": HNPAGEMAP rgibAlloc[" + std::to_string(i) + "] " +
+                throw Error::corrupt(where() + ": HNPAGEMAP rgibAlloc[" + std::to_string(i) + "] " +
                                      hex(page.offsets[i]) + " before the previous offset");
         if (page.offsets.back() > page.mapOffset)
-            throw Error::corrupt(where + ": allocations end at " + hex(page.offsets.back()) +
+            throw Error::corrupt(where() + ": allocations end at " + hex(page.offsets.back()) +
                                  ", past the page map at " + hex(page.mapOffset));
         m_pages.push_back(std::move(page));
     }

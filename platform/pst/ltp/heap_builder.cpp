@@ -26,7 +26,9 @@ std::size_t HeapBuilder::freeSpace(std::size_t page) const
     return used >= kHeapPageSize ? 0 : kHeapPageSize - used;
 }
 
-std::uint32_t HeapBuilder::reserve(std::size_t size)
+// The page a new item of `size` bytes goes to: the last one, or a new one
+// when the last is full. Touched, so the item can be appended to its data.
+HeapBuilder::Page& HeapBuilder::pageFor(std::size_t size)
 {
     if (size > kMaxHeapItem)
         throw Error::invalid("HN: allocation of " + hex(size) + " bytes exceeds the largest heap item " +
@@ -39,7 +41,12 @@ std::uint32_t HeapBuilder::reserve(std::size_t size)
         m_changed.push_back(m_pages.size() - 1);
     }
     touch(m_pages.size() - 1);
-    Page& page = m_pages.back();
+    return m_pages.back();
+}
+
+std::uint32_t HeapBuilder::reserve(std::size_t size)
+{
+    Page& page = pageFor(size);
     page.data.resize(page.data.size() + size);
     page.ends.push_back(static_cast<std::uint32_t>(page.data.size()));
     return makeHid(m_pages.size() - 1, page.ends.size());
@@ -47,10 +54,10 @@ std::uint32_t HeapBuilder::reserve(std::size_t size)
 
 std::uint32_t HeapBuilder::allocate(ByteSpan data)
 {
-    std::uint32_t hid = reserve(data.size());
-    std::span<std::byte> item = mutableItem(hid);
-    std::copy(data.begin(), data.end(), item.begin());
-    return hid;
+    Page& page = pageFor(data.size());
+    page.data.insert(page.data.end(), data.begin(), data.end());
+    page.ends.push_back(static_cast<std::uint32_t>(page.data.size()));
+    return makeHid(m_pages.size() - 1, page.ends.size());
 }
 
 std::pair<std::size_t, std::size_t> HeapBuilder::locate(std::uint32_t hid) const
@@ -78,20 +85,21 @@ ByteSpan HeapBuilder::item(std::uint32_t hid) const
 }
 
 // A changed page loses its committed block, and so does the page holding
-// its fill level (the first page or a bitmap page).
+// its fill level (the first page or a bitmap page). A page marked changed
+// is in memory without a committed block already: most touches end there.
 void HeapBuilder::touch(std::size_t page)
 {
     std::size_t levels = page < kFirstBitmapPage
                              ? 0
                              : kFirstBitmapPage + (page - kFirstBitmapPage) / kBitmapPageInterval * kBitmapPageInterval;
     for (std::size_t p : {page, levels}) {
+        if (m_pages[p].changed)
+            continue;
         // Written anew, so it needs its items before its block is forgotten.
         loaded(p);
         m_pages[p].committed = {};
-        if (!m_pages[p].changed) {
-            m_pages[p].changed = true;
-            m_changed.push_back(p);
-        }
+        m_pages[p].changed = true;
+        m_changed.push_back(p);
     }
 }
 

@@ -60,7 +60,7 @@ private:
         std::vector<std::uint32_t> ends;
         ndb::BlockId committed;  // the block holding this page as it stands; null once changed
         bool onDisk = false;     // data and ends left in `committed`
-        bool changed = true;     // listed in m_changed
+        bool changed = true;     // listed in m_changed; then in memory, `committed` null
         std::uint16_t diskItems = 0;
         std::uint16_t diskBytes = 0;
         std::size_t begin(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
@@ -69,6 +69,7 @@ private:
     };
     // The page with its items in memory.
     const Page& loaded(std::size_t page) const;
+    Page& pageFor(std::size_t size);
     std::size_t freeSpace(std::size_t page) const;
     std::uint8_t levelOf(std::size_t page) const;
     Bytes pageBlock(std::size_t page) const;

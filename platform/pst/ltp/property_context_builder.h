@@ -14,6 +14,8 @@
 
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace pst::ltp {
 
@@ -31,17 +33,32 @@ public:
     void setInSubnode(PropertyTag tag, std::uint32_t nid);
     bool remove(PropertyId id);
     const PropertyValue* find(PropertyId id) const;
-    std::size_t size() const { return m_values.size(); }
+    // The values by id, each with its tag; the builder is left empty.
+    std::vector<std::pair<PropertyTag, PropertyValue>> takeValues() &&;
+    std::size_t size() const { return sorted().size(); }
 
     // Throws pst::Error (Invalid) when a value needs a subnode and no id source was given.
     ndb::NodeContent build();
+    // Sets a value held inline (4 bytes or fewer) of a property that `built`,
+    // the output of the last build(), holds, and writes it into `built` as
+    // well: an inline value never changes the layout, so `built` is then what
+    // another build() would give, at a fraction of its cost. Throws
+    // pst::Error (Invalid) for a value not held inline or not in `built`.
+    void setLaidOut(PropertyTag tag, PropertyValue value, ndb::NodeContent& built);
 
 private:
     // Whether the value goes into the heap in this layout.
     bool inHeap(PropertyId id, const PropertyValue& value) const;
     ndb::NodeContent layOut();
+    using Values = std::vector<std::pair<PropertyId, PropertyValue>>;
+    // The values by id, each id once (the last one set).
+    const Values& sorted() const;
+    Values& sorted();
 
-    std::map<PropertyId, PropertyValue> m_values;
+    // Appended as set and sorted when next read: a message sets a hundred
+    // values in no order, and one sort costs less than a node per value.
+    mutable Values m_values;
+    mutable bool m_sorted = true;
     std::map<PropertyId, std::uint32_t> m_subnodeIds;
     std::map<PropertyId, std::uint32_t> m_callerSubnodes;  // setInSubnode's
     std::set<PropertyId> m_spilled;                        // small values build() moved out of a full heap

@@ -11,10 +11,10 @@ namespace {
 
 Bytes littleBytes(std::uint64_t v, std::size_t n)
 {
-    ByteWriter w(n);
+    Bytes b(n);
     for (std::size_t i = 0; i < n; ++i, v >>= 8)
-        w.u8(static_cast<std::uint8_t>(v & 0xFF));
-    return w.take();
+        b[i] = static_cast<std::byte>(v & 0xFF);
+    return b;
 }
 
 std::string typeName(PropertyType t)
@@ -60,10 +60,12 @@ Bytes joinVariableItems(const std::vector<Bytes>& items)
 
 Bytes utf16Bytes(std::u16string_view s)
 {
-    ByteWriter w(s.size() * 2);
-    for (char16_t c : s)
-        w.u16(static_cast<std::uint16_t>(c));
-    return w.take();
+    Bytes b(s.size() * 2);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        b[2 * i] = static_cast<std::byte>(s[i] & 0xFF);
+        b[2 * i + 1] = static_cast<std::byte>(s[i] >> 8);
+    }
+    return b;
 }
 
 std::u16string utf16FromBytes(ByteSpan b)

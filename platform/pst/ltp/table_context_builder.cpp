@@ -471,7 +471,7 @@ ndb::NodeContent TableContextBuilder::build()
             matrix.blocks = m_rows.build();
     }
 
-    ByteWriter w;
+    ByteWriter w(kTableInfoSize + m_columns.size() * kColumnDescriptorSize);
     w.u8(kClientTable);
     w.u8(static_cast<std::uint8_t>(m_columns.size()));
     for (std::uint16_t end : m_groupEnds)

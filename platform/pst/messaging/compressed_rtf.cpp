@@ -4,6 +4,7 @@
 #include "platform/pst/messaging/compressed_rtf_format.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace pst::messaging {
@@ -19,7 +20,6 @@ class MatchFinder {
 public:
     explicit MatchFinder(const Dictionary& dict) : m_dict(dict)
     {
-        m_head.fill(kNone);
         m_prev.fill(kNone);
         for (std::size_t p = 0; p + 1 < kInitialDictionary.size(); ++p)
             insert(p);
@@ -36,7 +36,7 @@ public:
         std::size_t best = 0;
         std::size_t lastAge = 0;
         int steps = 0;
-        for (std::uint16_t cand = m_head[pairKey(in[0], in[1])]; cand != kNone && steps < kMaxChain;
+        for (std::uint16_t cand = head(pairKey(in[0], in[1])); cand != kNone && steps < kMaxChain;
              cand = m_prev[cand], ++steps) {
             std::size_t age = (writePos + kDictionarySize - cand) % kDictionarySize;
             if (age == 0 || age <= lastAge)
@@ -69,14 +69,21 @@ private:
         return sinceWrite < n ? in[sinceWrite] : m_dict[q];
     }
 
+    std::uint16_t head(std::size_t key) const { return (m_hasHead[key / 64] >> (key % 64)) & 1 ? m_head[key] : kNone; }
+
     void insert(std::size_t p)
     {
         std::size_t key = pairKey(m_dict[p], m_dict[(p + 1) % kDictionarySize]);
-        m_prev[p] = m_head[key];
+        m_prev[p] = head(key);
         m_head[key] = static_cast<std::uint16_t>(p);
+        m_hasHead[key / 64] |= std::uint64_t{1} << (key % 64);
     }
 
     const Dictionary& m_dict;
+    // A body of a few KiB uses a few hundred of the 65,536 pairs: a bit per
+    // pair says which heads are set, so that the heads are not all cleared
+    // (128 KiB) for each body compressed.
+    std::array<std::uint64_t, 65536 / 64> m_hasHead{};
     std::array<std::uint16_t, 65536> m_head;
     std::array<std::uint16_t, kDictionarySize> m_prev;
 };

@@ -5,6 +5,20 @@
 
 namespace pst::messaging {
 
+namespace {
+
+// A bag holds dozens of names of a few property sets: their numbers settle
+// nearly every comparison of a search before the GUIDs and strings do.
+template <typename Named>
+auto findName(Named& named, const PropertyName& name)
+{
+    return std::find_if(named.begin(), named.end(), [&](const auto& e) {
+        return e.first.number == name.number && e.first.isString == name.isString && e.first == name;
+    });
+}
+
+}  // namespace
+
 void PropertyBag::set(ltp::PropertyTag tag, ltp::PropertyValue value)
 {
     auto it = std::find_if(m_values.begin(), m_values.end(), [&](const auto& e) { return e.first.id == tag.id; });
@@ -16,7 +30,7 @@ void PropertyBag::set(ltp::PropertyTag tag, ltp::PropertyValue value)
 
 void PropertyBag::setNamed(const PropertyName& name, ltp::PropertyValue value)
 {
-    auto it = std::find_if(m_named.begin(), m_named.end(), [&](const auto& e) { return e.first == name; });
+    auto it = findName(m_named, name);
     if (it != m_named.end())
         it->second = std::move(value);
     else
@@ -34,7 +48,7 @@ bool PropertyBag::remove(ltp::PropertyId id)
 
 bool PropertyBag::removeNamed(const PropertyName& name)
 {
-    auto it = std::find_if(m_named.begin(), m_named.end(), [&](const auto& e) { return e.first == name; });
+    auto it = findName(m_named, name);
     if (it == m_named.end())
         return false;
     m_named.erase(it);
@@ -49,7 +63,7 @@ const ltp::PropertyValue* PropertyBag::find(ltp::PropertyId id) const
 
 const ltp::PropertyValue* PropertyBag::findNamed(const PropertyName& name) const
 {
-    auto it = std::find_if(m_named.begin(), m_named.end(), [&](const auto& e) { return e.first == name; });
+    auto it = findName(m_named, name);
     return it == m_named.end() ? nullptr : &it->second;
 }
 

@@ -20,27 +20,11 @@ using ltp::PropertyType;
 using ltp::PropertyValue;
 using ndb::NodeContent;
 
-// Subnode ids for values too large for the heap. A property context is built
-// twice (once to measure, once with its size filled in); the second build
-// takes the same ids again instead of using up new ones.
-class SubnodeIds {
-public:
-    explicit SubnodeIds(ndb::WriteTransaction& tx) : m_tx(tx) {}
-    ltp::SubnodeIdSource source()
-    {
-        return [this] {
-            if (m_next == m_ids.size())
-                m_ids.push_back(m_tx.newNodeId(ndb::NodeType::Ltp).value);
-            return m_ids[m_next++];
-        };
-    }
-    void replay() { m_next = 0; }
-
-private:
-    ndb::WriteTransaction& m_tx;
-    std::vector<std::uint32_t> m_ids;
-    std::size_t m_next = 0;
-};
+// Subnode ids for values too large for the heap, as they are needed.
+ltp::SubnodeIdSource subnodeIds(ndb::WriteTransaction& tx)
+{
+    return [&tx] { return tx.newNodeId(ndb::NodeType::Ltp).value; };
+}
 
 // Properties by tag, named ones mapped to their ids in this store.
 std::vector<std::pair<PropertyTag, PropertyValue>> resolve(const PropertyBag& bag, ltp::NameIdMap& names)
@@ -51,10 +35,21 @@ std::vector<std::pair<PropertyTag, PropertyValue>> resolve(const PropertyBag& ba
     return out;
 }
 
-void setAll(ltp::PropertyContextBuilder& pc, const std::vector<std::pair<PropertyTag, PropertyValue>>& values)
+// Moves the values into the PC.
+void setAll(ltp::PropertyContextBuilder& pc, std::vector<std::pair<PropertyTag, PropertyValue>>&& values)
 {
+    for (auto& [tag, value] : values)
+        pc.set(tag, std::move(value));
+}
+
+bool idsUnique(const std::vector<std::pair<PropertyTag, PropertyValue>>& values)
+{
+    std::vector<ltp::PropertyId> ids;
+    ids.reserve(values.size());
     for (const auto& [tag, value] : values)
-        pc.set(tag, value);
+        ids.push_back(tag.id);
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
 }
 
 const PropertyValue* findIn(const std::vector<std::pair<PropertyTag, PropertyValue>>& values, ltp::PropertyId id)
@@ -209,7 +204,8 @@ std::optional<MessageWriter::BuiltAttachment> MessageWriter::buildAttachment(con
         m_streamed.insert(m_streamed.end(), data->subnode.reused.begin(), data->subnode.reused.end());
         std::erase_if(values, [](const auto& e) { return e.first.id == mapi::PidTagAttachDataBinary.id; });
         if (!data->streamed())
-            values.emplace_back(mapi::PidTagAttachDataBinary, PropertyValue::binary(data->inHeap));
+            values.emplace_back(mapi::PidTagAttachDataBinary,
+                                PropertyValue(PropertyType::Binary, std::move(data->inHeap)));
         else
             built.streamedSize = data->size;
     }
@@ -237,9 +233,8 @@ std::optional<MessageWriter::BuiltAttachment> MessageWriter::buildAttachment(con
     built.size = attachmentSize(values, embeddedSize, data && data->streamed() ? data->size : 0);
     values.emplace_back(mapi::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(built.size)));
 
-    SubnodeIds ids(m_tx);
-    ltp::PropertyContextBuilder pc(ids.source());
-    setAll(pc, values);
+    ltp::PropertyContextBuilder pc(subnodeIds(m_tx));
+    setAll(pc, std::move(values));
     std::uint32_t dataNid = 0;
     if (data && data->streamed()) {
         dataNid = m_tx.newNodeId(ndb::NodeType::Ltp).value;
@@ -297,12 +292,11 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     // Subnodes: the recipient table always, the attachment table and the
     // attachments when there are any.
     std::map<std::uint32_t, NodeContent> subnodes;
-    SubnodeIds tableIds(m_tx);
     {
         std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>> rows;
         for (const RecipientDraft& r : draft.recipients)
             rows.push_back(resolve(r.properties, m_names));
-        ltp::TableContextBuilder table = tableFor(recipientTableColumns(), rows, tableIds.source());
+        ltp::TableContextBuilder table = tableFor(recipientTableColumns(), rows, subnodeIds(m_tx));
         for (std::size_t i = 0; i < rows.size(); ++i)
             setRow(table, static_cast<std::uint32_t>(i + 1), rows[i], m_tx.nextUnique());
         subnodes.emplace(NID_RECIPIENT_TABLE.value, table.build());
@@ -333,7 +327,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
         }
         // Every attachment left out: no table, as for a message without any.
         if (!rows.empty()) {
-            ltp::TableContextBuilder table(attachmentTableColumns(), tableIds.source());
+            ltp::TableContextBuilder table(attachmentTableColumns(), subnodeIds(m_tx));
             for (std::size_t i = 0; i < rows.size(); ++i)
                 setRow(table, rowIds[i], rows[i], m_tx.nextUnique());
             subnodes.emplace(NID_ATTACHMENT_TABLE.value, table.build());
@@ -354,25 +348,35 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
                  values.end());
     values.emplace_back(mapi::PidTagMessageFlags, PropertyValue::integer32(flags));
 
-    // Built once with a placeholder size to measure, then with the size:
-    // the size is inline, so the second build has the same length.
-    SubnodeIds ids(m_tx);
-    auto buildWithSize = [&](std::uint32_t size) {
-        ltp::PropertyContextBuilder pc(ids.source());
-        setAll(pc, values);
-        pc.set(mapi::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
-        return pc.build();
-    };
-    std::uint64_t measured = logicalSize(buildWithSize(0)) + streamedSize;
+    // Built with a placeholder size to measure; the size is inline, so the
+    // PC laid out then takes the size in its record. The contents-table row
+    // is made of the values as stored, which the PC gives back when no id
+    // came twice (else the row takes the first of them, as it always has).
+    ltp::PropertyContextBuilder pc(subnodeIds(m_tx));
+    const bool unique = idsUnique(values);
+    if (unique)
+        setAll(pc, std::move(values));
+    else
+        for (const auto& [tag, value] : values)
+            pc.set(tag, value);
+    pc.set(mapi::PidTagMessageSize, PropertyValue::integer32(0));
+    NodeContent content = pc.build();
+    std::uint64_t measured = logicalSize(content) + streamedSize;
     for (const auto& [nid, sub] : subnodes) {
         (void)nid;
         measured += logicalSize(sub);
     }
     const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(measured, 0x7FFFFFFF));
-    ids.replay();
-    BuiltMessage built{buildWithSize(size), streamedSize, values};
+    const PropertyValue sizeValue = PropertyValue::integer32(static_cast<std::int32_t>(size));
+    pc.setLaidOut(mapi::PidTagMessageSize, sizeValue, content);
+    BuiltMessage built{std::move(content), streamedSize, {}};
     built.content.subnodes.merge(subnodes);
-    built.properties.emplace_back(mapi::PidTagMessageSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
+    if (unique) {
+        built.properties = std::move(pc).takeValues();
+    } else {
+        built.properties = std::move(values);
+        built.properties.emplace_back(mapi::PidTagMessageSize, sizeValue);
+    }
     return built;
 }
 

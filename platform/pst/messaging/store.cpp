@@ -254,12 +254,21 @@ NodeId Store::addMessage(NodeId folder, const MessageDraft& draft)
     ltp::TableContextBuilder& contents = *state.contents;
     contents.addRow(nid.value);
     std::int32_t flags = 0;
+    // The writer gives the values by id, each id once, but for drafts that
+    // set an id twice: then the row takes the first value of each tag.
+    const auto& values = message.properties;
+    const bool byId = std::adjacent_find(values.begin(), values.end(), [](const auto& a, const auto& b) {
+                          return a.first.id >= b.first.id;
+                      }) == values.end();
     for (const auto& column : contents.columns()) {
-        auto it = std::find_if(message.properties.begin(), message.properties.end(),
-                               [&](const auto& e) { return e.first == column.tag; });
-        if (it != message.properties.end())
-            contents.setCell(nid.value, column.tag, it->second);
-        if (column.tag == mapi::PidTagMessageFlags && it != message.properties.end())
+        auto it = byId ? std::lower_bound(values.begin(), values.end(), column.tag.id,
+                                          [](const auto& e, ltp::PropertyId id) { return e.first.id < id; })
+                       : std::find_if(values.begin(), values.end(),
+                                      [&](const auto& e) { return e.first == column.tag; });
+        if (it == values.end() || it->first != column.tag)
+            continue;
+        contents.setCell(nid.value, column.tag, it->second);
+        if (column.tag == mapi::PidTagMessageFlags)
             flags = it->second.asInteger32();
     }
     contents.setCell(nid.value, mapi::PidTagMessageStatus, PropertyValue::integer32(0));

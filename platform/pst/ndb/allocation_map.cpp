@@ -24,11 +24,16 @@ void setBit(AllocationMap::Bitmap& b, std::size_t slot, bool used)
         b[slot / 8] = static_cast<std::uint8_t>(b[slot / 8] & ~mask);
 }
 
+// Eight bytes at a time: without a popcount instruction each count is a call.
 std::uint16_t countFree(const AllocationMap::Bitmap& b)
 {
+    static_assert(kAMapBytes % 8 == 0);
     std::size_t used = 0;
-    for (std::uint8_t byte : b)
-        used += static_cast<std::size_t>(std::popcount(byte));
+    for (std::size_t i = 0; i < b.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, b.data() + i, 8);
+        used += static_cast<std::size_t>(std::popcount(word));
+    }
     return static_cast<std::uint16_t>(kSlotsPerSection - used);
 }
 
@@ -243,12 +248,24 @@ AllocationMap::Bitmap AllocationMap::storedBitmap(std::uint64_t section) const
     return b;
 }
 
+// Byte by byte where a byte is all taken or all free: a full section is
+// scanned at each commit that changes it.
 std::uint8_t AllocationMap::longestFreeRun(const Bitmap& bits)
 {
     std::size_t best = 0, run = 0;
-    for (std::size_t slot = 0; slot < kSlotsPerSection && best < 255; ++slot) {
-        run = bitSet(bits, slot) ? 0 : run + 1;
-        best = std::max(best, run);
+    for (std::size_t i = 0; i < bits.size() && best < 255; ++i) {
+        const std::uint8_t byte = bits[i];
+        if (byte == 0xFF) {
+            run = 0;
+        } else if (byte == 0) {
+            run += 8;
+            best = std::max(best, run);
+        } else {
+            for (int bit = 7; bit >= 0; --bit) {
+                run = (byte >> bit) & 1 ? 0 : run + 1;
+                best = std::max(best, run);
+            }
+        }
     }
     return static_cast<std::uint8_t>(std::min<std::size_t>(best, 255));
 }

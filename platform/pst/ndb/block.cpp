@@ -52,12 +52,12 @@ Bytes makeBlock(ByteSpan data, BlockId bid, std::uint64_t offset)
 
 void sealBlock(std::span<std::byte> block, std::uint16_t cb, BlockId bid, std::uint64_t offset)
 {
-    ByteWriter out(kUnicodeGeometry.blockTrailerSize);
-    out.u16(cb);
-    out.u16(computeSignature(offset, bid.value));
-    out.u32(checksum::computeCrc(block.first(cb)));
-    out.u64(bid.value);
-    std::memcpy(block.data() + block.size() - out.size(), out.data().data(), out.size());
+    // In place: every block written is sealed, and a writer per trailer is an allocation per block.
+    std::byte* trailer = block.data() + block.size() - kUnicodeGeometry.blockTrailerSize;
+    storeU16(trailer, cb);
+    storeU16(trailer + 2, computeSignature(offset, bid.value));
+    storeU32(trailer + 4, checksum::computeCrc(block.first(cb)));
+    storeU64(trailer + 8, bid.value);
 }
 
 std::size_t DataTreeBlock::maxChildren(Format format)

@@ -41,13 +41,12 @@ std::string pageProblem(ByteSpan page, Format format, PageType expected, std::ui
 void sealPage(std::span<std::byte> page, PageType type, std::uint64_t bid, std::uint64_t offset)
 {
     const Geometry& g = kUnicodeGeometry;
-    ByteWriter out;
-    out.u8(static_cast<std::uint8_t>(type));
-    out.u8(static_cast<std::uint8_t>(type));
-    out.u16(pageHasSignature(type) ? computeSignature(offset, bid) : 0);
-    out.u32(checksum::computeCrc(ByteSpan(page.data(), g.pageDataSize)));
-    out.u64(bid);
-    std::memcpy(page.data() + g.pageDataSize, out.data().data(), g.pageTrailerSize);
+    std::byte* trailer = page.data() + g.pageDataSize;
+    trailer[0] = static_cast<std::byte>(type);
+    trailer[1] = static_cast<std::byte>(type);
+    storeU16(trailer + 2, pageHasSignature(type) ? computeSignature(offset, bid) : 0);
+    storeU32(trailer + 4, checksum::computeCrc(ByteSpan(page.data(), g.pageDataSize)));
+    storeU64(trailer + 8, bid);
 }
 
 }  // namespace pst::ndb

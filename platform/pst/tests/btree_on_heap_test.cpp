@@ -67,10 +67,19 @@ TEST_P(BTreeRoundTrip, EveryRecordIsFoundInOrder)
         ASSERT_TRUE(found.has_value()) << "record " << i;
         EXPECT_TRUE(std::equal(found->begin(), found->end(), rec.begin() + static_cast<std::ptrdiff_t>(c.keySize)));
         EXPECT_EQ(compareKeys(tree.records()[i].key, rec.first(c.keySize)), 0);
+        if (c.keySize <= 8) {
+            // The look-up that descends the index finds the same bytes.
+            auto looked = lookUpInBTree(heap, header, 3 * (i + 1));
+            ASSERT_TRUE(looked.has_value()) << "record " << i;
+            EXPECT_EQ(looked->data(), found->data());
+            EXPECT_EQ(looked->size(), found->size());
+        }
     }
     if (c.keySize <= 8) {
         EXPECT_FALSE(tree.find(std::uint64_t{1}).has_value()) << "a key between the stored ones";
         EXPECT_FALSE(tree.find(3 * (c.count + 1)).has_value()) << "a key past the last";
+        for (std::uint64_t key : {std::uint64_t{1}, std::uint64_t{4}, 3 * c.count + 1, 3 * (c.count + 1)})
+            EXPECT_FALSE(lookUpInBTree(heap, header, key).has_value()) << "key " << key;
     }
 }
 

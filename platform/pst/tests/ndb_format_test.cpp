@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -221,5 +223,54 @@ TEST(AllocationMap, TakesTheFirstRunThatFits)
             ASSERT_EQ(at, expected);
         else
             ASSERT_GE(at, sectionOffset(map.sectionCount() - 1));
+    }
+}
+
+// The FMap byte and the free count of a section read its bitmap a byte or a
+// word at a time; runs that start or end inside a byte, cross bytes, or pass
+// the 255 the FMap holds must come out as a slot-by-slot count has them.
+TEST(AllocationMap, FreeRunsAndCountsMatchASlotBySlotCount)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::size_t>> freeRuns;  // first slot, count; the rest is taken
+    };
+    std::vector<Case> cases = {
+        {"all free", {{8, kSlotsPerSection - 8}}},
+        {"all taken", {}},
+        {"3 slots inside a byte", {{41, 3}}},
+        {"17 slots across bytes", {{13, 17}}},
+        {"254 slots", {{1001, 254}}},
+        {"255 slots", {{1003, 255}}},
+        {"300 slots", {{9, 300}}},
+        {"the last 9 slots", {{kSlotsPerSection - 9, 9}}},
+        {"a short run, then a longer one", {{10, 6}, {100, 40}, {300, 12}}},
+        {"runs of 1 to 60 slots at every offset in a byte", {}},
+    };
+    for (std::size_t length = 1, at = 8; length <= 60; at += length + length % 5 + 1, ++length)
+        cases.back().freeRuns.emplace_back(at, length);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllocationMap::Bitmap bits;
+        bits.fill(0xFF);
+        for (const auto& [first, count] : c.freeRuns)
+            for (std::size_t s = first; s < first + count; ++s)
+                bits[s / 8] = static_cast<std::uint8_t>(bits[s / 8] & ~(0x80u >> (s % 8)));
+        std::size_t best = 0, run = 0, free = 0;
+        for (std::size_t slot = 0; slot < kSlotsPerSection; ++slot) {
+            const bool used = (bits[slot / 8] >> (7 - slot % 8)) & 1;
+            run = used ? 0 : run + 1;
+            best = std::max(best, run);
+            free += used ? 0 : 1;
+        }
+        EXPECT_EQ(AllocationMap::longestFreeRun(bits), std::min<std::size_t>(best, 255));
+
+        Bytes page(kPageSize);
+        std::memcpy(page.data(), bits.data(), bits.size());
+        sealPage(page, PageType::AMap, sectionOffset(0), sectionOffset(0));
+        MemoryFile file;
+        file.write(sectionOffset(0), page);
+        EXPECT_EQ(AllocationMap::read(file, 1).freeBytes(), free * kBlockAlign);
     }
 }

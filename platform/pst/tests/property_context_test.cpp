@@ -149,6 +149,48 @@ TEST(PropertyContext, ManyPropertiesGiveAnIndexedBth)
     EXPECT_EQ(tree.indexLevels(), 1u);
 }
 
+// A message's size is written into its PC as laid out for measuring; what
+// comes out must be what a new build gives, wherever the record lies: in a
+// one-page heap, in an indexed BTH over pages, beside values in subnodes.
+TEST(PropertyContext, AnInlineValueSetIntoTheLastBuildIsWhatABuildGives)
+{
+    struct Case {
+        const char* name;
+        std::size_t values;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"a few values", 5, 40},
+        {"an indexed BTH over several pages", 1000, 6},
+        {"large values in subnodes", 6, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fill = [&](PropertyContextBuilder& b) {
+            for (std::size_t i = 0; i < c.values; ++i)
+                b.set({static_cast<PropertyId>(0x8000 + i), PropertyType::Binary},
+                      PropertyValue::binary(patternBytes(c.bytes, static_cast<unsigned>(i))));
+            b.set(mapi::PidTagDisplayName, PropertyValue::string(u"Subject"));
+        };
+        SubnodeIds ids, freshIds;
+        PropertyContextBuilder b(ids.source()), fresh(freshIds.source());
+        fill(b);
+        fill(fresh);
+        b.set(mapi::PidTagMessageSize, PropertyValue::integer32(0));
+        ndb::NodeContent built = b.build();
+        b.setLaidOut(mapi::PidTagMessageSize, PropertyValue::integer32(0x12345678), built);
+        fresh.set(mapi::PidTagMessageSize, PropertyValue::integer32(0x12345678));
+        EXPECT_EQ(built, fresh.build());
+        EXPECT_EQ(built, b.build());
+        EXPECT_EQ(PropertyContext(built).get(mapi::PidTagMessageSize).asInteger32(), 0x12345678);
+
+        EXPECT_THROW(b.setLaidOut(mapi::PidTagDisplayName, PropertyValue::string(u"S"), built), Error)
+            << "a value in the heap";
+        EXPECT_THROW(b.setLaidOut(mapi::PidTagContentCount, PropertyValue::integer32(1), built), Error)
+            << "a property the build does not hold";
+    }
+}
+
 TEST(PropertyContext, BuilderRefusesWhatAPcCannotHold)
 {
     PropertyContextBuilder b;
