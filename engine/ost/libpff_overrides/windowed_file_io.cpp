@@ -21,6 +21,11 @@ namespace engine {
 
 namespace {
 
+off64_t pageOf(off64_t offset)
+{
+    return offset - offset % off64_t(WindowedFile::kPageBytes);
+}
+
 using HandleInitialize = decltype(&libbfio_handle_initialize);
 using HandleFree = decltype(&libbfio_handle_free);
 
@@ -52,32 +57,41 @@ WindowedFile::~WindowedFile()
 ssize_t WindowedFile::read(std::uint8_t* buffer, std::size_t size)
 {
     ++m_reads;
-    std::size_t done = 0;
-    while (done < size && m_position < m_size) {
-        const std::size_t wanted = size - done;
-        // A read as large as a window gains nothing from one.
-        if (wanted >= kWindowBytes) {
-            const ssize_t got = preadFull(buffer + done, wanted, m_position);
-            if (got < 0)
+    const bool readsOn = m_position == m_lastEnd;
+    const ssize_t result = [&]() -> ssize_t {
+        std::size_t done = 0;
+        while (done < size && m_position < m_size) {
+            const std::size_t wanted = size - done;
+            // A read as large as a window gains nothing from one.
+            if (wanted >= kWindowBytes) {
+                const ssize_t got = preadFull(buffer + done, wanted, m_position);
+                if (got < 0)
+                    return done > 0 ? ssize_t(done) : -1;
+                done += std::size_t(got);
+                m_position += got;
+                if (std::size_t(got) < wanted)
+                    break;
+                continue;
+            }
+            const Window* window = m_windows.find(m_position);
+            if (!window) {
+                const bool onePage = !readsOn && pageOf(m_position) == pageOf(m_position + off64_t(wanted) - 1);
+                window = pieceAt(onePage ? m_pages : m_windows, m_position);
+            }
+            if (!window)
                 return done > 0 ? ssize_t(done) : -1;
-            done += std::size_t(got);
-            m_position += got;
-            if (std::size_t(got) < wanted)
-                break;
-            continue;
+            const std::size_t at = std::size_t(m_position - window->start);
+            if (at >= window->length)
+                break;  // the file ended inside the window
+            const std::size_t piece = std::min(wanted, window->length - at);
+            std::memcpy(buffer + done, window->bytes.get() + at, piece);
+            done += piece;
+            m_position += off64_t(piece);
         }
-        const Window* window = windowAt(m_position);
-        if (!window)
-            return done > 0 ? ssize_t(done) : -1;
-        const std::size_t at = std::size_t(m_position - window->start);
-        if (at >= window->length)
-            break;  // the file ended inside the window
-        const std::size_t piece = std::min(wanted, window->length - at);
-        std::memcpy(buffer + done, window->bytes.get() + at, piece);
-        done += piece;
-        m_position += off64_t(piece);
-    }
-    return ssize_t(done);
+        return ssize_t(done);
+    }();
+    m_lastEnd = m_position;
+    return result;
 }
 
 off64_t WindowedFile::seek(off64_t offset, int whence)
@@ -111,51 +125,71 @@ ssize_t WindowedFile::preadFull(std::uint8_t* buffer, std::size_t size, off64_t 
         if (got == 0)
             break;
         done += std::size_t(got);
+        m_fileBytesRead += std::uint64_t(got);
     }
     return ssize_t(done);
 }
 
-const WindowedFile::Window* WindowedFile::windowAt(off64_t offset)
+const WindowedFile::Window* WindowedFile::Pieces::find(off64_t offset)
 {
-    const off64_t start = offset - offset % off64_t(kWindowBytes);
-    if (m_last && m_last->start == start)
-        return m_last;
-    if (const auto found = m_byStart.find(start); found != m_byStart.end()) {
-        Window& window = m_windows[found->second];
-        window.used = ++m_clock;
-        m_last = &window;
-        return &window;
+    if (last && last->holds(offset))
+        return last;
+    auto after = byStart.upper_bound(offset);
+    if (after == byStart.begin())
+        return nullptr;
+    Window& piece = windows[std::prev(after)->second];
+    if (!piece.holds(offset))
+        return nullptr;
+    piece.used = ++clock;
+    last = &piece;
+    return &piece;
+}
+
+WindowedFile::Window& WindowedFile::Pieces::take(off64_t fileSize)
+{
+    last = nullptr;
+    if (windows.size() < kept) {
+        // No piece reaches past the file's end, so none needs more than the
+        // file's size, and a file has no more pieces than pages: the vector
+        // never moves the pieces `last` points at.
+        if (windows.empty())
+            windows.reserve(std::min<std::size_t>(kept, std::size_t(fileSize / off64_t(kPageBytes)) + 1));
+        Window& piece = windows.emplace_back();
+        piece.bytes.reset(new std::uint8_t[std::size_t(std::min<off64_t>(off64_t(bytes), fileSize))]);
+        return piece;
     }
-    m_last = nullptr;
-    // No window reaches past the file's end, so none needs more than the
-    // file's size.
-    const std::size_t capacity = std::size_t(std::min<off64_t>(off64_t(kWindowBytes), m_size));
-    Window* taken = nullptr;
-    if (m_windows.size() < kWindows) {
-        if (m_windows.empty())
-            m_windows.reserve(std::min<std::size_t>(kWindows, std::size_t(m_size / off64_t(kWindowBytes)) + 1));
-        taken = &m_windows.emplace_back();
-        taken->bytes.reset(new std::uint8_t[capacity]);
-    } else {
-        // Misses are rare beside hits: a walk for the least recently used
-        // costs less than keeping the windows in order on every hit.
-        taken = &*std::min_element(m_windows.begin(), m_windows.end(),
-                                   [](const Window& a, const Window& b) { return a.used < b.used; });
-        m_byStart.erase(taken->start);
-        taken->start = -1;
-    }
+    // Misses are rare beside hits: a walk for the least recently used
+    // costs less than keeping the pieces in order on every hit.
+    Window& piece = *std::min_element(windows.begin(), windows.end(),
+                                      [](const Window& a, const Window& b) { return a.used < b.used; });
+    byStart.erase(piece.start);
+    piece.start = -1;
+    return piece;
+}
+
+void WindowedFile::Pieces::filled(Window& piece, off64_t start, std::size_t length)
+{
+    piece.start = start;
+    piece.length = length;
+    piece.used = ++clock;
+    byStart.emplace(start, std::size_t(&piece - windows.data()));
+    last = &piece;
+}
+
+const WindowedFile::Window* WindowedFile::pieceAt(Pieces& pieces, off64_t offset)
+{
+    if (const Window* kept = pieces.find(offset))
+        return kept;
+    const off64_t start = pageOf(offset);
+    Window& piece = pieces.take(m_size);
     // Read no further than the end the file had when it was opened: finding
     // the end costs no read of its own.
-    const std::size_t length = std::size_t(std::min<off64_t>(off64_t(capacity), m_size - start));
-    const ssize_t got = preadFull(taken->bytes.get(), length, start);
+    const std::size_t length = std::size_t(std::min<off64_t>(off64_t(pieces.bytes), m_size - start));
+    const ssize_t got = preadFull(piece.bytes.get(), length, start);
     if (got < 0)
         return nullptr;
-    taken->start = start;
-    taken->length = std::size_t(got);
-    taken->used = ++m_clock;
-    m_byStart.emplace(start, std::size_t(taken - m_windows.data()));
-    m_last = taken;
-    return taken;
+    pieces.filled(piece, start, std::size_t(got));
+    return &piece;
 }
 
 namespace {

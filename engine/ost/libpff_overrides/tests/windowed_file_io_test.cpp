@@ -124,14 +124,14 @@ TEST(WindowedFile, ReadingToTheEndCostsOneReadOfTheFilePerWindow)
 
 TEST(WindowedFile, ComingBackToAWindowStillKeptCostsNoReadOfTheFile)
 {
-    // libpff comes back to a message's index pages and heap after reading
+    // libpff comes back to a message's heap and data blocks after reading
     // blocks elsewhere: every window still kept answers without the file,
     // and when more are needed the least recently used one goes.
     constexpr std::size_t kept = WindowedFile::kWindows;
     const Fixture fixture((kept + 1) * kWindow);
     WindowedFile file = fixture.open();
-    const auto blockOf = [&](std::size_t window) { return readAt(file, off64_t(window * kWindow + 100), 512); };
-    const auto expected = [&](std::size_t window) { return fixture.expected(window * kWindow + 100, 512); };
+    const auto blockOf = [&](std::size_t window) { return readAt(file, off64_t(window * kWindow + 100), 8192); };
+    const auto expected = [&](std::size_t window) { return fixture.expected(window * kWindow + 100, 8192); };
     for (std::size_t window = 0; window < kept; ++window)
         ASSERT_EQ(blockOf(window), expected(window));
     EXPECT_EQ(file.fileReads(), kept);
@@ -144,6 +144,49 @@ TEST(WindowedFile, ComingBackToAWindowStillKeptCostsNoReadOfTheFile)
     EXPECT_EQ(file.fileReads(), kept + 1);
     EXPECT_EQ(blockOf(0), expected(0));
     EXPECT_EQ(file.fileReads(), kept + 2);
+}
+
+TEST(WindowedFile, AScatteredSmallReadCostsAPageAndAWindowStartsWhereItIsNeeded)
+{
+    // The index pages of a large store lie all over the file, one at a
+    // time: each costs the 4 KiB page it lies in, not a window. The blocks
+    // of a message lie together but anywhere: the window they need starts
+    // at the page of the first, so blocks beyond the next multiple of the
+    // window's size cost no second window.
+    constexpr std::size_t kPage = WindowedFile::kPageBytes;
+    const Fixture fixture(64 * kWindow + 300);
+    WindowedFile file = fixture.open();
+    const auto read = [&](std::size_t offset, std::size_t size) {
+        EXPECT_EQ(readAt(file, off64_t(offset), size), fixture.expected(offset, size)) << offset << "+" << size;
+    };
+    for (std::size_t i = 0; i < 64; ++i)
+        read(i * kWindow + 3 * 512, 512);
+    EXPECT_EQ(file.fileReads(), 64u);
+    EXPECT_EQ(file.fileBytesRead(), 64 * kPage);
+    for (std::size_t i = 64; i-- > 0;)
+        read(i * kWindow + 3 * 512 + 100, 300);
+    EXPECT_EQ(file.fileReads(), 64u) << "a page still kept was read again";
+
+    // A message's blocks from 60 KiB into window 5 to 40 KiB into window 6.
+    const std::size_t first = 5 * kWindow + 60 * 1024 + 64;
+    read(first, 8192);
+    EXPECT_EQ(file.fileReads(), 65u);
+    EXPECT_EQ(file.fileBytesRead(), 64 * kPage + kWindow);
+    for (std::size_t offset = first + 8192; offset + 8192 <= first - 64 + kWindow; offset += 8192)
+        read(offset, 8192);
+    read(first + 200, 448);
+    EXPECT_EQ(file.fileReads(), 65u) << "the message's blocks took a second window";
+
+    // A small read that goes on from the last one is read in a window: a
+    // scan in small steps costs a read per window, not per page.
+    read(40 * kWindow, 8192);
+    const std::size_t before = file.fileReads();
+    for (std::size_t offset = 40 * kWindow + 8192; offset < 42 * kWindow; offset += 512)
+        read(offset, 512);
+    EXPECT_EQ(file.fileReads(), before + 1);
+    // The file's last page, cut short by its end.
+    read(64 * kWindow + 100, 512);
+    EXPECT_EQ(file.fileBytesRead() % kPage, 300u);
 }
 
 TEST(WindowedFile, ReadsOnFromWhereTheLastReadOrSeekLeftIt)
