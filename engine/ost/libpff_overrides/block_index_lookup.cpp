@@ -7,7 +7,8 @@
 // converted mail). This unit defines libpff's block index look-up in place of
 // the library's (through the dynamic linker): it walks the same pages along
 // the same path, read through the library's own bounded page cache, and keeps
-// only the pages' entries it hands out. What it cannot answer exactly as the
+// only the entries of the branch pages (some one in twenty of the index) and
+// those it hands out. What it cannot answer exactly as the
 // library would (another libpff release, a recovered index, a page that is
 // not what its parent says, an identifier not in the index) goes to the
 // library's own function, so every answer is the one libpff's walk gives.
@@ -141,14 +142,36 @@ bool checkedLibrary()
     return checked;
 }
 
+// An entry of a page: a branch's first key, child block identifier and child
+// page offset, or a leaf's block identifier, offset, size and reference count.
+struct Entry {
+    std::uint64_t key = 0;
+    std::uint64_t second = 0;  // branch: the child's block identifier; leaf: the file offset
+    std::uint64_t third = 0;   // branch: the child's file offset; leaf: size and reference count
+};
+
+// A branch page as the walk first read it through libpff (the file does not
+// change while it is open): the block identifier it carries, its entries up
+// to the first that does not read, and how many of its first entries lead to
+// pages that read as libpff expects. A look-up reads three or four pages, all
+// but the leaf a branch that every look-up passes; each was read through
+// libpff's page cache and its entries taken anew, the walk's largest cost.
+// Branch pages are some one in twenty of a store's index pages, a few hundred
+// kilobytes for the largest store; the leaves are not kept.
+struct BranchPage {
+    std::uint64_t backPointer = 0;
+    std::uint16_t numberOfEntries = 0;
+    std::vector<Entry> entries;
+    std::uint16_t soundChildren = 0;
+};
+
 // What the walk knows of one open file's block index: the root page and
-// the block identifier that page must carry, and for each branch page how
-// many of its first entries lead to pages that read as libpff expects.
+// the block identifier that page must carry, and the branch pages read.
 struct IndexState {
     off64_t rootOffset = 0;
     std::uint64_t rootBackPointer = 0;
-    std::mutex mutex;  // guards `soundChildren`
-    std::unordered_map<off64_t, std::uint16_t> soundChildren;
+    std::mutex mutex;  // guards `branches`
+    std::unordered_map<off64_t, BranchPage> branches;
 };
 
 class IndexStates {
@@ -214,14 +237,6 @@ std::uint64_t readLittleEndian(const std::uint8_t* data, std::size_t bytes)
     return value;
 }
 
-// An entry of a page: a branch's first key, child block identifier and child
-// page offset, or a leaf's block identifier, offset, size and reference count.
-struct Entry {
-    std::uint64_t key = 0;
-    std::uint64_t second = 0;  // branch: the child's block identifier; leaf: the file offset
-    std::uint64_t third = 0;   // branch: the child's file offset; leaf: size and reference count
-};
-
 // The entry's bytes where libpff_index_node_get_entry_data finds them, with
 // its checks (read in the release's machine code: entries there, an index
 // not above the page's maximum, an offset not beyond the entries' room);
@@ -274,6 +289,33 @@ bool soundChild(LibpffIoHandle* io, FileIoHandle* file, const Entry& entry)
     return child && (child->numberOfEntries == 0 || child->level == kLeafLevel || child->backPointer == entry.second);
 }
 
+// The branch page at the offset as libpff reads it, kept in `state`, or the
+// leaf there (`leaf` set); null for anything the library must decide itself.
+BranchPage* branchAt(LibpffIoHandle* io, FileIoHandle* file, IndexState& state, off64_t offset, LibpffIndexNode*& leaf)
+{
+    leaf = nullptr;
+    if (const auto kept = state.branches.find(offset); kept != state.branches.end())
+        return &kept->second;
+    LibpffIndexNode* node = readPage(io, file, offset);
+    if (!node || node->numberOfEntries == 0)
+        return nullptr;
+    if (node->level == kLeafLevel) {
+        leaf = node;
+        return nullptr;
+    }
+    BranchPage page;
+    page.backPointer = node->backPointer;
+    page.numberOfEntries = node->numberOfEntries;
+    page.entries.reserve(node->numberOfEntries);
+    for (std::uint16_t i = 0; i < node->numberOfEntries; ++i) {
+        const std::optional<Entry> entry = readEntry(node, i, io->fileType);
+        if (!entry)
+            break;
+        page.entries.push_back(*entry);
+    }
+    return &state.branches.emplace(offset, std::move(page)).first->second;
+}
+
 // The block's index entry as libpff's walk finds it: at each branch the
 // entry whose key is the identifier, else the one before the first greater
 // key, else the last; in the leaf the first live entry with the identifier.
@@ -289,15 +331,13 @@ std::optional<LibpffBlockIndexValue> walk(LibpffIoHandle* io, FileIoHandle* file
         return std::nullopt;
     off64_t pageOffset = state.rootOffset;
     std::uint64_t expectedBlock = state.rootBackPointer;
-    std::vector<Entry> passed;
+    const std::lock_guard lock(state.mutex);
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-        LibpffIndexNode* node = readPage(io, file, pageOffset);
-        if (!node || node->numberOfEntries == 0)
-            return std::nullopt;
-        const std::uint16_t entries = node->numberOfEntries;
-        if (node->level == kLeafLevel) {
-            for (std::uint16_t i = 0; i < entries; ++i) {
-                const std::optional<Entry> entry = readEntry(node, i, fileType);
+        LibpffIndexNode* leaf = nullptr;
+        BranchPage* branch = branchAt(io, file, state, pageOffset, leaf);
+        if (leaf) {
+            for (std::uint16_t i = 0; i < leaf->numberOfEntries; ++i) {
+                const std::optional<Entry> entry = readEntry(leaf, i, fileType);
                 if (!entry)
                     return std::nullopt;
                 if (entry->key != identifier)
@@ -311,31 +351,28 @@ std::optional<LibpffBlockIndexValue> walk(LibpffIoHandle* io, FileIoHandle* file
             }
             return std::nullopt;
         }
-        if (node->backPointer != expectedBlock)
+        if (!branch || branch->backPointer != expectedBlock)
             return std::nullopt;
-        passed.clear();
-        std::optional<Entry> chosen;
-        for (std::uint16_t i = 0; i < entries && !chosen; ++i) {
-            const std::optional<Entry> entry = readEntry(node, i, fileType);
-            if (!entry)
-                return std::nullopt;
-            if (entry->key == identifier || (entry->key < identifier && i == entries - 1))
-                chosen = entry;
-            else if (entry->key > identifier && !passed.empty())
-                chosen = passed.back();
-            passed.push_back(*entry);
+        const std::uint16_t entries = branch->numberOfEntries;
+        std::optional<std::size_t> chosen;
+        std::size_t passed = 0;
+        for (std::size_t i = 0; i < entries && !chosen; ++i) {
+            if (i >= branch->entries.size())
+                return std::nullopt;  // an entry that does not read
+            const Entry& entry = branch->entries[i];
+            if (entry.key == identifier || (entry.key < identifier && i == entries - 1u))
+                chosen = i;
+            else if (entry.key > identifier && i > 0)
+                chosen = i - 1;
+            passed = i + 1;
         }
         if (!chosen)
             return std::nullopt;
-        {
-            const std::lock_guard lock(state.mutex);
-            std::uint16_t& sound = state.soundChildren[pageOffset];
-            for (; sound < passed.size(); ++sound)
-                if (!soundChild(io, file, passed[sound]))
-                    return std::nullopt;
-        }
-        expectedBlock = chosen->second;
-        pageOffset = static_cast<off64_t>(chosen->third);
+        for (; branch->soundChildren < passed; ++branch->soundChildren)
+            if (!soundChild(io, file, branch->entries[branch->soundChildren]))
+                return std::nullopt;
+        expectedBlock = branch->entries[*chosen].second;
+        pageOffset = static_cast<off64_t>(branch->entries[*chosen].third);
     }
     return std::nullopt;
 }
