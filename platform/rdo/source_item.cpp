@@ -4,8 +4,9 @@
 #include "platform/rdo/carry_over_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace rdo {
@@ -268,19 +269,24 @@ SourceItem deserialize(QByteArrayView bytes)
 
 std::optional<std::uint16_t> tableTypeOf(std::uint16_t id)
 {
-    static const std::map<std::uint16_t, std::uint16_t> types = [] {
+    // Looked up for every property of every converted item: a table by id
+    // (0: no column; no column has type 0).
+    using Types = std::array<std::uint16_t, 0x8000>;
+    static const std::unique_ptr<const Types> types = [] {
         namespace messaging = pst::messaging;
-        std::map<std::uint16_t, std::uint16_t> byId;
+        auto byId = std::make_unique<Types>();
+        byId->fill(0);
         for (const auto* columns : {&messaging::contentsTableColumns(), &messaging::recipientTableColumns(),
                                     &messaging::attachmentTableColumns()})
             for (const auto& tag : *columns)
-                // Named properties have ids of the template's own map there.
-                if (tag.id < 0x8000)
-                    byId.emplace(tag.id, static_cast<std::uint16_t>(tag.type));
+                // Named properties have ids of the template's own map there;
+                // the first column of an id gives its type.
+                if (tag.id < 0x8000 && (*byId)[tag.id] == 0)
+                    (*byId)[tag.id] = static_cast<std::uint16_t>(tag.type);
         return byId;
     }();
-    const auto it = types.find(id);
-    return it == types.end() ? std::nullopt : std::optional<std::uint16_t>(it->second);
+    const std::uint16_t type = id < 0x8000 ? (*types)[id] : 0;
+    return type == 0 ? std::nullopt : std::optional<std::uint16_t>(type);
 }
 
 bool hasWrongType(const SourceProperty& p)
