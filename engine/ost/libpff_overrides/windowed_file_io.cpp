@@ -140,7 +140,7 @@ const WindowedFile::Window* WindowedFile::Pieces::find(off64_t offset)
     Window& piece = windows[std::prev(after)->second];
     if (!piece.holds(offset))
         return nullptr;
-    piece.used = ++clock;
+    used(piece);
     last = &piece;
     return &piece;
 }
@@ -156,12 +156,10 @@ WindowedFile::Window& WindowedFile::Pieces::take(off64_t fileSize)
             windows.reserve(std::min<std::size_t>(kept, std::size_t(fileSize / off64_t(kPageBytes)) + 1));
         Window& piece = windows.emplace_back();
         piece.bytes.reset(new std::uint8_t[std::size_t(std::min<off64_t>(off64_t(bytes), fileSize))]);
+        piece.inOrder = order.insert(order.begin(), windows.size() - 1);
         return piece;
     }
-    // Misses are rare beside hits: a walk for the least recently used
-    // costs less than keeping the pieces in order on every hit.
-    Window& piece = *std::min_element(windows.begin(), windows.end(),
-                                      [](const Window& a, const Window& b) { return a.used < b.used; });
+    Window& piece = windows[order.back()];
     byStart.erase(piece.start);
     piece.start = -1;
     return piece;
@@ -171,7 +169,7 @@ void WindowedFile::Pieces::filled(Window& piece, off64_t start, std::size_t leng
 {
     piece.start = start;
     piece.length = length;
-    piece.used = ++clock;
+    used(piece);
     byStart.emplace(start, std::size_t(&piece - windows.data()));
     last = &piece;
 }

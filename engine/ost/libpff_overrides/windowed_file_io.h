@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -71,8 +72,9 @@ private:
     struct Window {
         off64_t start = -1;
         std::size_t length = 0;
-        std::uint64_t used = 0;
         std::unique_ptr<std::uint8_t[]> bytes;
+        // Its place in the pieces' order of use.
+        std::list<std::size_t>::iterator inOrder;
 
         bool holds(off64_t offset) const { return offset >= start && offset - start < off64_t(length); }
     };
@@ -89,9 +91,13 @@ private:
         std::vector<Window> windows;
         // Each piece's place in `windows` by its start.
         std::map<off64_t, std::size_t> byStart;
+        // The places in `windows`, the most recently used first: a miss
+        // costs no walk of a thousand pieces for the one to go.
+        std::list<std::size_t> order;
         // The piece last asked for, which the next read mostly falls in.
         const Window* last = nullptr;
-        std::uint64_t clock = 0;
+
+        void used(Window& piece) { order.splice(order.begin(), order, piece.inOrder); }
 
         // The piece holding the offset, if one is kept.
         const Window* find(off64_t offset);
