@@ -11,6 +11,9 @@ namespace pst::ndb {
 namespace {
 
 constexpr std::size_t kGatherBytes = 1u << 20;
+// Writes from this size on are started on the disk when made: the gathered
+// blocks of messages, not a commit's few pages and header.
+constexpr std::size_t kStartWritingBytes = 256u << 10;
 
 Error pastEnd(std::uint64_t offset, std::size_t n, std::uint64_t size)
 {
@@ -124,6 +127,11 @@ void DiskFile::writeThrough(std::uint64_t offset, ByteSpan data) const
                             std::strerror(errno));
         done += static_cast<std::size_t>(n);
     }
+    // Only a hint: where the system cannot (another file system, an old
+    // kernel) the bytes go at the flush, which reports any error.
+    if (data.size() >= kStartWritingBytes)
+        (void)::sync_file_range(m_fd, static_cast<off64_t>(offset), static_cast<off64_t>(data.size()),
+                                SYNC_FILE_RANGE_WRITE);
 }
 
 void DiskFile::flush()

@@ -44,6 +44,10 @@ private:
 // Consecutive writes are gathered into one system call: a store is written
 // block by block, mostly one after the other. What is gathered reaches the
 // file before any read of that range, at flush() and when the object goes.
+// The system is asked to start putting each large write on the disk at once
+// (it is no promise: flush() is), so that a flush finds little left to wait
+// for: a conversion's commit after each folder of 25 MB waited 50 ms for the
+// disk while nothing else went on, some 2 s in a 1 GB store.
 class DiskFile final : public File {
 public:
     enum class Mode { Read, ReadWrite, Create };  // Create truncates or makes a new file
