@@ -3,6 +3,7 @@
 #include "engine/body/ansi_code_page.h"
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/pff_handles.h"
+#include "engine/ost/plain_unicode_value.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/mapi_tags/property_type_traits.h"
 #include "platform/rdo/file_time.h"
@@ -97,6 +98,12 @@ std::optional<QString> tryReadEntryUTF16(const ItemRecords& item, int set, std::
     const ItemRecord* record = stringEntry(item, set, entryType);
     if (!record)
         return std::nullopt;
+    if (std::optional<QString> text = plainUnicodeValue(*record)) {
+        // libpff's size counts the NUL it adds.
+        if (std::size_t(text->size()) + 1 > kMaxStringEntry)
+            return std::nullopt;
+        return text;
+    }
     ErrorSlot error;
     size_t size = 0;
     if (libpff_record_entry_get_data_as_utf16_string_size(record->entry.get(), &size, error.out()) != 1 ||
@@ -139,6 +146,14 @@ QString ReadEntryUTF8(const ItemRecords& item, int set, std::uint32_t entryType,
     const ItemRecord* record = stringEntry(item, set, entryType);
     if (!record)
         return {};
+    if (std::optional<QString> text = plainUnicodeValue(*record)) {
+        // libpff's size is that of the UTF-8 form and its NUL; three bytes a
+        // unit at most.
+        const std::size_t longest = std::size_t(text->size()) * 3 + 1;
+        if (longest > kMaxStringEntry && std::size_t(text->toUtf8().size()) + 1 > kMaxStringEntry)
+            return {};
+        return *text;
+    }
     ErrorSlot error;
     size_t size = 0;
     if (libpff_record_entry_get_data_as_utf8_string_size(record->entry.get(), &size, error.out()) != 1 || size == 0 ||

@@ -4,8 +4,10 @@
 #include "engine/body/code_page.h"
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/pff_handles.h"
+#include "engine/ost/plain_unicode_value.h"
 #include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_type_traits.h"
 
 namespace engine {
 namespace {
@@ -32,7 +34,36 @@ int readCodePage(const ItemRecords& records, std::uint32_t entryType)
     return value && *value < 0x10000 ? int(*value) : 0;
 }
 
+// Whether libpff's look-up of the 32-bit code page entry in set 0, which its
+// body reads make first and fail with, succeeds: the entry is missing or
+// reads as a 32-bit integer.
+bool codePageReadable(const ItemRecords& records, std::uint32_t entryType)
+{
+    return !records.find(0, entryType, mapi::typeCode(mapi::PropertyType::Integer32)) ||
+           readEntry32(records, 0, entryType);
+}
+
 }  // namespace
+
+std::optional<QByteArray> plainTextBodyFromRecords(const ItemRecords& records)
+{
+    // libpff_message_get_plain_text_body reads the message and body code
+    // pages first, then the first entry 0x1000 of set 0 of any value type; a
+    // Unicode one is converted whatever the code pages say.
+    if (!records.readable(0) || !codePageReadable(records, mapi::PidTagMessageCodepage.id) ||
+        !codePageReadable(records, mapi::PidTagInternetCodepage.id))
+        return std::nullopt;
+    const ItemRecord* record = records.find(0, mapi::PidTagBody.id, std::nullopt);
+    if (!record || record->mapped)
+        return std::nullopt;
+    std::optional<QString> text = plainUnicodeValue(*record);
+    if (!text)
+        return std::nullopt;
+    // libpff's body keeps the NUL its size counts.
+    QByteArray bytes = text->toUtf8();
+    bytes.append('\0');
+    return bytes;
+}
 
 body::RawMailBody ReadRawMailBody(libpff_item_t* item)
 {
@@ -44,7 +75,10 @@ body::RawMailBody ReadRawMailBody(libpff_item_t* item, const ItemRecords& record
     body::RawMailBody raw;
     if (!item)
         return raw;
-    raw.plainText = readBody(item, libpff_message_get_plain_text_body_size, libpff_message_get_plain_text_body);
+    if (std::optional<QByteArray> plain = plainTextBodyFromRecords(records))
+        raw.plainText = std::move(*plain);
+    else
+        raw.plainText = readBody(item, libpff_message_get_plain_text_body_size, libpff_message_get_plain_text_body);
     raw.html = readBody(item, libpff_message_get_html_body_size, libpff_message_get_html_body);
     raw.rtf = readBody(item, libpff_message_get_rtf_body_size, libpff_message_get_rtf_body);
     raw.internetCodePage = readCodePage(records, mapi::PidTagInternetCodepage.id);

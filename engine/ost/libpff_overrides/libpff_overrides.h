@@ -73,7 +73,10 @@
 // Not a definition, but how libpff reads: windowed_file_io.h hands libpff the
 // store through a libbfio handle of the engine's own, which reads the file in
 // large aligned windows (libpff's own handle costs every block a seek and a
-// read of the file).
+// read of the file). Nor is plain_unicode_value.h: the engine's string and
+// plain-text body reads take a Unicode value from its bytes where libuna's
+// conversion (a character at a time, 5% of a conversion) would give exactly
+// those, with this release only, and call libpff's functions otherwise.
 //
 // State kept, and its lifetime:
 //   process-wide  the name-to-id index of each list looked up in (until libpff

@@ -19,7 +19,7 @@ using namespace writer_test;
 
 namespace {
 
-const QDateTime kDate(QDate(2021, 8, 13), QTime(16, 5, 7), Qt::UTC);
+const QDateTime kCarriedDate(QDate(2021, 8, 13), QTime(16, 5, 7), Qt::UTC);
 
 rdo::SourceProperty tagged(mapi::PropertyTag tag, QByteArray value)
 {
@@ -137,9 +137,9 @@ rdo::SourceItem sourceMail()
     return s;
 }
 
-class MailAttachment final : public IPSTAttach {
+class CarriedMailAttachment final : public IPSTAttach {
 public:
-    explicit MailAttachment(std::shared_ptr<Embedded> mail) : m_mail(std::move(mail)) {}
+    explicit CarriedMailAttachment(std::shared_ptr<Embedded> mail) : m_mail(std::move(mail)) {}
     QString FileName() override { return {}; }
     QString ContentID() override { return {}; }
     QIODevice* Stream() override { return nullptr; }
@@ -184,11 +184,11 @@ protected:
             AttachmentList attaches;
             attaches.list.append(std::make_shared<BufferAttachment>("a.bin", patternBytes(3000, 1)));
             auto inner = std::make_shared<IPSTAttach::Embedded>();
-            inner->lines = buildEml({"In", "in@example.com", "Inner", kDate, "inner", {}});
-            attaches.list.append(std::make_shared<MailAttachment>(inner));
+            inner->lines = buildEml({"In", "in@example.com", "Inner", kCarriedDate, "inner", {}});
+            attaches.list.append(std::make_shared<CarriedMailAttachment>(inner));
             const rdo::SourceItem source = sourceMail();
-            writer.AddMail(folder, buildEml({"Ann", "ann@example.com", "Carried ", kDate, "text", {}}), recipients,
-                           TPSTFields{}, &attaches, &source);
+            writer.AddMail(folder, buildEml({"Ann", "ann@example.com", "Carried ", kCarriedDate, "text", {}}),
+                           recipients, TPSTFields{}, &attaches, &source);
         });
     }
     static void TearDownTestSuite() { s_pst.remove(); }
@@ -298,7 +298,7 @@ std::vector<FaultCase> faultCases()
          [](TPSTImport& w, const rdo::Folder& f) {
              TPSTRecipients r;
              r.FSender = {"Ann Ex", "/o=Org/ou=Site/cn=Recipients/cn=ann", "EX"};
-             w.AddMail(f, buildEml({"Ann Ex", "/o=Org/ou=Site/cn=Recipients/cn=ann", "ex", kDate, "x", {}}), r,
+             w.AddMail(f, buildEml({"Ann Ex", "/o=Org/ou=Site/cn=Recipients/cn=ann", "ex", kCarriedDate, "x", {}}), r,
                        TPSTFields{}, nullptr, nullptr);
          },
          [](const ReadMessage& m) {
@@ -311,7 +311,7 @@ std::vector<FaultCase> faultCases()
              rdo::SourceItem s;
              s.properties = {text(mapi::PidTagTransportMessageHeaders,
                                   "Received: from a by b; Fri, 13 Aug 2021 10:05:07 -0600\r\n")};
-             w.AddMail(f, buildEml({"A", "a@example.com", "headers", kDate, "x", {}}), {}, {}, nullptr, &s);
+             w.AddMail(f, buildEml({"A", "a@example.com", "headers", kCarriedDate, "x", {}}), {}, {}, nullptr, &s);
          },
          [](const ReadMessage& m) {
              EXPECT_EQ(m.text(mapi::PidTagTransportMessageHeaders.id),
@@ -321,14 +321,14 @@ std::vector<FaultCase> faultCases()
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;
              s.properties = {int32(mapi::PidTagMessageFlags, 0x09)};
-             w.AddMail(f, buildEml({"A", "a@example.com", "draft", kDate, "x", {}}), {}, {}, nullptr, &s);
+             w.AddMail(f, buildEml({"A", "a@example.com", "draft", kCarriedDate, "x", {}}), {}, {}, nullptr, &s);
          },
          [](const ReadMessage& m) { EXPECT_EQ(m.int32(mapi::PidTagMessageFlags.id).value_or(0) & 0x08, 0x08u); }},
         {"a meeting request keeps its class",
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;
              s.properties = {text(mapi::PidTagMessageClass, "IPM.Schedule.Meeting.Request")};
-             w.AddMail(f, buildEml({"A", "a@example.com", "request", kDate, "x", {}}), {}, {}, nullptr, &s);
+             w.AddMail(f, buildEml({"A", "a@example.com", "request", kCarriedDate, "x", {}}), {}, {}, nullptr, &s);
          },
          [](const ReadMessage& m) { EXPECT_EQ(m.text(mapi::PidTagMessageClass.id), "IPM.Schedule.Meeting.Request"); }},
         {"an appointment in a mail folder keeps its class",
@@ -336,7 +336,8 @@ std::vector<FaultCase> faultCases()
              rdo::SourceItem s;
              s.properties = {tagged(mapi::PidTagMessageClass.withType(mapi::PropertyType::String8),
                                     "IPM.Appointment")};  // as an 8-bit store holds it
-             w.AddMail(f, buildEml({"A", "a@example.com", "deleted appointment", kDate, "x", {}}), {}, {}, nullptr, &s);
+             w.AddMail(f, buildEml({"A", "a@example.com", "deleted appointment", kCarriedDate, "x", {}}), {}, {},
+                       nullptr, &s);
          },
          [](const ReadMessage& m) { EXPECT_EQ(m.text(mapi::PidTagMessageClass.id), "IPM.Appointment"); }},
         {"the source's HTML body stands as its bytes, with the code pages it is in",
@@ -344,8 +345,9 @@ std::vector<FaultCase> faultCases()
              rdo::SourceItem s;
              s.properties = {tagged(mapi::PidTagHtml, "<p>caf\xe9</p>"), int32(mapi::PidTagInternetCodepage, 1252),
                              int32(mapi::PidTagMessageCodepage, 1252)};
-             w.AddMail(f, buildEml({"A", "a@example.com", "html", kDate, "x", QStringLiteral("<p>caf\u00e9</p>")}), {},
-                       {}, nullptr, &s);
+             w.AddMail(f,
+                       buildEml({"A", "a@example.com", "html", kCarriedDate, "x", QStringLiteral("<p>caf\u00e9</p>")}),
+                       {}, {}, nullptr, &s);
          },
          [](const ReadMessage& m) {
              EXPECT_EQ(m.binary(mapi::PidTagHtml.id), QByteArray("<p>caf\xe9</p>"));
@@ -356,7 +358,7 @@ std::vector<FaultCase> faultCases()
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;
              s.properties = {text(mapi::PidTagSubject, "bare")};
-             w.AddMail(f, buildEml({"A", "a@example.com", "bare", kDate, "", {}}), {}, {}, nullptr, &s);
+             w.AddMail(f, buildEml({"A", "a@example.com", "bare", kCarriedDate, "", {}}), {}, {}, nullptr, &s);
          },
          [](const ReadMessage& m) {
              EXPECT_FALSE(m.has(mapi::PidTagMessageCodepage.id));
@@ -378,7 +380,8 @@ std::vector<FaultCase> faultCases()
              r.FTo = recipientList({{"Nobody", "", ""}});
              s.recipients = {{int32(mapi::PidTagRecipientType, 1), text(mapi::PidTagDisplayName, "Nobody"),
                               text(mapi::PidTagAddressType, ""), text(mapi::PidTagEmailAddress, "")}};
-             w.AddMail(f, buildEml({"Ann", "ann@example.com", "representing", kDate, "x", {}}), r, {}, nullptr, &s);
+             w.AddMail(f, buildEml({"Ann", "ann@example.com", "representing", kCarriedDate, "x", {}}), r, {}, nullptr,
+                       &s);
          },
          [](const ReadMessage& m) {
              EXPECT_EQ(m.binary(mapi::PidTagSenderEntryId.id), QByteArray(20, '\x11'));
@@ -398,7 +401,7 @@ std::vector<FaultCase> faultCases()
              r.FTo = recipientList({{"Tom", "tom@example.com", "SMTP"}});
              s.recipients = {{int32(mapi::PidTagRecipientType, 1), text(mapi::PidTagDisplayName, "Tom"),
                               text(mapi::PidTagAddressType, "EX"), text(mapi::PidTagEmailAddress, "/o=Org/cn=tom")}};
-             w.AddMail(f, buildEml({"Ann", "ann@example.com", "exchange", kDate, "x", {}}), r, {}, nullptr, &s);
+             w.AddMail(f, buildEml({"Ann", "ann@example.com", "exchange", kCarriedDate, "x", {}}), r, {}, nullptr, &s);
          },
          [](const ReadMessage& m) {
              const auto rows = m.recipients();
@@ -429,13 +432,13 @@ std::vector<FaultCase> faultCases()
              // The writer names an attached mail by its subject.
              AttachmentList attaches;
              auto inner = std::make_shared<IPSTAttach::Embedded>();
-             inner->lines = buildEml({"In", "in@example.com", "Inner", kDate, "inner", {}});
+             inner->lines = buildEml({"In", "in@example.com", "Inner", kCarriedDate, "inner", {}});
              inner->displayName = QStringLiteral("Inner");
-             attaches.list.append(std::make_shared<MailAttachment>(inner));
+             attaches.list.append(std::make_shared<CarriedMailAttachment>(inner));
              rdo::SourceItem s;
              s.attachments.push_back(
                  {{text(mapi::PidTagDisplayName, "Inner (2 KB)")}, std::make_shared<rdo::SourceItem>()});
-             w.AddMail(f, buildEml({"A", "a@example.com", "named", kDate, "x", {}}), {}, {}, &attaches, &s);
+             w.AddMail(f, buildEml({"A", "a@example.com", "named", kCarriedDate, "x", {}}), {}, {}, &attaches, &s);
          },
          [](const ReadMessage& m) {
              const auto a = m.attachments();
@@ -451,7 +454,7 @@ std::vector<FaultCase> faultCases()
              rdo::SourceItem s;
              for (const char* type : {"text/one", "x/damaged", "text/three"})
                  s.attachments.push_back({{text(mapi::PidTagAttachMimeTag, QString::fromLatin1(type))}, nullptr});
-             w.AddMail(f, buildEml({"A", "a@example.com", "damaged", kDate, "x", {}}), {}, {}, &attaches, &s);
+             w.AddMail(f, buildEml({"A", "a@example.com", "damaged", kCarriedDate, "x", {}}), {}, {}, &attaches, &s);
          },
          [](const ReadMessage& m) {
              const auto a = m.attachments();
@@ -562,7 +565,7 @@ TEST(CarryOverFaults, ANewStoreTakesTheSourceStoresNameAndAnOldOneKeepsItsOwn)
         TPSTImport writer(QString::fromStdString(file.string()));
         writer.NameNewStore(QStringLiteral("ann@example.com"));
         writer.AddMail(writer.AddFolder(writer.GetRoot(), "Inbox", "IPF.Note"),
-                       buildEml({"A", "a@example.com", "one", kDate, "x", {}}), {}, {}, nullptr, nullptr);
+                       buildEml({"A", "a@example.com", "one", kCarriedDate, "x", {}}), {}, {}, nullptr, nullptr);
         writer.Close();
     }
     EXPECT_EQ(readerFailures(file), "");
