@@ -21,6 +21,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -289,6 +290,35 @@ bool soundChild(LibpffIoHandle* io, FileIoHandle* file, const Entry& entry)
     return child && (child->numberOfEntries == 0 || child->level == kLeafLevel || child->backPointer == entry.second);
 }
 
+// The leaf's first entry with the identifier, as readEntry reads each entry
+// up to it: the page's bounds give the first entry that does not read, and
+// the keys before it are compared where they lie (a look-up passes some ten
+// entries of its leaf). nullopt when the identifier is not there or an entry
+// before it does not read.
+std::optional<LibpffBlockIndexValue> findInLeaf(const LibpffIndexNode* leaf, std::uint8_t fileType,
+                                                std::uint64_t identifier)
+{
+    const std::size_t word = fileType == kFileType32Bit ? 4 : 8;
+    if (!leaf->entriesData || leaf->entrySize < 2 * word + 4)
+        return std::nullopt;
+    const std::size_t readable = std::min({std::size_t{leaf->numberOfEntries},
+                                           std::size_t{leaf->maximumNumberOfEntries} + 1,
+                                           std::size_t{leaf->maximumEntriesDataSize} / leaf->entrySize + 1});
+    const std::uint8_t* data = leaf->entriesData;
+    for (std::size_t i = 0; i < readable; ++i, data += leaf->entrySize) {
+        if (readLittleEndian(data, word) != identifier)
+            continue;
+        const std::uint64_t sizeAndCount = readLittleEndian(data + 2 * word, 4);
+        LibpffBlockIndexValue value{};
+        value.identifier = identifier;
+        value.fileOffset = static_cast<std::int64_t>(readLittleEndian(data + word, word));
+        value.dataSize = static_cast<std::uint16_t>(sizeAndCount);
+        value.referenceCount = static_cast<std::uint16_t>(sizeAndCount >> 16);
+        return value;
+    }
+    return std::nullopt;
+}
+
 // The branch page at the offset as libpff reads it, kept in `state`, or the
 // leaf there (`leaf` set); null for anything the library must decide itself.
 BranchPage* branchAt(LibpffIoHandle* io, FileIoHandle* file, IndexState& state, off64_t offset, LibpffIndexNode*& leaf)
@@ -335,22 +365,8 @@ std::optional<LibpffBlockIndexValue> walk(LibpffIoHandle* io, FileIoHandle* file
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         LibpffIndexNode* leaf = nullptr;
         BranchPage* branch = branchAt(io, file, state, pageOffset, leaf);
-        if (leaf) {
-            for (std::uint16_t i = 0; i < leaf->numberOfEntries; ++i) {
-                const std::optional<Entry> entry = readEntry(leaf, i, fileType);
-                if (!entry)
-                    return std::nullopt;
-                if (entry->key != identifier)
-                    continue;
-                LibpffBlockIndexValue value{};
-                value.identifier = entry->key;
-                value.fileOffset = static_cast<std::int64_t>(entry->second);
-                value.dataSize = static_cast<std::uint16_t>(entry->third);
-                value.referenceCount = static_cast<std::uint16_t>(entry->third >> 16);
-                return value;
-            }
-            return std::nullopt;
-        }
+        if (leaf)
+            return findInLeaf(leaf, fileType, identifier);
         if (!branch || branch->backPointer != expectedBlock)
             return std::nullopt;
         const std::uint16_t entries = branch->numberOfEntries;
