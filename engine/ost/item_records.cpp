@@ -84,6 +84,24 @@ ItemRecords ItemRecords::readSet(libpff_item_t* item, int set)
     return records;
 }
 
+namespace {
+
+// The entries of one record set, freed together and before the set. Each
+// record shares this one owner: an owner of its own was an allocation for
+// every property of every item, some eighty a mail.
+struct SetEntries {
+    std::shared_ptr<libpff_record_set_t> set;
+    std::vector<libpff_record_entry_t*> entries;
+
+    ~SetEntries()
+    {
+        for (libpff_record_entry_t* entry : entries)
+            PffRecordEntryDeleter{}(entry);
+    }
+};
+
+}  // namespace
+
 void ItemRecords::readInto(libpff_item_t* item, int set)
 {
     RecordSet& entries = m_sets.emplace_back();
@@ -101,14 +119,18 @@ void ItemRecords::readInto(libpff_item_t* item, int set)
         return;
     m_readable.back() = true;
     entries.reserve(std::size_t(std::max(count, 0)));
+    const auto owner = std::make_shared<SetEntries>();
+    owner->set = handle;
+    owner->entries.reserve(std::size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         libpff_record_entry_t* rawEntry = nullptr;
         if (libpff_record_set_get_entry_by_index(rawSet, i, &rawEntry, error.out()) != 1) {
             PffRecordEntryDeleter{}(rawEntry);
             continue;
         }
+        owner->entries.push_back(rawEntry);
         ItemRecord record;
-        record.entry = std::shared_ptr<libpff_record_entry_t>(rawEntry, PffRecordEntryDeleter{});
+        record.entry = std::shared_ptr<libpff_record_entry_t>(owner, rawEntry);
         if (libpff_record_entry_get_entry_type(rawEntry, &record.id, error.out()) != 1 ||
             libpff_record_entry_get_value_type(rawEntry, &record.type, error.out()) != 1)
             continue;
