@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace rdo {
 
@@ -91,6 +92,77 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data)
     }
 }
 
+// A header as GMime writes one that was read: name, colon and the raw
+// (folded) value as the parser kept it. False for a header without a raw
+// form, which only a program sets.
+bool appendRawHeader(QByteArray& block, GMimeHeader* header)
+{
+    const char* name = g_mime_header_get_raw_name(header);
+    const char* value = g_mime_header_get_raw_value(header);
+    if (!name || !value)
+        return false;
+    block += name;
+    block += ':';
+    block += value;
+    return true;
+}
+
+// The header block as g_mime_object_get_headers writes a parsed message's
+// with the default format options: the message's own headers and those of
+// its top-level part (Content-*), merged back into the order they were read
+// by their offsets, with LF line ends. Built here from the header lists,
+// which spares a memory stream and a formatted copy of each header per mail.
+// Null when a header has no raw form: GMime's own formatting then writes it.
+std::optional<QByteArray> headerBlock(GMimeMessage* message)
+{
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
+    GMimeObject* body = g_mime_message_get_mime_part(message);
+    GMimeHeaderList* bodyHeaders = body ? g_mime_object_get_header_list(body) : nullptr;
+    const int count = headers ? g_mime_header_list_get_count(headers) : 0;
+    const int bodyCount = bodyHeaders ? g_mime_header_list_get_count(bodyHeaders) : 0;
+    QByteArray block;
+    int index = 0;
+    int bodyIndex = 0;
+    while (index < count && bodyIndex < bodyCount) {
+        GMimeHeader* bodyHeader = g_mime_header_list_get_header_at(bodyHeaders, bodyIndex);
+        const gint64 bodyOffset = g_mime_header_get_offset(bodyHeader);
+        if (bodyOffset < 0)
+            break;
+        GMimeHeader* header = g_mime_header_list_get_header_at(headers, index);
+        const gint64 offset = g_mime_header_get_offset(header);
+        const bool messageFirst = offset >= 0 && offset < bodyOffset;
+        if (!appendRawHeader(block, messageFirst ? header : bodyHeader))
+            return std::nullopt;
+        ++(messageFirst ? index : bodyIndex);
+    }
+    for (; index < count; ++index) {
+        if (!appendRawHeader(block, g_mime_header_list_get_header_at(headers, index)))
+            return std::nullopt;
+    }
+    for (; bodyIndex < bodyCount; ++bodyIndex) {
+        if (!appendRawHeader(block, g_mime_header_list_get_header_at(bodyHeaders, bodyIndex)))
+            return std::nullopt;
+    }
+    // The writer's newline filter makes CRLF LF; a lone CR stays, but one at
+    // the very end (a text that stops there) never sees its line end.
+    block.replace("\r\n", "\n");
+    if (block.endsWith('\r'))
+        block.chop(1);
+    return block;
+}
+
+std::optional<std::u16string> transportHeaders(GMimeMessage* message)
+{
+    if (std::optional<QByteArray> block = headerBlock(message))
+        return QString::fromUtf8(*block).toStdU16String();
+    char* headers = g_mime_object_get_headers(GMIME_OBJECT(message), nullptr);
+    if (!headers)
+        return std::nullopt;
+    std::u16string text = utf16(headers);
+    g_free(headers);
+    return text;
+}
+
 void setAddress(pst::messaging::MessageDraft& draft, InternetAddressList* from)
 {
     if (!from || internet_address_list_length(from) == 0)
@@ -127,10 +199,8 @@ void importRfc822(const QByteArray& eml, pst::messaging::MessageDraft& draft)
     }
     if (const char* id = g_mime_message_get_message_id(message.get()))
         p.set(mapi::PidTagInternetMessageId, PropertyValue::string(u"<" + utf16(id) + u">"));
-    if (char* headers = g_mime_object_get_headers(GMIME_OBJECT(message.get()), nullptr)) {
-        p.set(mapi::PidTagTransportMessageHeaders, PropertyValue::string(utf16(headers)));
-        g_free(headers);
-    }
+    if (const std::optional<std::u16string> headers = transportHeaders(message.get()))
+        p.set(mapi::PidTagTransportMessageHeaders, PropertyValue::string(*headers));
 
     Walk walk{&draft};
     g_mime_message_foreach(message.get(), visitPart, &walk);

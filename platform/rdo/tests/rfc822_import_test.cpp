@@ -176,6 +176,13 @@ std::vector<Mail> mails()
                           "d29y bGQ=",
                           "--q", "Content-Type: text/html; charset=utf-8", "Content-Transfer-Encoding: base64", "",
                           "PGI+aGk8L2I+"})});
+    list.push_back({"Content headers before and between the others",
+                    crlf({"Content-Type: text/plain; charset=utf-8", "From: first@example.com",
+                          "Content-Transfer-Encoding: quoted-printable", "Subject: content first", "MIME-Version: 1.0",
+                          "Content-Disposition: inline", "X-Last: yes", "", "caf=C3=A9"})});
+    list.push_back({"NUL in a header", QByteArray("Subject: nul\r\nX-Nul: a\0b\r\nX-After: c\r\n\r\nbody\r\n", 46)});
+    list.push_back({"headers only, no line end at the close", "Subject: no line end\r\nX-Cr: last\r"});
+    list.push_back({"headers only, ending in a bare CR", "Subject: bare cr\r\nFrom: z@example.com\r\n\r"});
     list.push_back({"header names and line ends out of the ordinary",
                     "From : spaced@example.com\r\nSubject\t: tabbed\r\nX-Tight:value\r\nX-CR: a\rb\r\n"
                     "X-CRCR: c\r\r\nX-Fold:\r\n \r\n\tend\r\nX-LF: bare\nDate: Sun, 7 Jan 2024 10:00:00 +0000\r\n"
