@@ -5,6 +5,7 @@
 
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/rdo/ole_error.h"
+#include "platform/rdo/own_mail_form.h"
 #include "platform/rdo/rfc822_import.h"
 #include "testing/test_data.h"
 
@@ -293,16 +294,23 @@ std::string dump(const MessageDraft& draft)
     return out;
 }
 
-std::string importedDump(const Mail& mail)
+using Import = void (*)(const QByteArray&, MessageDraft&);
+
+std::string importedDump(const QByteArray& text, Import import = rdo::importRfc822)
 {
     MessageDraft draft;
     draft.properties.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
     try {
-        rdo::importRfc822(mail.text, draft);
+        import(text, draft);
     } catch (const EOleSysError& e) {
         return std::string("  throws ") + e.what() + "\n";
     }
     return dump(draft);
+}
+
+std::string importedDump(const Mail& mail)
+{
+    return importedDump(mail.text);
 }
 
 std::string allDumps()
@@ -339,6 +347,119 @@ TEST(Rfc822Import, DraftsAreTheRecordedOnes)
         EXPECT_EQ(importedDump(mail), recorded);
     }
     EXPECT_EQ(allDumps(), expected);
+}
+
+// Small deterministic random numbers for the generated mails.
+class Dice {
+public:
+    std::uint32_t next()
+    {
+        m_state = m_state * 1103515245u + 12345u;
+        return m_state >> 8;
+    }
+    std::uint32_t below(std::uint32_t n) { return next() % n; }
+    QByteArray pick(std::initializer_list<const char*> options)
+    {
+        return *(options.begin() + below(static_cast<std::uint32_t>(options.size())));
+    }
+
+private:
+    std::uint32_t m_state = 20240101;
+};
+
+// A mail as the converter's EML builder writes one, with fields drawn from
+// what such mails hold and some they could: names and subjects with
+// punctuation, dates across zones and leap days, one or two parts.
+QByteArray converterMail(Dice& dice)
+{
+    QByteArray head;
+    const QByteArray address = dice.pick(
+        {"grace.gomez@example.net", "a_b+c%d@mail-1.example.org", "x@y", "o'neil@example.com"});
+    const QByteArray name = dice.below(2) ? dice.pick({"", "Grace Gomez"})
+                                          : dice.pick({"", "Grace Gomez", "Ann-Marie O_Neil", "Grace  Gomez",
+                                                       "Last, First", "=?utf-8?B?w6Q=?=", "J. Doe", "Gomez "});
+    if (dice.below(8))
+        head += "From: " + (name.isEmpty() ? address : name + " <" + address + ">") + "\r\n";
+    const QByteArray subject = dice.below(2) ? QByteArray("status report ") + QByteArray::number(dice.next())
+                                             : dice.pick({"invoice launch contract status report travel",
+                                                          "Re: [list] (draft) 50% off; a,b \"q\" <x>", "a=b?c",
+                                                          "=?utf-8?B?w6TDtsO8?=", "tab\there", "  spaced", "x",
+                                                          "~!@#$%^&*()_+`-={}|[]\\:;'<>?,./"});
+    if (dice.below(8))
+        head += "Subject: " + subject + "\r\n";
+    static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Xyz"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (dice.below(8)) {
+        const int zone = static_cast<int>(dice.below(29)) - 14;
+        const bool plain = dice.below(2);
+        head += QByteArray("Date: ") + kDays[dice.below(plain ? 7 : 8)] + ", " +
+                QByteArray::number(1 + dice.below(plain ? 28 : 31)) + " " + kMonths[dice.below(12)] + " " +
+                QByteArray::number(1969 + dice.below(140)) + " " +
+                QString::asprintf("%.2u:%.2u:%.2u %c%.2d%.2u", dice.below(plain ? 24 : 25), dice.below(60),
+                                  dice.below(plain ? 60 : 61), zone < 0 ? '-' : '+', zone < 0 ? -zone : zone,
+                                  (plain ? dice.pick({"00", "30", "45"}) : dice.pick({"00", "60"})).toUInt())
+                    .toLatin1() +
+                "\r\n";
+    }
+    head += "MIME-Version: 1.0\r\n";
+    QByteArray text;
+    for (std::uint32_t i = dice.below(40); i > 0; --i)
+        text += dice.pick({"launch ", "contract ", "\xc3\xa4\xc3\xb6 ", "\r\n", "\xe2\x82\xac", "<p>", "\xff"});
+    auto base64Lines = [](const QByteArray& bytes) {
+        QByteArray lines;
+        const QByteArray encoded = bytes.toBase64();
+        for (qsizetype pos = 0; pos < encoded.size(); pos += 76)
+            lines += encoded.mid(pos, 76) + "\r\n";
+        return lines;
+    };
+    const QByteArray textPart =
+        "Content-Type: text/plain; charset=\"utf-8\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    const QByteArray htmlPart =
+        "Content-Type: text/html; charset=\"utf-8\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    switch (dice.below(3)) {
+    case 0:
+        return head + textPart + base64Lines(text);
+    case 1:
+        return head + htmlPart + base64Lines("<html>" + text + "</html>");
+    default: {
+        const QByteArray b = "----=_NextPart_" + QByteArray::number(dice.next(), 16) + "_" +
+                             QByteArray::number(dice.next(), 16);
+        return head + "Content-Type: multipart/alternative;\r\n\tboundary=\"" + b + "\"\r\n\r\n" +
+               "This is a multi-part message in MIME format.\r\n\r\n--" + b + "\r\n" + textPart + base64Lines(text) +
+               "\r\n--" + b + "\r\n" + htmlPart + base64Lines("<html>" + text + "</html>") + "\r\n--" + b + "--\r\n";
+    }
+    }
+}
+
+// The converter's own mails skip GMime; whatever the reader of that form
+// takes, GMime must have made the same draft of, also of the mails a byte
+// away from that form, and the reader must take the plain ones.
+TEST(Rfc822Import, OwnFormReadsAsGMimeDoes)
+{
+    Dice dice;
+    int taken = 0;
+    int generated = 0;
+    const char bytes[] = {'\r', '\n', ' ', '\t', ':', '=', '-', '"', 'A', '\0'};
+    for (int i = 0; i < 1500; ++i) {
+        QByteArray text = converterMail(dice);
+        if (i % 3 == 2) {
+            const qsizetype at = dice.below(static_cast<std::uint32_t>(text.size()));
+            if (dice.below(2))
+                text.remove(at, 1);
+            else
+                text.insert(at, bytes[dice.below(sizeof bytes)]);
+        }
+        ++generated;
+        taken += rdo::readOwnMailForm(text).has_value();
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_EQ(importedDump(text), importedDump(text, rdo::importRfc822ThroughGMime));
+    }
+    for (const Mail& mail : mails()) {
+        SCOPED_TRACE(mail.name);
+        EXPECT_EQ(importedDump(mail), importedDump(mail.text, rdo::importRfc822ThroughGMime));
+    }
+    EXPECT_GT(taken, generated / 5);
 }
 
 // The converter imports from several threads at once (halvex): what is set up
