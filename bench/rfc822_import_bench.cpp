@@ -1,6 +1,6 @@
 // The RFC 822 import of the small mails a conversion hands it once per mail:
-// the converter's own two-part alternative in base64, and a quoted-printable
-// one in windows-1252.
+// the converter's own two-part alternative in base64 (read without GMime, and
+// through it for comparison), and a quoted-printable one in windows-1252.
 
 #include "platform/rdo/rfc822_import.h"
 
@@ -28,12 +28,14 @@ QByteArray alternativeMail(const char* charset, const char* encoding, const QByt
            "\r\n------=_NextPart_7f878336_a624c532--\r\n";
 }
 
-void importMail(benchmark::State& state, const QByteArray& eml)
+using Import = void (*)(const QByteArray&, pst::messaging::MessageDraft&);
+
+void importMail(benchmark::State& state, const QByteArray& eml, Import import = rdo::importRfc822)
 {
     std::size_t properties = 0;
     for (auto _ : state) {
         pst::messaging::MessageDraft draft;
-        rdo::importRfc822(eml, draft);
+        import(eml, draft);
         properties = draft.properties.values().size();
         benchmark::DoNotOptimize(draft);
     }
@@ -42,7 +44,7 @@ void importMail(benchmark::State& state, const QByteArray& eml)
     state.SetBytesProcessed(state.iterations() * eml.size());
 }
 
-void BM_ImportConverterMail(benchmark::State& state)
+QByteArray converterMail()
 {
     QByteArray text;
     QByteArray html = "<html><body>";
@@ -50,9 +52,21 @@ void BM_ImportConverterMail(benchmark::State& state)
         text += "launch contract status report travel invoice, line " + QByteArray::number(i) + "\r\n";
         html += "<p>launch contract status report travel invoice, line " + QByteArray::number(i) + "</p>";
     }
-    importMail(state, alternativeMail("\"utf-8\"", "base64", text, html + "</body></html>"));
+    return alternativeMail("\"utf-8\"", "base64", text, html + "</body></html>");
+}
+
+void BM_ImportConverterMail(benchmark::State& state)
+{
+    importMail(state, converterMail());
 }
 BENCHMARK(BM_ImportConverterMail);
+
+// The same mail through GMime, as every other mail goes.
+void BM_ImportConverterMailThroughGMime(benchmark::State& state)
+{
+    importMail(state, converterMail(), rdo::importRfc822ThroughGMime);
+}
+BENCHMARK(BM_ImportConverterMailThroughGMime);
 
 void BM_ImportQuotedPrintable1252(benchmark::State& state)
 {

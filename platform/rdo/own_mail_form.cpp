@@ -228,8 +228,7 @@ constexpr QByteArrayView kBase64Encoding = "Content-Transfer-Encoding: base64";
 
 // One part of the alternative from `at`: its two headers, a blank line and
 // its base64 lines up to the next boundary line.
-std::optional<QByteArray> readPart(std::span<const QByteArrayView> lines, qsizetype& at, const char* subtype,
-                                   QByteArrayView boundary)
+std::optional<QByteArray> readPart(std::span<const QByteArrayView> lines, qsizetype& at, const char* subtype)
 {
     const auto count = static_cast<qsizetype>(lines.size());
     if (at + 3 > count || !isPartHead(lines[at], subtype) || lines[at + 1] != kBase64Encoding ||
@@ -237,7 +236,7 @@ std::optional<QByteArray> readPart(std::span<const QByteArrayView> lines, qsizet
         return std::nullopt;
     at += 3;
     const qsizetype start = at;
-    while (at < count && !lines[at].startsWith(boundary))
+    while (at < count && !lines[at].startsWith("--"))
         ++at;
     if (at == count)
         return std::nullopt;
@@ -354,11 +353,11 @@ std::optional<OwnMailForm> readOwnMailForm(const QByteArray& eml)
     if (at == lineCount || lines[at] != open)
         return std::nullopt;
     ++at;
-    mail.text = readPart(lines, at, "plain", "--");
+    mail.text = readPart(lines, at, "plain");
     if (!mail.text || lines[at] != open)
         return std::nullopt;
     ++at;
-    mail.html = readPart(lines, at, "html", "--");
+    mail.html = readPart(lines, at, "html");
     if (!mail.html || lines[at] != open + "--" || at + 1 != lineCount)
         return std::nullopt;
     return mail;
