@@ -1,5 +1,6 @@
 #include "engine/mail/eml_builder.h"
 
+#include "platform/rdo/own_mail_form.h"
 #include "platform/rdo/session.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,32 @@ TEST(EmlBuilder, EncodedSubjectReadsBackWhole)
         rdo::Item item(QStringLiteral("IPM.Note"));
         item.importRfc822((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
         EXPECT_EQ(item.subject(), c.subject);
+    }
+}
+
+// The import reads the builder's mails without GMime only while they keep
+// the form it knows (platform/rdo/own_mail_form.h): a change of form here
+// would send every converted mail back through GMime's far dearer parse.
+TEST(EmlBuilder, PlainMailsKeepTheFormTheImportReadsItself)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* html;
+    };
+    const Case cases[] = {{"Grace Gomez", "line one\r\nline two", "<p>one</p>"},
+                          {"", "text only", ""},
+                          {"Ann Example", "", "<p>html only</p>"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        EmlContent c;
+        c.senderName = QString::fromUtf8(k.name);
+        c.senderAddress = QStringLiteral("grace.gomez@example.net");
+        c.subject = QStringLiteral("invoice launch contract status report travel");
+        c.date = berlin(2024, 1, 1, 3, 0, 0);
+        c.textBody = QString::fromUtf8(k.text);
+        c.htmlBody = QString::fromUtf8(k.html);
+        EXPECT_TRUE(rdo::readOwnMailForm((joined(buildEml(c)) + QStringLiteral("\r\n")).toUtf8()).has_value());
     }
 }
 

@@ -58,12 +58,18 @@ Bytes joinVariableItems(const std::vector<Bytes>& items)
 
 }  // namespace
 
+// On a little-endian machine UTF-16LE is the string's own memory: one copy.
 Bytes utf16Bytes(std::u16string_view s)
 {
     Bytes b(s.size() * 2);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        b[2 * i] = static_cast<std::byte>(s[i] & 0xFF);
-        b[2 * i + 1] = static_cast<std::byte>(s[i] >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!s.empty())
+            std::memcpy(b.data(), s.data(), b.size());
+    } else {
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            b[2 * i] = static_cast<std::byte>(s[i] & 0xFF);
+            b[2 * i + 1] = static_cast<std::byte>(s[i] >> 8);
+        }
     }
     return b;
 }
@@ -71,8 +77,13 @@ Bytes utf16Bytes(std::u16string_view s)
 std::u16string utf16FromBytes(ByteSpan b)
 {
     std::u16string s(b.size() / 2, u'\0');
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<char16_t>(loadU16(b.data() + 2 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!s.empty())
+            std::memcpy(s.data(), b.data(), s.size() * 2);
+    } else {
+        for (std::size_t i = 0; i < s.size(); ++i)
+            s[i] = static_cast<char16_t>(loadU16(b.data() + 2 * i));
+    }
     return s;
 }
 
