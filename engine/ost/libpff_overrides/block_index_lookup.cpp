@@ -228,8 +228,15 @@ thread_local BlockIndexCrossCheck* t_crossCheck = nullptr;
 std::uint64_t readLittleEndian(const std::uint8_t* data, std::size_t bytes)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        std::uint64_t value = 0;
-        std::memcpy(&value, data, bytes);
+        // Loads of a size known here: a copy of a size known only at run time
+        // was a string move, a third of the walk's time.
+        if (bytes == 8) {
+            std::uint64_t value = 0;
+            std::memcpy(&value, data, 8);
+            return value;
+        }
+        std::uint32_t value = 0;
+        std::memcpy(&value, data, 4);
         return value;
     }
     std::uint64_t value = 0;
