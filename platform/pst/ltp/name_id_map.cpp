@@ -20,6 +20,16 @@ Bytes binaryOf(const PropertyContext& pc, PropertyTag tag)
     return v->data();
 }
 
+// A slot of the index: the hash's upper 48 bits and a position + 1.
+constexpr std::uint64_t kSlotPositionBits = 0xFFFF;
+static_assert(kMaxNamedProperties < kSlotPositionBits);
+constexpr std::size_t kFirstSlotCount = 64;
+
+std::uint64_t slotHash(const PropertyName& name)
+{
+    return static_cast<std::uint64_t>(PropertyNameHash{}(name)) & ~kSlotPositionBits;
+}
+
 }  // namespace
 
 std::size_t PropertyNameHash::operator()(const PropertyName& name) const
@@ -94,8 +104,10 @@ NameIdMap::NameIdMap(const PropertyContext& pc)
         } else {
             name.number = id;
         }
-        if (!m_ids.emplace(name, static_cast<PropertyId>(kFirstNamedPropertyId + index)).second)
+        const std::uint64_t hash = slotHash(name);
+        if (position(name, hash))
             throw Error::corrupt(where + ": name given twice");
+        addToIndex(index, hash);
     }
     for (const PropertyContext::Entry& e : pc.entries()) {
         bool own = e.tag.id >= mapi::PidTagNameidBucketCount.id && e.tag.id <= mapi::PidTagNameidStreamString.id;
@@ -107,10 +119,45 @@ NameIdMap::NameIdMap(const PropertyContext& pc)
 
 std::optional<PropertyId> NameIdMap::find(const PropertyName& name) const
 {
-    auto it = m_ids.find(name);
-    if (it == m_ids.end())
+    const std::optional<std::size_t> at = position(name, slotHash(name));
+    if (!at)
         return std::nullopt;
-    return it->second;
+    return static_cast<PropertyId>(kFirstNamedPropertyId + *at);
+}
+
+std::optional<std::size_t> NameIdMap::position(const PropertyName& name, std::uint64_t hash) const
+{
+    if (m_slots.empty())
+        return std::nullopt;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t s = static_cast<std::size_t>(hash >> 16) & mask;; s = (s + 1) & mask) {
+        const std::uint64_t slot = m_slots[s];
+        if (slot == 0)
+            return std::nullopt;
+        const std::size_t at = static_cast<std::size_t>(slot & kSlotPositionBits) - 1;
+        if ((slot & ~kSlotPositionBits) == hash && m_names[at] == name)
+            return at;
+    }
+}
+
+void NameIdMap::addToIndex(std::size_t position, std::uint64_t hash)
+{
+    const auto file = [](std::vector<std::uint64_t>& slots, std::uint64_t slot) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t s = static_cast<std::size_t>(slot >> 16) & mask;
+        while (slots[s] != 0)
+            s = (s + 1) & mask;
+        slots[s] = slot;
+    };
+    if (2 * (m_filed + 1) > m_slots.size()) {
+        std::vector<std::uint64_t> grown(std::max(kFirstSlotCount, 2 * m_slots.size()), 0);
+        for (std::uint64_t slot : m_slots)
+            if (slot != 0)
+                file(grown, slot);
+        m_slots = std::move(grown);
+    }
+    file(m_slots, hash | (position + 1));
+    ++m_filed;
 }
 
 const PropertyName* NameIdMap::name(PropertyId id) const
@@ -122,8 +169,9 @@ const PropertyName* NameIdMap::name(PropertyId id) const
 
 PropertyId NameIdMap::add(const PropertyName& name)
 {
-    if (auto id = find(name))
-        return *id;
+    const std::uint64_t hash = slotHash(name);
+    if (const std::optional<std::size_t> at = position(name, hash))
+        return static_cast<PropertyId>(kFirstNamedPropertyId + *at);
     if (m_names.size() >= kMaxNamedProperties)
         throw Error::invalid("name-to-id map: all named property ids are taken");
     if (name.guid != PS_MAPI && name.guid != PS_PUBLIC_STRINGS &&
@@ -131,7 +179,7 @@ PropertyId NameIdMap::add(const PropertyName& name)
         m_guids.push_back(name.guid);
     PropertyId id = static_cast<PropertyId>(kFirstNamedPropertyId + m_names.size());
     m_names.push_back(name);
-    m_ids.emplace(name, id);
+    addToIndex(m_names.size() - 1, hash);
     return id;
 }
 

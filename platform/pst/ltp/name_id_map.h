@@ -15,7 +15,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace pst::ltp {
@@ -39,8 +38,6 @@ struct PropertyName {
 
 // For the map's own index: a store's map can hold tens of thousands of
 // names, and every named value of every message written looks one up.
-// Not noexcept on purpose: libstdc++ then keeps each entry's hash beside it
-// instead of hashing the strings of a bucket again at every look-up.
 struct PropertyNameHash {
     std::size_t operator()(const PropertyName& name) const;
 };
@@ -74,9 +71,18 @@ public:
 private:
     // wGuid of a GUID: 1 and 2 for PS_MAPI and PS_PUBLIC_STRINGS, 3 + its index in the GUID stream.
     std::uint16_t guidIndex(const Guid& g) const;
+    // The index of m_names: where the name with that slot hash stands, if anywhere.
+    std::optional<std::size_t> position(const PropertyName& name, std::uint64_t hash) const;
+    // Files m_names[position] under its slot hash, growing the index as needed.
+    void addToIndex(std::size_t position, std::uint64_t hash);
 
     std::vector<PropertyName> m_names;
-    std::unordered_map<PropertyName, PropertyId, PropertyNameHash> m_ids;
+    // Open addressing, linear probing, at most half full: a slot holds a
+    // name's hash in its upper 48 bits and its position in m_names + 1 in the
+    // lower 16 (0: empty). Flat, since in a map of tens of thousands of names
+    // each node a look-up passes through is a cache miss of its own.
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_filed = 0;
     std::vector<Guid> m_guids;
     std::vector<std::pair<PropertyTag, PropertyValue>> m_otherProperties;
 

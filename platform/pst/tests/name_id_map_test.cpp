@@ -86,6 +86,33 @@ TEST(NameIdMap, LargeMapsPutTheirStreamsInSubnodes)
     EXPECT_EQ(back.names(), map.names());
 }
 
+TEST(NameIdMap, AFullMapFindsEveryNameAtItsIdAndRefusesOneMore)
+{
+    // Numbers and strings of one set, and one number under many sets: names
+    // that differ in a few bits only.
+    NameIdMap map;
+    std::vector<PropertyName> names;
+    for (std::uint32_t i = 0; i < kMaxNamedProperties; ++i) {
+        const Guid set = Guid::fromFields(0x00062008 + i % 7, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
+        names.push_back(i % 3 == 0 ? PropertyName::numeric(set, 0x8500 + i / 7)
+                        : i % 3 == 1
+                            ? PropertyName::named(PS_PUBLIC_STRINGS, u"x-" + std::u16string(1 + i % 9, u'a') +
+                                                                         static_cast<char16_t>(0x100 + i))
+                            : PropertyName::numeric(PS_MAPI, i));
+        ASSERT_EQ(map.add(names.back()), kFirstNamedPropertyId + i) << i;
+    }
+    EXPECT_THROW(map.add(PropertyName::numeric(PS_MAPI, 0x7FFFFFFF)), Error) << "all ids are taken";
+    EXPECT_EQ(map.add(names[1234]), kFirstNamedPropertyId + 1234) << "a known name still has its id";
+
+    SubnodeIds ids;
+    const NameIdMap back = readBack(map.build(ids.source()));
+    for (const NameIdMap* read : {static_cast<const NameIdMap*>(&map), &back})
+        for (std::size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(read->find(names[i]), kFirstNamedPropertyId + i) << i;
+    EXPECT_FALSE(back.find(PropertyName::numeric(PS_MAPI, 0x7FFFFFFF)).has_value());
+    EXPECT_FALSE(back.find(PropertyName::named(PS_PUBLIC_STRINGS, u"x-a")).has_value());
+}
+
 TEST(NameIdMap, ReadingKeepsTheMapsOtherPropertiesAndAddsAfterTheLast)
 {
     NameIdMap map;
