@@ -216,8 +216,13 @@ void importRfc822ThroughGMime(const QByteArray& eml, pst::messaging::MessageDraf
     setAddress(draft, g_mime_message_get_from(message.get()));
     if (GDateTime* date = g_mime_message_get_date(message.get()))
         setSubmitTime(p, g_date_time_to_unix(date));
-    if (const char* id = g_mime_message_get_message_id(message.get()))
-        p.set(mapi::PidTagInternetMessageId, PropertyValue::string(u"<" + utf16(id) + u">"));
+    if (const char* id = g_mime_message_get_message_id(message.get())) {
+        // Appended, not joined with operator+: GCC 12 warns of an overlap there (-Wrestrict) that cannot occur.
+        std::u16string bracketed = u"<";
+        bracketed += utf16(id);
+        bracketed += u'>';
+        p.set(mapi::PidTagInternetMessageId, PropertyValue::string(std::move(bracketed)));
+    }
     if (const std::optional<std::u16string> headers = transportHeaders(message.get()))
         p.set(mapi::PidTagTransportMessageHeaders, PropertyValue::string(*headers));
 
