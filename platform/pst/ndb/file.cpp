@@ -1,5 +1,6 @@
 #include "platform/pst/ndb/file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,9 +12,10 @@ namespace pst::ndb {
 namespace {
 
 constexpr std::size_t kGatherBytes = 1u << 20;
-// Writes from this size on are started on the disk when made: the gathered
-// blocks of messages, not a commit's few pages and header.
-constexpr std::size_t kStartWritingBytes = 256u << 10;
+// Once this much has been written since the last flush or start, the system
+// is asked to start writing it to the disk, so that the commit's flush does
+// not wait for a whole batch of messages while nothing else goes on.
+constexpr std::uint64_t kStartWritingBytes = 1u << 20;
 
 Error pastEnd(std::uint64_t offset, std::size_t n, std::uint64_t size)
 {
@@ -127,11 +129,26 @@ void DiskFile::writeThrough(std::uint64_t offset, ByteSpan data) const
                             std::strerror(errno));
         done += static_cast<std::size_t>(n);
     }
+    startWriting(offset, data.size());
+}
+
+void DiskFile::startWriting(std::uint64_t offset, std::size_t size) const
+{
+    if (m_unstarted.bytes == 0) {
+        m_unstarted.first = offset;
+        m_unstarted.end = offset + size;
+    } else {
+        m_unstarted.first = std::min(m_unstarted.first, offset);
+        m_unstarted.end = std::max(m_unstarted.end, offset + size);
+    }
+    m_unstarted.bytes += size;
+    if (m_unstarted.bytes < kStartWritingBytes)
+        return;
     // Only a hint: where the system cannot (another file system, an old
     // kernel) the bytes go at the flush, which reports any error.
-    if (data.size() >= kStartWritingBytes)
-        (void)::sync_file_range(m_fd, static_cast<off64_t>(offset), static_cast<off64_t>(data.size()),
-                                SYNC_FILE_RANGE_WRITE);
+    (void)::sync_file_range(m_fd, static_cast<off64_t>(m_unstarted.first),
+                            static_cast<off64_t>(m_unstarted.end - m_unstarted.first), SYNC_FILE_RANGE_WRITE);
+    m_unstarted = {};
 }
 
 void DiskFile::flush()
@@ -139,6 +156,7 @@ void DiskFile::flush()
     writePending();
     if (::fdatasync(m_fd) != 0)
         throw Error::io("cannot flush " + m_path.string() + ": " + std::strerror(errno));
+    m_unstarted = {};
 }
 
 }  // namespace pst::ndb

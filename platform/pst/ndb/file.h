@@ -65,6 +65,8 @@ public:
 private:
     void writeThrough(std::uint64_t offset, ByteSpan data) const;
     void writePending() const;
+    // Notes bytes passed to the system; asks it to start writing them to the disk once enough are.
+    void startWriting(std::uint64_t offset, std::size_t size) const;
 
     std::filesystem::path m_path;
     int m_fd = -1;
@@ -72,6 +74,13 @@ private:
     // Gathered writes, not yet passed to the system (mutable: a read sends them first).
     mutable Bytes m_pending;
     mutable std::uint64_t m_pendingOffset = 0;
+    // Bytes written since the last flush or hint to the system, and the range they lie in.
+    struct Unstarted {
+        std::uint64_t bytes = 0;
+        std::uint64_t first = 0;
+        std::uint64_t end = 0;
+    };
+    mutable Unstarted m_unstarted;
 };
 
 }  // namespace pst::ndb
