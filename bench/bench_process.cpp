@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -41,6 +42,35 @@ ProcessRun runMeasured(const std::vector<std::string>& argv)
     run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.peakMiB = double(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
     return run;
+}
+
+ProcessRun runRepeated(const std::vector<std::string>& argv, const std::function<void()>& before, int most,
+                       double budgetSeconds)
+{
+    std::vector<ProcessRun> runs;
+    double spent = 0;
+    do {
+        before();
+        runs.push_back(runMeasured(argv));
+        if (runs.back().status != 0)
+            return runs.back();
+        spent += runs.back().seconds;
+    } while (static_cast<int>(runs.size()) < most && spent < budgetSeconds);
+    auto median = [&](double ProcessRun::*figure) {
+        std::vector<double> values;
+        for (const ProcessRun& run : runs)
+            values.push_back(run.*figure);
+        std::sort(values.begin(), values.end());
+        const std::size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    };
+    ProcessRun result;
+    result.status = 0;
+    result.seconds = median(&ProcessRun::seconds);
+    result.cpuSeconds = median(&ProcessRun::cpuSeconds);
+    for (const ProcessRun& run : runs)
+        result.peakMiB = std::max(result.peakMiB, run.peakMiB);
+    return result;
 }
 
 std::filesystem::path scratch()

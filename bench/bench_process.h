@@ -3,6 +3,7 @@
 // process and the scratch folder their stores are kept in between runs.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct ProcessRun {
 // Runs argv with its output thrown away; the status, the wall time, the
 // child's CPU time and its peak resident set (wait4).
 ProcessRun runMeasured(const std::vector<std::string>& argv);
+
+// Runs argv (each time after `before`) again and again, up to `most` times
+// or until its runs have taken `budgetSeconds` of wall time, and gives the
+// median wall and CPU times and the highest peak: a run of under a second on
+// a shared machine varies by as much as the differences its figures are read
+// for. Stops at the first failed run, whose status it gives.
+ProcessRun runRepeated(const std::vector<std::string>& argv, const std::function<void()>& before, int most = 5,
+                       double budgetSeconds = 5.0);
 
 // $TMPDIR/tarvel-bench, made when missing.
 std::filesystem::path scratch();
