@@ -25,8 +25,8 @@ ProcessRun runMeasured(const std::vector<std::string>& argv);
 // median wall and CPU times and the highest peak: a run of under a second on
 // a shared machine varies by as much as the differences its figures are read
 // for. Stops at the first failed run, whose status it gives.
-ProcessRun runRepeated(const std::vector<std::string>& argv, const std::function<void()>& before, int most = 5,
-                       double budgetSeconds = 5.0);
+ProcessRun runRepeated(const std::vector<std::string>& argv, const std::function<void()>& before, int most,
+                       double budgetSeconds);
 
 // $TMPDIR/tarvel-bench, made when missing.
 std::filesystem::path scratch();

@@ -3,8 +3,9 @@
 // same store (pffexport -m items -f all) and a plain copy of the store's bytes
 // (dd, synced), each with its wall time, its CPU time (user and system: on a
 // shared machine the fairer comparison) and its peak resident memory. Each
-// program runs up to five times, until its runs took 5 s, and its figures
-// are the medians: the small stores convert in under a second.
+// program runs up to five times, until its runs took 15 s, and its figures
+// are the medians: on a shared machine one run of the same binary varies by
+// a fifth.
 //
 // Cases: the empty store of the shared test data (outlookpstrs_empty.pst),
 // whose figures are the program's start-up; the real files of the test data
@@ -100,6 +101,9 @@ std::vector<fs::path> realFiles()
     return files;
 }
 
+constexpr int kMostRuns = 5;
+constexpr double kRunsBudgetSeconds = 15;
+
 Figures measure(const fs::path& input)
 {
     Figures f;
@@ -107,16 +111,18 @@ Figures measure(const fs::path& input)
     const fs::path output = scratch() / "scale-converted.pst";
     const fs::path exported = scratch() / "scale-pffexport";
     const fs::path copied = scratch() / "scale-copy.pst";
-    f.tarvel = bench::runRepeated({testing_support::builtProgram("tarvel").string(), input.string(), output.string()},
-                                  [&] { fs::remove(output); });
+    f.tarvel = bench::runRepeated(
+        {testing_support::builtProgram("tarvel").string(), input.string(), output.string()},
+        [&] { fs::remove(output); }, kMostRuns, kRunsBudgetSeconds);
     fs::remove(output);
     const fs::path exportedFolder = fs::path(exported).concat(".export");
     f.pffexport = bench::runRepeated(
         {"pffexport", "-q", "-m", "items", "-f", "all", "-t", exported.string(), input.string()},
-        [&] { fs::remove_all(exportedFolder); });
+        [&] { fs::remove_all(exportedFolder); }, kMostRuns, kRunsBudgetSeconds);
     fs::remove_all(exportedFolder);
-    f.copy = bench::runRepeated({"dd", "if=" + input.string(), "of=" + copied.string(), "bs=1M", "conv=fsync"},
-                                [&] { fs::remove(copied); });
+    f.copy = bench::runRepeated(
+        {"dd", "if=" + input.string(), "of=" + copied.string(), "bs=1M", "conv=fsync"}, [&] { fs::remove(copied); },
+        kMostRuns, kRunsBudgetSeconds);
     fs::remove(copied);
     return f;
 }

@@ -94,11 +94,10 @@ TEST(NameIdMap, AFullMapFindsEveryNameAtItsIdAndRefusesOneMore)
     std::vector<PropertyName> names;
     for (std::uint32_t i = 0; i < kMaxNamedProperties; ++i) {
         const Guid set = Guid::fromFields(0x00062008 + i % 7, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46});
-        names.push_back(i % 3 == 0 ? PropertyName::numeric(set, 0x8500 + i / 7)
-                        : i % 3 == 1
-                            ? PropertyName::named(PS_PUBLIC_STRINGS, u"x-" + std::u16string(1 + i % 9, u'a') +
-                                                                         static_cast<char16_t>(0x100 + i))
-                            : PropertyName::numeric(PS_MAPI, i));
+        names.push_back(i % 3 == 0   ? PropertyName::numeric(set, 0x8500 + i / 7)
+                        : i % 3 == 1 ? PropertyName::named(PS_PUBLIC_STRINGS, u"x-" + std::u16string(1 + i % 9, u'a') +
+                                                                                  static_cast<char16_t>(0x100 + i))
+                                     : PropertyName::numeric(PS_MAPI, i));
         ASSERT_EQ(map.add(names.back()), kFirstNamedPropertyId + i) << i;
     }
     EXPECT_THROW(map.add(PropertyName::numeric(PS_MAPI, 0x7FFFFFFF)), Error) << "all ids are taken";
