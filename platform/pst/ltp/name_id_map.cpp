@@ -25,14 +25,10 @@ constexpr std::uint64_t kSlotPositionBits = 0xFFFF;
 static_assert(kMaxNamedProperties < kSlotPositionBits);
 constexpr std::size_t kFirstSlotCount = 64;
 
+// The name's hash as its slot holds it (a store's map can hold tens of
+// thousands of names, and every named value of every message written looks
+// one up).
 std::uint64_t slotHash(const PropertyName& name)
-{
-    return static_cast<std::uint64_t>(PropertyNameHash{}(name)) & ~kSlotPositionBits;
-}
-
-}  // namespace
-
-std::size_t PropertyNameHash::operator()(const PropertyName& name) const
 {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
@@ -44,8 +40,10 @@ std::size_t PropertyNameHash::operator()(const PropertyName& name) const
         h ^= part + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
         h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;
     }
-    return static_cast<std::size_t>(h ^ (name.isString ? 1u : 0u));
+    return h & ~kSlotPositionBits;
 }
+
+}  // namespace
 
 std::uint32_t nameHash(const PropertyName& name)
 {

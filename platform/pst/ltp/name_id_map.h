@@ -36,12 +36,6 @@ struct PropertyName {
     friend auto operator<=>(const PropertyName&, const PropertyName&) = default;
 };
 
-// For the map's own index: a store's map can hold tens of thousands of
-// names, and every named value of every message written looks one up.
-struct PropertyNameHash {
-    std::size_t operator()(const PropertyName& name) const;
-};
-
 // The hash value a name is filed under: the number, or the PST CRC of the
 // UTF-16LE string (MS-PST 2.4.7.4).
 std::uint32_t nameHash(const PropertyName& name);
