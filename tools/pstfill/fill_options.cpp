@@ -8,7 +8,8 @@
 namespace pstfill {
 
 const char* const kUsage =
-    "usage: pstfill OUT.pst [--folders N] [--messages N] [--attachment-bytes N] [--named-properties N] [--seed S]\n";
+    "usage: pstfill OUT.pst [--folders N] [--messages N] [--attachment-bytes N] [--attachments N]\n"
+    "       [--recipients N] [--named-properties N] [--seed S]\n";
 
 namespace {
 
@@ -17,6 +18,9 @@ namespace {
 constexpr std::uint64_t kMaxAttachmentBytes = 0x7FFFFFFFu - 0x1000u;
 // Folder node ids come from a counter of 2^27 values; far more than any test needs.
 constexpr std::uint64_t kMaxFolders = 1'000'000;
+// Attachment and recipient rows of one message: well past what Outlook
+// makes, enough for the stores that measure a mail of very many.
+constexpr std::uint64_t kMaxRowsPerMessage = 1'000'000;
 
 std::uint64_t number(const std::string& key, const std::string& text, std::uint64_t low, std::uint64_t high)
 {
@@ -49,6 +53,10 @@ FillOptions parseFillOptions(const std::vector<std::string>& args)
                 options.messages = number(arg, value, 0, std::numeric_limits<std::uint32_t>::max());
             else if (arg == "--attachment-bytes")
                 options.attachmentBytes = number(arg, value, 0, kMaxAttachmentBytes);
+            else if (arg == "--attachments")
+                options.attachments = static_cast<std::uint32_t>(number(arg, value, 1, kMaxRowsPerMessage));
+            else if (arg == "--recipients")
+                options.recipients = static_cast<std::uint32_t>(number(arg, value, 1, kMaxRowsPerMessage));
             else if (arg == "--named-properties")
                 options.namedProperties = static_cast<std::uint32_t>(
                     number(arg, value, 0, pst::ltp::kMaxNamedProperties));

@@ -1,5 +1,5 @@
 // pstfill OUT.pst [--folders N] [--messages N] [--attachment-bytes N]
-// [--named-properties N] [--seed S]:
+// [--attachments N] [--recipients N] [--named-properties N] [--seed S]:
 // writes a synthetic store of that shape (a developer tool for scale tests,
 // benchmarks and checks). Exits 0 on success, 1 when the store cannot be
 // written, 2 for a wrong command line.

@@ -17,7 +17,8 @@ FillResult fillStore(const FillOptions& options)
         const std::string name = "Folder " + std::to_string(i);
         folders.push_back(store->addFolder(store->ipmSubtree(), std::u16string(name.begin(), name.end()), u"IPF.Note"));
     }
-    const MailShape shape{options.seed, options.attachmentBytes, options.namedProperties};
+    const MailShape shape{options.seed, options.attachmentBytes, options.namedProperties, options.attachments,
+                          options.recipients};
     for (std::uint64_t n = 0; n < options.messages; ++n) {
         store->addMessage(folders[n % folders.size()], syntheticMail(shape, n));
         if ((n + 1) % kMessagesPerCommit == 0)

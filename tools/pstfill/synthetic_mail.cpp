@@ -109,19 +109,33 @@ Bytes randomBytes(Random& random, std::size_t size)
     return out;
 }
 
-pst::messaging::RecipientDraft recipient(const Person& person, std::int32_t type)
+pst::messaging::RecipientDraft recipient(const std::u16string& name, const std::u16string& address, std::int32_t type)
 {
     pst::messaging::RecipientDraft r;
     auto& p = r.properties;
     p.set(mapi::PidTagRecipientType, PropertyValue::integer32(type));
-    p.set(mapi::PidTagDisplayName, PropertyValue::string(person.name));
+    p.set(mapi::PidTagDisplayName, PropertyValue::string(name));
     p.set(mapi::PidTagAddressType, PropertyValue::string(u"SMTP"));
-    p.set(mapi::PidTagEmailAddress, PropertyValue::string(person.address));
-    p.set(mapi::PidTagSmtpAddress, PropertyValue::string(person.address));
-    p.set(mapi::PidTagSearchKey, PropertyValue::binary(asciiBytes(u"SMTP:" + upper(person.address), true)));
+    p.set(mapi::PidTagEmailAddress, PropertyValue::string(address));
+    p.set(mapi::PidTagSmtpAddress, PropertyValue::string(address));
+    p.set(mapi::PidTagSearchKey, PropertyValue::binary(asciiBytes(u"SMTP:" + upper(address), true)));
     p.set(mapi::PidTagObjectType, PropertyValue::integer32(kObjectTypeMailUser));
     p.set(mapi::PidTagDisplayType, PropertyValue::integer32(0));
     return r;
+}
+
+pst::messaging::RecipientDraft recipient(const Person& person, std::int32_t type)
+{
+    return recipient(person.name, person.address, type);
+}
+
+// Recipient `index` of a mail asked to carry many: each a person of their
+// own, in To, Cc and Bcc by turns.
+pst::messaging::RecipientDraft numberedRecipient(std::uint32_t index)
+{
+    const std::u16string n = asciiString(index);
+    return recipient(u"Recipient " + n, u"recipient" + n + u"@example.com",
+                     static_cast<std::int32_t>(mapi::kRecipientTo + index % 3));
 }
 
 // {7A3E1B20-5C1D-4F0E-9A61-2B3C4D5E6F70}: pstfill's own property set.
@@ -182,9 +196,15 @@ pst::messaging::MessageDraft syntheticMail(const MailShape& shape, std::uint64_t
     // One to three distinct people: the first in To, the others in To or Cc.
     const std::size_t count = 1 + random.below(3);
     const std::size_t first = random.below(kPeople.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int32_t type = i == 0 ? mapi::kRecipientTo : static_cast<std::int32_t>(1 + random.below(2));
-        d.recipients.push_back(recipient(kPeople[(first + i * 3) % kPeople.size()], type));
+    if (shape.recipients > 0) {
+        d.recipients.reserve(shape.recipients);
+        for (std::uint32_t i = 0; i < shape.recipients; ++i)
+            d.recipients.push_back(numberedRecipient(i));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int32_t type = i == 0 ? mapi::kRecipientTo : static_cast<std::int32_t>(1 + random.below(2));
+            d.recipients.push_back(recipient(kPeople[(first + i * 3) % kPeople.size()], type));
+        }
     }
 
     const std::uint32_t names = shape.namedProperties;
@@ -194,9 +214,10 @@ pst::messaging::MessageDraft syntheticMail(const MailShape& shape, std::uint64_t
                                                         : PropertyValue::string(words(random, 3)));
     }
 
-    if (shape.attachmentBytes > 0) {
+    for (std::uint32_t k = 0; shape.attachmentBytes > 0 && k < shape.attachments; ++k) {
         pst::messaging::AttachmentDraft a;
-        const std::u16string name = u"attachment-" + asciiString(number) + u".bin";
+        const std::u16string name = u"attachment-" + asciiString(number) + (k == 0 ? u"" : u"-" + asciiString(k)) +
+                                    u".bin";
         a.properties.set(mapi::PidTagAttachFilename, PropertyValue::string(name));
         a.properties.set(mapi::PidTagAttachLongFilename, PropertyValue::string(name));
         a.properties.set(mapi::PidTagAttachExtension, PropertyValue::string(u".bin"));

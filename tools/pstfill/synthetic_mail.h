@@ -1,7 +1,7 @@
 #pragma once
 // Synthetic mails for scale tests and benchmarks: a subject, plain and HTML
-// bodies, a sender, one to three recipients and, when asked, one attachment
-// and named values.
+// bodies, a sender, one to three recipients (or as many as asked) and, when
+// asked, attachments and named values.
 // Every value follows from the seed and the message's number alone, so two
 // runs with the same seed write the same mails, and one mail can be made
 // again without the ones before it.
@@ -20,6 +20,8 @@ struct MailShape {
     // names, so the first names / 30 mails fill the store's name-to-id map
     // with all of them. 0: no named values.
     std::uint32_t namedProperties = 0;
+    std::uint32_t attachments = 1;  // of attachmentBytes each
+    std::uint32_t recipients = 0;   // 0: one to three
 };
 
 inline constexpr std::uint32_t kNamedValuesPerMail = 30;

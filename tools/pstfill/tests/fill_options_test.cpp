@@ -14,16 +14,20 @@ TEST(FillOptions, ReadsEveryOptionAndKeepsDefaultsForTheRest)
     EXPECT_EQ(defaults.messages, 100u);
     EXPECT_EQ(defaults.attachmentBytes, 0u);
     EXPECT_EQ(defaults.namedProperties, 0u);
+    EXPECT_EQ(defaults.attachments, 1u);
+    EXPECT_EQ(defaults.recipients, 0u);
 
     const FillOptions all = parseFillOptions({"--folders", "7", "--messages", "0", "out.pst", "--attachment-bytes",
-                                              "20480", "--seed", "18446744073709551615", "--named-properties",
-                                              "32767"});
+                                              "20480", "--seed", "18446744073709551615", "--named-properties", "32767",
+                                              "--attachments", "100000", "--recipients", "3"});
     EXPECT_EQ(all.output, "out.pst");
     EXPECT_EQ(all.folders, 7u);
     EXPECT_EQ(all.messages, 0u);
     EXPECT_EQ(all.attachmentBytes, 20480u);
     EXPECT_EQ(all.seed, 18446744073709551615ull);
     EXPECT_EQ(all.namedProperties, 32767u);
+    EXPECT_EQ(all.attachments, 100000u);
+    EXPECT_EQ(all.recipients, 3u);
 }
 
 TEST(FillOptions, RefusesCommandLinesItCannotRun)
@@ -41,6 +45,8 @@ TEST(FillOptions, RefusesCommandLinesItCannotRun)
         {{"a.pst", "--messages", ""}, "--messages needs a whole number"},
         {{"a.pst", "--messages", "4294967296"}, "--messages must lie between"},
         {{"a.pst", "--folders", "0"}, "--folders must lie between 1"},
+        {{"a.pst", "--attachments", "0"}, "--attachments must lie between 1"},
+        {{"a.pst", "--recipients", "1000001"}, "--recipients must lie between 1"},
         {{"a.pst", "--attachment-bytes", "99999999999"}, "--attachment-bytes must lie between"},
         {{"a.pst", "--seed", "18446744073709551616"}, "--seed needs a whole number"},
         {{"a.pst", "--named-properties", "32768"}, "--named-properties must lie between 0 and 32767"},

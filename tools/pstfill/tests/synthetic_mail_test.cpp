@@ -99,3 +99,29 @@ TEST(SyntheticMail, NamedValuesDrawnRoundTheNamesFillTheMap)
     EXPECT_NE(pstfill::syntheticName(2), pstfill::syntheticName(4));
     EXPECT_TRUE(pstfill::syntheticName(3).isString);
 }
+
+TEST(SyntheticMail, CarriesAsManyAttachmentsAndRecipientsAsAsked)
+{
+    MailShape shape{1, 16};
+    shape.attachments = 500;
+    shape.recipients = 300;
+    const MessageDraft mail = syntheticMail(shape, 4);
+    ASSERT_EQ(mail.attachments.size(), 500u);
+    ASSERT_EQ(mail.recipients.size(), 300u);
+    std::set<std::u16string> names;
+    for (const auto& a : mail.attachments) {
+        ASSERT_EQ(a.properties.find(mapi::PidTagAttachDataBinary.id)->data().size(), 16u);
+        names.insert(a.properties.find(mapi::PidTagAttachLongFilename.id)->asString());
+    }
+    EXPECT_EQ(names.size(), 500u) << "every attachment has a name of its own";
+    EXPECT_TRUE(names.count(u"attachment-4.bin"));
+    std::set<std::u16string> people;
+    int types[4] = {};
+    for (const auto& r : mail.recipients) {
+        people.insert(r.properties.find(mapi::PidTagEmailAddress.id)->asString());
+        ++types[r.properties.find(mapi::PidTagRecipientType.id)->asInteger32()];
+    }
+    EXPECT_EQ(people.size(), 300u);
+    EXPECT_EQ(types[1] + types[2] + types[3], 300);
+    EXPECT_GT(types[3], 0);
+}
