@@ -29,10 +29,10 @@ char16_t foldCase(char16_t c)
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-bool sameName(const std::u16string& a, const std::u16string& b)
+std::u16string folded(std::u16string name)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return foldCase(x) == foldCase(y); });
+    std::transform(name.begin(), name.end(), name.begin(), foldCase);
+    return name;
 }
 
 // The node id at the end of a PST entry id (flags, provider UID, NID).
@@ -193,13 +193,42 @@ std::u16string Store::folderName(NodeId folder) const
     return name ? name->asString() : std::u16string();
 }
 
+const Store::ChildrenByName& Store::childrenByName(NodeId parent) const
+{
+    if (auto it = m_childrenByName.find(parent.value); it != m_childrenByName.end())
+        return it->second;
+    // The committed children's names from the parent's hierarchy table (one
+    // node read, not one per child); a row without its name cell, and each
+    // child added since the last commit, by the folder's own.
+    ChildrenByName children;
+    auto note = [&](NodeId child, const std::u16string& name) {
+        if (child.type() == NodeType::NormalFolder)
+            children.emplace(folded(name), child);
+    };
+    auto pending = m_folders.find(parent.value);
+    if (pending == m_folders.end() || !pending->second->isNew) {
+        const ndb::NodeContent node = readNode(tableOf(parent, NodeType::HierarchyTable));
+        ltp::TableContext table(node);
+        const ltp::ColumnDescriptor* nameColumn = table.column(mapi::PidTagDisplayName);
+        for (std::size_t r = 0; r < table.rowCount(); ++r) {
+            const NodeId child{table.rowId(r)};
+            std::optional<PropertyValue> name = nameColumn ? table.cell(r, *nameColumn) : std::nullopt;
+            note(child, name ? name->asString() : folderName(child));
+        }
+    }
+    if (pending != m_folders.end())
+        for (NodeId child : pending->second->newChildren)
+            note(child, folderName(child));
+    return m_childrenByName.emplace(parent.value, std::move(children)).first->second;
+}
+
 std::optional<NodeId> Store::findChildFolder(NodeId parent, const std::u16string& name) const
 {
-    for (NodeId child : childFolders(parent)) {
-        if (child.type() == NodeType::NormalFolder && sameName(folderName(child), name))
-            return child;
-    }
-    return std::nullopt;
+    const ChildrenByName& children = childrenByName(parent);
+    auto it = children.find(folded(name));
+    if (it == children.end())
+        return std::nullopt;
+    return it->second;
 }
 
 NodeId Store::addFolder(NodeId parent, const std::u16string& name, const std::u16string& containerClass)
@@ -229,6 +258,8 @@ NodeId Store::addFolder(NodeId parent, const std::u16string& name, const std::u1
     FolderState& parentState = folderState(parent);
     parentState.properties.set(mapi::PidTagSubfolders, PropertyValue::boolean(true));
     parentState.newChildren.push_back(nid);
+    if (auto index = m_childrenByName.find(parent.value); index != m_childrenByName.end())
+        index->second.emplace(folded(name), nid);
     m_searchUpdates.folderAdded(parent, nid);
     return nid;
 }

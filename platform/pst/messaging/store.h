@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pst::messaging {
@@ -54,7 +55,8 @@ public:
 
     std::vector<ndb::NodeId> childFolders(ndb::NodeId folder) const;
     std::u16string folderName(ndb::NodeId folder) const;
-    // The child whose display name equals `name` without regard to case.
+    // The child whose display name equals `name` without regard to case (the
+    // first of several). Costs the same whatever the number of siblings.
     std::optional<ndb::NodeId> findChildFolder(ndb::NodeId parent, const std::u16string& name) const;
     // A new child folder; an empty containerClass leaves PidTagContainerClass out.
     ndb::NodeId addFolder(ndb::NodeId parent, const std::u16string& name, const std::u16string& containerClass);
@@ -67,11 +69,14 @@ public:
 
 private:
     struct FolderState;
+    // A parent's child folders by display name, folded to one case.
+    using ChildrenByName = std::unordered_map<std::u16string, ndb::NodeId>;
 
     Store(std::unique_ptr<ndb::File> file, std::unique_ptr<ndb::WriteTransaction> tx);
     void load();
     FolderState& folderState(ndb::NodeId folder);
     ltp::TableContextBuilder& hierarchyOf(ndb::NodeId folder);
+    const ChildrenByName& childrenByName(ndb::NodeId parent) const;
     ndb::NodeContent readNode(ndb::NodeId nid) const;
     ltp::SubnodeIdSource subnodeIds();
 
@@ -86,6 +91,10 @@ private:
     // interval before it: a folder being filled keeps its tables in memory
     // from one commit to the next instead of reading them back.
     std::map<std::uint32_t, std::unique_ptr<FolderState>> m_folders;
+    // Made for a parent at the first lookup under it and kept as folders are
+    // added: scanning the siblings for every lookup made a run of thousands
+    // of sibling folders quadratic. Folders are never renamed or removed here.
+    mutable std::map<std::uint32_t, ChildrenByName> m_childrenByName;
 };
 
 }  // namespace pst::messaging

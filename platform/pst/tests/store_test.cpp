@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 
 using namespace pst;
 using messaging::Store;
@@ -129,6 +131,81 @@ TEST(Store, ReopenedStoreFindsItsFoldersAndKeepsWhatWasThere)
     const auto inboxDir = exportItems(file, dir.path()) / "Top of Outlook data file" / "Inbox";
     EXPECT_TRUE(fs::exists(inboxDir / "Message00002"));
     EXPECT_TRUE(fs::is_directory(inboxDir / "Later"));
+}
+
+namespace {
+
+// Read calls this process has made (the kernel's count): what finding a
+// folder costs, without timing it.
+std::uint64_t readCalls()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string key; io >> key;) {
+        std::uint64_t value = 0;
+        io >> value;
+        if (key == "syscr:")
+            return value;
+    }
+    return 0;
+}
+
+// Reads of the file made by looking up and adding `rounds` folders among
+// `siblings` committed ones, as the converter does for each source folder:
+// once in the store that wrote the siblings, once in the store reopened.
+std::pair<std::uint64_t, std::uint64_t> readsAmong(const fs::path& file, int siblings, int rounds)
+{
+    auto name = [](const char* stem, int i) {
+        const std::string text = stem + std::to_string(i);
+        return std::u16string(text.begin(), text.end());
+    };
+    auto lookUpAndAdd = [&](Store& store, const char* stem) {
+        for (int i = 0; i < rounds; ++i) {
+            EXPECT_TRUE(store.findChildFolder(store.ipmSubtree(), name("SIBLING ", (i * 7) % siblings)));
+            if (!store.findChildFolder(store.ipmSubtree(), name(stem, i)))
+                store.addFolder(store.ipmSubtree(), name(stem, i), u"IPF.Note");
+            if (i % 10 == 9)
+                store.commit();
+        }
+        store.commit();
+    };
+    std::pair<std::uint64_t, std::uint64_t> reads;
+    {
+        auto store = Store::create(file, u"siblings");
+        for (int i = 0; i < siblings; ++i)
+            store->addFolder(store->ipmSubtree(), name("Sibling ", i), u"IPF.Note");
+        store->commit();
+        store->commit();  // the siblings leave memory: they are read back from the file
+        const std::uint64_t before = readCalls();
+        lookUpAndAdd(*store, "Added ");
+        reads.first = readCalls() - before;
+    }
+    auto store = Store::open(file);
+    const std::uint64_t before = readCalls();
+    lookUpAndAdd(*store, "Appended ");
+    reads.second = readCalls() - before;
+    return reads;
+}
+
+}  // namespace
+
+// Finding or adding a folder by name reads about as much of the file among
+// 2,000 siblings as among 250, in a new store and in one added to: a run of
+// many sibling folders is not quadratic.
+TEST(Store, FindingAFolderByNameCostsTheSameWhateverItsSiblings)
+{
+    TempDir dir;
+    const auto few = readsAmong(dir / "few.pst", 250, 100);
+    const auto many = readsAmong(dir / "many.pst", 2000, 100);
+    EXPECT_LT(many.first, 2 * few.first + 200)
+        << "new store: " << few.first << " reads among 250, " << many.first << " among 2,000";
+    EXPECT_LT(many.second, 2 * few.second + 200)
+        << "reopened store: " << few.second << " reads among 250, " << many.second << " among 2,000";
+    auto store = Store::open(dir / "many.pst");
+    const auto children = store->childFolders(store->ipmSubtree());
+    EXPECT_EQ(store->findChildFolder(store->ipmSubtree(), u"appended 99"), children.back());
+    EXPECT_EQ(store->findChildFolder(store->ipmSubtree(), u"Added 99"), children.end()[-101]);
+    EXPECT_EQ(store->findChildFolder(store->ipmSubtree(), u"sibling 1999"), children.end()[-201]);
+    messaging_test::expectReadersAccept(dir / "many.pst", dir.path());
 }
 
 TEST(Store, NameMapHoldsNamesOfEveryCommitAcrossReopening)
