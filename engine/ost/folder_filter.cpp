@@ -2,6 +2,7 @@
 
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/hierarchy_row.h"
+#include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/pff_error_text.h"
 #include "platform/mapi_tags/property_tags.h"
 
@@ -185,9 +186,18 @@ std::vector<SubFolder> loadSubFolders(libpff_file_t* file, libpff_item_t* folder
     std::uint32_t parentId = 0;
     if (libpff_item_get_identifier(folder, &parentId, libraryError.out()) != 1)
         parentId = 0;
+    // libpff finds each sub folder by a walk of its siblings; the index
+    // answers instead, or thousands of siblings would list in quadratic time.
+    // Active only around the call, so that nothing read of the sub folder
+    // between two calls moves it to another node.
+    SubNodeIndex siblings;
+    auto subFolder = [&](int index, libpff_item_t** item) {
+        const SubNodeIndex::Scope scope(siblings);
+        return libpff_folder_get_sub_folder(folder, index, item, libraryError.out()) == 1;
+    };
     for (int i = 0; i < count; ++i) {
         libpff_item_t* raw = nullptr;
-        if (libpff_folder_get_sub_folder(folder, i, &raw, libraryError.out()) != 1) {
+        if (!subFolder(i, &raw)) {
             PffItemDeleter{}(raw);
             QString text = QStringLiteral("Sub folder %1 cannot be read").arg(i + 1);
             if (const QString why = libraryErrorText(libraryError.get()); !why.isEmpty())

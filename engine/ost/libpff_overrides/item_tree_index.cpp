@@ -20,6 +20,7 @@
 #include "engine/ost/libpff_overrides/libpff_interposition.h"
 #include "engine/ost/pff_handles.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -108,6 +109,7 @@ std::optional<int> subNodeCount(TreeNode* node)
 
 thread_local ItemTreeIndex* t_activeIndex = nullptr;
 thread_local SubNodeIndex* t_activeSubNodeIndex = nullptr;
+std::atomic<std::size_t> g_subNodeWalks{0};
 
 constexpr int kWalkDecides = -2;
 
@@ -252,6 +254,11 @@ std::size_t ItemTreeIndexScope::answeredLookUps() const
     return m_index ? m_index->answered() : 0;
 }
 
+std::size_t subNodeLookUpsWalked()
+{
+    return g_subNodeWalks.load(std::memory_order_relaxed);
+}
+
 SubNodeIndex::Scope::Scope(SubNodeIndex& index)
 {
     if (t_activeSubNodeIndex || !checkedLibrary())
@@ -349,6 +356,7 @@ int libpff_item_tree_get_sub_node_by_identifier(TreeNode* node, std::uint32_t id
         if (answer != engine::kWalkDecides)
             return answer;
     }
+    engine::g_subNodeWalks.fetch_add(1, std::memory_order_relaxed);
     return engine::librarySubNodeLookUp()(node, identifier, result, error);
 }
 

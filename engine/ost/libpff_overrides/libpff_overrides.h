@@ -88,6 +88,7 @@
 //                 destroyed, since libpff may close files while static objects
 //                 go away. The library's own definitions and each file's guard
 //                 are looked up once, on first use, for the program's life.
+//                 A count of the sub node look-ups the library's walk answered.
 //   thread-local  the active ItemTreeIndexScope and SubNodeIndex::Scope (for
 //                 their scope); the last 16 block index values handed out (each
 //                 valid until 16 more look-ups on the thread, as the library's
@@ -185,6 +186,10 @@ private:
     std::unordered_map<std::uint32_t, void*> m_subNodesById;
     std::size_t m_answered = 0;
 };
+
+// Sub node look-ups of the whole process that went to libpff's own walk of
+// the siblings (no index active, or one that could not answer).
+std::size_t subNodeLookUpsWalked();
 
 // Name-to-id map: each list's index is built again when the list's length or
 // ends have moved since; whatever it cannot answer exactly (an element libcdata

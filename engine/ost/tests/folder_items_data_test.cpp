@@ -3,11 +3,13 @@
 
 #include "engine/ost/attach_item.h"
 #include "engine/ost/attach_list.h"
+#include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_file.h"
 #include "engine/ost/pst_folder.h"
 #include "engine/ost/tests/folder_lookup.h"
 #include "engine/ost/tests/pff_export.h"
+#include "platform/pst/messaging/store.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,37 @@ TEST(FolderItemsData, CachedFolderKeepsReleasedObjects)
     EXPECT_EQ(inbox->GetItem(1), item);
     inbox->ClearItems(false);  // uncaches and frees what nobody holds
     EXPECT_FALSE(inbox->Cached());
+}
+
+// libpff finds each sub folder by walking its siblings: listing thousands of
+// them must not walk once for each, or a wide store reads in quadratic time.
+TEST(FolderItemsData, ThousandsOfSiblingFoldersAreListedWithoutWalkingThem)
+{
+    constexpr int kSiblings = 3000;
+    testing_support::TempDir dir;
+    const auto path = dir / "siblings.pst";
+    {
+        auto store = pst::messaging::Store::create(path, u"siblings");
+        for (int i = 0; i < kSiblings; ++i)
+            store->addFolder(store->ipmSubtree(), QStringLiteral("Sibling %1").arg(i).toStdU16String(), u"IPF.Note");
+        store->commit();
+    }
+    const std::size_t walksBefore = subNodeLookUpsWalked();
+    TPSTFile file(QString::fromStdString(path.string()));
+    ASSERT_NE(file.Root(), nullptr);
+    TPSTFolder* top = file.Root();
+    if (top->FolderCount() < kSiblings)
+        top = ost_test::subFolderNamed(*top, QStringLiteral("Top of Outlook data file"));
+    ASSERT_NE(top, nullptr);
+    ASSERT_GE(top->FolderCount(), kSiblings);
+    std::vector<QString> names;
+    for (int i = 0; i < top->FolderCount(); ++i)
+        if (TPSTFolder* sub = top->GetFolder(i); sub && sub->Name().startsWith(QLatin1String("Sibling ")))
+            names.push_back(sub->Name());
+    ASSERT_EQ(names.size(), std::size_t(kSiblings));
+    EXPECT_EQ(names.front(), QStringLiteral("Sibling 0"));
+    EXPECT_EQ(names.back(), QStringLiteral("Sibling 2999"));
+    EXPECT_LT(subNodeLookUpsWalked() - walksBefore, std::size_t(100));
 }
 
 TEST(FolderItemsData, SpecialFoldersAndPaths)
