@@ -71,7 +71,8 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
         const QString rtf = QString::fromUtf8(readMessageBody(item(), BodyKind::Rtf));
         if (rtf.isEmpty())
             return QString();
-        return body::RtfToHtml(rtf, StoreBodyCodePage(file()));
+        // The notes are the plain-text body: the RTF's text, not a rendering.
+        return body::RtfToText(rtf, StoreBodyCodePage(file()));
     }
     case TPSTContactField::pcfAvatar: {
         TAttachList& list = Attaches(true);
