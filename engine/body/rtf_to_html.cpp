@@ -3,6 +3,7 @@
 #include "engine/body/charset_table.h"
 #include "engine/body/code_page.h"
 #include "engine/body/rtf_tokens.h"
+#include "foundation/format/html_encode.h"
 
 #include <QHash>
 #include <QList>
@@ -74,31 +75,6 @@ std::optional<char16_t> symbolOf(const QString& word)
     if (const auto it = kSymbols.constFind(word); it != kSymbols.constEnd())
         return *it;
     return std::nullopt;
-}
-
-QString escapeHtml(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 // The target of a HYPERLINK field instruction: HYPERLINK "url" or
@@ -292,7 +268,8 @@ private:
                 closeSpan();
                 openParagraph();
                 if (m_html)
-                    m_out += QLatin1String("<a href=\"") + escapeHtml(m_linkTarget) + QLatin1String("\">");
+                    m_out += QLatin1String("<a href=\"") + foundation::escapeMarkup(m_linkTarget) +
+                             QLatin1String("\">");
                 m_linkOpen = true;
                 m_linkHadText = false;
             }
@@ -420,31 +397,16 @@ private:
         for (QChar c : t) {
             if (m_highSurrogate && !c.isLowSurrogate())
                 flushHighSurrogate();
-            switch (c.unicode()) {
-            case ' ':
+            if (c == u' ')
                 m_out += m_lastWasSpace ? QLatin1String("&nbsp;") : QLatin1String(" ");
-                break;
-            case '\t':
+            else if (c == u'\t')
                 m_out += QLatin1String("&nbsp;&nbsp;&nbsp; ");
-                break;
-            case '&':
-                m_out += QLatin1String("&amp;");
-                break;
-            case '<':
-                m_out += QLatin1String("&lt;");
-                break;
-            case '>':
-                m_out += QLatin1String("&gt;");
-                break;
-            case '"':
-                m_out += QLatin1String("&quot;");
-                break;
-            default:
-                if (c.unicode() < 128)
-                    m_out += c;
-                else
-                    appendReference(c);
-            }
+            else if (const QLatin1String entity = foundation::markupEntity(c.unicode()); !entity.isEmpty())
+                m_out += entity;
+            else if (c.unicode() < 128)
+                m_out += c;
+            else
+                appendReference(c);
             m_lastWasSpace = c == u' ';
         }
         if (m_linkOpen)
@@ -551,7 +513,8 @@ private:
         }
         if (style.isEmpty())
             return {};
-        return QLatin1String("<span style=\"") + escapeHtml(style.join(QLatin1String("; "))) + QLatin1String("\">");
+        return QLatin1String("<span style=\"") + foundation::escapeMarkup(style.join(QLatin1String("; "))) +
+               QLatin1String("\">");
     }
 
     void closeSpan()
