@@ -6,7 +6,7 @@
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_body_reader.h"
 #include "engine/ost/mail_item.h"
-#include "engine/ost/pst_file.h"
+#include "platform/mapi_tags/long_ids.h"
 #include "platform/mapi_tags/property_tags.h"
 
 namespace engine {
@@ -29,7 +29,7 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
         if (rtf.isEmpty())
             return QString();
         // The notes are the plain-text body: the RTF's text, not a rendering.
-        return body::RtfToText(rtf, StoreBodyCodePage(file()));
+        return body::RtfToText(rtf, StoreBodyCodePage(storeCodePage()));
     }
     case TPSTContactField::pcfAvatar: {
         TAttachList& list = Attaches(true);
