@@ -248,6 +248,18 @@ std::optional<MessageWriter::BuiltAttachment> MessageWriter::buildAttachment(con
     return built;
 }
 
+void MessageWriter::writeAhead(NodeContent& content)
+{
+    if (!content.reused.empty() || content.edit)
+        return;
+    content.reused.reserve(content.blocks.size());
+    for (Bytes& block : content.blocks) {
+        content.reused.push_back(m_tx.writeDataBlock(block));
+        m_streamed.push_back(content.reused.back());
+        Bytes().swap(block);
+    }
+}
+
 void MessageWriter::abandon()
 {
     try {
@@ -290,8 +302,12 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     }
 
     // Subnodes: the recipient table always, the attachment table and the
-    // attachments when there are any.
+    // attachments when there are any. Their logical sizes are counted as they
+    // are made, for the message's size: an attachment's blocks go to the file
+    // at once, so that a mail of a hundred thousand attachments holds a few
+    // hundred bytes of each in memory, not its property context.
     std::map<std::uint32_t, NodeContent> subnodes;
+    std::uint64_t subnodeBytes = 0;
     {
         std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>> rows;
         for (const RecipientDraft& r : draft.recipients)
@@ -299,13 +315,15 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
         ltp::TableContextBuilder table = tableFor(recipientTableColumns(), rows, subnodeIds(m_tx));
         for (std::size_t i = 0; i < rows.size(); ++i)
             setRow(table, static_cast<std::uint32_t>(i + 1), rows[i], m_tx.nextUnique());
-        subnodes.emplace(NID_RECIPIENT_TABLE.value, table.build());
+        NodeContent built = table.build();
+        subnodeBytes += logicalSize(built);
+        writeAhead(built);
+        subnodes.emplace(NID_RECIPIENT_TABLE.value, std::move(built));
     }
     std::uint64_t streamedSize = 0;
     bool hasAttachments = false;
     if (!draft.attachments.empty()) {
-        std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>> rows;
-        std::vector<std::uint32_t> rowIds;
+        ltp::TableContextBuilder table(attachmentTableColumns(), subnodeIds(m_tx));
         for (const AttachmentDraft& a : draft.attachments) {
             std::optional<BuiltAttachment> attachment = buildAttachment(a);
             if (!attachment)
@@ -321,17 +339,18 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
                     PropertyValue::integer32(a.embedded ? mapi::kAttachEmbeddedMessage : mapi::kAttachByValue));
             if (!findIn(row, mapi::PidTagRenderingPosition.id))
                 row.emplace_back(mapi::PidTagRenderingPosition, PropertyValue::integer32(-1));
-            rows.push_back(std::move(row));
-            rowIds.push_back(nid);
+            setRow(table, nid, row, m_tx.nextUnique());
+            subnodeBytes += logicalSize(attachment->content);
+            writeAhead(attachment->content);
             subnodes.emplace(nid, std::move(attachment->content));
+            hasAttachments = true;
         }
         // Every attachment left out: no table, as for a message without any.
-        if (!rows.empty()) {
-            ltp::TableContextBuilder table(attachmentTableColumns(), subnodeIds(m_tx));
-            for (std::size_t i = 0; i < rows.size(); ++i)
-                setRow(table, rowIds[i], rows[i], m_tx.nextUnique());
-            subnodes.emplace(NID_ATTACHMENT_TABLE.value, table.build());
-            hasAttachments = true;
+        if (hasAttachments) {
+            NodeContent built = table.build();
+            subnodeBytes += logicalSize(built);
+            writeAhead(built);
+            subnodes.emplace(NID_ATTACHMENT_TABLE.value, std::move(built));
         }
     }
 
@@ -361,11 +380,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
             pc.set(tag, value);
     pc.set(mapi::PidTagMessageSize, PropertyValue::integer32(0));
     NodeContent content = pc.build();
-    std::uint64_t measured = logicalSize(content) + streamedSize;
-    for (const auto& [nid, sub] : subnodes) {
-        (void)nid;
-        measured += logicalSize(sub);
-    }
+    const std::uint64_t measured = logicalSize(content) + streamedSize + subnodeBytes;
     const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(measured, 0x7FFFFFFF));
     const PropertyValue sizeValue = PropertyValue::integer32(static_cast<std::int32_t>(size));
     pc.setLaidOut(mapi::PidTagMessageSize, sizeValue, content);

@@ -42,6 +42,9 @@ private:
     };
     // Nullopt when the attachment's data source gave up: it is left out.
     std::optional<BuiltAttachment> buildAttachment(const AttachmentDraft& draft);
+    // Writes the node's own data blocks ahead (named in `reused` from then
+    // on, left out of memory); its subnodes stay as they are.
+    void writeAhead(ndb::NodeContent& content);
 
     ndb::WriteTransaction& m_tx;
     ltp::NameIdMap& m_names;
