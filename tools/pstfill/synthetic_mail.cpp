@@ -216,8 +216,13 @@ pst::messaging::MessageDraft syntheticMail(const MailShape& shape, std::uint64_t
 
     for (std::uint32_t k = 0; shape.attachmentBytes > 0 && k < shape.attachments; ++k) {
         pst::messaging::AttachmentDraft a;
-        const std::u16string name = u"attachment-" + asciiString(number) + (k == 0 ? u"" : u"-" + asciiString(k)) +
-                                    u".bin";
+        std::u16string name = u"attachment-";
+        name += asciiString(number);
+        if (k > 0) {
+            name += u'-';
+            name += asciiString(k);
+        }
+        name += u".bin";
         a.properties.set(mapi::PidTagAttachFilename, PropertyValue::string(name));
         a.properties.set(mapi::PidTagAttachLongFilename, PropertyValue::string(name));
         a.properties.set(mapi::PidTagAttachExtension, PropertyValue::string(u".bin"));
