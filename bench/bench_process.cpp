@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 
 namespace bench {
 
@@ -78,6 +79,24 @@ std::filesystem::path scratch()
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarvel-bench";
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+std::filesystem::path pstfillStore(const std::string& name, const std::vector<std::string>& arguments)
+{
+    const std::filesystem::path file = scratch() / name;
+    if (std::filesystem::exists(file))
+        return file;
+    const std::filesystem::path partial = std::filesystem::path(file).concat(".part");
+    std::filesystem::remove(partial);
+    std::cerr << "bench: making " << file << " with pstfill...\n";
+    std::vector<std::string> argv{testing_support::builtProgram("pstfill").string(), partial.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    if (const ProcessRun made = runMeasured(argv); made.status != 0) {
+        std::cerr << "bench: pstfill failed (" << made.status << ") making " << file << "\n";
+        return {};
+    }
+    std::filesystem::rename(partial, file);
+    return file;
 }
 
 }  // namespace bench

@@ -31,4 +31,8 @@ ProcessRun runRepeated(const std::vector<std::string>& argv, const std::function
 // $TMPDIR/tarvel-bench, made when missing.
 std::filesystem::path scratch();
 
+// The store `name` in scratch(), made by pstfill with these arguments the
+// first time; empty when pstfill fails (it says why on stderr).
+std::filesystem::path pstfillStore(const std::string& name, const std::vector<std::string>& arguments);
+
 }  // namespace bench

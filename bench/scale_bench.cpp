@@ -66,22 +66,9 @@ struct Shape {
 // The store of that shape, made by pstfill the first time.
 fs::path store(const Shape& shape)
 {
-    const fs::path file = scratch() / (std::string("scale-") + shape.name + ".pst");
-    if (fs::exists(file))
-        return file;
-    const fs::path partial = fs::path(file).concat(".part");
-    fs::remove(partial);
-    std::cerr << "scale_bench: making " << file << " with pstfill...\n";
-    const ProcessRun made = bench::runMeasured({testing_support::builtProgram("pstfill").string(), partial.string(),
-                                                "--folders", shape.folders, "--messages", shape.messages,
-                                                "--attachment-bytes", shape.attachmentBytes, "--named-properties",
-                                                shape.namedProperties, "--seed", "1"});
-    if (made.status != 0) {
-        std::cerr << "scale_bench: pstfill failed (" << made.status << ")\n";
-        return {};
-    }
-    fs::rename(partial, file);
-    return file;
+    return bench::pstfillStore(std::string("scale-") + shape.name + ".pst",
+                               {"--folders", shape.folders, "--messages", shape.messages, "--attachment-bytes",
+                                shape.attachmentBytes, "--named-properties", shape.namedProperties, "--seed", "1"});
 }
 
 struct Figures {

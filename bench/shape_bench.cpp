@@ -1,0 +1,165 @@
+// Conversions of stores of an awkward shape, with the time and the peak
+// memory of each: one mail of 100,000 attachments, one mail of 100,000
+// recipients, and 2,500 and 10,000 sibling folders (the 10,000 should take
+// about four times as long as the 2,500, not sixteen). Each converts in
+// tarvel's own process and through halvex (TARVEL_MAPI_BITS=32), where
+// halvex's peak is given beside tarvel's. Runs once each: a case takes from
+// seconds to minutes.
+//
+// The stores are made by pstfill the first time and kept in
+// $TMPDIR/tarvel-bench. Run from a Release build (scripts/bench.sh), pinned
+// away from the cores others time on (taskset). Arguments: --only=NAME[,NAME...]
+// runs those cases alone (attachments, recipients, folders-2500,
+// folders-10000), --road=process or --road=halvex only that road; a
+// --benchmark_filter that does not match "shape" skips the whole program.
+
+#include "bench/bench_process.h"
+#include "testing/test_data.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bench::ProcessRun;
+using bench::scratch;
+
+struct Shape {
+    const char* name;
+    std::vector<std::string> pstfillArguments;
+};
+
+// The peak resident memory (VmHWM) in MiB of the running process whose
+// program is `exe`, 0 when none runs.
+double peakOfRunning(const fs::path& exe)
+{
+    double peak = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path() / "exe", linkError) != exe)
+            continue;
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                peak = std::max(peak, std::strtod(line.c_str() + 6, nullptr) / 1024.0);
+    }
+    return peak;
+}
+
+struct Figures {
+    ProcessRun tarvel;
+    double halvexPeakMiB = 0;
+};
+
+// tarvel converting `input`; through halvex, whose peak is read from the
+// system while it runs (tarvel starts it detached: no wait of ours sees it).
+Figures convert(const fs::path& input, bool throughHalvex)
+{
+    const fs::path output = scratch() / "shape-converted.pst";
+    fs::remove(output);
+    Figures f;
+    std::atomic<bool> done{false};
+    std::thread watch;
+    if (throughHalvex) {
+        setenv("TARVEL_MAPI_BITS", "32", 1);
+        const fs::path halvex = fs::canonical(testing_support::builtProgram("halvex"));
+        watch = std::thread([&f, &done, halvex] {
+            while (!done) {
+                f.halvexPeakMiB = std::max(f.halvexPeakMiB, peakOfRunning(halvex));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    f.tarvel = bench::runMeasured({testing_support::builtProgram("tarvel").string(), input.string(), output.string()});
+    done = true;
+    if (watch.joinable())
+        watch.join();
+    unsetenv("TARVEL_MAPI_BITS");
+    fs::remove(output);
+    return f;
+}
+
+void print(const std::string& name, const char* road, const Figures& f)
+{
+    std::printf("%-16s %-8s %8.2f s cpu %7.2f s  tarvel peak %6.0f MiB", name.c_str(), road, f.tarvel.seconds,
+                f.tarvel.cpuSeconds, f.tarvel.peakMiB);
+    if (f.halvexPeakMiB > 0)
+        std::printf("  halvex peak %6.0f MiB", f.halvexPeakMiB);
+    std::printf("%s\n", f.tarvel.status != 0 ? "  (THE RUN FAILED)" : "");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> only;
+    std::vector<std::string> roads{"process", "halvex"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--only=", 0) == 0) {
+            std::stringstream names(arg.substr(7));
+            for (std::string name; std::getline(names, name, ',');)
+                only.push_back(name);
+        } else if (arg.rfind("--road=", 0) == 0) {
+            roads = {arg.substr(7)};
+        } else if (arg.rfind("--benchmark_filter=", 0) == 0 &&
+                   !std::regex_search("shape", std::regex(arg.substr(std::string("--benchmark_filter=").size())))) {
+            return 0;
+        }
+    }
+    auto wanted = [&](const std::string& name) {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    };
+    const std::vector<Shape> shapes = {
+        {"attachments", {"--messages", "1", "--attachment-bytes", "16", "--attachments", "100000"}},
+        {"recipients", {"--messages", "1", "--recipients", "100000"}},
+        {"folders-2500", {"--messages", "0", "--folders", "2500"}},
+        {"folders-10000", {"--messages", "0", "--folders", "10000"}},
+    };
+    int status = 0;
+    std::map<std::string, Figures> results;
+    for (const Shape& shape : shapes) {
+        if (!wanted(shape.name))
+            continue;
+        const fs::path input = bench::pstfillStore(std::string("shape-") + shape.name + ".pst", shape.pstfillArguments);
+        if (input.empty()) {
+            status = 1;
+            continue;
+        }
+        for (const std::string& road : roads) {
+            const Figures f = convert(input, road == "halvex");
+            results[std::string(shape.name) + "/" + road] = f;
+            print(shape.name, road.c_str(), f);
+            if (f.tarvel.status != 0)
+                status = 1;
+        }
+    }
+    for (const std::string& road : roads) {
+        const auto few = results.find("folders-2500/" + road);
+        const auto many = results.find("folders-10000/" + road);
+        if (few != results.end() && many != results.end())
+            std::printf("10,000/2,500 sibling folders, %s: wall %.2f, cpu %.2f (linear: 4)\n", road.c_str(),
+                        many->second.tarvel.seconds / few->second.tarvel.seconds,
+                        many->second.tarvel.cpuSeconds / few->second.tarvel.cpuSeconds);
+    }
+    return status;
+}
