@@ -411,9 +411,18 @@ void TTarvelConverter::convertItem(TPSTFolder& folder, int index, const rdo::Fol
         else if (auto* contact = dynamic_cast<TPSTContactItem*>(item))
             FTask->ConvertContact(*contact, pstFolder);
         ++FItemsWritten;
-        for (const QString& warning : FTask->Warnings())
+        const TPSTDetailItem::ListDamage& damage = item->listDamage();
+        QStringList warnings = damage.warnings;
+        warnings << FTask->Warnings();
+        for (const QString& warning : warnings)
             Properties().AddLog(TLogInfo::liWarning, FCurrentFolder,
                                 QStringLiteral("Item %1 (%2): %3").arg(index + 1).arg(itemName(*item), warning));
+        // Written, but without what its source lost: not converted whole.
+        for (const QString& lost : damage.errors)
+            Properties().AddLog(TLogInfo::liError, FCurrentFolder,
+                                QStringLiteral("Item %1 (%2): %3").arg(index + 1).arg(itemName(*item), lost));
+        if (!damage.errors.isEmpty())
+            ++FItemErrors;
     } catch (const EWriterLost&) {
         throw;
     } catch (const std::exception& e) {
