@@ -84,6 +84,15 @@ fs::path damagedCopy(const fs::path& folder, const fs::path& original, const cha
     return copy;
 }
 
+// pst2john_2003_no_encryption.pst with the properties of its Deleted Items
+// (node 0x8042, block at 0x70C0 of 140 bytes) zeroed: the folder holds all
+// 20 items of the store, which are still converted.
+fs::path deletedItemsUnreadable(const fs::path& folder)
+{
+    return damagedCopy(folder, testing_support::requireSharedFile("pst2john_2003_no_encryption.pst"),
+                       "deleted_items_unreadable.pst", {{0x70C0, "\x7E\x00\xEC\xBC", std::string(140, '\0')}});
+}
+
 struct Case {
     const char* label;
     std::function<fs::path(const fs::path& folder)> source;
@@ -183,6 +192,8 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
         {"cut short, a folder's list lost", std::bind(damaged, "truncated_at_0x21348d.pst", _1), 8,
          "The file is damaged: it holds 2176141 of the 2302976 bytes its header gives", "Deleted Items"},
         {"cut short in free space", cutInItsFreeTail, 9, "The file is damaged", ""},
+        {"properties of the only folder unreadable, all its items converted", deletedItemsUnreadable, 8,
+         "error: Deleted Items: The properties of the folder cannot be read", "Deleted Items", 20},
         {"message list of the Inbox unreadable", inboxListDamaged, 8,
          "The messages of folder \"Inbox\" cannot be counted", "Inbox"},
     };

@@ -349,6 +349,7 @@ std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, c
     }
 
     const int errorsBefore = FItemErrors;
+    const int writtenBefore = FItemsWritten;
     for (int i = 0; i < count; ++i) {
         if (OnFolderProgress)
             OnFolderProgress(*this, i + 1, cancel);
@@ -362,6 +363,7 @@ std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, c
     TTarvelProperties& properties = Properties();
     // Only what is in the file is reported as converted.
     FImport->Commit();
+    properties.AddItemsConverted(FItemsWritten - writtenBefore);
     // A folder that could not be read whole is never reported converted,
     // however many of its items were.
     bool readWhole = true;
