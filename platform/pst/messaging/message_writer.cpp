@@ -215,8 +215,9 @@ std::optional<MessageWriter::BuiltAttachment> MessageWriter::buildAttachment(con
     if (draft.embedded) {
         BuiltMessage inner = build(*draft.embedded);
         embeddedSize = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(logicalSize(inner.content) + inner.streamedSize, 0xFFFFFFFF));
+            std::min<std::uint64_t>(logicalSize(inner.content) + inner.streamedSize + inner.aheadSize, 0xFFFFFFFF));
         built.streamedSize = inner.streamedSize;
+        built.aheadSize = inner.aheadSize;
         embedded = std::move(inner.content);
         embeddedNid = m_tx.newNodeId(ndb::NodeType::NormalMessage).value;
         ByteWriter object;
@@ -248,16 +249,18 @@ std::optional<MessageWriter::BuiltAttachment> MessageWriter::buildAttachment(con
     return built;
 }
 
-void MessageWriter::writeAhead(NodeContent& content)
+std::uint64_t MessageWriter::writeAhead(NodeContent& content)
 {
     if (!content.reused.empty() || content.edit)
-        return;
+        return 0;
+    const std::uint64_t bytes = content.dataSize();
     content.reused.reserve(content.blocks.size());
     for (Bytes& block : content.blocks) {
         content.reused.push_back(m_tx.writeDataBlock(block));
         m_streamed.push_back(content.reused.back());
         Bytes().swap(block);
     }
+    return bytes;
 }
 
 void MessageWriter::abandon()
@@ -308,6 +311,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     // hundred bytes of each in memory, not its property context.
     std::map<std::uint32_t, NodeContent> subnodes;
     std::uint64_t subnodeBytes = 0;
+    std::uint64_t aheadSize = 0;
     {
         std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>> rows;
         for (const RecipientDraft& r : draft.recipients)
@@ -317,7 +321,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
             setRow(table, static_cast<std::uint32_t>(i + 1), rows[i], m_tx.nextUnique());
         NodeContent built = table.build();
         subnodeBytes += logicalSize(built);
-        writeAhead(built);
+        aheadSize += writeAhead(built);
         subnodes.emplace(NID_RECIPIENT_TABLE.value, std::move(built));
     }
     std::uint64_t streamedSize = 0;
@@ -340,8 +344,8 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
             if (!findIn(row, mapi::PidTagRenderingPosition.id))
                 row.emplace_back(mapi::PidTagRenderingPosition, PropertyValue::integer32(-1));
             setRow(table, nid, row, m_tx.nextUnique());
-            subnodeBytes += logicalSize(attachment->content);
-            writeAhead(attachment->content);
+            subnodeBytes += logicalSize(attachment->content) + attachment->aheadSize;
+            aheadSize += attachment->aheadSize + writeAhead(attachment->content);
             subnodes.emplace(nid, std::move(attachment->content));
             hasAttachments = true;
         }
@@ -349,7 +353,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
         if (hasAttachments) {
             NodeContent built = table.build();
             subnodeBytes += logicalSize(built);
-            writeAhead(built);
+            aheadSize += writeAhead(built);
             subnodes.emplace(NID_ATTACHMENT_TABLE.value, std::move(built));
         }
     }
@@ -384,7 +388,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(measured, 0x7FFFFFFF));
     const PropertyValue sizeValue = PropertyValue::integer32(static_cast<std::int32_t>(size));
     pc.setLaidOut(mapi::PidTagMessageSize, sizeValue, content);
-    BuiltMessage built{std::move(content), streamedSize, {}};
+    BuiltMessage built{std::move(content), streamedSize, aheadSize, {}};
     built.content.subnodes.merge(subnodes);
     if (unique) {
         built.properties = std::move(pc).takeValues();

@@ -19,6 +19,10 @@ struct BuiltMessage {
     // Bytes of attachment data in `content` that were written ahead of the
     // node (its blocks named in NodeContent::reused, absent from memory).
     std::uint64_t streamedSize = 0;
+    // Bytes of subnode data (tables, attachments' own nodes) in `content`
+    // that were written ahead the same way; like streamedSize, part of the
+    // message's logical size.
+    std::uint64_t aheadSize = 0;
     // The message's properties as stored, for its contents-table row.
     std::vector<std::pair<ltp::PropertyTag, ltp::PropertyValue>> properties;
 };
@@ -39,12 +43,14 @@ private:
         ndb::NodeContent content;
         std::uint32_t size = 0;  // PidTagAttachSize
         std::uint64_t streamedSize = 0;
+        std::uint64_t aheadSize = 0;  // of an embedded message
     };
     // Nullopt when the attachment's data source gave up: it is left out.
     std::optional<BuiltAttachment> buildAttachment(const AttachmentDraft& draft);
     // Writes the node's own data blocks ahead (named in `reused` from then
-    // on, left out of memory); its subnodes stay as they are.
-    void writeAhead(ndb::NodeContent& content);
+    // on, left out of memory); its subnodes stay as they are. Gives the
+    // bytes written.
+    std::uint64_t writeAhead(ndb::NodeContent& content);
 
     ndb::WriteTransaction& m_tx;
     ltp::NameIdMap& m_names;
