@@ -2,6 +2,7 @@
 
 #include "engine/ipc/request_names.h"
 #include "importserver/server_adapters.h"
+#include "platform/ipc/waiting_room.h"
 #include "platform/ipc/wire_form.h"
 #include "platform/rdo/ole_error.h"
 
@@ -24,6 +25,9 @@ constexpr int kCloseDelayMs = 10;
 constexpr int kWithinRequestMs = 30000;
 // A refusal is one small reply, which the socket takes at once.
 constexpr int kRefusalWriteMs = 200;
+// Connections that have not said anything yet, at most: far more than
+// clients ever come at once, far fewer than the descriptors a process has.
+constexpr std::size_t kWaitingRoomSize = 256;
 
 void readSetting(const char* variable, int& setting)
 {
@@ -41,6 +45,7 @@ TPSTServerData::Settings TPSTServerData::FromEnvironment()
     readSetting("TARVEL_HALVEX_IDLE_MS", settings.idleMs);
     readSetting("TARVEL_HALVEX_MESSAGE_MS", settings.messageMs);
     readSetting("TARVEL_HALVEX_MAX_CONNECTIONS", settings.maxConnections);
+    readSetting("TARVEL_HALVEX_SILENT_MS", settings.silentMs);
     return settings;
 }
 
@@ -121,44 +126,47 @@ void TPSTServerData::refuse(ipc::TSocketChannel& channel, const QString& why)
 
 void TPSTServerData::acceptLoop()
 {
+    ipc::TWaitingRoom room(FSettings.silentMs, kWaitingRoomSize);
     while (!FStop.isSet()) {
-        ipc::TListener::Accepted accepted = FIPCServer->accept(1000, &FStop);
-        const std::size_t live = reapConnections();
-        if (accepted.refused) {
-            emit Log(QStringLiteral("connect"), QString(),
-                     QStringLiteral("Refused a connection of user %1").arg(accepted.peerUid), true);
+        ipc::TWaitingRoom::Events events = room.wait(*FIPCServer, 1000, &FStop);
+        for (const uid_t user : events.refusedUsers)
+            emit Log(QStringLiteral("connect"), QString(), QStringLiteral("Refused a connection of user %1").arg(user),
+                     true);
+        if (events.ready.empty())
             continue;
-        }
-        if (!accepted.channel)
-            continue;
-        if (live >= std::size_t(FSettings.maxConnections)) {
-            refuse(*accepted.channel,
-                   QStringLiteral("The import server has too many connections (%1)").arg(FSettings.maxConnections));
-            continue;
-        }
-        // A new client counts as activity, so the server does not stop
-        // between its connect and its first request.
-        QMetaObject::invokeMethod(this, [this] {
-            if (FActiveRequests == 0)
-                tmrClose.start();
-        });
-        std::lock_guard<std::mutex> lock(FThreadsLock);
-        Connection& c = FConnections.emplace_back();
-        c.channel = std::move(accepted.channel);
-        const ConnectionId id = FNextConnection++;
-        ++FLiveConnections;
-        try {
-            c.thread = std::thread([this, &c, id] {
-                serve(c, id);
-                c.finished = true;
-            });
-        } catch (const std::system_error& e) {
-            --FLiveConnections;
-            refuse(*c.channel, QStringLiteral("The import server cannot serve another connection: ") +
-                                   QString::fromStdString(e.what()));
-            FConnections.pop_back();
+        std::size_t live = reapConnections();
+        for (std::unique_ptr<ipc::TSocketChannel>& channel : events.ready) {
+            if (live >= std::size_t(FSettings.maxConnections)) {
+                refuse(*channel,
+                       QStringLiteral("The import server has too many connections (%1)").arg(FSettings.maxConnections));
+                continue;
+            }
+            if (startServing(std::move(channel)))
+                ++live;
         }
     }
+}
+
+bool TPSTServerData::startServing(std::unique_ptr<ipc::TSocketChannel> channel)
+{
+    std::lock_guard<std::mutex> lock(FThreadsLock);
+    Connection& c = FConnections.emplace_back();
+    c.channel = std::move(channel);
+    const ConnectionId id = FNextConnection++;
+    ++FLiveConnections;
+    try {
+        c.thread = std::thread([this, &c, id] {
+            serve(c, id);
+            c.finished = true;
+        });
+    } catch (const std::system_error& e) {
+        --FLiveConnections;
+        refuse(*c.channel, QStringLiteral("The import server cannot serve another connection: ") +
+                               QString::fromStdString(e.what()));
+        FConnections.pop_back();
+        return false;
+    }
+    return true;
 }
 
 void TPSTServerData::serve(Connection& connection, ConnectionId id)
