@@ -1,6 +1,7 @@
 #include "importserver/server_data.h"
 
 #include "engine/ipc/request_names.h"
+#include "importserver/freed_memory.h"
 #include "importserver/server_adapters.h"
 #include "platform/ipc/waiting_room.h"
 #include "platform/ipc/wire_form.h"
@@ -28,6 +29,8 @@ constexpr int kRefusalWriteMs = 200;
 // Connections that have not said anything yet, at most: far more than
 // clients ever come at once, far fewer than the descriptors a process has.
 constexpr std::size_t kWaitingRoomSize = 256;
+// After a request this large, the memory it took goes back to the system.
+constexpr std::int64_t kLargeRequestBytes = 1 << 20;
 
 void readSetting(const char* variable, int& setting)
 {
@@ -187,7 +190,11 @@ void TPSTServerData::serve(Connection& connection, ConnectionId id)
             } else {
                 ExecuteRequest(*in.message, reply, id);
             }
+            // What a large request was made into is freed by now.
+            const bool large = ipc::entriesSize(in.message->Data) > kLargeRequestBytes;
             in.message.reset();
+            if (large)
+                ReturnFreedMemory();
             ipc::writeMessage(channel, reply, kWithinRequestMs, &FStop);
         }
     } catch (const ipc::EChannelError& e) {
@@ -392,11 +399,11 @@ QString TPSTServerData::DoAddMail(const ipc::TStreamStorage& data, ConnectionId 
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
-    CheckListCounts(data);
+    CheckRequestMemory(data);
     const QStringList lines = SplitMailText(data.ReadString(rq::kEml));
-    const engine::TPSTRecipients recipients = ReadAllRecipients(data, QString());
-    TPSTServerAttaches attachments(data, QString());
-    const engine::TPSTFields fields = ReadFields(data, QString(), rq::kMailFields);
+    const engine::TPSTRecipients recipients = ReadAllRecipients(Borrowed(data));
+    TPSTServerAttaches attachments(Borrowed(data));
+    const engine::TPSTFields fields = ReadFields(data, rq::kMailFields);
     rdo::Folder storage;
     const rdo::Folder* folder = ResolveItemFolder(data, storage);
     const std::optional<rdo::SourceItem> source = ReadSource(data, &warnings);
@@ -409,8 +416,8 @@ QString TPSTServerData::DoAddContact(const ipc::TStreamStorage& data, Connection
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
-    CheckListCounts(data);
-    TPSTServerAttaches attachments(data, QString());
+    CheckRequestMemory(data);
+    TPSTServerAttaches attachments(Borrowed(data));
     const std::optional<rdo::SourceItem> source = ReadSource(data, &warnings);
     rdo::Folder storage;
     writer.AddContact(ResolveItemFolder(data, storage), data.ReadString(rq::kContact), &attachments,
@@ -423,10 +430,10 @@ QString TPSTServerData::DoAddAppointment(const ipc::TStreamStorage& data, Connec
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
-    CheckListCounts(data);
-    const engine::TPSTFields fields = ReadFields(data, QString(), rq::kAppointmentFields);
-    const engine::TPSTRecipients recipients = ReadAllRecipients(data, QString());
-    TPSTServerAttaches attachments(data, QString());
+    CheckRequestMemory(data);
+    const engine::TPSTFields fields = ReadFields(data, rq::kAppointmentFields);
+    const engine::TPSTRecipients recipients = ReadAllRecipients(Borrowed(data));
+    TPSTServerAttaches attachments(Borrowed(data));
     const std::optional<rdo::SourceItem> source = ReadSource(data, &warnings);
     rdo::Folder storage;
     writer.AddAppointment(ResolveItemFolder(data, storage), fields, recipients, &attachments,
