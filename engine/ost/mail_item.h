@@ -2,7 +2,7 @@
 // Mails, meetings and mails embedded as attachments.
 
 #include "engine/ost/detail_item.h"
-#include "engine/ost/mail_body.h"
+#include "engine/ost/mail_item_body.h"
 #include "engine/ost/mail_recipient.h"
 
 #include <QByteArray>
