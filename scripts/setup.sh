@@ -21,7 +21,8 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev libmimalloc-dev
 )
 if ((tests)); then
-  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev pff-tools pst-utils gettext xvfb xauth)
+  # clang-format holds the layout of the sources (the test run checks it).
+  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev pff-tools pst-utils gettext xvfb xauth clang-format)
 fi
 
 missing=()
