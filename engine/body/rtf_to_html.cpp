@@ -76,11 +76,22 @@ std::optional<char16_t> symbolOf(const QString& word)
     return std::nullopt;
 }
 
+// For attributes (a link's target, a style's font names): the document is
+// pure ASCII, so every other character is a numeric reference there too, a
+// surrogate pair one reference.
 QString escapeHtml(QStringView text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() >= 0x80) {
+            char32_t code = c.unicode();
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                code = QChar::surrogateToUcs4(c, text[++i]);
+            out += QLatin1String("&#") + QString::number(quint32(code)) + u';';
+            continue;
+        }
         switch (c.unicode()) {
         case '&':
             out += QLatin1String("&amp;");
