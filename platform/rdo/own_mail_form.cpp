@@ -304,7 +304,9 @@ std::optional<OwnMailForm> readOwnMailForm(const QByteArray& eml)
             if (value == "multipart/alternative;") {
                 // Its boundary on the folded line after it.
                 constexpr QByteArrayView kBoundary = "\tboundary=\"";
-                if (at + 1 >= lineCount || !lines[at + 1].startsWith(kBoundary) || !lines[at + 1].endsWith('"'))
+                // The quote that closes the boundary is not the one that opens it.
+                if (at + 1 >= lineCount || lines[at + 1].size() <= kBoundary.size() ||
+                    !lines[at + 1].startsWith(kBoundary) || !lines[at + 1].endsWith('"'))
                     return std::nullopt;
                 boundary = lines[at + 1].sliced(kBoundary.size()).chopped(1).toByteArray();
                 if (boundary.isEmpty() || boundary.size() > 70)
