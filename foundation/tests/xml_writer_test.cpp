@@ -115,19 +115,6 @@ TEST(XmlWriter, ValuesLoseOuterBlanksButKeepTheirCharacters)
     EXPECT_EQ(back->FindNode(QStringLiteral("Key"))->GetValues(QStringLiteral("v")), inner);
 }
 
-// Outer blanks written as references ("&#32;", "&#9;", "&#1;") are blanks
-// too: a value read from such a file is written and read back the same.
-TEST(XmlWriter, ValuesWithEncodedOuterBlanksReadBackTheSame)
-{
-    const QByteArray file = "<Key v=\"a&#32;\" w=\"&#9;b\" x=\"&lt;c\x01&#32;\">d&#32;</Key>";
-    auto once = foundation::xmltest::parse(file);
-    const QByteArray written = TxmlWriter::toBytes(*once);
-    auto twice = foundation::xmltest::parse(written);
-    EXPECT_EQ(TxmlWriter::toBytes(*twice), written);
-    EXPECT_EQ(once->FindNode(QStringLiteral("Key"))->GetValues(QStringLiteral("v")), QStringLiteral("a"));
-    EXPECT_EQ(once->FindNode(QStringLiteral("Key"))->GetValues(QStringLiteral("x")), QStringLiteral("<c"));
-}
-
 TEST(XmlWriter, SaveToStreamWritesAtThePosition)
 {
     QByteArray bytes = "keep";

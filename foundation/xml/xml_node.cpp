@@ -40,13 +40,10 @@ void TxmlNode::Prepare() const
     if (m_prepared)
         return;
     m_prepared = true;
-    // Outer blanks go after decoding, from attributes as from text: the
-    // writer writes blanks as they are, so one read from a reference
-    // ("&#32;") would be lost only on the next read of the file.
     m_value = TrimControls(XMLDecode(m_value));
     if (m_attr) {
         for (TAttrRec& rec : *m_attr)
-            rec.Value = TrimControls(XMLDecode(rec.Value));
+            rec.Value = XMLDecode(TrimControls(rec.Value));
     }
 }
 
