@@ -26,3 +26,20 @@ TEST(OwnMailForm, BoundaryLineCutShortIsNoOwnForm)
     }
     EXPECT_TRUE(rdo::readOwnMailForm(alternativeWithBoundaryLine("\tboundary=\"b\"")).has_value());
 }
+
+// GMime reads a domain of punycode labels ("xn--") as the Unicode name it
+// stands for: such an address is not plain, and the mail goes to GMime.
+TEST(OwnMailForm, InternationalDomainIsNoOwnForm)
+{
+    auto mail = [](const char* from) {
+        return QByteArray("From: ") + from +
+               "\r\nSubject: x\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n"
+               "Content-Transfer-Encoding: base64\r\n\r\neA==\r\n";
+    };
+    for (const char* from : {"Grace <grace@example.xn--net>", "a@xn--bcher-kva.example", "a@XN--bcher-kva.example"}) {
+        SCOPED_TRACE(from);
+        EXPECT_FALSE(rdo::readOwnMailForm(mail(from)).has_value());
+    }
+    EXPECT_TRUE(rdo::readOwnMailForm(mail("Grace <grace@example.net>")).has_value());
+    EXPECT_TRUE(rdo::readOwnMailForm(mail("a@axn--b.example")).has_value());
+}
