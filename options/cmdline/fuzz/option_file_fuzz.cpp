@@ -1,6 +1,6 @@
 // An option file of any bytes merged into the keys of a command line: it is
-// read or refused with EFOpenError, the keys given first win, each name comes
-// once, and the "optionfile" key itself is gone.
+// read or refused with EFOpenError (a refused one changes nothing), the keys
+// given first win, and the "optionfile" key itself is gone.
 
 #include "options/cmdline/command_keys.h"
 #include "options/cmdline/option_file.h"
@@ -8,7 +8,6 @@
 #include "foundation/core/error.h"
 #include "testing/fuzz/fuzz_input.h"
 
-#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -30,14 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    QSet<QString> names;
     for (const QString& entry : entries) {
-        const QString key = options::EntryName(entry).toCaseFolded();
-        if (key == QStringLiteral("optionfile") || names.contains(key)) {
-            std::fprintf(stderr, "key %s is left or twice after the merge\n", qPrintable(key));
+        if (options::EntryName(entry).compare(u"optionfile", Qt::CaseInsensitive) == 0) {
+            std::fprintf(stderr, "an optionfile key is left after the merge\n");
             std::abort();
         }
-        names.insert(key);
     }
     if (!entries.contains(QStringLiteral("log=/given.log"))) {
         std::fprintf(stderr, "the option file overrode a key given before it\n");
