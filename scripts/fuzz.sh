@@ -28,7 +28,8 @@ configure() {
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
       -DTARVEL_FUZZ=ON -DTARVEL_SANITIZE=ON -DTARVEL_BUILD_TESTS=OFF -DTARVEL_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
   fi
-  cmake --build "$build" --target fuzz_targets --parallel "${FUZZ_BUILD_JOBS:-$(nproc)}"
+  # Runs started side by side build one at a time.
+  flock "$build/.build.lock" cmake --build "$build" --target "${1:-fuzz_targets}" --parallel "${FUZZ_BUILD_JOBS:-$(nproc)}"
 }
 
 targets() {
@@ -79,10 +80,11 @@ case "${1:-}" in
     exit 0
     ;;
 esac
-configure >/dev/null
 if (($#)); then
+  configure "$1_fuzz" >/dev/null
   run "$1" "${2:-60}"
 else
+  configure >/dev/null
   status=0
   for t in $(targets); do
     run "$t" 60 || status=1

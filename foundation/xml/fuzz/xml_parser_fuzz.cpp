@@ -7,9 +7,9 @@
 //
 // Not held for what the forgiving reader makes of a damaged file and the
 // writer writes as it is: the first save may lose the outer blanks of a
-// value, and the text of an element with children or a name that holds what
-// no name can ("=", a quote, a blank: "to=" of left=to="2") reads back as
-// something else on every save.
+// value, and the text of an element with children, a comment holding "-->"
+// or a name that holds what no name can ("=", a quote, a blank: "to=" of
+// left=to="2") reads back as something else on every save.
 
 #include "foundation/xml/xml_parser.h"
 #include "foundation/xml/xml_writer.h"
@@ -41,10 +41,13 @@ bool isName(const QString& name)
 }
 
 // Whether the tree has a written form the reader reads back: names that are
-// names, and no text beside children (which the reader drops or keeps by
-// where the line breaks fall).
+// names, no text beside children (which the reader drops or keeps by where
+// the line breaks fall), no comment that holds "--" (written unescaped, it
+// ends early).
 bool hasWrittenForm(const foundation::TxmlNode& node)
 {
+    if (node.NodeType() == foundation::TxmlNodeType::xnComment)
+        return !node.Value().contains(QLatin1String("--")) && !node.Value().endsWith(u'-');
     if (!isName(node.Name()) || (node.Count() > 0 && !node.Value().isEmpty()))
         return false;
     if (const foundation::TStrAttrHash* attr = node.Attr()) {

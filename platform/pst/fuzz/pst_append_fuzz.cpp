@@ -4,8 +4,8 @@
 // use is refused with pst::Error (nothing else); one it accepted and added
 // to opens again after the commit, its folders there.
 
-#include "platform/pst/error.h"
 #include "platform/pst/messaging/store.h"
+#include "platform/pst/store_error.h"
 
 #include "platform/mapi_tags/property_tags.h"
 #include "testing/fuzz/fuzz_input.h"
