@@ -3,6 +3,7 @@
 #include "engine/body/charset_table.h"
 #include "engine/body/code_page.h"
 #include "engine/body/rtf_tokens.h"
+#include "foundation/format/html_encode.h"
 
 #include <QHash>
 #include <QList>
@@ -76,10 +77,10 @@ std::optional<char16_t> symbolOf(const QString& word)
     return std::nullopt;
 }
 
-// For attributes (a link's target, a style's font names): the document is
-// pure ASCII, so every other character is a numeric reference there too, a
-// surrogate pair one reference.
-QString escapeHtml(QStringView text)
+// An attribute's text (a link's target, a style's font names): the document
+// is pure ASCII, so every other character is a numeric reference there too,
+// a surrogate pair one reference.
+QString attributeText(QStringView text)
 {
     QString out;
     out.reserve(text.size());
@@ -90,22 +91,9 @@ QString escapeHtml(QStringView text)
             if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
                 code = QChar::surrogateToUcs4(c, text[++i]);
             out += QLatin1String("&#") + QString::number(quint32(code)) + u';';
-            continue;
-        }
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        default:
+        } else if (const QLatin1String entity = foundation::markupEntity(c.unicode()); !entity.isEmpty()) {
+            out += entity;
+        } else {
             out += c;
         }
     }
@@ -132,9 +120,14 @@ QString hyperlinkTarget(const QString& instruction)
     return prefix + rest.section(u' ', 0, 0);
 }
 
+// What the reader writes: HTML, or the text alone, as a reader of the RTF
+// would show it with no formatting (paragraphs and line breaks as CRLF).
+enum class Form { Html, Text };
+
 class Renderer {
 public:
-    Renderer(const QString& rtf, int fallbackCodePage) : m_reader(rtf), m_size(rtf.size()), m_fallback(fallbackCodePage)
+    Renderer(const QString& rtf, int fallbackCodePage, Form form)
+        : m_reader(rtf), m_size(rtf.size()), m_fallback(fallbackCodePage), m_html(form == Form::Html)
     {
     }
 
@@ -143,9 +136,10 @@ public:
         // Rendered HTML is about as long as the RTF; growing a large text
         // piecemeal costs more than the whole rendering.
         m_out.reserve(m_size + 1024);
-        m_out += QLatin1String(
-            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">"
-            "</head><body>\r\n");
+        if (m_html)
+            m_out += QLatin1String(
+                "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">"
+                "</head><body>\r\n");
         m_groups.append(GroupState{});
         for (RtfToken token = m_reader.next(); token.kind != RtfToken::Kind::End; token = m_reader.next()) {
             switch (token.kind) {
@@ -195,8 +189,11 @@ public:
         }
         flushBytes();
         flushHighSurrogate();
-        closeParagraph();
-        m_out += QLatin1String("</body></html>\r\n");
+        // A text's last paragraph ends where the document does.
+        if (m_html) {
+            closeParagraph();
+            m_out += QLatin1String("</body></html>\r\n");
+        }
         return std::move(m_out);
     }
 
@@ -217,7 +214,8 @@ private:
             if (!m_linkHadText)
                 text(m_linkTarget);
             closeSpan();
-            m_out += QLatin1String("</a>");
+            if (m_html)
+                m_out += QLatin1String("</a>");
             m_linkOpen = false;
         }
     }
@@ -292,7 +290,8 @@ private:
             if (!m_linkTarget.isEmpty() && !m_linkOpen) {
                 closeSpan();
                 openParagraph();
-                m_out += QLatin1String("<a href=\"") + escapeHtml(m_linkTarget) + QLatin1String("\">");
+                if (m_html)
+                    m_out += QLatin1String("<a href=\"") + attributeText(m_linkTarget) + QLatin1String("\">");
                 m_linkOpen = true;
                 m_linkHadText = false;
             }
@@ -345,7 +344,7 @@ private:
         } else if (word == QLatin1String("line")) {
             closeSpan();
             openParagraph();
-            m_out += QLatin1String("<br>");
+            m_out += m_html ? QLatin1String("<br>") : QLatin1String("\r\n");
         } else if (word == QLatin1String("tab")) {
             text(QStringLiteral("\t"));
         } else if (word == QLatin1String("cell")) {
@@ -410,36 +409,26 @@ private:
         if (t.isEmpty())
             return;
         openParagraph();
+        if (!m_html) {
+            m_out += t;
+            m_linkHadText = m_linkHadText || m_linkOpen;
+            return;
+        }
         if (!(st.format == m_spanFormat) || !m_spanOpen)
             openSpan(st.format);
         for (QChar c : t) {
             if (m_highSurrogate && !c.isLowSurrogate())
                 flushHighSurrogate();
-            switch (c.unicode()) {
-            case ' ':
+            if (c == u' ')
                 m_out += m_lastWasSpace ? QLatin1String("&nbsp;") : QLatin1String(" ");
-                break;
-            case '\t':
+            else if (c == u'\t')
                 m_out += QLatin1String("&nbsp;&nbsp;&nbsp; ");
-                break;
-            case '&':
-                m_out += QLatin1String("&amp;");
-                break;
-            case '<':
-                m_out += QLatin1String("&lt;");
-                break;
-            case '>':
-                m_out += QLatin1String("&gt;");
-                break;
-            case '"':
-                m_out += QLatin1String("&quot;");
-                break;
-            default:
-                if (c.unicode() < 128)
-                    m_out += c;
-                else
-                    appendReference(c);
-            }
+            else if (const QLatin1String entity = foundation::markupEntity(c.unicode()); !entity.isEmpty())
+                m_out += entity;
+            else if (c.unicode() < 128)
+                m_out += c;
+            else
+                appendReference(c);
             m_lastWasSpace = c == u' ';
         }
         if (m_linkOpen)
@@ -481,7 +470,8 @@ private:
     {
         if (m_paragraphOpen)
             return;
-        m_out += QLatin1String("<p>");
+        if (m_html)
+            m_out += QLatin1String("<p>");
         m_paragraphOpen = true;
         m_lastWasSpace = true;
     }
@@ -491,7 +481,7 @@ private:
         if (!m_paragraphOpen)
             return;
         closeSpan();
-        m_out += QLatin1String("</p>\r\n");
+        m_out += m_html ? QLatin1String("</p>\r\n") : QLatin1String("\r\n");
         m_paragraphOpen = false;
     }
 
@@ -502,7 +492,7 @@ private:
         if (m_linkOpen)
             return;  // a link spans no paragraphs; keep its text together
         openParagraph();
-        if (m_out.endsWith(QLatin1String("<p>")))
+        if (m_html && m_out.endsWith(QLatin1String("<p>")))
             m_out += QLatin1String("&nbsp;");
         closeParagraph();
     }
@@ -545,7 +535,7 @@ private:
         }
         if (style.isEmpty())
             return {};
-        return QLatin1String("<span style=\"") + escapeHtml(style.join(QLatin1String("; "))) + QLatin1String("\">");
+        return QLatin1String("<span style=\"") + attributeText(style.join(QLatin1String("; "))) + QLatin1String("\">");
     }
 
     void closeSpan()
@@ -567,6 +557,7 @@ private:
     RtfTokenReader m_reader;
     const qsizetype m_size;
     const int m_fallback;
+    const bool m_html;
     QList<GroupState> m_groups;
     qsizetype m_flattened = 0;
     bool m_groupStart = false;
@@ -603,7 +594,14 @@ QString RtfToHtml(const QString& rtf, int fallbackCodePage)
 {
     if (!rtf.startsWith(QLatin1String("{\\rtf")))
         return {};
-    return Renderer(rtf, fallbackCodePage).run();
+    return Renderer(rtf, fallbackCodePage, Form::Html).run();
+}
+
+QString RtfToText(const QString& rtf, int fallbackCodePage)
+{
+    if (!rtf.startsWith(QLatin1String("{\\rtf")))
+        return {};
+    return Renderer(rtf, fallbackCodePage, Form::Text).run();
 }
 
 }  // namespace body
