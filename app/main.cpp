@@ -16,7 +16,7 @@
 #include "app/startup/web_links.h"
 #include "foundation/process/process_helpers.h"
 #include "platform/system/local_time_zone.h"
-#include "platform/system/special_folders.h"
+#include "platform/system/xdg_folders.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -64,7 +64,16 @@ tarvel_forbid(rdo ${_above_platform} platform/ipc)
 tarvel_forbid(foundation options engine app importserver tools platform/pst platform/rdo platform/ipc)
 tarvel_forbid(options engine app importserver tools platform/pst platform/rdo platform/ipc)
 # engine speaks to the store only through platform/rdo's session objects.
-tarvel_forbid(engine app importserver tools platform/pst)
+# Inside engine, each folder's target links only the folders below it
+# (engine/CMakeLists.txt), so an include that points up finds no header.
+set(_above_engine app importserver tools platform/pst)
+tarvel_forbid(engine_body ${_above_engine} engine/mail engine/ost engine/writer engine/ipc engine/options engine/converter)
+tarvel_forbid(engine_mail ${_above_engine} engine/body engine/ost engine/writer engine/ipc engine/options engine/converter)
+tarvel_forbid(engine_ost ${_above_engine} engine/mail engine/writer engine/ipc engine/options engine/converter)
+tarvel_forbid(engine_writer ${_above_engine} engine/mail engine/ipc engine/options engine/converter)
+tarvel_forbid(engine_ipc ${_above_engine} engine/mail engine/options engine/converter)
+tarvel_forbid(engine_options ${_above_engine} engine/mail engine/writer engine/ipc engine/converter)
+tarvel_forbid(engine_converter ${_above_engine} engine/ipc)
 tarvel_forbid(tarvel_lib importserver tools)
 tarvel_forbid(tarvel_windows_objects importserver tools)
 tarvel_forbid(halvex_lib app tools)
@@ -72,26 +81,3 @@ tarvel_forbid(pstcheck_lib engine foundation options app importserver)
 tarvel_forbid(pstfill_lib engine foundation options app importserver)
 tarvel_forbid(pstdump_lib engine foundation options app importserver)
 tarvel_forbid(pstdiff_lib app importserver)
-
-# Folders of one target that lie below others of it: the sources of <folder>
-# (its tests aside) include nothing of the folders named after it. Checked
-# when the build is configured.
-#
-# tarvel_forbid_includes(<folder> <folder below which it lies>...)
-function(tarvel_forbid_includes folder)
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.h" "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
-  list(FILTER files EXCLUDE REGEX "/tests/")
-  foreach(f IN LISTS files)
-    foreach(above IN LISTS ARGN)
-      file(STRINGS "${f}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"${above}/")
-      if(hits)
-        file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${f}")
-        message(FATAL_ERROR "${rel} reaches ${above}/ (${hits}): ${folder}/ lies below it")
-      endif()
-    endforeach()
-  endforeach()
-endfunction()
-
-# engine/body decodes what the OST model reads and knows nothing of it or of
-# the converter and writer that use it.
-tarvel_forbid_includes(engine/body engine/ost engine/converter engine/writer engine/ipc engine/mail)

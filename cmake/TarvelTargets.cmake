@@ -221,3 +221,30 @@ function(tarvel_program target)
   _tarvel_tests(${target}_lib "${ARG_PRIVATE}" "${unit}" "${data}" "${scale}" "${support}")
   _tarvel_gui_tests(${target}_lib "${ARG_PRIVATE}" "${_tarvel_gui_files}" "${support}")
 endfunction()
+
+# tarvel_tests_link(<target> <libraries>...): the test programs of <target>
+# also link these, for tests that read back or set up with a library the
+# folder's own code does not need.
+function(tarvel_tests_link target)
+  foreach(kind unit data scale gui)
+    if(TARGET ${target}_${kind}_tests)
+      target_link_libraries(${target}_${kind}_tests PRIVATE ${ARGN})
+    endif()
+  endforeach()
+endfunction()
+
+# tarvel_tests_share(<target> <folder>...): the test programs of <target> also
+# compile the test support of these folders (the files of their tests/ that
+# are no tests), for tests that build on another folder's fixtures.
+function(tarvel_tests_share target)
+  set(files)
+  foreach(folder IN LISTS ARGN)
+    _tarvel_collect("${PROJECT_SOURCE_DIR}/${folder}" sources unit data scale support)
+    list(APPEND files ${support})
+  endforeach()
+  foreach(kind unit data scale gui)
+    if(TARGET ${target}_${kind}_tests)
+      target_sources(${target}_${kind}_tests PRIVATE ${files})
+    endif()
+  endforeach()
+endfunction()

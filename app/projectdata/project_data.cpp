@@ -8,7 +8,7 @@
 #include "foundation/files/special_folders.h"
 #include "foundation/xml/xml_ini_store.h"
 #include "options/properties_class.h"
-#include "platform/system/special_folders.h"
+#include "platform/system/xdg_folders.h"
 
 #include <QDir>
 #include <QFile>

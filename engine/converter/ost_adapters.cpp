@@ -7,7 +7,6 @@
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_error.h"
-#include "engine/ost/pst_file.h"
 #include "engine/ost/source_properties.h"
 #include "engine/writer/pst_field_names.h"
 #include "platform/mapi_tags/property_tags.h"
@@ -48,8 +47,7 @@ rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage
 // store's.
 int storeCodePageOf(TPSTDetailItem& item)
 {
-    const TPSTFile* file = item.file();
-    const int codePage = file ? file->Codepage() : 0;
+    const int codePage = item.storeCodePage();
     return codePage > 0 ? codePage : body::kWesternCodePage;
 }
 

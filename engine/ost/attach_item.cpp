@@ -32,7 +32,7 @@ int attachmentType(libpff_item_t* attachment, ErrorSlot& error)
 
 TPSTAttachItem::TPSTAttachItem() : TPSTItem(nullptr) {}
 
-TPSTAttachItem::TPSTAttachItem(TPSTFolder* lockProvider, PffItemPtr attachment)
+TPSTAttachItem::TPSTAttachItem(TItemHost* lockProvider, PffItemPtr attachment)
     : TPSTItem(std::move(attachment)), FLockProvider(lockProvider)
 {
     if (attachmentType(item(), error) == LIBPFF_ATTACHMENT_TYPE_ITEM) {

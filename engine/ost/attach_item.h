@@ -16,12 +16,12 @@
 namespace engine {
 
 class TPSTAttachMailItem;
-class TPSTFolder;
+class TItemHost;
 
 class TPSTAttachItem : public TPSTItem {
 public:
     // Takes the library attachment (may be null); borrows the lock provider.
-    TPSTAttachItem(TPSTFolder* lockProvider, PffItemPtr attachment);
+    TPSTAttachItem(TItemHost* lockProvider, PffItemPtr attachment);
     ~TPSTAttachItem() override;
 
     virtual QString FileName() const;
@@ -67,7 +67,7 @@ protected:
     int FIndex = 0;
 
 private:
-    TPSTFolder* FLockProvider = nullptr;
+    TItemHost* FLockProvider = nullptr;
     int FOwnerCodePage = 0;
     std::unique_ptr<TPSTAttachMailItem> FMail;
 };

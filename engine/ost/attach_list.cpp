@@ -6,34 +6,10 @@
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_item.h"
 #include "engine/ost/pst_error.h"
-#include "engine/ost/pst_folder.h"
 
 namespace engine {
 
-namespace {
-
-class OptionalFolderLock {
-public:
-    explicit OptionalFolderLock(TPSTFolder* folder) : m_folder(folder)
-    {
-        if (m_folder)
-            m_folder->Lock();
-    }
-    ~OptionalFolderLock()
-    {
-        if (m_folder)
-            m_folder->Unlock();
-    }
-    OptionalFolderLock(const OptionalFolderLock&) = delete;
-    OptionalFolderLock& operator=(const OptionalFolderLock&) = delete;
-
-private:
-    TPSTFolder* m_folder;
-};
-
-}  // namespace
-
-TAttachList::TAttachList(TPSTDetailItem& owner, TPSTFolder* lockProvider, bool preprocess)
+TAttachList::TAttachList(TPSTDetailItem& owner, TItemHost* lockProvider, bool preprocess)
     : FOwner(&owner), FLockProvider(lockProvider), FPreprocess(preprocess)
 {
 }
@@ -65,7 +41,7 @@ void TAttachList::CreateAttaches()
 {
     if (FAttaches)
         return;
-    OptionalFolderLock locker(FLockProvider);
+    TItemHostLock locker(FLockProvider);
     const int count = Count();
     FAttaches.emplace();
     auto* mail = dynamic_cast<TPSTMailItem*>(FOwner);

@@ -14,12 +14,12 @@ namespace engine {
 
 class TPSTAttachItem;
 class TPSTDetailItem;
-class TPSTFolder;
+class TItemHost;
 
 class TAttachList {
 public:
     // Borrows the owner and the lock provider (null for an item without folder).
-    TAttachList(TPSTDetailItem& owner, TPSTFolder* lockProvider, bool preprocess);
+    TAttachList(TPSTDetailItem& owner, TItemHost* lockProvider, bool preprocess);
     ~TAttachList();
     TAttachList(const TAttachList&) = delete;
     TAttachList& operator=(const TAttachList&) = delete;
@@ -36,7 +36,7 @@ private:
     void append(std::unique_ptr<TPSTAttachItem> attach);
 
     TPSTDetailItem* FOwner;
-    TPSTFolder* FLockProvider;
+    TItemHost* FLockProvider;
     int FAttachCount = -1;
     bool FPreprocess;
     std::optional<std::vector<std::unique_ptr<TPSTAttachItem>>> FAttaches;

@@ -6,7 +6,6 @@
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_body_reader.h"
 #include "engine/ost/mail_item.h"
-#include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/long_ids.h"
 #include "platform/mapi_tags/property_tags.h"
 
@@ -71,7 +70,7 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
         const QString rtf = QString::fromUtf8(readMessageBody(item(), BodyKind::Rtf));
         if (rtf.isEmpty())
             return QString();
-        return body::RtfToHtml(rtf, StoreBodyCodePage(file()));
+        return body::RtfToHtml(rtf, StoreBodyCodePage(storeCodePage()));
     }
     case TPSTContactField::pcfAvatar: {
         TAttachList& list = Attaches(true);

@@ -5,7 +5,7 @@
 // parts, so that a hostile container cannot make the reader hold without bound.
 
 #include "engine/ost/attach_item.h"
-#include "engine/ost/mail_body.h"
+#include "engine/ost/mail_item_body.h"
 
 #include <QByteArray>
 

@@ -1,11 +1,10 @@
 #include "engine/ost/detail_item.h"
 
 #include "engine/ost/attach_list.h"
-#include "engine/ost/pst_folder.h"
 
 namespace engine {
 
-TPSTDetailItem::TPSTDetailItem(TPSTFolder* owner, PffItemPtr item, int index)
+TPSTDetailItem::TPSTDetailItem(TItemHost* owner, PffItemPtr item, int index)
     : TPSTItem(std::move(item)), FOwner(owner), FIndex(index)
 {
 }
@@ -41,14 +40,14 @@ void TPSTDetailItem::ResolveFields()
 
 void TPSTDetailItem::Lock()
 {
-    if (TPSTFolder* folder = GetLockProvider())
-        folder->Lock();
+    if (TItemHost* host = GetLockProvider())
+        host->Lock();
 }
 
 void TPSTDetailItem::Unlock()
 {
-    if (TPSTFolder* folder = GetLockProvider())
-        folder->Unlock();
+    if (TItemHost* host = GetLockProvider())
+        host->Unlock();
 }
 
 TAttachList& TPSTDetailItem::Attaches(bool preprocess)
@@ -79,10 +78,10 @@ const ItemRecords& TPSTDetailItem::recipientRecords()
     return *FRecipientRecords;
 }
 
-TPSTFile* TPSTDetailItem::file() const
+int TPSTDetailItem::storeCodePage() const
 {
-    TPSTFolder* folder = GetLockProvider();
-    return folder && folder->Store() ? &folder->Store()->PST() : nullptr;
+    const TItemHost* host = GetLockProvider();
+    return host ? host->StoreCodePage() : 0;
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 // TPSTFolder::GetItem and give it back with Free() or Release(); they never
 // delete it. An embedded mail belongs to its attachment.
 
+#include "engine/ost/item_host.h"
 #include "engine/ost/pst_item.h"
 
 #include <atomic>
@@ -12,21 +13,19 @@
 namespace engine {
 
 class TAttachList;
-class TPSTFile;
-class TPSTFolder;
 
 class TPSTDetailItem : public TPSTItem {
 public:
     // Borrows the owner folder (null for an embedded mail).
-    TPSTDetailItem(TPSTFolder* owner, PffItemPtr item, int index);
+    TPSTDetailItem(TItemHost* owner, PffItemPtr item, int index);
     ~TPSTDetailItem() override;
 
-    TPSTFolder* Owner() const { return FOwner; }
+    TItemHost* Owner() const { return FOwner; }
     int index() const { return FIndex; }
     bool HasAttaches() const { return FHasAttaches; }
 
     // The folder whose file lock guards this item.
-    virtual TPSTFolder* GetLockProvider() const { return FOwner; }
+    virtual TItemHost* GetLockProvider() const { return FOwner; }
     virtual void AddRef();
     // Adds delta to the holders' count; at 0 or below the object frees itself
     // unless its folder is cached. The object may be gone on return.
@@ -42,8 +41,9 @@ public:
     // The attachments; the first call fixes whether containers are expanded.
     TAttachList& Attaches(bool preprocess);
 
-    // The file this item was read from; null for an object without folder.
-    TPSTFile* file() const;
+    // The code page the file this item was read from declares; 0 when it
+    // declares none or the item has no folder.
+    int storeCodePage() const;
 
     // The library's recipient table of the message, read once for all who
     // read recipients (the converter's fields and the carry-over); null
@@ -53,7 +53,7 @@ public:
     const ItemRecords& recipientRecords();
 
 protected:
-    TPSTFolder* FOwner;
+    TItemHost* FOwner;
     int FIndex;
     std::atomic<int> FRefCount{0};
     std::unique_ptr<TAttachList> FAttaches;

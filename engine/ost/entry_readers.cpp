@@ -6,7 +6,7 @@
 #include "engine/ost/plain_unicode_value.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/mapi_tags/property_type_traits.h"
-#include "platform/rdo/file_time.h"
+#include "platform/rdo/qdatetime_file_time.h"
 
 #include <QTimeZone>
 

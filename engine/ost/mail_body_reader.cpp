@@ -5,7 +5,6 @@
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/pff_handles.h"
 #include "engine/ost/plain_unicode_value.h"
-#include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/mapi_tags/property_type_traits.h"
 
@@ -103,10 +102,9 @@ body::TMailBody ReadMailBody(libpff_item_t* item, const ItemRecords& records, co
     return body::BuildMailBody(ReadRawMailBody(item, records), transportHeaders, storeCodePage);
 }
 
-int StoreBodyCodePage(const TPSTFile* file)
+int StoreBodyCodePage(int fileCodePage)
 {
-    const int codePage = file ? file->Codepage() : 0;
-    return codePage > 0 && body::isKnownCodePage(codePage) ? codePage : body::kWesternCodePage;
+    return fileCodePage > 0 && body::isKnownCodePage(fileCodePage) ? fileCodePage : body::kWesternCodePage;
 }
 
 }  // namespace engine

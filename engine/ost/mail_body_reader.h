@@ -11,8 +11,6 @@
 
 namespace engine {
 
-class TPSTFile;
-
 // The raw bodies and code page properties of a message item; a body that
 // cannot be read is empty. The item stays owned by the caller.
 body::RawMailBody ReadRawMailBody(libpff_item_t* item);
@@ -31,7 +29,8 @@ body::TMailBody ReadMailBody(libpff_item_t* item, const ItemRecords& records, co
                              int storeCodePage);
 
 // The 8-bit code page of the file's bodies where a message names none: the
-// file's own, or Western when it names none this system knows.
-int StoreBodyCodePage(const TPSTFile* file);
+// one the file declares (0: none), or Western when it names none this system
+// knows.
+int StoreBodyCodePage(int fileCodePage);
 
 }  // namespace engine

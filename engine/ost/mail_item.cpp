@@ -2,7 +2,6 @@
 
 #include "engine/ost/entry_readers.h"
 #include "engine/ost/mail_body_reader.h"
-#include "engine/ost/pst_file.h"
 #include "platform/mapi_tags/long_ids.h"
 #include "platform/mapi_tags/property_tags.h"
 
@@ -64,8 +63,7 @@ QByteArray readMessageBody(libpff_item_t* message, BodyKind kind)
     return buffer;
 }
 
-TPSTMailItem::TPSTMailItem(TPSTFolder* owner, PffItemPtr item, int index)
-    : TPSTDetailItem(owner, std::move(item), index)
+TPSTMailItem::TPSTMailItem(TItemHost* owner, PffItemPtr item, int index) : TPSTDetailItem(owner, std::move(item), index)
 {
 }
 
@@ -166,10 +164,7 @@ QString TPSTMailItem::Description() const
 
 void TPSTMailItem::ResolveFields()
 {
-    TPSTFile* pst = file();
-    std::optional<QMutexLocker<QRecursiveMutex>> locker;
-    if (pst)
-        locker.emplace(&pst->lock());
+    TItemHostLock locker(GetLockProvider());
     TPSTDetailItem::ResolveFields();
     Sender();
     FillRecipients();
@@ -189,7 +184,7 @@ const TMailBody& TPSTMailItem::Body()
         return *FBody;
     // Read here rather than through the item's raw accessors: a body is taken
     // with its whole size, zero bytes and all.
-    FBody = std::make_unique<TMailBody>(ReadMailBody(item(), records(), Headers(), StoreBodyCodePage(file())));
+    FBody = std::make_unique<TMailBody>(ReadMailBody(item(), records(), Headers(), StoreBodyCodePage(storeCodePage())));
     return *FBody;
 }
 
@@ -208,7 +203,7 @@ QString TPSTMeetingItem::Location() const
     return ReadEntryUTF16(records(), 0, mapi::PidLidLocation.lid);
 }
 
-TPSTAttachMailItem::TPSTAttachMailItem(TPSTFolder* lockProvider, PffItemPtr item, int index)
+TPSTAttachMailItem::TPSTAttachMailItem(TItemHost* lockProvider, PffItemPtr item, int index)
     : TPSTMailItem(nullptr, std::move(item), index), FLockProvider(lockProvider)
 {
 }

@@ -2,7 +2,7 @@
 // Mails, meetings and mails embedded as attachments.
 
 #include "engine/ost/detail_item.h"
-#include "engine/ost/mail_body.h"
+#include "engine/ost/mail_item_body.h"
 #include "engine/ost/mail_recipient.h"
 
 #include <QByteArray>
@@ -26,7 +26,7 @@ QByteArray readMessageBody(libpff_item_t* message, BodyKind kind);
 
 class TPSTMailItem : public TPSTDetailItem {
 public:
-    TPSTMailItem(TPSTFolder* owner, PffItemPtr item, int index);
+    TPSTMailItem(TItemHost* owner, PffItemPtr item, int index);
     ~TPSTMailItem() override;
 
     QString Subject() const;
@@ -73,8 +73,8 @@ public:
 class TPSTAttachMailItem : public TPSTMailItem {
 public:
     // Borrows the folder of the outermost message, for its lock.
-    TPSTAttachMailItem(TPSTFolder* lockProvider, PffItemPtr item, int index);
-    TPSTFolder* GetLockProvider() const override { return FLockProvider; }
+    TPSTAttachMailItem(TItemHost* lockProvider, PffItemPtr item, int index);
+    TItemHost* GetLockProvider() const override { return FLockProvider; }
     void AddRef() override {}
     void Release(int) override {}
     void Free() override {}
@@ -82,7 +82,7 @@ public:
     QString Name() const;
 
 private:
-    TPSTFolder* FLockProvider;
+    TItemHost* FLockProvider;
 };
 
 }  // namespace engine

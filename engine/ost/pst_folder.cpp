@@ -241,6 +241,11 @@ void TPSTFolder::Unlock()
         FStore->Unlock();
 }
 
+int TPSTFolder::StoreCodePage() const
+{
+    return FStore ? FStore->PST().Codepage() : 0;
+}
+
 std::unique_ptr<TPSTDetailItem> TPSTFolder::createMailOrMeeting(PffItemPtr message, int index)
 {
     uint8_t type = 0;

@@ -5,6 +5,7 @@
 // caller frees it (TPSTDetailItem::Free or Release) or ClearItems runs.
 
 #include "engine/ost/folder_filter.h"
+#include "engine/ost/item_host.h"
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/message_store.h"
 #include "engine/ost/pst_item.h"
@@ -19,7 +20,7 @@ namespace engine {
 
 class TPSTDetailItem;
 
-class TPSTFolder : public TPSTItem {
+class TPSTFolder : public TPSTItem, public TItemHost {
 public:
     // Takes the item; borrows store and parent, which must outlive the folder.
     TPSTFolder(TPSTMessageStore* store, TPSTFolder* parent, PffItemPtr item);
@@ -28,7 +29,7 @@ public:
     TPSTFolderKind Kind() const { return FKind; }
     TPSTMessageStore* Store() const { return FStore; }
     TPSTFolder* Parent() const { return FParent; }
-    bool Cached() const { return FCached; }
+    bool Cached() const override { return FCached; }
     void setCached(bool cached) { FCached = cached; }
 
     virtual void LoadFolders();
@@ -68,11 +69,12 @@ public:
     // each followed by "\"; empty for the root.
     QString Path() const;
 
-    void Lock();
-    void Unlock();
+    void Lock() override;
+    void Unlock() override;
+    int StoreCodePage() const override;
 
     // Destroys the message object in that slot, if any (TPSTDetailItem::Free).
-    void freeItem(int index);
+    void freeItem(int index) override;
 
 protected:
     // The message object for a library message item.

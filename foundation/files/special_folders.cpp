@@ -2,7 +2,7 @@
 
 #include "foundation/files/path_text.h"
 #include "foundation/files/temp_names.h"
-#include "platform/system/special_folders.h"
+#include "platform/system/xdg_folders.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's own folder and the user's special folders, by the shell
 // folder ids (CSIDL) the rest of the system asks for. The Linux folders behind
-// the ids are in platform/system/special_folders.h.
+// the ids are in platform/system/xdg_folders.h.
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/format/html_encode.h"
 #include "foundation/language/gettext_instance.h"
-#include "options/cmdline/value_format.h"
+#include "options/cmdline/key_value_format.h"
 #include "options/cmdline/xml_property_format.h"
 #include "options/properties_class.h"
 

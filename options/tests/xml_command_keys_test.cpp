@@ -2,7 +2,7 @@
 // aliases from subkeys, the convert-type key, the filter and help attributes.
 
 #include "foundation/xml/xml_parser.h"
-#include "options/cmdline/value_format.h"
+#include "options/cmdline/key_value_format.h"
 #include "options/cmdline/xml_command_keys.h"
 #include "options/cmdline/xml_property_format.h"
 #include "options/converter_options.h"

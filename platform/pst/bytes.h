@@ -3,7 +3,7 @@
 // encodes and decodes through these two classes; reads past the end throw
 // pst::Error (Corrupt) instead of touching memory outside the buffer.
 
-#include "platform/pst/error.h"
+#include "platform/pst/store_error.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "platform/rdo/address_entry.h"
 
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_type_sizes.h"
 
 namespace rdo {
 

@@ -2,7 +2,7 @@
 
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/mapi_tags/property_values.h"
-#include "platform/pst/error.h"
+#include "platform/pst/store_error.h"
 #include "platform/rdo/carry_over_rules.h"
 
 #include <algorithm>

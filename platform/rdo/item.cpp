@@ -7,13 +7,13 @@
 #include "platform/mapi_tags/long_ids.h"
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/mapi_tags/property_values.h"
-#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_type_sizes.h"
 #include "platform/pst/messaging/compressed_rtf.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/rdo/address_entry.h"
 #include "platform/rdo/attachment_by_value.h"
 #include "platform/rdo/carry_over.h"
-#include "platform/rdo/file_time.h"
+#include "platform/rdo/qdatetime_file_time.h"
 #include "platform/rdo/rfc822_import.h"
 
 namespace rdo {

@@ -1,6 +1,6 @@
 #include "tools/pstdump/node_dump.h"
 
-#include "platform/pst/ltp/format.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/heap.h"
 #include "platform/pst/ltp/name_id_map.h"
 #include "platform/pst/ltp/property_context.h"

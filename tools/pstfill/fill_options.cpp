@@ -1,6 +1,6 @@
 #include "tools/pstfill/fill_options.h"
 
-#include "platform/pst/ltp/format.h"
+#include "platform/pst/ltp/ltp_format.h"
 
 #include <charconv>
 #include <limits>

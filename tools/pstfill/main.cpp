@@ -4,7 +4,7 @@
 // benchmarks and checks). Exits 0 on success, 1 when the store cannot be
 // written, 2 for a wrong command line.
 
-#include "platform/pst/error.h"
+#include "platform/pst/store_error.h"
 #include "tools/pstfill/fill_options.h"
 #include "tools/pstfill/store_filler.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/mapi_tags/property_values.h"
-#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_type_sizes.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include "platform/pst/bytes.h"
 #include "platform/pst/ltp/guid.h"
 #include "platform/pst/ltp/property_context.h"
-#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_type_sizes.h"
 #include "platform/pst/ndb/node_content.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "platform/pst/ltp/property_value.h"
 
 #include "platform/mapi_tags/multiple_values.h"
-#include "platform/pst/error.h"
+#include "platform/pst/store_error.h"
 
 #include <bit>
 #include <cstring>

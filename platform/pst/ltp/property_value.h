@@ -7,7 +7,7 @@
 
 #include "platform/pst/bytes.h"
 #include "platform/pst/ltp/guid.h"
-#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_type_sizes.h"
 
 #include <string>
 #include <string_view>

@@ -6,7 +6,7 @@
 // the has-attachments flag, attachment sizes) and keeps everything given.
 
 #include "platform/pst/ltp/name_id_map.h"
-#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_type_sizes.h"
 #include "platform/pst/ltp/property_value.h"
 
 #include <memory>

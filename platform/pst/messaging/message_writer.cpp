@@ -2,7 +2,7 @@
 
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/mapi_tags/property_values.h"
-#include "platform/pst/ltp/format.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/property_context_builder.h"
 #include "platform/pst/ltp/table_context_builder.h"
 #include "platform/pst/messaging/file_time.h"

@@ -8,7 +8,7 @@
 // parents, properties and table columns as Outlook's own empty store.
 
 #include "platform/pst/ltp/guid.h"
-#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_type_sizes.h"
 #include "platform/pst/ndb/node_id.h"
 #include "platform/pst/ndb/write_transaction.h"
 

@@ -8,7 +8,7 @@
 // the switch; the map pages written at commit already show it free.
 
 #include "platform/pst/ndb/file.h"
-#include "platform/pst/ndb/format.h"
+#include "platform/pst/ndb/ndb_format.h"
 
 #include <array>
 #include <cstdint>

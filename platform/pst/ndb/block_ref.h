@@ -3,7 +3,7 @@
 
 #include "platform/pst/bytes.h"
 #include "platform/pst/ndb/block_id.h"
-#include "platform/pst/ndb/format.h"
+#include "platform/pst/ndb/ndb_format.h"
 
 namespace pst::ndb {
 

@@ -5,7 +5,7 @@
 
 #include "platform/pst/bytes.h"
 #include "platform/pst/ndb/block_ref.h"
-#include "platform/pst/ndb/format.h"
+#include "platform/pst/ndb/ndb_format.h"
 #include "platform/pst/ndb/node_id.h"
 
 #include <vector>

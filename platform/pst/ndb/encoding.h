@@ -4,7 +4,7 @@
 // encoded. The cyclic key is the low 32 bits of the block's BID.
 
 #include "platform/pst/bytes.h"
-#include "platform/pst/ndb/format.h"
+#include "platform/pst/ndb/ndb_format.h"
 
 #include <cstddef>
 #include <cstdint>

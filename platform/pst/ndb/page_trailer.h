@@ -3,7 +3,7 @@
 // its type, signature, CRC over the page data and BID.
 
 #include "platform/pst/bytes.h"
-#include "platform/pst/ndb/format.h"
+#include "platform/pst/ndb/ndb_format.h"
 
 namespace pst::ndb {
 

@@ -1,8 +1,8 @@
 // Heap-on-node: builder output read back, page maps and fill levels, and
 // damaged heaps refused with an error.
 
-#include "platform/pst/error.h"
-#include "platform/pst/ltp/format.h"
+#include "platform/pst/store_error.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/heap.h"
 #include "platform/pst/ltp/heap_builder.h"
 #include "platform/pst/ltp/ltp_check.h"

@@ -1,7 +1,7 @@
 #include "platform/pst/tests/messaging_test_support.h"
 
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_type_sizes.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // and damaged PCs refused.
 
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/error.h"
+#include "platform/pst/store_error.h"
 #include "platform/pst/ltp/btree_on_heap.h"
-#include "platform/pst/ltp/format.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/heap_builder.h"
 #include "platform/pst/ltp/ltp_check.h"
 #include "platform/pst/ltp/property_context.h"

@@ -1,7 +1,7 @@
 #include "platform/pst/tests/rtf_decompressor.h"
 
 #include "platform/checksum/crc.h"
-#include "platform/pst/error.h"
+#include "platform/pst/store_error.h"
 #include "platform/pst/messaging/compressed_rtf_format.h"
 
 namespace messaging_test {

@@ -2,7 +2,7 @@
 // every size lands whole (heap, one block, data trees), and data that breaks
 // off leaves neither the attachment nor its blocks behind.
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/ltp/format.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/btree.h"
 #include "platform/pst/tests/messaging_test_support.h"

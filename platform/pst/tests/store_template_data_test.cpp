@@ -1,5 +1,5 @@
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/ltp/format.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/heap.h"
 #include "platform/pst/ltp/name_id_map.h"
 #include "platform/pst/ltp/property_context.h"

@@ -3,8 +3,8 @@
 // column layout, and damaged tables refused.
 
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/error.h"
-#include "platform/pst/ltp/format.h"
+#include "platform/pst/store_error.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/ltp_check.h"
 #include "platform/pst/ltp/table_context.h"
 #include "platform/pst/ltp/table_context_builder.h"

@@ -2,7 +2,7 @@
 // libpst (readpst), with every message where it was put.
 
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_type_sizes.h"
 #include "testing/test_data.h"
 #include "tools/pstfill/synthetic_mail.h"
 #include "tools/pstfill/tests/fill_store_check.h"

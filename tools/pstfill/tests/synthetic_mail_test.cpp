@@ -1,7 +1,7 @@
 #include "platform/mapi_tags/property_tags.h"
 #include "tools/pstfill/synthetic_mail.h"
 
-#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_type_sizes.h"
 
 #include <gtest/gtest.h>
 

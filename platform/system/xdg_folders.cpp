@@ -1,4 +1,4 @@
-#include "platform/system/special_folders.h"
+#include "platform/system/xdg_folders.h"
 #include "platform/system/file_name_bytes.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/pst/ltp/property_tag.h"
+#include "platform/pst/ltp/property_type_sizes.h"
 
 #include "platform/mapi_tags/property_type_traits.h"
 

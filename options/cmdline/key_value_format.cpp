@@ -1,4 +1,4 @@
-#include "options/cmdline/value_format.h"
+#include "options/cmdline/key_value_format.h"
 
 #include <QDateTime>
 #include <QLocale>

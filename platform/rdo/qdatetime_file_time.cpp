@@ -1,4 +1,4 @@
-#include "platform/rdo/file_time.h"
+#include "platform/rdo/qdatetime_file_time.h"
 
 #include "platform/pst/messaging/file_time.h"
 

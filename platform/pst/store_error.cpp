@@ -1,4 +1,4 @@
-#include "platform/pst/error.h"
+#include "platform/pst/store_error.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "platform/system/special_folders.h"
+#include "platform/system/xdg_folders.h"
 
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
