@@ -3,6 +3,7 @@
 #include "engine/body/charset_table.h"
 #include "engine/body/code_page.h"
 #include "engine/body/rtf_tokens.h"
+#include "foundation/format/html_encode.h"
 
 #include <QHash>
 #include <QList>
@@ -76,31 +77,6 @@ std::optional<char16_t> symbolOf(const QString& word)
     return std::nullopt;
 }
 
-QString escapeHtml(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The target of a HYPERLINK field instruction: HYPERLINK "url" or
 // HYPERLINK \l "anchor".
 QString hyperlinkTarget(const QString& instruction)
@@ -121,9 +97,14 @@ QString hyperlinkTarget(const QString& instruction)
     return prefix + rest.section(u' ', 0, 0);
 }
 
+// What the reader writes: HTML, or the text alone, as a reader of the RTF
+// would show it with no formatting (paragraphs and line breaks as CRLF).
+enum class Form { Html, Text };
+
 class Renderer {
 public:
-    Renderer(const QString& rtf, int fallbackCodePage) : m_reader(rtf), m_size(rtf.size()), m_fallback(fallbackCodePage)
+    Renderer(const QString& rtf, int fallbackCodePage, Form form)
+        : m_reader(rtf), m_size(rtf.size()), m_fallback(fallbackCodePage), m_html(form == Form::Html)
     {
     }
 
@@ -132,9 +113,10 @@ public:
         // Rendered HTML is about as long as the RTF; growing a large text
         // piecemeal costs more than the whole rendering.
         m_out.reserve(m_size + 1024);
-        m_out += QLatin1String(
-            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">"
-            "</head><body>\r\n");
+        if (m_html)
+            m_out += QLatin1String(
+                "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">"
+                "</head><body>\r\n");
         m_groups.append(GroupState{});
         for (RtfToken token = m_reader.next(); token.kind != RtfToken::Kind::End; token = m_reader.next()) {
             switch (token.kind) {
@@ -184,8 +166,11 @@ public:
         }
         flushBytes();
         flushHighSurrogate();
-        closeParagraph();
-        m_out += QLatin1String("</body></html>\r\n");
+        // A text's last paragraph ends where the document does.
+        if (m_html) {
+            closeParagraph();
+            m_out += QLatin1String("</body></html>\r\n");
+        }
         return std::move(m_out);
     }
 
@@ -206,7 +191,8 @@ private:
             if (!m_linkHadText)
                 text(m_linkTarget);
             closeSpan();
-            m_out += QLatin1String("</a>");
+            if (m_html)
+                m_out += QLatin1String("</a>");
             m_linkOpen = false;
         }
     }
@@ -281,7 +267,9 @@ private:
             if (!m_linkTarget.isEmpty() && !m_linkOpen) {
                 closeSpan();
                 openParagraph();
-                m_out += QLatin1String("<a href=\"") + escapeHtml(m_linkTarget) + QLatin1String("\">");
+                if (m_html)
+                    m_out += QLatin1String("<a href=\"") + foundation::escapeMarkup(m_linkTarget) +
+                             QLatin1String("\">");
                 m_linkOpen = true;
                 m_linkHadText = false;
             }
@@ -334,7 +322,7 @@ private:
         } else if (word == QLatin1String("line")) {
             closeSpan();
             openParagraph();
-            m_out += QLatin1String("<br>");
+            m_out += m_html ? QLatin1String("<br>") : QLatin1String("\r\n");
         } else if (word == QLatin1String("tab")) {
             text(QStringLiteral("\t"));
         } else if (word == QLatin1String("cell")) {
@@ -399,36 +387,26 @@ private:
         if (t.isEmpty())
             return;
         openParagraph();
+        if (!m_html) {
+            m_out += t;
+            m_linkHadText = m_linkHadText || m_linkOpen;
+            return;
+        }
         if (!(st.format == m_spanFormat) || !m_spanOpen)
             openSpan(st.format);
         for (QChar c : t) {
             if (m_highSurrogate && !c.isLowSurrogate())
                 flushHighSurrogate();
-            switch (c.unicode()) {
-            case ' ':
+            if (c == u' ')
                 m_out += m_lastWasSpace ? QLatin1String("&nbsp;") : QLatin1String(" ");
-                break;
-            case '\t':
+            else if (c == u'\t')
                 m_out += QLatin1String("&nbsp;&nbsp;&nbsp; ");
-                break;
-            case '&':
-                m_out += QLatin1String("&amp;");
-                break;
-            case '<':
-                m_out += QLatin1String("&lt;");
-                break;
-            case '>':
-                m_out += QLatin1String("&gt;");
-                break;
-            case '"':
-                m_out += QLatin1String("&quot;");
-                break;
-            default:
-                if (c.unicode() < 128)
-                    m_out += c;
-                else
-                    appendReference(c);
-            }
+            else if (const QLatin1String entity = foundation::markupEntity(c.unicode()); !entity.isEmpty())
+                m_out += entity;
+            else if (c.unicode() < 128)
+                m_out += c;
+            else
+                appendReference(c);
             m_lastWasSpace = c == u' ';
         }
         if (m_linkOpen)
@@ -470,7 +448,8 @@ private:
     {
         if (m_paragraphOpen)
             return;
-        m_out += QLatin1String("<p>");
+        if (m_html)
+            m_out += QLatin1String("<p>");
         m_paragraphOpen = true;
         m_lastWasSpace = true;
     }
@@ -480,7 +459,7 @@ private:
         if (!m_paragraphOpen)
             return;
         closeSpan();
-        m_out += QLatin1String("</p>\r\n");
+        m_out += m_html ? QLatin1String("</p>\r\n") : QLatin1String("\r\n");
         m_paragraphOpen = false;
     }
 
@@ -491,7 +470,7 @@ private:
         if (m_linkOpen)
             return;  // a link spans no paragraphs; keep its text together
         openParagraph();
-        if (m_out.endsWith(QLatin1String("<p>")))
+        if (m_html && m_out.endsWith(QLatin1String("<p>")))
             m_out += QLatin1String("&nbsp;");
         closeParagraph();
     }
@@ -534,7 +513,8 @@ private:
         }
         if (style.isEmpty())
             return {};
-        return QLatin1String("<span style=\"") + escapeHtml(style.join(QLatin1String("; "))) + QLatin1String("\">");
+        return QLatin1String("<span style=\"") + foundation::escapeMarkup(style.join(QLatin1String("; "))) +
+               QLatin1String("\">");
     }
 
     void closeSpan()
@@ -556,6 +536,7 @@ private:
     RtfTokenReader m_reader;
     const qsizetype m_size;
     const int m_fallback;
+    const bool m_html;
     QList<GroupState> m_groups;
     qsizetype m_flattened = 0;
     bool m_groupStart = false;
@@ -592,7 +573,14 @@ QString RtfToHtml(const QString& rtf, int fallbackCodePage)
 {
     if (!rtf.startsWith(QLatin1String("{\\rtf")))
         return {};
-    return Renderer(rtf, fallbackCodePage).run();
+    return Renderer(rtf, fallbackCodePage, Form::Html).run();
+}
+
+QString RtfToText(const QString& rtf, int fallbackCodePage)
+{
+    if (!rtf.startsWith(QLatin1String("{\\rtf")))
+        return {};
+    return Renderer(rtf, fallbackCodePage, Form::Text).run();
 }
 
 }  // namespace body

@@ -9,49 +9,7 @@
 #include "platform/mapi_tags/long_ids.h"
 #include "platform/mapi_tags/property_tags.h"
 
-#include <array>
-
 namespace engine {
-
-namespace {
-
-// The property of each text field, by TPSTContactField (a property id, or a
-// named property's long id, as libpff takes them); 0 for the fields read
-// otherwise.
-constexpr std::array<std::uint32_t, kContactFieldCount> kFieldProperty{
-    mapi::PidTagDisplayName.id,
-    mapi::PidTagSubject.id,
-    mapi::PidTagGeneration.id,
-    mapi::PidTagGivenName.id,
-    mapi::PidTagInitials.id,
-    mapi::PidTagSurname.id,
-    mapi::PidTagPostalAddress.id,
-    mapi::PidTagCompanyName.id,
-    mapi::PidTagTitle.id,
-    mapi::PidTagDepartmentName.id,
-    mapi::PidTagOfficeLocation.id,
-    mapi::PidTagCallbackTelephoneNumber.id,
-    mapi::PidTagPrimaryTelephoneNumber.id,
-    mapi::PidTagHomeTelephoneNumber.id,
-    mapi::PidTagBusinessTelephoneNumber.id,
-    mapi::PidTagBusiness2TelephoneNumber.id,
-    mapi::PidTagMobileTelephoneNumber.id,
-    mapi::PidTagBusinessFaxNumber.id,
-    mapi::PidTagCountry.id,
-    mapi::PidTagLocality.id,
-    mapi::PidTagDisplayNamePrefix.id,
-    mapi::PidLidEmail1EmailAddress.lid,
-    mapi::PidLidEmail2EmailAddress.lid,
-    mapi::PidLidEmail3EmailAddress.lid,
-    mapi::PidLidInstantMessagingAddress.lid,
-    mapi::PidLidWorkAddress.lid,
-    0,  // birthday
-    mapi::PidLidHtml.lid,
-    0,  // notes
-    0,  // picture
-};
-
-}  // namespace
 
 QVariant TPSTContactItem::Field(TPSTContactField field)
 {
@@ -70,7 +28,8 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
         const QString rtf = QString::fromUtf8(readMessageBody(item(), BodyKind::Rtf));
         if (rtf.isEmpty())
             return QString();
-        return body::RtfToHtml(rtf, StoreBodyCodePage(storeCodePage()));
+        // The notes are the plain-text body: the RTF's text, not a rendering.
+        return body::RtfToText(rtf, StoreBodyCodePage(storeCodePage()));
     }
     case TPSTContactField::pcfAvatar: {
         TAttachList& list = Attaches(true);
@@ -87,7 +46,7 @@ QVariant TPSTContactItem::Field(TPSTContactField field)
     case TPSTContactField::pcfFileAs:
         return subjectText(ReadEntryUTF16(records(), 0, mapi::PidTagSubject.id));
     default:
-        return ReadEntryUTF16(records(), 0, kFieldProperty[static_cast<int>(field)]);
+        return ReadEntryUTF16(records(), 0, mapi::contactFieldRow(field).entry());
     }
 }
 

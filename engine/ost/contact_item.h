@@ -2,6 +2,7 @@
 // Contacts: their fields as the contact text builder takes them.
 
 #include "engine/ost/detail_item.h"
+#include "platform/mapi_tags/contact_fields.h"
 
 #include <QVariant>
 
@@ -9,39 +10,8 @@
 
 namespace engine {
 
-enum class TPSTContactField : std::uint8_t {
-    pcfDisplayName,
-    pcfFileAs,
-    pcfGenerationalAbbreviation,
-    pcfGivenName,
-    pcfInitials,
-    pcfSurname,
-    pcfPostalAddress,
-    pcfCompanyName,
-    pcfJobTitle,
-    pcfDepartmentName,
-    pcfOfficeLocation,
-    pcfCallbackPhoneNumber,
-    pcfPrimaryPhoneNumber,
-    pcfHomePhoneNumber,
-    pcfBusinessPhoneNumber1,
-    pcfBusinessPhoneNumber2,
-    pcfMobilePhoneNumber,
-    pcfBusinessFaxNumber,
-    pcfCountry,
-    pcfLocality,
-    pcfTitle,
-    pcfEMailAddress1,
-    pcfEMailAddress2,
-    pcfEMailAddress3,
-    pcfIMAddress,
-    pcfWorkAddress,
-    pcfBirthday,
-    pcfWebAddress,
-    pcfNotes,
-    pcfAvatar,
-};
-inline constexpr int kContactFieldCount = 30;
+using TPSTContactField = mapi::ContactField;
+inline constexpr int kContactFieldCount = mapi::kContactFieldCount;
 
 class TPSTContactItem : public TPSTDetailItem {
 public:

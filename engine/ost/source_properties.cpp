@@ -122,7 +122,15 @@ int messageCodePage(const rdo::SourceProperties& message, int fallback)
 void widenStrings(rdo::SourceProperties& properties, int codePage)
 {
     for (auto it = properties.begin(); it != properties.end();) {
-        if (it->type == typeCode(PropertyType::String8)) {
+        if (it->type == typeCode(PropertyType::String8) && !it->name && it->id == mapi::PidTagHtml.id) {
+            // An HTML body is bytes in the code page the item names for it
+            // (PidTagInternetCodepage), which need not be the one its 8-bit
+            // strings are in: it stays those bytes, as binary, as Outlook
+            // holds it.
+            while (it->value.endsWith('\0'))
+                it->value.chop(1);
+            it->type = typeCode(PropertyType::Binary);
+        } else if (it->type == typeCode(PropertyType::String8)) {
             it->value = utf16Bytes(decoded(it->value, codePage));
             it->type = typeCode(PropertyType::String);
         } else if (it->type == typeCode(PropertyType::MultipleString8)) {

@@ -40,7 +40,8 @@ std::vector<rdo::SourceProperties> readSourceRecipients(libpff_item_t* recipient
 int messageCodePage(const rdo::SourceProperties& message, int fallback);
 // 8-bit strings (single and multi-valued) as Unicode ones, decoded in the
 // code page: the store they go to holds Unicode strings, and its tables
-// take their columns from those.
+// take their columns from those. An HTML body held as an 8-bit string
+// becomes binary, its bytes unchanged.
 void widenStrings(rdo::SourceProperties& properties, int codePage);
 
 }  // namespace engine

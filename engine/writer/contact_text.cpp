@@ -6,39 +6,6 @@ namespace engine {
 
 namespace {
 
-const char* const kKeys[kContactFieldCount] = {
-    "DisplayName",
-    "FileAs",
-    "GenerationalAbbreviation",
-    "GivenName",
-    "Initials",
-    "Surname",
-    "PostalAddress",
-    "CompanyName",
-    "JobTitle",
-    "DepartmentName",
-    "OfficeLocation",
-    "CallbackPhoneNumber",
-    "PrimaryPhoneNumber",
-    "HomePhoneNumber",
-    "BusinessPhoneNumber1",
-    "BusinessPhoneNumber2",
-    "MobilePhoneNumber",
-    "BusinessFaxNumber",
-    "Country",
-    "Locality",
-    "Title",
-    "EMailAddress1",
-    "EMailAddress2",
-    "EMailAddress3",
-    "IMAddress",
-    "WorkAddress",
-    "Birthday",
-    "WebAddress",
-    "Notes",
-    "Avatar",
-};
-
 QString escapeValue(const QString& value)
 {
     QString out;
@@ -87,14 +54,14 @@ qint64 unixTimeOf(const QDateTime& stored)
 
 QString contactFieldKey(TPSTContactField field)
 {
-    return QLatin1String(kKeys[static_cast<int>(field)]);
+    return QLatin1String(mapi::contactFieldRow(field).key);
 }
 
 std::optional<TPSTContactField> contactFieldOfKey(const QString& key)
 {
-    for (int i = 0; i < kContactFieldCount; ++i) {
-        if (key.compare(QLatin1String(kKeys[i]), Qt::CaseInsensitive) == 0)
-            return static_cast<TPSTContactField>(i);
+    for (const mapi::ContactFieldRow& row : mapi::kContactFields) {
+        if (key.compare(QLatin1String(row.key), Qt::CaseInsensitive) == 0)
+            return row.field;
     }
     return std::nullopt;
 }

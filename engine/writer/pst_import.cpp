@@ -168,43 +168,6 @@ void addAttachments(rdo::Item& item, IPSTAttaches* attaches, const rdo::SourceIt
     }
 }
 
-// The contact text's fields as the item's contact fields.
-struct ContactField {
-    TPSTContactField field;
-    rdo::ContactText text;
-};
-
-constexpr ContactField kContactFields[] = {
-    {TPSTContactField::pcfDisplayName, rdo::ContactText::DisplayName},
-    {TPSTContactField::pcfFileAs, rdo::ContactText::FileAs},
-    {TPSTContactField::pcfGenerationalAbbreviation, rdo::ContactText::Generation},
-    {TPSTContactField::pcfGivenName, rdo::ContactText::GivenName},
-    {TPSTContactField::pcfInitials, rdo::ContactText::Initials},
-    {TPSTContactField::pcfSurname, rdo::ContactText::Surname},
-    {TPSTContactField::pcfPostalAddress, rdo::ContactText::PostalAddress},
-    {TPSTContactField::pcfCompanyName, rdo::ContactText::CompanyName},
-    {TPSTContactField::pcfJobTitle, rdo::ContactText::JobTitle},
-    {TPSTContactField::pcfDepartmentName, rdo::ContactText::Department},
-    {TPSTContactField::pcfOfficeLocation, rdo::ContactText::OfficeLocation},
-    {TPSTContactField::pcfCallbackPhoneNumber, rdo::ContactText::CallbackPhone},
-    {TPSTContactField::pcfPrimaryPhoneNumber, rdo::ContactText::PrimaryPhone},
-    {TPSTContactField::pcfHomePhoneNumber, rdo::ContactText::HomePhone},
-    {TPSTContactField::pcfBusinessPhoneNumber1, rdo::ContactText::BusinessPhone},
-    {TPSTContactField::pcfBusinessPhoneNumber2, rdo::ContactText::BusinessPhone2},
-    {TPSTContactField::pcfMobilePhoneNumber, rdo::ContactText::MobilePhone},
-    {TPSTContactField::pcfBusinessFaxNumber, rdo::ContactText::BusinessFax},
-    {TPSTContactField::pcfCountry, rdo::ContactText::Country},
-    {TPSTContactField::pcfLocality, rdo::ContactText::Locality},
-    {TPSTContactField::pcfTitle, rdo::ContactText::Title},
-    {TPSTContactField::pcfEMailAddress1, rdo::ContactText::Email1},
-    {TPSTContactField::pcfEMailAddress2, rdo::ContactText::Email2},
-    {TPSTContactField::pcfEMailAddress3, rdo::ContactText::Email3},
-    {TPSTContactField::pcfIMAddress, rdo::ContactText::InstantMessaging},
-    {TPSTContactField::pcfWorkAddress, rdo::ContactText::WorkAddress},
-    {TPSTContactField::pcfWebAddress, rdo::ContactText::WebPage},
-    {TPSTContactField::pcfNotes, rdo::ContactText::Notes},
-};
-
 }  // namespace
 
 TPSTImport::TPSTImport(const QString& path, int programBits) : FPSTFileName(path)
@@ -268,9 +231,7 @@ void TPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact, I
             if (!sourcePicture)
                 item.setContactPicture(v.picture);
         } else {
-            for (const ContactField& f : kContactFields)
-                if (f.field == v.field)
-                    item.setContactText(f.text, v.text);
+            item.setContactText(v.field, v.text);
         }
     }
     addAttachments(item, Attaches, Source);

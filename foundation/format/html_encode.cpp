@@ -11,6 +11,19 @@ bool isCopied(char16_t c)
 
 }  // namespace
 
+QString escapeMarkup(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (const QLatin1String entity = markupEntity(c.unicode()); !entity.isEmpty())
+            out += entity;
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString HTMLEncode(QStringView text, bool keepMarkup)
 {
     QString out;
@@ -21,30 +34,13 @@ QString HTMLEncode(QStringView text, bool keepMarkup)
             out += QChar(c);
             continue;
         }
-        const char* entity = nullptr;
-        switch (c) {
-        case '"':
-            entity = "&quot;";
-            break;
-        case '&':
-            entity = "&amp;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case 1:
+        if (c == 1)
             continue;
-        default:
-            break;
-        }
-        if (entity) {
+        if (const QLatin1String entity = markupEntity(c); !entity.isEmpty()) {
             if (keepMarkup)
                 out += QChar(c);
             else
-                out += QLatin1String(entity);
+                out += entity;
             continue;
         }
         char32_t code = c;

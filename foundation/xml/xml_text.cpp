@@ -1,34 +1,14 @@
 #include "foundation/xml/xml_text.h"
 
+#include "foundation/format/html_encode.h"
 #include "foundation/strings/word_utils.h"
 
 namespace foundation {
 
 QString XMLEscape(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case 0:
-            return out;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    const qsizetype end = text.indexOf(QChar(0));
+    return escapeMarkup(end < 0 ? text : text.first(end));
 }
 
 QString XMLDecode(QStringView text)

@@ -33,44 +33,6 @@ std::u16string u16(const QString& s)
     return s.toStdU16String();
 }
 
-// Contact properties by field ([MS-OXOCNTC]): a tag, or a named property.
-struct ContactProperty {
-    ContactText field;
-    ltp::PropertyTag tag;  // id 0: the named property `named`
-    mapi::LongId named;
-};
-
-constexpr ContactProperty kContactProperties[] = {
-    {ContactText::DisplayName, mapi::PidTagDisplayName, {}},
-    {ContactText::FileAs, {}, mapi::PidLidFileUnder},
-    {ContactText::Generation, mapi::PidTagGeneration, {}},
-    {ContactText::GivenName, mapi::PidTagGivenName, {}},
-    {ContactText::Initials, mapi::PidTagInitials, {}},
-    {ContactText::Surname, mapi::PidTagSurname, {}},
-    {ContactText::PostalAddress, mapi::PidTagPostalAddress, {}},
-    {ContactText::CompanyName, mapi::PidTagCompanyName, {}},
-    {ContactText::JobTitle, mapi::PidTagTitle, {}},
-    {ContactText::Department, mapi::PidTagDepartmentName, {}},
-    {ContactText::OfficeLocation, mapi::PidTagOfficeLocation, {}},
-    {ContactText::CallbackPhone, mapi::PidTagCallbackTelephoneNumber, {}},
-    {ContactText::PrimaryPhone, mapi::PidTagPrimaryTelephoneNumber, {}},
-    {ContactText::HomePhone, mapi::PidTagHomeTelephoneNumber, {}},
-    {ContactText::BusinessPhone, mapi::PidTagBusinessTelephoneNumber, {}},
-    {ContactText::BusinessPhone2, mapi::PidTagBusiness2TelephoneNumber, {}},
-    {ContactText::MobilePhone, mapi::PidTagMobileTelephoneNumber, {}},
-    {ContactText::BusinessFax, mapi::PidTagBusinessFaxNumber, {}},
-    {ContactText::Country, mapi::PidTagCountry, {}},
-    {ContactText::Locality, mapi::PidTagLocality, {}},
-    {ContactText::Title, mapi::PidTagDisplayNamePrefix, {}},
-    {ContactText::Email1, {}, mapi::PidLidEmail1EmailAddress},
-    {ContactText::Email2, {}, mapi::PidLidEmail2EmailAddress},
-    {ContactText::Email3, {}, mapi::PidLidEmail3EmailAddress},
-    {ContactText::InstantMessaging, {}, mapi::PidLidInstantMessagingAddress},
-    {ContactText::WorkAddress, {}, mapi::PidLidWorkAddress},
-    {ContactText::WebPage, {}, mapi::PidLidHtml},  // Outlook's "Web page address"
-    {ContactText::Notes, mapi::PidTagBody, {}},
-};
-
 }  // namespace
 
 Item::Item(const QString& messageClass) : m_draft(std::make_unique<pst::messaging::MessageDraft>())
@@ -232,16 +194,13 @@ void Item::addEmbeddedMessage(Item&& message, const QString& displayName, const 
     m_draft->attachments.push_back(std::move(a));
 }
 
-void Item::setContactText(ContactText field, const QString& text)
+void Item::setContactText(mapi::ContactField field, const QString& text)
 {
-    for (const ContactProperty& p : kContactProperties) {
-        if (p.field != field)
-            continue;
-        if (p.tag.id)
-            m_draft->properties.set(p.tag, PropertyValue::string(u16(text)));
-        else
-            m_draft->properties.setNamed(ltp::PropertyName::numeric(p.named), PropertyValue::string(u16(text)));
-    }
+    const mapi::ContactFieldRow& row = mapi::contactFieldRow(field);
+    if (row.tag.id)
+        m_draft->properties.set(row.tag, PropertyValue::string(u16(text)));
+    else if (row.named.lid)
+        m_draft->properties.setNamed(ltp::PropertyName::numeric(row.named), PropertyValue::string(u16(text)));
 }
 
 void Item::setBirthday(const QDateTime& day)

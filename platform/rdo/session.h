@@ -8,6 +8,7 @@
 // not once per item. A process killed between commits leaves the file as
 // the last commit wrote it.
 
+#include "platform/mapi_tags/contact_fields.h"
 #include "platform/rdo/source_item.h"
 
 #include <QByteArray>
@@ -109,38 +110,6 @@ public:
     std::unique_ptr<PstStore> logonPstStore(const QString& path);
 };
 
-// The text fields of a contact ([MS-OXOCNTC]).
-enum class ContactText {
-    DisplayName,
-    FileAs,
-    Generation,
-    GivenName,
-    Initials,
-    Surname,
-    PostalAddress,
-    CompanyName,
-    JobTitle,
-    Department,
-    OfficeLocation,
-    CallbackPhone,
-    PrimaryPhone,
-    HomePhone,
-    BusinessPhone,
-    BusinessPhone2,
-    MobilePhone,
-    BusinessFax,
-    Country,
-    Locality,
-    Title,
-    Email1,
-    Email2,
-    Email3,
-    InstantMessaging,
-    WorkAddress,
-    WebPage,
-    Notes,
-};
-
 // Whose sent state a carried-over item keeps: a mail keeps the source's
 // (a draft stays unsent); other items are written as sent.
 enum class SentState { FromSource, Sent };
@@ -181,7 +150,7 @@ public:
     void addEmbeddedMessage(Item&& message, const QString& displayName, const SourceProperties* source = nullptr);
 
     // Contacts.
-    void setContactText(ContactText field, const QString& text);
+    void setContactText(mapi::ContactField field, const QString& text);
     // The birthday as a date without zone (PidTagBirthday and PidLidBirthdayLocal).
     void setBirthday(const QDateTime& day);
     // The contact's photo: a JPEG attachment marked as the photo.

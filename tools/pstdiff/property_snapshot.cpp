@@ -194,7 +194,16 @@ PropertyMap readRecordSet(libpff_record_set_t* set, int codePage)
                 if (size > kMaxValue)
                     data += QByteArray::number(static_cast<qulonglong>(size));
             }
-            map[keyOf(entry, entryType)] = normalised(type, std::move(data), codePage);
+            const PropertyKey key = keyOf(entry, entryType);
+            // An HTML body held as 8-bit text is its bytes in the code page
+            // it names, and is written as those bytes.
+            if (!key.named && key.id == mapi::PidTagHtml.id && type == kString8) {
+                while (data.endsWith('\0'))
+                    data.chop(1);
+                map[key] = {typeCode(PropertyType::Binary), std::move(data)};
+            } else {
+                map[key] = normalised(type, std::move(data), codePage);
+            }
         }
         libpff_record_entry_free(&entry, nullptr);
     }

@@ -58,6 +58,31 @@ TEST(RtfToHtml, RendersTextAndFormatting)
     }
 }
 
+// The text alone: what the HTML shows, with no markup and nothing escaped.
+TEST(RtfToText, GivesTheTextARendererShowsWithoutMarkup)
+{
+    const struct {
+        const char* rtf;
+        const char16_t* text;
+    } cases[] = {
+        {"Hello\\par World\\par}", u"Hello\r\nWorld\r\n"},
+        {"\\plain a\\line b\\par\\par c}", u"a\r\nb\r\n\r\nc"},
+        {"\\plain {\\b bold} a < b & \"c\"\\tab d}", u"bold a < b & \"c\"\td"},
+        {"\\plain caf\\'e9 \\u8364? \\u-10179?\\u-8704? {\\f1 \\plain\\f1 \\'cf}}",
+         u"caf\u00E9 \u20AC \U0001F600 \u041F"},
+        {"\\plain {\\field{\\*\\fldinst{HYPERLINK \"http://example.com/\"}}{\\fldrslt{\\ul link}}} after}",
+         u"link after"},
+        {"\\plain {\\field{\\*\\fldinst HYPERLINK \"mailto:a@b.c\"}{\\fldrslt }}}", u"mailto:a@b.c"},
+        {"\\plain {\\pict\\pngblip 89504e47}{\\*\\unknowndest hidden}seen}", u"seen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        EXPECT_EQ(RtfToText(QString::fromLatin1(kRtfHeader) + QString::fromLatin1(c.rtf), 1252),
+                  QString::fromUtf16(c.text));
+    }
+    EXPECT_EQ(RtfToText(QStringLiteral("<html>not RTF</html>"), 1252), QString());
+}
+
 TEST(RtfToHtml, NotRtfGivesNothing)
 {
     EXPECT_TRUE(RtfToHtml(QStringLiteral("plain text"), 1252).isEmpty());
@@ -109,6 +134,7 @@ TEST(RtfReaders, CutAndHostileInputIsSafe)
     for (qsizetype n = 0; n <= sample.size(); ++n) {
         const QString cut = sample.left(n);
         (void)RtfToHtml(cut, 1252);
+        (void)RtfToText(cut, 1252);
         (void)ExtractHtmlFromRtf(cut, 1252);
     }
     const QString deep = QStringLiteral("{\\rtf1 ") + QString(100000, u'{') + QStringLiteral("deep") +

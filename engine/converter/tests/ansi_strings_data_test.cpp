@@ -17,6 +17,7 @@
 #include "engine/ost/tests/japanese_ansi_store.h"
 #include "engine/writer/pst_import.h"
 #include "testing/core_application.h"
+#include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,9 @@ namespace {
 constexpr std::uint16_t kString8 = 0x001E;
 constexpr std::uint16_t kString = 0x001F;
 constexpr std::uint16_t kSubject = 0x0037;
+constexpr std::uint16_t kBinary = 0x0102;
+constexpr std::uint16_t kHtml = 0x1013;              // PidTagHtml
+constexpr std::uint16_t kInternetCodePage = 0x3FDE;  // PidTagInternetCodepage
 
 fs::path convert(const fs::path& source, const fs::path& destination)
 {
@@ -230,5 +234,96 @@ TEST(AnsiStringsJapanese, ALocaleOnlyStoreArrivesInJapanese)
     }
     EXPECT_TRUE(found) << "readpst shows no folder \"" << folderName.toStdString() << "\" with the subject";
 }
+
+// An HTML body held as 8-bit text arrives as Outlook writes one: binary, its
+// bytes as the source holds them, beside the code page they are in; through
+// the converter in process and through the import server alike.
+struct HtmlTally {
+    QStringList differences;
+    int compared = 0;
+};
+
+const rdo::SourceProperty* plainProperty(const rdo::SourceProperties& in, std::uint16_t id)
+{
+    for (const rdo::SourceProperty& p : in)
+        if (!p.name && p.id == id)
+            return &p;
+    return nullptr;
+}
+
+void compareHtml(TPSTFolder& source, TPSTFolder& destination, HtmlTally& out)
+{
+    const int count = std::min(source.ItemCount(), destination.ItemCount());
+    for (int i = 0; i < count; ++i) {
+        TPSTDetailItem* a = source.GetItem(i);
+        TPSTDetailItem* b = destination.GetItem(i);
+        const rdo::SourceProperties from = a ? readSourceProperties(a->item(), 0) : rdo::SourceProperties{};
+        const rdo::SourceProperty* html = plainProperty(from, kHtml);
+        if (b && html && html->type == kString8) {
+            const QString item = QStringLiteral("%1: item %2").arg(source.Path()).arg(i + 1);
+            const rdo::SourceProperties to = readSourceProperties(b->item(), 0);
+            QByteArray bytes = html->value;
+            while (bytes.endsWith('\0'))
+                bytes.chop(1);
+            ++out.compared;
+            const rdo::SourceProperty* written = plainProperty(to, kHtml);
+            if (!written)
+                out.differences.append(item + QStringLiteral(": no HTML body"));
+            else if (written->type != kBinary || written->value != bytes)
+                out.differences.append(item +
+                                       QStringLiteral(": HTML body of type 0x%1, %2 bytes where the source holds %3")
+                                           .arg(written->type, 4, 16, QLatin1Char('0'))
+                                           .arg(written->value.size())
+                                           .arg(bytes.size()));
+            const rdo::SourceProperty* codePage = plainProperty(from, kInternetCodePage);
+            const rdo::SourceProperty* writtenCodePage = plainProperty(to, kInternetCodePage);
+            if (codePage && (!writtenCodePage || writtenCodePage->value != codePage->value))
+                out.differences.append(item + QStringLiteral(": the Internet code page differs"));
+        }
+        source.freeItem(i);
+        destination.freeItem(i);
+    }
+    for (int i = 0; i < source.FolderCount(); ++i)
+        if (TPSTFolder* converted = ost_test::subFolderNamed(destination, source.GetFolder(i)->Name()))
+            compareHtml(*source.GetFolder(i), *converted, out);
+}
+
+class AnsiHtmlBody : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AnsiHtmlBody, AnEightBitHtmlBodyArrivesAsItsBytes)
+{
+    testing_support::ensureApplication();
+    const bool throughServer = GetParam();
+    testing_support::TempDir dir;
+    const fs::path runtime = dir / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    testing_support::ScopedEnv ownSocket("XDG_RUNTIME_DIR", runtime.string());
+    testing_support::ScopedEnv bits("TARVEL_MAPI_BITS", throughServer ? "32" : nullptr);
+    std::vector<std::string> files = ansiFiles();
+    files.push_back("tika_various_body_types.pst");
+    HtmlTally tally;
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        const fs::path source = testing_support::requireSharedFile(name);
+        ASSERT_FALSE(source.empty());
+        const fs::path destination = dir / (name + ".converted.pst");
+        std::string log;
+        const int status = testing_support::runProgram(
+            {testing_support::builtProgram("tarvel").string(), source.string(), destination.string()}, &log);
+        EXPECT_TRUE(status == 0 || status == 9) << status << ": " << log;
+        TPSTFile from(QString::fromStdString(source.string()));
+        TPSTFile to(QString::fromStdString(destination.string()));
+        ASSERT_TRUE(from.Root() && to.Root());
+        compareHtml(*from.Root(), *to.Root(), tally);
+    }
+    EXPECT_TRUE(tally.differences.isEmpty()) << tally.differences.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(tally.compared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, AnsiHtmlBody, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ThroughTheImportServer" : "InProcess");
+                         });
 
 }  // namespace
