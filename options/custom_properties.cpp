@@ -79,6 +79,18 @@ int TCustomProperties::LogInfoCount(TLogInfo info) const
     return FLogInfo.at(std::size_t(info));
 }
 
+int TCustomProperties::ItemsConverted() const
+{
+    QMutexLocker lock(&FLock);
+    return FItemsConverted;
+}
+
+void TCustomProperties::AddItemsConverted(int count)
+{
+    QMutexLocker lock(&FLock);
+    FItemsConverted += count;
+}
+
 QString TCustomProperties::Errors() const
 {
     QMutexLocker lock(&FLock);

@@ -197,6 +197,11 @@ public:
     void SetIgnoreProps(const QString& value) { FIgnoreProps = value; }
     bool Loading() const { return FLoading; }
     int LogInfoCount(TLogInfo info) const;
+    // Items put into the destination, also those of folders that could not
+    // be read whole (which are never logged as converted): a run that wrote
+    // some did not convert nothing.
+    int ItemsConverted() const;
+    void AddItemsConverted(int count);
 
     TLogEvent OnLog;
     TGetConvertTypeEvent OnGetConvertType;
@@ -252,6 +257,7 @@ private:
 
     mutable QRecursiveMutex FLock;
     std::array<int, 5> FLogInfo{};
+    int FItemsConverted = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TCustomProperties::TPropertyOptions)

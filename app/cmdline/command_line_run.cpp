@@ -150,7 +150,9 @@ QString StatusText(int status)
 
 int ExitCodeFromLog(const TCustomProperties& options)
 {
-    if (options.LogInfoCount(TLogInfo::liSuccess) == 0)
+    // Items of a folder that could not be read whole are converted all the
+    // same: such a run ends with its errors, not as one that converted nothing.
+    if (options.LogInfoCount(TLogInfo::liSuccess) == 0 && options.ItemsConverted() == 0)
         return 10;
     if (options.LogInfoCount(TLogInfo::liError) > 0)
         return 8;

@@ -33,6 +33,12 @@ TEST(TarvelCommandLineData, ConvertsRealStoresIntoPstsOthersAccept)
         const int status = testing_support::runProgram({tarvel, source.string(), destination.string()}, &output);
         ASSERT_EQ(status, 0) << output;
         ASSERT_TRUE(std::filesystem::exists(destination));
+        // Nothing left behind in silence: a run that ends 0 holds every
+        // attachment and recipient the source lists.
+        const app_test::StoreTotals read = app_test::storeTotals(source);
+        const app_test::StoreTotals written = app_test::storeTotals(destination);
+        EXPECT_GE(written.attachments, read.attachments);
+        EXPECT_GE(written.recipients, read.recipients);
         EXPECT_EQ(testing_support::runProgram(
                       {testing_support::builtProgram("pstcheck").string(), destination.string()}, &output),
                   0)

@@ -6,6 +6,7 @@
 #include "testing/test_data.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -54,6 +56,41 @@ fs::path cutInItsFreeTail(const fs::path& folder)
     fs::copy_file(original, copy);
     fs::resize_file(copy, fs::file_size(copy) - 512);
     return copy;
+}
+
+// A copy of a real PST with bytes of one block changed, after checking that
+// the original holds what the recipe was made for there.
+struct BlockDamage {
+    std::uintmax_t at;
+    std::string expected;     // the bytes there before
+    std::string replacement;  // as many bytes, written in their place
+};
+
+fs::path damagedCopy(const fs::path& folder, const fs::path& original, const char* name,
+                     const std::vector<BlockDamage>& damage)
+{
+    const fs::path copy = folder / name;
+    fs::copy_file(original, copy);
+    fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
+    std::fstream file(copy, std::ios::binary | std::ios::in | std::ios::out);
+    for (const BlockDamage& change : damage) {
+        std::string before(change.expected.size(), '\0');
+        file.seekg(static_cast<std::streamoff>(change.at));
+        file.read(before.data(), static_cast<std::streamsize>(before.size()));
+        EXPECT_EQ(before, change.expected) << "the file is not the one the recipe was made for";
+        file.seekp(static_cast<std::streamoff>(change.at));
+        file.write(change.replacement.data(), static_cast<std::streamsize>(change.replacement.size()));
+    }
+    return copy;
+}
+
+// pst2john_2003_no_encryption.pst with the properties of its Deleted Items
+// (node 0x8042, block at 0x70C0 of 140 bytes) zeroed: the folder holds all
+// 20 items of the store, which are still converted.
+fs::path deletedItemsUnreadable(const fs::path& folder)
+{
+    return damagedCopy(folder, testing_support::requireSharedFile("pst2john_2003_no_encryption.pst"),
+                       "deleted_items_unreadable.pst", {{0x70C0, "\x7E\x00\xEC\xBC", std::string(140, '\0')}});
 }
 
 struct Case {
@@ -93,6 +130,52 @@ int itemTotal(const QMap<QString, int>& counts)
     return std::accumulate(counts.begin(), counts.end(), 0);
 }
 
+// The status of a conversion and its output.
+std::pair<int, std::string> convertInto(const fs::path& source, const fs::path& destination)
+{
+    std::string output;
+    const int status = runProgram({builtProgram("tarvel").string(), source.string(), destination.string()}, &output);
+    return {status, output};
+}
+
+// A run that ends 0 holds every attachment and recipient its source lists.
+void expectNothingListedLost(const fs::path& source, const fs::path& destination, const std::string& output)
+{
+    const app_test::StoreTotals read = app_test::storeTotals(source);
+    const app_test::StoreTotals written = app_test::storeTotals(destination);
+    EXPECT_GE(written.attachments, read.attachments) << "attachments lost in silence\n" << output;
+    EXPECT_GE(written.recipients, read.recipients) << "recipients lost in silence\n" << output;
+}
+
+// The one mail of rubymsg_attach_and_inline.pst (node 0x200024) holds two
+// attachments; its attachment table (sub node 0x671) is the block at 0xC640,
+// 802 bytes, its recipient table and its attachments' objects are listed in
+// its sub node block at 0x6D00 (six entries, 152 bytes). The file is encoded with the
+// compressible encoding: the heap's client signature 0x7C is stored as 0x1C,
+// 0xAC would be 0x79.
+constexpr std::uintmax_t kRubyTable = 0xC640;
+constexpr std::uintmax_t kRubySubNodes = 0x6D00;
+constexpr std::size_t kRubySubNodesSize = 8 + 6 * 24;
+
+fs::path rubyTableSignatureChanged(const fs::path& folder)
+{
+    return damagedCopy(folder, testing_support::requireSharedFile("rubymsg_attach_and_inline.pst"),
+                       "table_signature.pst", {{kRubyTable + 3, "\x1C", "\x79"}});
+}
+
+fs::path rubyTableZeroed(const fs::path& folder)
+{
+    return damagedCopy(folder, testing_support::requireSharedFile("rubymsg_attach_and_inline.pst"), "table_zeroed.pst",
+                       {{kRubyTable, "\x41\x62\xFF\x1C", std::string(802, '\0')}});
+}
+
+fs::path rubySubNodesZeroed(const fs::path& folder)
+{
+    return damagedCopy(
+        folder, testing_support::requireSharedFile("rubymsg_attach_and_inline.pst"), "sub_nodes_zeroed.pst",
+        {{kRubyTable + 3, "\x1C", "\x79"}, {kRubySubNodes, "\x02\x00\x06\x00", std::string(kRubySubNodesSize, '\0')}});
+}
+
 }  // namespace
 
 TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
@@ -110,6 +193,8 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
         {"cut short, a folder's list lost", std::bind(damaged, "truncated_at_0x21348d.pst", _1), 8,
          "The file is damaged: it holds 2176141 of the 2302976 bytes its header gives", "Deleted Items"},
         {"cut short in free space", cutInItsFreeTail, 9, "The file is damaged", ""},
+        {"properties of the only folder unreadable, all its items converted", deletedItemsUnreadable, 8,
+         "error: Deleted Items: The properties of the folder cannot be read", "Deleted Items", 20},
         {"message list of the Inbox unreadable", inboxListDamaged, 8,
          "The messages of folder \"Inbox\" cannot be counted", "Inbox"},
     };
@@ -119,9 +204,7 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
         const fs::path source = c.source(dir.path());
         ASSERT_FALSE(source.empty());
         const fs::path destination = dir / "out.pst";
-        std::string output;
-        const int status = runProgram({builtProgram("tarvel").string(), source.string(), destination.string()},
-                                      &output);
+        const auto [status, output] = convertInto(source, destination);
         const QString text = QString::fromStdString(output);
         EXPECT_EQ(status, c.status) << output;
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << output;
@@ -141,6 +224,8 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
         }
         ASSERT_TRUE(fs::exists(destination)) << output;
         EXPECT_EQ(testing_support::readerFailures(destination), "");
+        if (status == 0)
+            expectNothingListedLost(source, destination, output);
         const QMap<QString, int> written = app_test::folderItemCounts(destination);
         for (const QString& folder : claimedFolders(text))
             EXPECT_TRUE(std::any_of(written.keyBegin(), written.keyEnd(),
@@ -152,6 +237,65 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
                                            [&](const auto& folder) { return folder.first.endsWith(failed); });
             ASSERT_NE(kept, written.keyValueEnd()) << "the folder that could not be read is still created";
             EXPECT_GE(kept->second, c.failedFolderItems) << "what can be read of it is converted";
+        }
+    }
+}
+
+// A mail whose attachment table cannot be read keeps its attachments: each
+// is a sub node of the mail, found there, and the run warns that the table
+// was lost. Where they cannot be found either, an error names the mail and
+// what it lost, and the run ends 8. Its recipients, rows of their own table
+// alone, are the same, or an error says they are lost.
+TEST(DamagedSources, ListsBehindAnUnreadableTableAreFoundOrNamedLost)
+{
+    using namespace std::placeholders;
+    struct ListCase {
+        const char* label;
+        std::function<fs::path(const fs::path& folder)> source;
+        const char* original;
+        int status;
+        const char* logged;  // a line of the run's output holds this
+        bool keepsAttachments;
+        bool keepsRecipients;
+    };
+    const ListCase cases[] = {
+        {"client signature of a table's heap changed (Outlook 2003)",
+         std::bind(damaged, "attachment_table_signature_changed.pst", _1), "pst2john_2003_no_encryption.pst", 9,
+         "): its attachment table cannot be read (", true, true},
+        {"client signature of a table's heap changed", rubyTableSignatureChanged, "rubymsg_attach_and_inline.pst", 9,
+         "Item 1 (", true, true},
+        {"table block zeroed", rubyTableZeroed, "rubymsg_attach_and_inline.pst", 9,
+         "the 2 attachments found without it are converted", true, true},
+        {"table and sub node block lost", rubySubNodesZeroed, "rubymsg_attach_and_inline.pst", 8,
+         "its attachments are lost", false, false},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing_support::TempDir dir;
+        const fs::path source = c.source(dir.path());
+        const app_test::StoreTotals original = app_test::storeTotals(testing_support::requireSharedFile(c.original));
+        ASSERT_GT(original.attachments, 0);
+        const fs::path destination = dir / "out.pst";
+        const auto [status, output] = convertInto(source, destination);
+        const QString text = QString::fromStdString(output);
+        EXPECT_EQ(status, c.status) << output;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << output;
+        const QString kind = c.keepsAttachments ? QStringLiteral("warning: ") : QStringLiteral("error: ");
+        EXPECT_TRUE(text.contains(QRegularExpression(kind + QStringLiteral(".*: Item \\d+ \\(.*\\): its attachment "
+                                                                           "table cannot be read"))))
+            << "the line names the item\n"
+            << output;
+        ASSERT_TRUE(fs::exists(destination)) << output;
+        EXPECT_EQ(testing_support::readerFailures(destination), "");
+        const app_test::StoreTotals written = app_test::storeTotals(destination);
+        EXPECT_EQ(written.items, original.items) << output;
+        if (c.keepsAttachments) {
+            EXPECT_EQ(written.attachments, original.attachments) << output;
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("its recipients are lost"))) << output;
+        }
+        if (c.keepsRecipients) {
+            EXPECT_EQ(written.recipients, original.recipients) << output;
         }
     }
 }
@@ -251,6 +395,7 @@ TEST(DamagedSources, RandomDamageNeverEndsWellWithItemsLost)
         EXPECT_EQ(testing_support::readerFailures(destination), "") << output;
         if (status == 0) {
             EXPECT_EQ(itemTotal(app_test::folderItemCounts(destination)), total) << "lost in silence\n" << output;
+            expectNothingListedLost(source, destination, output);
         }
     }
 }

@@ -351,6 +351,7 @@ std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, c
     }
 
     const int errorsBefore = FItemErrors;
+    const int writtenBefore = FItemsWritten;
     for (int i = 0; i < count; ++i) {
         if (OnFolderProgress)
             OnFolderProgress(*this, i + 1, cancel);
@@ -364,6 +365,7 @@ std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, c
     TTarvelProperties& properties = Properties();
     // Only what is in the file is reported as converted.
     FImport->Commit();
+    properties.AddItemsConverted(FItemsWritten - writtenBefore);
     // A folder that could not be read whole is never reported converted,
     // however many of its items were.
     bool readWhole = true;
@@ -416,9 +418,18 @@ void TTarvelConverter::convertItem(TPSTFolder& folder, int index, const rdo::Fol
         else if (auto* contact = dynamic_cast<TPSTContactItem*>(item))
             FTask->ConvertContact(*contact, pstFolder);
         ++FItemsWritten;
-        for (const QString& warning : FTask->Warnings())
+        const TPSTDetailItem::ListDamage& damage = item->listDamage();
+        QStringList warnings = damage.warnings;
+        warnings << FTask->Warnings();
+        for (const QString& warning : warnings)
             Properties().AddLog(TLogInfo::liWarning, FCurrentFolder,
                                 QStringLiteral("Item %1 (%2): %3").arg(index + 1).arg(itemName(*item), warning));
+        // Written, but without what its source lost: not converted whole.
+        for (const QString& lost : damage.errors)
+            Properties().AddLog(TLogInfo::liError, FCurrentFolder,
+                                QStringLiteral("Item %1 (%2): %3").arg(index + 1).arg(itemName(*item), lost));
+        if (!damage.errors.isEmpty())
+            ++FItemErrors;
     } catch (const EWriterLost&) {
         throw;
     } catch (const std::exception& e) {

@@ -20,14 +20,8 @@ int TAttachList::Count()
 {
     if (FAttaches)
         return static_cast<int>(FAttaches->size());
-    if (FAttachCount < 0) {
-        ErrorSlot error;
-        int count = 0;
-        if (!FOwner->item() || libpff_message_get_number_of_attachments(FOwner->item(), &count, error.out()) != 1 ||
-            count < 0)
-            count = 0;
-        FAttachCount = count;
-    }
+    if (FAttachCount < 0)
+        FAttachCount = FOwner->storedAttachmentCount();
     return FAttachCount;
 }
 

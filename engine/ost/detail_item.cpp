@@ -1,6 +1,8 @@
 #include "engine/ost/detail_item.h"
 
 #include "engine/ost/attach_list.h"
+#include "engine/ost/libpff_overrides/message_sub_nodes.h"
+#include "engine/ost/pff_error_text.h"
 
 namespace engine {
 
@@ -33,9 +35,44 @@ void TPSTDetailItem::Free()
 
 void TPSTDetailItem::ResolveFields()
 {
+    FHasAttaches = storedAttachmentCount() > 0;
+}
+
+namespace {
+
+QString becauseOf(libpff_error_t* error)
+{
+    const QString why = libraryErrorText(error);
+    return why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why);
+}
+
+}  // namespace
+
+int TPSTDetailItem::storedAttachmentCount()
+{
+    if (FStoredAttachments >= 0)
+        return FStoredAttachments;
+    FStoredAttachments = 0;
+    if (!item())
+        return 0;
     ErrorSlot slot;
     int count = 0;
-    FHasAttaches = item() && libpff_message_get_number_of_attachments(item(), &count, slot.out()) == 1 && count > 0;
+    if (libpff_message_get_number_of_attachments(item(), &count, slot.out()) == 1 && count >= 0) {
+        FStoredAttachments = count;
+        return count;
+    }
+    // The table is lost, not the attachments: each is a sub node of the
+    // message.
+    const QString lost = QStringLiteral("its attachment table cannot be read%1").arg(becauseOf(slot.get()));
+    const int found = listAttachmentsFromSubNodes(item());
+    if (found > 0 && libpff_message_get_number_of_attachments(item(), &count, slot.out()) == 1 && count == found) {
+        FStoredAttachments = count;
+        FListDamage.warnings << lost + QStringLiteral("; the %1 attachments found without it are converted").arg(count);
+    } else {
+        FListDamage.errors << lost +
+                                  QStringLiteral(" and no attachment was found without it: its attachments are lost");
+    }
+    return FStoredAttachments;
 }
 
 void TPSTDetailItem::Lock()
@@ -63,10 +100,16 @@ libpff_item_t* TPSTDetailItem::recipientTable()
         FRecipientTableRead = true;
         ErrorSlot slot;
         libpff_item_t* raw = nullptr;
-        if (item() && libpff_message_get_recipients(item(), &raw, slot.out()) == 1)
+        const int result = item() ? libpff_message_get_recipients(item(), &raw, slot.out()) : 0;
+        if (result == 1) {
             FRecipientTable.reset(raw);
-        else
+        } else {
             PffItemDeleter{}(raw);
+            // Unlike attachments, recipients are rows of their table alone.
+            if (result == -1)
+                FListDamage.errors << QStringLiteral("its recipient table cannot be read%1: its recipients are lost")
+                                          .arg(becauseOf(slot.get()));
+        }
     }
     return FRecipientTable.get();
 }

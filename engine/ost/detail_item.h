@@ -7,6 +7,8 @@
 #include "engine/ost/item_host.h"
 #include "engine/ost/pst_item.h"
 
+#include <QStringList>
+
 #include <atomic>
 #include <memory>
 
@@ -40,6 +42,19 @@ public:
 
     // The attachments; the first call fixes whether containers are expanded.
     TAttachList& Attaches(bool preprocess);
+    // How many attachments the message holds as stored, read once: from its
+    // attachment table, or, when that cannot be read, from its own sub nodes
+    // (which the list's damage then says).
+    int storedAttachmentCount();
+
+    // What the source lost of this item's attachment and recipient lists, as
+    // far as they were read: a list rebuilt without its table is a warning,
+    // a list lost an error; each text says which list and what became of it.
+    struct ListDamage {
+        QStringList warnings;
+        QStringList errors;
+    };
+    const ListDamage& listDamage() const { return FListDamage; }
 
     // The code page the file this item was read from declares; 0 when it
     // declares none or the item has no folder.
@@ -60,6 +75,8 @@ protected:
     bool FHasAttaches = false;
 
 private:
+    int FStoredAttachments = -1;
+    ListDamage FListDamage;
     PffItemPtr FRecipientTable;
     bool FRecipientTableRead = false;
     std::unique_ptr<ItemRecords> FRecipientRecords;  // goes before the table

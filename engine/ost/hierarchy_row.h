@@ -13,7 +13,13 @@
 namespace engine {
 
 // The kinds of node a node id names (its low five bits, [MS-PST] 2.2.2.1).
-enum class NodeKind : std::uint8_t { Folder = 0x02, SearchFolder = 0x03, Message = 0x04, HierarchyTable = 0x0D };
+enum class NodeKind : std::uint8_t {
+    Folder = 0x02,
+    SearchFolder = 0x03,
+    Message = 0x04,
+    Attachment = 0x05,
+    HierarchyTable = 0x0D
+};
 NodeKind nodeKind(std::uint32_t nodeId);
 
 struct HierarchyRow {

@@ -162,8 +162,8 @@ void TXMLCommandKeys::readKey(const TxmlNode& key, const QString& category)
         format->Add(value, longName, shortName, sub->GetValues(QStringLiteral("desc")));
     }
     TCommandRecord* record = Add(property, key.GetValues(QStringLiteral("name")),
-                                 key.GetValues(QStringLiteral("desc")).toHtmlEscaped(), category, std::move(format),
-                                 key.FindNode(QStringLiteral("description")));
+                                 foundation::escapeMarkup(key.GetValues(QStringLiteral("desc"))), category,
+                                 std::move(format), key.FindNode(QStringLiteral("description")));
     if (const TxmlNode* comment = key.FindNode(QStringLiteral("comment")))
         record->Comment =
             comment->GetValues(QStringLiteral("value")).replace(QStringLiteral("\\n"), QStringLiteral("<br>"));

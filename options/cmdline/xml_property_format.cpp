@@ -1,5 +1,6 @@
 #include "options/cmdline/xml_property_format.h"
 
+#include "foundation/format/html_encode.h"
 #include "options/cmdline/command_keys.h"
 #include "options/custom_properties.h"
 #include "options/property_text.h"
@@ -75,7 +76,7 @@ TXMLPropertyFormat::TXMLPropertyFormat(const TCommandKeys& owner, const QString&
 void TXMLPropertyFormat::Add(const QVariant& value, const QString& longName, const QString& shortName,
                              const QString& description)
 {
-    const QString encoded = description.toHtmlEscaped();
+    const QString encoded = foundation::escapeMarkup(description);
     if (!FValues) {
         TPropertyFormat::Add(value, longName, shortName, encoded);
         return;

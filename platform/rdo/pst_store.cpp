@@ -3,8 +3,8 @@
 
 #include "platform/rdo/session.h"
 
-#include "platform/pst/store_error.h"
 #include "platform/pst/messaging/store.h"
+#include "platform/pst/store_error.h"
 #include "platform/rdo/ole_error.h"
 #include "platform/rdo/store_file.h"
 

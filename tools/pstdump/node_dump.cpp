@@ -1,7 +1,7 @@
 #include "tools/pstdump/node_dump.h"
 
-#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/heap.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/name_id_map.h"
 #include "platform/pst/ltp/property_context.h"
 #include "platform/pst/ltp/table_context.h"

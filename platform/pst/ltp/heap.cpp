@@ -1,7 +1,7 @@
 #include "platform/pst/ltp/heap.h"
 
-#include "platform/pst/store_error.h"
 #include "platform/pst/ltp/ltp_format.h"
+#include "platform/pst/store_error.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "platform/pst/ltp/heap_builder.h"
 
-#include "platform/pst/store_error.h"
-#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/heap.h"
+#include "platform/pst/ltp/ltp_format.h"
+#include "platform/pst/store_error.h"
 
 #include <algorithm>
 

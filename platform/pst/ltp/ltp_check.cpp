@@ -1,12 +1,12 @@
 #include "platform/pst/ltp/ltp_check.h"
 
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/store_error.h"
-#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/heap.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/name_id_map.h"
 #include "platform/pst/ltp/property_context.h"
 #include "platform/pst/ltp/table_context.h"
+#include "platform/pst/store_error.h"
 
 #include <algorithm>
 #include <set>

@@ -2,9 +2,9 @@
 
 #include "platform/checksum/crc.h"
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/store_error.h"
 #include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/property_context_builder.h"
+#include "platform/pst/store_error.h"
 
 #include <algorithm>
 #include <cstring>

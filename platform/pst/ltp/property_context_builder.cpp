@@ -1,10 +1,10 @@
 #include "platform/pst/ltp/property_context_builder.h"
 
-#include "platform/pst/store_error.h"
 #include "platform/pst/ltp/btree_on_heap.h"
-#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/heap.h"
 #include "platform/pst/ltp/heap_builder.h"
+#include "platform/pst/ltp/ltp_format.h"
+#include "platform/pst/store_error.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "platform/pst/ltp/row_matrix.h"
 
-#include "platform/pst/store_error.h"
 #include "platform/pst/ltp/ltp_format.h"
+#include "platform/pst/store_error.h"
 
 #include <algorithm>
 #include <cstring>

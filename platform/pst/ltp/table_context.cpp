@@ -1,9 +1,9 @@
 #include "platform/pst/ltp/table_context.h"
 
-#include "platform/pst/store_error.h"
 #include "platform/pst/ltp/btree_on_heap.h"
 #include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/property_context.h"
+#include "platform/pst/store_error.h"
 
 #include <algorithm>
 

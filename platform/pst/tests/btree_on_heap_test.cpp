@@ -1,11 +1,11 @@
 // BTree-on-heap: trees of every key size and of one to several index levels
 // built and read back, and damaged trees refused.
 
-#include "platform/pst/store_error.h"
 #include "platform/pst/ltp/btree_on_heap.h"
-#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/heap.h"
 #include "platform/pst/ltp/heap_builder.h"
+#include "platform/pst/ltp/ltp_format.h"
+#include "platform/pst/store_error.h"
 #include "testing/case_names.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Heap-on-node: builder output read back, page maps and fill levels, and
 // damaged heaps refused with an error.
 
-#include "platform/pst/store_error.h"
-#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/heap.h"
 #include "platform/pst/ltp/heap_builder.h"
 #include "platform/pst/ltp/ltp_check.h"
+#include "platform/pst/ltp/ltp_format.h"
+#include "platform/pst/store_error.h"
 #include "platform/pst/tests/ltp_test_support.h"
 
 #include <gtest/gtest.h>

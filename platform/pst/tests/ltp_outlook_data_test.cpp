@@ -3,8 +3,8 @@
 // every PC and TC rebuilt by our builders holds the same values.
 
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/ltp_check.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/name_id_map.h"
 #include "platform/pst/ltp/property_context_builder.h"
 #include "platform/pst/ltp/table_context_builder.h"

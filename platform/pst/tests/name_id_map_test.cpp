@@ -2,11 +2,11 @@
 // with buckets that the check accepts; damaged streams refused.
 
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/store_error.h"
-#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/ltp_check.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/name_id_map.h"
 #include "platform/pst/ltp/property_context_builder.h"
+#include "platform/pst/store_error.h"
 #include "platform/pst/tests/ltp_test_support.h"
 
 #include <gtest/gtest.h>

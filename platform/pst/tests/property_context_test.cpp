@@ -3,13 +3,13 @@
 // and damaged PCs refused.
 
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/store_error.h"
 #include "platform/pst/ltp/btree_on_heap.h"
-#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/heap_builder.h"
 #include "platform/pst/ltp/ltp_check.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/property_context.h"
 #include "platform/pst/ltp/property_context_builder.h"
+#include "platform/pst/store_error.h"
 #include "platform/pst/tests/ltp_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "platform/pst/tests/rtf_decompressor.h"
 
 #include "platform/checksum/crc.h"
-#include "platform/pst/store_error.h"
 #include "platform/pst/messaging/compressed_rtf_format.h"
+#include "platform/pst/store_error.h"
 
 namespace messaging_test {
 

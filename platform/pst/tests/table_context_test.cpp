@@ -3,12 +3,12 @@
 // column layout, and damaged tables refused.
 
 #include "platform/mapi_tags/property_tags.h"
-#include "platform/pst/store_error.h"
-#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/ltp_check.h"
+#include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/ltp/table_context.h"
 #include "platform/pst/ltp/table_context_builder.h"
 #include "platform/pst/ndb/write_transaction.h"
+#include "platform/pst/store_error.h"
 #include "platform/pst/tests/ltp_test_support.h"
 #include "platform/pst/tests/ndb_test_support.h"
 
