@@ -241,11 +241,21 @@ TEST(DamagedSources, EachSaysWhatItLostAndTheResultOpens)
     }
 }
 
+// The attached mail of rubymsg_msg_in_msg.pst (node 0x200044 below the
+// mail's attachment 0x8025) holds its recipient table in the block at 0xDA40;
+// its heap's client signature (0x7C, stored as 0x1C) becomes 0xAC.
+fs::path rubyEmbeddedRecipientsUnreadable(const fs::path& folder)
+{
+    return damagedCopy(folder, testing_support::requireSharedFile("rubymsg_msg_in_msg.pst"), "embedded_recipients.pst",
+                       {{0xDA40 + 3, "\x1C", "\x79"}});
+}
+
 // A mail whose attachment table cannot be read keeps its attachments: each
 // is a sub node of the mail, found there, and the run warns that the table
 // was lost. Where they cannot be found either, an error names the mail and
 // what it lost, and the run ends 8. Its recipients, rows of their own table
-// alone, are the same, or an error says they are lost.
+// alone, are the same, or an error says they are lost. What the lists of a
+// mail attached to it lost is said with the mail's warnings.
 TEST(DamagedSources, ListsBehindAnUnreadableTableAreFoundOrNamedLost)
 {
     using namespace std::placeholders;
@@ -254,20 +264,28 @@ TEST(DamagedSources, ListsBehindAnUnreadableTableAreFoundOrNamedLost)
         std::function<fs::path(const fs::path& folder)> source;
         const char* original;
         int status;
-        const char* logged;  // a line of the run's output holds this
+        const char* line;  // a line of the run's output matches this, naming the item
         bool keepsAttachments;
-        bool keepsRecipients;
     };
     const ListCase cases[] = {
         {"client signature of a table's heap changed (Outlook 2003)",
          std::bind(damaged, "attachment_table_signature_changed.pst", _1), "pst2john_2003_no_encryption.pst", 9,
-         "): its attachment table cannot be read (", true, true},
+         R"(warning: Deleted Items: Item \d+ \(Welcome to Microsoft Outlook 2000!\): its attachment table cannot be )"
+         R"(read \(.+\); the 8 attachments found without it are converted)",
+         true},
         {"client signature of a table's heap changed", rubyTableSignatureChanged, "rubymsg_attach_and_inline.pst", 9,
-         "Item 1 (", true, true},
+         R"(warning: .+: Item 1 \(.*\): its attachment table cannot be read .*; the 2 attachments found without it)",
+         true},
         {"table block zeroed", rubyTableZeroed, "rubymsg_attach_and_inline.pst", 9,
-         "the 2 attachments found without it are converted", true, true},
+         R"(warning: .+: Item 1 \(.*\): its attachment table cannot be read .*; the 2 attachments found without it)",
+         true},
         {"table and sub node block lost", rubySubNodesZeroed, "rubymsg_attach_and_inline.pst", 8,
-         "its attachments are lost", false, false},
+         R"(error: .+: Item 1 \(.*\): its attachment table cannot be read .* its attachments are lost)", false},
+        {"recipient table of an attached mail unreadable", rubyEmbeddedRecipientsUnreadable, "rubymsg_msg_in_msg.pst",
+         9,
+         R"(warning: .+: Item 1 \(.*\): the attached mail ".*": its recipient table cannot be read .*: its )"
+         R"(recipients are lost)",
+         true},
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -279,23 +297,16 @@ TEST(DamagedSources, ListsBehindAnUnreadableTableAreFoundOrNamedLost)
         const auto [status, output] = convertInto(source, destination);
         const QString text = QString::fromStdString(output);
         EXPECT_EQ(status, c.status) << output;
-        EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << output;
-        const QString kind = c.keepsAttachments ? QStringLiteral("warning: ") : QStringLiteral("error: ");
-        EXPECT_TRUE(text.contains(QRegularExpression(kind + QStringLiteral(".*: Item \\d+ \\(.*\\): its attachment "
-                                                                           "table cannot be read"))))
-            << "the line names the item\n"
-            << output;
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(c.line)))) << output;
         ASSERT_TRUE(fs::exists(destination)) << output;
         EXPECT_EQ(testing_support::readerFailures(destination), "");
         const app_test::StoreTotals written = app_test::storeTotals(destination);
         EXPECT_EQ(written.items, original.items) << output;
         if (c.keepsAttachments) {
             EXPECT_EQ(written.attachments, original.attachments) << output;
+            EXPECT_EQ(written.recipients, original.recipients) << output;
         } else {
             EXPECT_TRUE(text.contains(QStringLiteral("its recipients are lost"))) << output;
-        }
-        if (c.keepsRecipients) {
-            EXPECT_EQ(written.recipients, original.recipients) << output;
         }
     }
 }

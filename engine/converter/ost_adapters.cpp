@@ -152,6 +152,14 @@ std::shared_ptr<IPSTAttach::Embedded> TPSTAttach::EmbeddedMessage()
     if (!mail)
         return nullptr;
     TMailParts parts = BuildMailParts(*mail, false, FWarnings);
+    // What the attached mail's own lists lost is said with its mail's
+    // warnings: only the mail the folder holds is reported as an item.
+    if (FWarnings) {
+        const TPSTDetailItem::ListDamage& damage = mail->listDamage();
+        for (const QStringList* texts : {&damage.warnings, &damage.errors})
+            for (const QString& text : *texts)
+                FWarnings->append(QStringLiteral("the attached mail \"%1\": %2").arg(mail->Subject(), text));
+    }
     auto embedded = std::make_shared<Embedded>();
     embedded->lines = std::move(parts.lines);
     embedded->recipients = std::move(parts.recipients);
