@@ -16,6 +16,7 @@
 #include "app/startup/web_links.h"
 #include "foundation/process/process_helpers.h"
 #include "platform/system/local_time_zone.h"
+#include "platform/system/private_temp_folder.h"
 #include "platform/system/xdg_folders.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,10 @@ using options::TConverterCommandKeys;
 
 int main(int argc, char* argv[])
 {
+    // First, so that it goes last: the private temporary folder is removed
+    // once the run has left nothing in it.
+    const sys::PrivateTempFolderRelease privateTemp;
+
     // 0. The local time zone is read once: every mail converts times to it.
     sys::keepLocalTimeZoneForTheRun();
 

@@ -255,7 +255,7 @@ void TCustomProperties::CmdSetDestination(const QString& value, QString& cmdConv
 {
     if (!foundation::ExtractFilePathPart(value).isEmpty() || FList.Count() == 0) {
         SetDestination(value);
-        if (FDestination.contains(u'*')) {
+        if (foundation::IsSourceNameMask(FDestination)) {
             FDestination = foundation::ExtractFilePathPart(FDestination);
             cmdConvertType = foundation::ExtractFileExt(value).mid(1);
         }

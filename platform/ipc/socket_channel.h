@@ -92,7 +92,7 @@ public:
     // Takes the server's lock and listens, replacing a stale socket. Null
     // when another server holds the lock; throws EChannelError otherwise.
     static std::unique_ptr<TListener> listen(const QString& serverName);
-    ~TListener();  // removes the socket, then frees the lock
+    ~TListener();  // removes the socket and the lock file, then frees the lock
     TListener(const TListener&) = delete;
     TListener& operator=(const TListener&) = delete;
 
