@@ -41,7 +41,7 @@ std::string tarvel()
 // "tarvel: done: FOLDER: N items converted" lines: folder and count.
 std::vector<std::pair<QString, int>> claims(const std::string& output)
 {
-    static const QRegularExpression line(QStringLiteral("^tarvel: done: (.*): (\\d+) items converted$"),
+    static const QRegularExpression line(QStringLiteral("^tarvel: done: (.*): (\\d+) items? converted$"),
                                          QRegularExpression::MultilineOption);
     std::vector<std::pair<QString, int>> found;
     for (auto it = line.globalMatch(QString::fromStdString(output)); it.hasNext();) {

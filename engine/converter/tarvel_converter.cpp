@@ -154,6 +154,7 @@ bool TTarvelConverter::Execute()
     FCancel = false;
     FItemErrors = 0;
     FItemsWritten = 0;
+    FFoldersLeftOut = 0;
     FConvertedCount = 0;
 
     if (!openOST())
@@ -331,6 +332,7 @@ void TTarvelConverter::reportLeftOut(TPSTFolder& folder, const QString& parentPa
         const QString path = parentPath.isEmpty() ? left.name : parentPath + QLatin1Char('\\') + left.name;
         // The log names the folder beside the words, as it does converted ones.
         Properties().AddLog(TLogInfo::liMessage, path, leftOutWords(left));
+        ++FFoldersLeftOut;
         if (OnFolderLeftOut)
             OnFolderLeftOut(*this, leftOutText(path, left));
     }
@@ -392,7 +394,10 @@ std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, c
     const int failed = FItemErrors - errorsBefore;
     if (failed == 0) {
         ++FConvertedCount;
-        properties.AddLog(TLogInfo::liSuccess, FCurrentFolder, QStringLiteral("%1 items converted").arg(count));
+        properties.AddLog(TLogInfo::liSuccess, FCurrentFolder,
+                          QStringLiteral("%1 %2 converted")
+                              .arg(count)
+                              .arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items")));
     } else {
         properties.AddLog(TLogInfo::liWarning, FCurrentFolder,
                           QStringLiteral("%1 of %2 items could not be converted").arg(failed).arg(count));

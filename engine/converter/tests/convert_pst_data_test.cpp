@@ -245,7 +245,14 @@ TEST_P(ServerRoad, WritesTheSameStoreAsTheConverterInProcess)
         byServer = testing_support::runProgram({tarvel, source.string(), (dir / "b.pst").string()}, &serverLog);
     }
     EXPECT_EQ(inProcess, byServer);
-    EXPECT_EQ(inProcessLog, serverLog);
+    // The run's last line names the PST it wrote: the same in both but for
+    // that name.
+    const auto withoutName = [](std::string log, const fs::path& pst) {
+        for (std::size_t at; (at = log.find(pst.string())) != std::string::npos;)
+            log.replace(at, pst.string().size(), "PST");
+        return log;
+    };
+    EXPECT_EQ(withoutName(inProcessLog, dir / "a.pst"), withoutName(serverLog, dir / "b.pst"));
     EXPECT_TRUE(serverEnds(runtime, 5000)) << "halvex still runs";
 
     fs::create_directories(dir / "a");
