@@ -375,7 +375,9 @@ QString TPSTServerData::DoAddFolder(const ipc::TStreamStorage& data, ConnectionI
     FDesc = name;
     const QString type = QString::fromUtf8(data.ReadUTF8String(rq::kType));
     const rdo::Folder parent = ResolveFolder(QString::fromUtf8(data.ReadUTF8String(rq::kRootId)));
-    const rdo::Folder folder = data.ReadBoolean(rq::kLevel) ? writer.AddFolderLevel(parent, name, type)
+    // An ordinary folder's role finds none of the store's own: the level is found or made by name.
+    const rdo::FolderRole role = rq::roleOfName(data.ReadUTF8String(rq::kRole));
+    const rdo::Folder folder = data.ReadBoolean(rq::kLevel) ? writer.AddRoleFolder(role, parent, name, type)
                                                             : writer.AddFolder(parent, name, type);
     return idOf(folder);
 }

@@ -74,6 +74,21 @@ QString withoutOuterDelimiters(const QString& folderPath)
     return result;
 }
 
+// The destination folder for a source folder: its wastebasket goes into the
+// destination's own, by role, not by a name that differs from one language
+// to another; a picked folder's path (oneLevel false) names every level
+// from the top, and only the store's wastebasket right below the top is
+// picked by role.
+rdo::Folder addFolderFor(IPSTWriter& writer, const TPSTFolder& folder, const QString& path, const rdo::Folder& parent,
+                         bool oneLevel)
+{
+    const QString folderClass = containerClassOf(folder);
+    const QString level = oneLevel ? path : withoutOuterDelimiters(path);
+    if (folder.Kind() == TPSTFolderKind::fkTrash && (oneLevel || (!level.isEmpty() && !level.contains('\\'))))
+        return writer.AddRoleFolder(rdo::FolderRole::Wastebasket, parent, level, folderClass);
+    return oneLevel ? writer.AddFolderLevel(parent, path, folderClass) : writer.AddFolder(parent, path, folderClass);
+}
+
 }  // namespace
 
 QString FolderDisplayPath(const QString& folderPath)
@@ -334,9 +349,7 @@ std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, c
     ClearItemsOnExit clear(folder);
     // An OST folder's own name is one level whatever it holds ("", nothing);
     // a picked folder's path names every level from the root.
-    const QString folderClass = containerClassOf(folder);
-    const rdo::Folder pstFolder = oneLevel ? FImport->AddFolderLevel(parent, path, folderClass)
-                                           : FImport->AddFolder(parent, path, folderClass);
+    const rdo::Folder pstFolder = addFolderFor(*FImport, folder, path, parent, oneLevel);
     const int count = folder.ItemCount();
     FCurrentFolderMessageCount = count;
 

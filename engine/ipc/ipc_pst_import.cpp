@@ -247,7 +247,8 @@ rdo::Folder TipcPSTImport::GetRoot()
     return rdo::Folder{0};
 }
 
-rdo::Folder TipcPSTImport::addFolder(const rdo::Folder& parent, const QString& name, const QString& type, bool level)
+rdo::Folder TipcPSTImport::addFolder(const rdo::Folder& parent, const QString& name, const QString& type, bool level,
+                                     rdo::FolderRole role)
 {
     auto request = NewRequest(request::kAddFolder);
     request->Data.WriteUTF8String(request::kRootId, idOf(parent).toUtf8());
@@ -255,6 +256,8 @@ rdo::Folder TipcPSTImport::addFolder(const rdo::Folder& parent, const QString& n
     request->Data.WriteUTF8String(request::kType, type.toUtf8());
     if (level)
         request->Data.WriteBoolean(request::kLevel, true);
+    if (role != rdo::FolderRole::Ordinary)
+        request->Data.WriteUTF8String(request::kRole, request::roleName(role));
     const QString id = sendChecked(*request);
     for (std::size_t i = 0; i < FFolderIds.size(); ++i) {
         if (FFolderIds[i] == id)
@@ -272,6 +275,12 @@ rdo::Folder TipcPSTImport::AddFolder(const rdo::Folder& Parent, const QString& N
 rdo::Folder TipcPSTImport::AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType)
 {
     return addFolder(Parent, Name, FolderType, true);
+}
+
+rdo::Folder TipcPSTImport::AddRoleFolder(rdo::FolderRole Role, const rdo::Folder& Parent, const QString& Name,
+                                         const QString& FolderType)
+{
+    return addFolder(Parent, Name, FolderType, true, Role);
 }
 
 void TipcPSTImport::AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,

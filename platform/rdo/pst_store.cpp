@@ -146,6 +146,25 @@ Folder PstStore::addFolder(const Folder& parent, const QString& name, const QStr
     }
 }
 
+std::optional<Folder> PstStore::roleFolder(FolderRole role) const
+{
+    if (role != FolderRole::Wastebasket)
+        return std::nullopt;
+    if (auto nid = m_store->wastebasket())
+        return Folder{nid->value};
+    return std::nullopt;
+}
+
+void PstStore::renameFolder(const Folder& folder, const QString& name)
+{
+    try {
+        m_store->renameFolder(pst::ndb::NodeId(folder.nid), name.toStdU16String());
+        ++m_uncommitted;
+    } catch (const pst::Error& e) {
+        throw storeError(e);
+    }
+}
+
 void PstStore::save(const Folder& folder, const Item& item)
 {
     try {

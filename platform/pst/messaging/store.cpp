@@ -112,11 +112,17 @@ void Store::load()
     ltp::PropertyContext store(storeNode);
     if (auto key = store.find(mapi::PidTagRecordKey); key && key->data().size() == 16)
         std::copy(key->data().begin(), key->data().end(), m_recordKey.bytes.begin());
-    m_ipmSubtree = kTopOfPersonalFolders;
-    if (auto subtree = store.find(mapi::PidTagIpmSubtreeEntryId)) {
-        if (auto nid = nodeOfEntryId(subtree->data()); nid && m_tx->findNode(*nid))
-            m_ipmSubtree = *nid;
-    }
+    auto folderNamed = [&](PropertyTag entryIdTag) -> std::optional<NodeId> {
+        auto entryId = store.find(entryIdTag);
+        if (!entryId)
+            return std::nullopt;
+        auto nid = nodeOfEntryId(entryId->data());
+        if (!nid || nid->type() != NodeType::NormalFolder || !m_tx->findNode(*nid))
+            return std::nullopt;
+        return nid;
+    };
+    m_ipmSubtree = folderNamed(mapi::PidTagIpmSubtreeEntryId).value_or(kTopOfPersonalFolders);
+    m_wastebasket = folderNamed(mapi::PidTagIpmWastebasketEntryId);
     const ndb::NodeContent mapNode = readNode(NID_NAME_TO_ID_MAP);
     m_names = ltp::NameIdMap(ltp::PropertyContext(mapNode));
     m_committedNames = m_names.size();
@@ -200,6 +206,11 @@ std::optional<NodeId> Store::findChildFolder(NodeId parent, const std::u16string
             return child;
     }
     return std::nullopt;
+}
+
+void Store::renameFolder(NodeId folder, const std::u16string& name)
+{
+    folderState(folder).properties.set(mapi::PidTagDisplayName, PropertyValue::string(name));
 }
 
 NodeId Store::addFolder(NodeId parent, const std::u16string& name, const std::u16string& containerClass)
