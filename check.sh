@@ -4,19 +4,28 @@
 # (for example -L data, -LE scale, -R engine).
 #   ./check.sh --quick [ctest args]   only the unit tests: not those of the real
 #                                     Outlook files (label data) nor the large
-#                                     stores (label scale)
+#                                     stores (label scale), nor the fuzz build
+# The fuzz targets are built with clang in a build folder of their own
+# (<build>-fuzz, scripts/fuzz.sh); the run replays each one's corpus and
+# fuzzes each for a few seconds (label fuzz).
 set -euo pipefail
 cd "$(dirname "$0")"
 selection=()
+fuzz=1
 if [ "${1:-}" = "--quick" ]; then
   shift
   selection=(-LE 'data|scale')
+  fuzz=0
 fi
 ./scripts/setup.sh --tests
 build="${TARVEL_CHECK_BUILD:-build/check}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_WERROR=ON -DTARVEL_SANITIZE=ON \
   -DTARVEL_BUILD_TESTS=ON -DTARVEL_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+fuzz_build="$build-fuzz"
+if ((fuzz)); then
+  TARVEL_FUZZ_BUILD="$fuzz_build" ./scripts/fuzz.sh --build
+fi
 # Leak detection is on: a test program that ends with memory of ours never
 # freed fails. testing/lsan.supp names the few blocks Qt and the libraries
 # below it keep for the process's life, by function or by library; the
@@ -30,6 +39,9 @@ untracked() { git status --porcelain --untracked-files=all 2>/dev/null | grep '^
 before="$(untracked)"
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "${selection[@]}" "$@" || status=$?
+if ((fuzz)); then
+  ctest --test-dir "$fuzz_build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+fi
 left="$(comm -13 <(echo "$before") <(untracked))"
 if [ -n "$left" ]; then
   echo "check: the test run left files in the source tree:" >&2

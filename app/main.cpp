@@ -16,6 +16,7 @@
 #include "app/startup/web_links.h"
 #include "foundation/process/process_helpers.h"
 #include "platform/system/local_time_zone.h"
+#include "platform/system/private_temp_folder.h"
 #include "platform/system/xdg_folders.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,10 @@ using options::TConverterCommandKeys;
 
 int main(int argc, char* argv[])
 {
+    // First, so that it goes last: the private temporary folder is removed
+    // once the run has left nothing in it.
+    const sys::PrivateTempFolderRelease privateTemp;
+
     // 0. The local time zone is read once: every mail converts times to it.
     sys::keepLocalTimeZoneForTheRun();
 
@@ -74,6 +79,7 @@ int main(int argc, char* argv[])
     //    its title), else a plain one (the command line reports as text then).
     if (windows) {
         application = windows->CreateApplication(argc, argv);
+        app::SetProgramPlatform(application->property("platformName").toString());
         helpModule = windows->CreateHelpModule();
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
@@ -108,10 +114,19 @@ int main(int argc, char* argv[])
         }
     }
     TConverterCommandKeys* keys = nullptr;
-    if (args.size() > 1)
-        keys = projectData->CheckCommandKeys(err, [&help] { help.ShowAbout(); });
+    // On a platform nobody sees (offscreen, minimal: a build machine) the
+    // run asks nothing and reports as text; only the wizard is a window.
+    const bool seen = windows && app::HasDisplay();
+    if (args.size() > 1) {
+        keys = projectData->CheckCommandKeys(err, [&help, seen] {
+            if (seen)
+                help.ShowAbout();
+            else
+                app::TStartupHelpModule().ShowAbout();
+        });
+    }
     std::unique_ptr<engine::ITaskControllerDialogs> dialogs;
-    if (windows)
+    if (seen)
         dialogs = windows->CreateTaskControllerDialogs();
     const app::TConverterFactory factory = app::EngineConverterFactory(projectData->SchemeXML(), dialogs.get());
     // With a display the run's reports are windows, and the "wizard" key
@@ -124,6 +139,10 @@ int main(int argc, char* argv[])
         windows->SetHelpLinks(help, links);
         // A scheme whose wizard failed its check opens no window.
         lineWindows = windows->CommandLineWindows(*projectData, help, links, !wizardCheckFailed);
+        if (!seen) {
+            lineWindows.keyHelp = nullptr;
+            lineWindows.message = nullptr;
+        }
     }
     const app::TCommandLineResult result = app::RunCommandLine(args, keys, factory, err, lineWindows);
     if (result.handled)

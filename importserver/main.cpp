@@ -1,6 +1,7 @@
 #include "importserver/server_data.h"
 #include "importserver/server_form.h"
 #include "platform/ipc/socket_channel.h"
+#include "platform/system/private_temp_folder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -26,6 +27,10 @@ bool hasDisplay()
 
 int main(int argc, char* argv[])
 {
+    // First, so that it goes last: the private temporary folder, where the
+    // socket may live, is removed once nobody uses it.
+    const sys::PrivateTempFolderRelease privateTemp;
+
     // A client that goes away mid-reply must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
     // Started hidden, the window exists but is never shown, so it needs no

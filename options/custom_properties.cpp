@@ -255,7 +255,7 @@ void TCustomProperties::CmdSetDestination(const QString& value, QString& cmdConv
 {
     if (!foundation::ExtractFilePathPart(value).isEmpty() || FList.Count() == 0) {
         SetDestination(value);
-        if (FDestination.contains(u'*')) {
+        if (foundation::IsSourceNameMask(FDestination)) {
             FDestination = foundation::ExtractFilePathPart(FDestination);
             cmdConvertType = foundation::ExtractFileExt(value).mid(1);
         }
@@ -264,8 +264,12 @@ void TCustomProperties::CmdSetDestination(const QString& value, QString& cmdConv
     }
     const bool denotesFolder = value.endsWith(u'/') || sys::isFolderName(foundation::RemoveTrailingDelimiter(value));
     if (FList.Count() == 1 && denotesFolder) {
-        const QString source = FKeepFolderStructure ? FList.GetFile(0)
-                                                    : foundation::FileSystemNamePart(FList.GetFile(0));
+        // Only a name stored below the base path has folders of the user's
+        // to keep; one stored whole (a file unpacked from an archive into a
+        // temporary folder) gives its name alone.
+        const QString stored = FList.GetFile(0);
+        const bool structure = FKeepFolderStructure && foundation::TFileList::IsRelative(stored);
+        const QString source = structure ? stored : foundation::FileSystemNamePart(stored);
         FDestination = foundation::AddTrailingDelimiter(value) + withDefaultExt(source);
     }
     // Relative names are taken from the current folder; there are no network

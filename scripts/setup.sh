@@ -21,7 +21,10 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev libmimalloc-dev
 )
 if ((tests)); then
-  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev pff-tools pst-utils gettext xvfb xauth)
+  # clang-format and clang-tidy hold the layout and the bug-prone checks;
+  # clang with its runtime (libFuzzer, the sanitizers) builds the fuzz targets.
+  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev pff-tools pst-utils gettext xvfb xauth
+    clang-format clang-tidy clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -8,8 +8,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include "testing/file_bytes.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,6 +85,109 @@ inline void writeArchiveFixture(const std::filesystem::path& file, ArchiveFixtur
     }
     archive_write_close(a);
     archive_write_free(a);
+}
+
+// Archives whose headers lie, which no archiver writes.
+namespace lying_archive_detail {
+
+inline void putLe(std::string& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+inline std::uint32_t crc32(const std::string& data)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+}  // namespace lying_archive_detail
+
+// A zip of one stored entry whose headers declare `declared` bytes for its
+// data, whatever the data's real size.
+inline void writeZipDeclaringSize(const std::filesystem::path& file, const std::string& name, const std::string& data,
+                                  std::uint32_t declared)
+{
+    using lying_archive_detail::putLe;
+    const std::uint32_t crc = lying_archive_detail::crc32(data);
+    const auto sizes = [&](std::string& out) {
+        putLe(out, crc, 4);
+        putLe(out, data.size(), 4);  // compressed: stored, the real size
+        putLe(out, declared, 4);     // uncompressed: the declared one
+    };
+    std::string zip;
+    putLe(zip, 0x04034B50, 4);
+    putLe(zip, 20, 2);    // version needed
+    putLe(zip, 0, 2);     // flags
+    putLe(zip, 0, 2);     // stored
+    putLe(zip, 0, 2);     // time
+    putLe(zip, 0x21, 2);  // date: 1980-01-01
+    sizes(zip);
+    putLe(zip, name.size(), 2);
+    putLe(zip, 0, 2);
+    zip += name + data;
+    const std::size_t directory = zip.size();
+    putLe(zip, 0x02014B50, 4);
+    putLe(zip, 20, 2);  // made by
+    putLe(zip, 20, 2);  // needed
+    putLe(zip, 0, 2);
+    putLe(zip, 0, 2);
+    putLe(zip, 0, 2);
+    putLe(zip, 0x21, 2);
+    sizes(zip);
+    putLe(zip, name.size(), 2);
+    putLe(zip, 0, 2);  // extra
+    putLe(zip, 0, 2);  // comment
+    putLe(zip, 0, 2);  // disk
+    putLe(zip, 0, 2);  // internal attributes
+    putLe(zip, 0, 4);  // external attributes
+    putLe(zip, 0, 4);  // local header offset
+    zip += name;
+    const std::size_t directorySize = zip.size() - directory;
+    putLe(zip, 0x06054B50, 4);
+    putLe(zip, 0, 2);
+    putLe(zip, 0, 2);
+    putLe(zip, 1, 2);
+    putLe(zip, 1, 2);
+    putLe(zip, directorySize, 4);
+    putLe(zip, directory, 4);
+    putLe(zip, 0, 2);
+    writeFileBytes(file, zip);
+}
+
+// A tar of one entry whose header declares `declared` bytes (in the
+// base-256 form, which holds any size) followed by only `data`.
+inline void writeTarDeclaringSize(const std::filesystem::path& file, const std::string& name, const std::string& data,
+                                  std::uint64_t declared)
+{
+    std::string header(512, '\0');
+    header.replace(0, name.size(), name);
+    header.replace(100, 8, "0000644", 8);
+    header.replace(108, 8, "0000000", 8);
+    header.replace(116, 8, "0000000", 8);
+    header[124] = static_cast<char>(0x80);
+    for (int i = 0; i < 8; ++i)
+        header[135 - i] = static_cast<char>((declared >> (8 * i)) & 0xFF);
+    header.replace(136, 12, "00000000000", 12);
+    header[156] = '0';
+    header.replace(257, 6, "ustar", 6);
+    header.replace(263, 2, "00");
+    header.replace(148, 8, "        ");
+    unsigned sum = 0;
+    for (const unsigned char byte : header)
+        sum += byte;
+    char text[8];
+    std::snprintf(text, sizeof text, "%06o", sum);
+    header.replace(148, 7, text, 7);
+    std::string body = data;
+    body.resize((data.size() + 511) / 512 * 512, '\0');
+    writeFileBytes(file, header + body + std::string(1024, '\0'));
 }
 
 // The entry names in archive order; fails the test when the archive cannot

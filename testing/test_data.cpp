@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,7 +135,7 @@ namespace {
 
 }  // namespace
 
-int runProgramOnTerminal(const std::vector<std::string>& argv, std::string* out)
+int runProgramOnTerminal(const std::vector<std::string>& argv, std::string* out, int columns)
 {
     if (argv.empty())
         throw std::invalid_argument("runProgramOnTerminal: empty argument vector");
@@ -142,6 +143,13 @@ int runProgramOnTerminal(const std::vector<std::string>& argv, std::string* out)
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
         throw std::runtime_error("runProgramOnTerminal: no pseudo-terminal");
     const std::string slaveName = ptsname(master);
+    if (columns > 0) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(columns);
+        if (ioctl(master, TIOCSWINSZ, &size) != 0)
+            throw std::runtime_error("runProgramOnTerminal: the terminal's width cannot be set");
+    }
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("runProgramOnTerminal: fork failed");

@@ -51,8 +51,9 @@ int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr)
 
 // As runProgram, with the error stream on a terminal (a pseudo-terminal whose
 // other end is read into *out) and the output stream thrown away: what a
-// person at a terminal sees of the program's reporting.
-int runProgramOnTerminal(const std::vector<std::string>& argv, std::string* out);
+// person at a terminal sees of the program's reporting. columns > 0: the
+// terminal's width (else the pseudo-terminal's own, which says 0).
+int runProgramOnTerminal(const std::vector<std::string>& argv, std::string* out, int columns = 0);
 
 // The outputs of pstcheck, pffinfo and readpst that failed on the file,
 // each with its output; empty when all three accept it. `strict`: also

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <exception>
 
@@ -96,6 +97,16 @@ void handOverOST(TConverterCommandKeys& keys)
 
 }  // namespace
 
+QString RunSummaryText(const TRunSummary& summary)
+{
+    const auto counted = [](int n, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    return counted(summary.items, "item converted", "items converted") + QStringLiteral(", ") +
+           counted(summary.foldersLeftOut, "folder left out", "folders left out") + QStringLiteral(", into ") +
+           sys::PrintableFileName(summary.pst);
+}
+
 bool IsInitCommand(const QStringList& args)
 {
     return args.size() == 2 && args.at(1).mid(1).compare(u"init", Qt::CaseInsensitive) == 0;
@@ -172,6 +183,9 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
     }
     TCustomProperties& options = *keys->GetProperties();
     bool converterCreated = false;
+    // The errors the run's log lines showed: one that then ends the run is
+    // not shown a second time.
+    QSet<QString> loggedErrors;
     // Made in the run; its log lines clear its progress line first. It
     // outlives the log's handler, which ends with the run.
     std::unique_ptr<IConversion> converter;
@@ -229,11 +243,13 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
             force = TForceFileOperation::ffoRename;
 
         if (!quiet) {
-            options.OnLog = [&err, &converter](TCustomProperties&, TLogInfo info, const QString& fileName,
-                                               const QString& msg) {
+            options.OnLog = [&err, &converter, &loggedErrors](TCustomProperties&, TLogInfo info,
+                                                              const QString& fileName, const QString& msg) {
                 const QString kind = logKindText(info);
                 if (kind.isEmpty())
                     return;
+                if (info == TLogInfo::liError)
+                    loggedErrors.insert(msg);
                 if (converter)
                     converter->ClearProgressLine();
                 err << "tarvel: " << kind << ": ";
@@ -249,6 +265,10 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
         converterCreated = true;
         converter->Execute();
         options.OnLog = nullptr;
+        if (const std::optional<TRunSummary> summary = converter->Summary(); summary && !quiet) {
+            err << "tarvel: " << RunSummaryText(*summary) << '\n';
+            err.flush();
+        }
         result.exitCode = ExitCodeFromLog(options);
         result.handled = true;
         return result;
@@ -263,7 +283,8 @@ TCommandLineResult ExecuteCommandLine(const QStringList& args, TConverterCommand
                 options.AddLog(TLogInfo::liError, QString(), result.errorText);
         } else if (windows.message) {
             windows.message(result.errorText.left(4096), engine::TMsgDlgType::mtError, false);
-        } else {
+        } else if (!loggedErrors.contains(result.errorText)) {
+            // (One the run's log line showed is not repeated.)
             err << "tarvel: " << sys::PrintableText(result.errorText.left(4096)) << '\n';
         }
         result.handled = true;

@@ -12,6 +12,8 @@
 //   8  successes and at least one error
 //   9  successes, no error and at least one warning
 //   10 no success logged
+// A conversion that ran to its end is followed by one line on the error
+// stream that sums it up (RunSummaryText); the log file keeps its own lines.
 // With a display the run's windows are given (TCommandLineWindows): the key
 // help of statuses 2, 3 and 7, the message boxes of statuses 4 and 5, and the
 // wizard of the "wizard" key. Without one, what would be a message box goes
@@ -32,17 +34,31 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace app {
 
 // How an existing destination is treated (the task controllers' policy).
 using TForceFileOperation = engine::TForceFileOpearation;
 
+// What a finished conversion did, for the line that ends the run.
+struct TRunSummary {
+    int items = 0;
+    int foldersLeftOut = 0;
+    QString pst;  // the PST written, its full name
+};
+
+// "12 items converted, 2 folders left out, into /out/mailbox.pst" (one item:
+// "1 item converted"); the name printable (sys::PrintableFileName).
+QString RunSummaryText(const TRunSummary& summary);
+
 // One conversion over the options it was made for.
 class IConversion {
 public:
     virtual ~IConversion() = default;
     virtual void Execute() = 0;
+    // After Execute: what it did; none for a conversion that does not say.
+    virtual std::optional<TRunSummary> Summary() const { return std::nullopt; }
     // A conversion that keeps its progress on the terminal's last line
     // clears it here, so that the next line written starts on a clean line.
     virtual void ClearProgressLine() {}

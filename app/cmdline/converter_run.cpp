@@ -1,9 +1,13 @@
 #include "app/cmdline/converter_run.h"
 
+#include "app/cmdline/progress_line.h"
+
 #include "engine/converter/custom_converter.h"
 #include "engine/converter/gui_task_controller.h"
 #include "engine/converter/tarvel_converter.h"
 #include "platform/system/file_name_bytes.h"
+
+#include <QFileInfo>
 
 #include <atomic>
 #include <cstdio>
@@ -40,8 +44,12 @@ public:
         m_converter->setController(m_controller.get());
         if (auto* tarvel = dynamic_cast<engine::TTarvelConverter*>(m_converter.get()); tarvel && isatty(2)) {
             tarvel->OnFolderProgress = [this](engine::TTarvelConverter& sender, int current, bool&) {
-                std::fprintf(stderr, "\r\033[K%s: %d of %d", qPrintable(sys::PrintableFileName(sender.CurrentFolder())),
-                             current, sender.CurrentFolderMessageCount());
+                // The width is asked each time: the terminal may be resized.
+                const QString line = FitProgressLine(
+                    sys::PrintableFileName(sender.CurrentFolder()),
+                    QStringLiteral("%1 of %2").arg(current).arg(sender.CurrentFolderMessageCount()),
+                    TerminalColumns(2));
+                std::fprintf(stderr, "\r\033[K%s", qPrintable(line));
                 m_progressShown = true;
             };
         }
@@ -52,6 +60,15 @@ public:
     {
         m_converter->Execute();
         ClearProgressLine();
+    }
+
+    std::optional<TRunSummary> Summary() const override
+    {
+        const auto* tarvel = dynamic_cast<const engine::TTarvelConverter*>(m_converter.get());
+        if (!tarvel)
+            return std::nullopt;
+        return TRunSummary{tarvel->ItemsConverted(), tarvel->FoldersLeftOut(),
+                           QFileInfo(tarvel->Properties().Destination()).absoluteFilePath()};
     }
 
     void ClearProgressLine() override

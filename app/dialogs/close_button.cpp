@@ -47,8 +47,14 @@ void TCloseButton::paintEvent(QPaintEvent*)
     MakeGraphics(painter);
     const TState current = state();
     const QColor fill = fillColour(current);
-    if (fill.isValid())
-        painter.fillRect(rect(), fill);
+    // The button stands on a round spot of its window's picture: the fill
+    // is that circle, not the square around it.
+    if (fill.isValid()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setBrush(Qt::NoBrush);
+    }
     const int a = width() * 8 / 24;
     const int cx = width() / 2;
     const int cy = height() / 2;

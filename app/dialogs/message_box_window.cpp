@@ -2,9 +2,35 @@
 
 #include "app/startup/product.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace app {
+
+namespace {
+
+// What a title bar keeps beside its title: the window's icon and its
+// buttons (close, and often minimise and maximise), with their margins.
+constexpr int kTitleBarControls = 140;
+
+}  // namespace
+
+void FitTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    // Title bars mostly draw their text bold.
+    QFont font = box.font();
+    font.setBold(true);
+    const int wanted = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarControls;
+    // The box sizes itself from its layout when it is shown: a spacer as
+    // wide as the title is what it keeps to.
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 void ShowMessageBoxWindow(const QString& shown, engine::TMsgDlgType type, Qt::TextFormat format, QWidget* parent)
 {
@@ -33,6 +59,7 @@ void ShowMessageBoxWindow(const QString& shown, engine::TMsgDlgType type, Qt::Te
     if (format == Qt::RichText)
         flags |= Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard;
     box.setTextInteractionFlags(flags);
+    FitTitle(box);
     box.exec();
 }
 

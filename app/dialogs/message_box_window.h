@@ -9,7 +9,14 @@
 
 class QWidget;
 
+class QMessageBox;
+
 namespace app {
+
+// Widens box so that a title bar can show its whole title beside the
+// window's buttons: a window manager cuts a title that does not fit
+// ("Pello…arvel") in a box only as wide as a short text.
+void FitTitle(QMessageBox& box);
 
 void ShowMessageBoxWindow(const QString& shown, engine::TMsgDlgType type, Qt::TextFormat format, QWidget* parent);
 

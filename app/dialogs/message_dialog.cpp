@@ -10,11 +10,30 @@
 
 namespace app {
 
+namespace {
+
+bool g_unseenPlatform = false;
+
+}  // namespace
+
+bool IsUnseenPlatform(const QString& platformName)
+{
+    // "offscreen:size=..." names the platform and its options.
+    const QString name = platformName.section(u':', 0, 0);
+    return name == QLatin1String("offscreen") || name == QLatin1String("minimal") ||
+           name == QLatin1String("minimalegl");
+}
+
+void SetProgramPlatform(const QString& platformName)
+{
+    g_unseenPlatform = IsUnseenPlatform(platformName);
+}
+
 bool HasDisplay()
 {
     // Asked by name: the program without a display loads no widget library.
     const QCoreApplication* application = QCoreApplication::instance();
-    return application && application->inherits("QApplication") && ProgramWindows();
+    return !g_unseenPlatform && application && application->inherits("QApplication") && ProgramWindows();
 }
 
 QString MessageDialogText(const QString& text)
@@ -45,7 +64,9 @@ void ReportException(const QString& message)
 {
     std::fprintf(stderr, "tarvel: %s\n", qPrintable(message));
     std::fflush(stderr);
-    ShowMessageDialog(message, engine::TMsgDlgType::mtError);
+    // Without a display the box would be the same text once more.
+    if (HasDisplay())
+        ShowMessageDialog(message, engine::TMsgDlgType::mtError);
 }
 
 }  // namespace app

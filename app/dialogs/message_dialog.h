@@ -12,8 +12,18 @@ class QWidget;
 
 namespace app {
 
-// True when the program runs with a window system.
+// True when the program runs with a window system that a person sees.
 bool HasDisplay();
+
+// The platforms that draw into memory only (offscreen, minimal): a window
+// there waits for an answer nobody can give.
+bool IsUnseenPlatform(const QString& platformName);
+
+// Called once the application exists, with its platform's name: on an
+// unseen platform the program's own reports are text on the error stream,
+// as without a display. The window tests, which drive their windows on the
+// offscreen platform, do not call it.
+void SetProgramPlatform(const QString& platformName);
 
 // The text is translated, and every "/n" in it becomes a line break.
 void ShowMessageDialog(const QString& text, engine::TMsgDlgType type, QWidget* parent = nullptr);
@@ -27,7 +37,8 @@ void ShowMessageBox(const QString& text, engine::TMsgDlgType type, Qt::TextForma
 // The text as ShowMessageDialog shows it.
 QString MessageDialogText(const QString& text);
 
-// Writes the message to the error stream and shows it in an error box.
+// Writes the message to the error stream, and shows it in an error box
+// when there is a display.
 void ReportException(const QString& message);
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "app/dialogs/task_controller_dialogs.h"
 
+#include "app/dialogs/message_box_window.h"
+
 #include "app/dialogs/message_dialog.h"
 #include "app/startup/product.h"
 #include "app/widgets/translation.h"
@@ -22,6 +24,7 @@ Overwrite TQtTaskControllerDialogs::AskOverwrite(const QString& Text)
     QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
     QAbstractButton* noToAll = box.addButton(QMessageBox::NoToAll);
     QAbstractButton* yesToAll = box.addButton(QMessageBox::YesToAll);
+    FitTitle(box);
     QAbstractButton* rename = box.addButton(Translate(QStringLiteral("Auto rename")), QMessageBox::AcceptRole);
     rename->setObjectName(QStringLiteral("btnAutoRename"));
     box.setDefaultButton(static_cast<QPushButton*>(yes));

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,9 +163,14 @@ TEST(TarvelCommandLineData, ANameThatIsNotUTF8NamesItsOwnFile)
             testing_support::TempDir dir;
             const testing_support::ScopedEnv tempFolder("TMPDIR", temp.path().c_str());
             const std::string d = dir.path().string() + "/";
+            // The names a lossy spelling of "out\xfe.pst" would reach: U+FFFD
+            // (Qt's) and "?" (a plain UTF-8 conversion's).
             const fs::path twin = dir / ("out" + replacement + ".pst");
+            const fs::path questionTwin = dir / "out?.pst";
             fs::copy_file(outlook, twin);
+            fs::copy_file(outlook, questionTwin);
             const std::string before = testing_support::readFileBytes(twin);
+            const QMap<QString, int> twinCounts = app_test::folderItemCounts(questionTwin);
             fs::copy_file(pst, dir / "in\xfe.pst");
             fs::create_directories(dir / "in\xfe");
             fs::create_directories(dir / "outdir");
@@ -202,10 +208,13 @@ TEST(TarvelCommandLineData, ANameThatIsNotUTF8NamesItsOwnFile)
                 const fs::path check = dir / "check.pst";
                 fs::copy_file(made, check);
                 EXPECT_EQ(testing_support::readerFailures(check), "");
-                EXPECT_FALSE(app_test::folderItemCounts(check).isEmpty());
+                const QMap<QString, int> counts = app_test::folderItemCounts(check);
+                EXPECT_GT(std::accumulate(counts.cbegin(), counts.cend(), 0), 0) << "no item in " << made;
                 fs::remove(check);
             }
             EXPECT_EQ(testing_support::readFileBytes(twin), before);
+            EXPECT_TRUE(testing_support::readFileBytes(questionTwin) == before) << "written into " << questionTwin;
+            EXPECT_EQ(app_test::folderItemCounts(questionTwin), twinCounts);
             for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
                 if (entry.path() != twin) {
                     EXPECT_EQ(entry.path().string().find(replacement), std::string::npos) << entry.path();

@@ -107,12 +107,13 @@ fs::path damaged(const char* name, const fs::path&)
     return damagedFile(name);
 }
 
-// Lines of "tarvel: done: FOLDER: N items converted".
+// Lines of "tarvel: done: FOLDER: N items converted" ("1 item").
 QStringList claimedFolders(const QString& output)
 {
     QStringList folders;
     for (const QString& line : output.split(u'\n')) {
-        if (line.startsWith(QStringLiteral("tarvel: done: ")) && line.endsWith(QStringLiteral(" items converted")))
+        if (line.startsWith(QStringLiteral("tarvel: done: ")) &&
+            (line.endsWith(QStringLiteral(" items converted")) || line.endsWith(QStringLiteral(" 1 item converted"))))
             folders << line.mid(14).section(QStringLiteral(": "), 0, -2);
     }
     return folders;

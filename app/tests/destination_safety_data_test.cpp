@@ -41,7 +41,7 @@ std::string tarvel()
 // "tarvel: done: FOLDER: N items converted" lines: folder and count.
 std::vector<std::pair<QString, int>> claims(const std::string& output)
 {
-    static const QRegularExpression line(QStringLiteral("^tarvel: done: (.*): (\\d+) items converted$"),
+    static const QRegularExpression line(QStringLiteral("^tarvel: done: (.*): (\\d+) items? converted$"),
                                          QRegularExpression::MultilineOption);
     std::vector<std::pair<QString, int>> found;
     for (auto it = line.globalMatch(QString::fromStdString(output)); it.hasNext();) {
@@ -95,6 +95,36 @@ TEST(DestinationSafety, SourceAndDestinationTheSameFileIsRefused)
         EXPECT_EQ(runProgram(argv, &output), 4) << output;
         EXPECT_NE(output.find("The source and the destination are the same file"), std::string::npos) << output;
         EXPECT_EQ(testing_support::readFileBytes(store), before);
+    }
+}
+
+// Wildcard characters in real names are characters of the names: the source
+// is that file alone, however many its mask would find, and the destination
+// is made under its own name, not taken as a mask for the source's name.
+TEST(DestinationSafety, WildcardCharactersInNamesAreNoMasks)
+{
+    const fs::path original = testing_support::requireSharedFile("aranetic_four_nesting_levels.pst");
+    const fs::path other = testing_support::requireSharedFile("aranetic_unsent_email.pst");
+    ASSERT_FALSE(original.empty() || other.empty());
+    testing_support::TempDir dir;
+    const fs::path source = dir / "a*b?.pst";
+    fs::copy_file(original, source);
+    fs::copy_file(other, dir / "aXbY.pst");
+    const std::string before = testing_support::readFileBytes(source);
+    std::string output;
+    ASSERT_EQ(runProgram({tarvel(), original.string(), (dir / "plain.pst").string()}, &output), 0) << output;
+    const QMap<QString, int> expected = app_test::folderItemCounts(dir / "plain.pst");
+    for (const std::string& destination : {(dir / "o*?.pst").string(), std::string("o*?.pst")}) {
+        SCOPED_TRACE(destination);
+        fs::remove(dir / "o*?.pst");
+        EXPECT_EQ(runProgram({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" \"$3\" \"$4\"", "sh", dir.path().string(),
+                              tarvel(), source.string(), destination},
+                             &output),
+                  0)
+            << output;
+        EXPECT_EQ(testing_support::readFileBytes(source), before);
+        ASSERT_TRUE(fs::is_regular_file(dir / "o*?.pst")) << output;
+        EXPECT_EQ(app_test::folderItemCounts(dir / "o*?.pst"), expected);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -172,6 +173,26 @@ TEST(MessageDialog, BreaksLinesAndItsTextCanBeCopied)
     EXPECT_TRUE(modal);
     EXPECT_TRUE(QApplication::clipboard()->text().contains("First line\nsecond line"))
         << QApplication::clipboard()->text().toStdString();
+}
+
+// A window manager draws the title beside its buttons: a box only as wide
+// as a short text would show the program's name cut ("Pello…arvel").
+TEST(MessageDialog, IsWideEnoughForItsWholeTitle)
+{
+    int width = 0;
+    QString title;
+    QFont font;
+    whenModal([&](QWidget& box) {
+        width = box.width();
+        title = box.windowTitle();
+        font = box.font();
+        saveShot(box, "message-dialog-short-text");
+        box.close();
+    });
+    ShowMessageDialog("No", engine::TMsgDlgType::mtError);
+    ASSERT_FALSE(title.isEmpty());
+    font.setBold(true);
+    EXPECT_GE(width, QFontMetrics(font).horizontalAdvance(title) + 120) << title.toStdString();
 }
 
 TEST(EventLoop, AnErrorInAHandlerIsShownAndTheWindowStaysUsable)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <csignal>
 
@@ -98,13 +99,19 @@ TEST(ProgramStart, AProgramEndedByASignalWritesNoSettings)
 
 namespace {
 
-// Starts the program with a display; true when it is still running (its
-// window up) a moment after its window came: for the wizard, once the
-// settings folder exists.
+// Starts the program on a display a person could see (an X server of its
+// own: on the offscreen platform the program opens no window but the
+// wizard); true when it is still running (its window up) a moment after
+// its window came: for the wizard, once the settings folder exists.
 bool staysOpen(QProcess& process, const testing_support::TempDir& home, const QStringList& args, bool wizard)
 {
-    process.setProcessEnvironment(freshHome(home, true));
-    process.start(QString::fromStdString(testing_support::builtProgram("tarvel").string()), args);
+    QProcessEnvironment env = freshHome(home, true);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    process.setProcessEnvironment(env);
+    process.start(QStandardPaths::findExecutable("xvfb-run"),
+                  QStringList{"-a", "-s", "-screen 0 1280x1024x24",
+                              QString::fromStdString(testing_support::builtProgram("tarvel").string())} +
+                      args);
     if (!process.waitForStarted(10000))
         return false;
     const QString folder = QString::fromStdString((home / "config" / "Fennick" / "TarvelConverter").string());
@@ -121,6 +128,8 @@ bool staysOpen(QProcess& process, const testing_support::TempDir& home, const QS
 TEST(ProgramStart, WithADisplayTheWizardKeyAndAKeyErrorOpenWindows)
 {
     ensureApplication();
+    if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
+        GTEST_SKIP() << "no xvfb-run for a display of the test's own";
     testing_support::TempDir home;
     testing_support::writeFileBytes(home / "mail.ost", "!BDN");
     const QString ost = QString::fromStdString((home / "mail.ost").string());

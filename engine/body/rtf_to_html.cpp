@@ -77,6 +77,29 @@ std::optional<char16_t> symbolOf(const QString& word)
     return std::nullopt;
 }
 
+// An attribute's text (a link's target, a style's font names): the document
+// is pure ASCII, so every other character is a numeric reference there too,
+// a surrogate pair one reference.
+QString attributeText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() >= 0x80) {
+            char32_t code = c.unicode();
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                code = QChar::surrogateToUcs4(c, text[++i]);
+            out += QLatin1String("&#") + QString::number(quint32(code)) + u';';
+        } else if (const QLatin1String entity = foundation::markupEntity(c.unicode()); !entity.isEmpty()) {
+            out += entity;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // The target of a HYPERLINK field instruction: HYPERLINK "url" or
 // HYPERLINK \l "anchor".
 QString hyperlinkTarget(const QString& instruction)
@@ -268,8 +291,7 @@ private:
                 closeSpan();
                 openParagraph();
                 if (m_html)
-                    m_out += QLatin1String("<a href=\"") + foundation::escapeMarkup(m_linkTarget) +
-                             QLatin1String("\">");
+                    m_out += QLatin1String("<a href=\"") + attributeText(m_linkTarget) + QLatin1String("\">");
                 m_linkOpen = true;
                 m_linkHadText = false;
             }
@@ -513,8 +535,7 @@ private:
         }
         if (style.isEmpty())
             return {};
-        return QLatin1String("<span style=\"") + foundation::escapeMarkup(style.join(QLatin1String("; "))) +
-               QLatin1String("\">");
+        return QLatin1String("<span style=\"") + attributeText(style.join(QLatin1String("; "))) + QLatin1String("\">");
     }
 
     void closeSpan()

@@ -143,9 +143,11 @@ QString BuildDestination(TCustomProperties& options, int index, bool forced)
     } else {
         result = destinationOfOne(options, ext);
     }
-    if (result.contains(u'*') && index >= 0 && index < list.Count()) {
+    if (foundation::IsSourceNameMask(result) && index >= 0 && index < list.Count()) {
+        // Only the mask's "*": the folder and the source's name may hold
+        // wildcard characters of their own.
         const QString stem = ChangeFileExt(ExtractFileNamePart(list.GetPath(index)), QString());
-        result.replace(QLatin1String("*."), stem + u'.');
+        result = ExtractFilePathPart(result) + stem + ExtractFileNamePart(result).mid(1);
     }
     return result;
 }

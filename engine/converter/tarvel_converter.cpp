@@ -74,6 +74,21 @@ QString withoutOuterDelimiters(const QString& folderPath)
     return result;
 }
 
+// The destination folder for a source folder: its wastebasket goes into the
+// destination's own, by role, not by a name that differs from one language
+// to another; a picked folder's path (oneLevel false) names every level
+// from the top, and only the store's wastebasket right below the top is
+// picked by role.
+rdo::Folder addFolderFor(IPSTWriter& writer, const TPSTFolder& folder, const QString& path, const rdo::Folder& parent,
+                         bool oneLevel)
+{
+    const QString folderClass = containerClassOf(folder);
+    const QString level = oneLevel ? path : withoutOuterDelimiters(path);
+    if (folder.Kind() == TPSTFolderKind::fkTrash && (oneLevel || (!level.isEmpty() && !level.contains('\\'))))
+        return writer.AddRoleFolder(rdo::FolderRole::Wastebasket, parent, level, folderClass);
+    return oneLevel ? writer.AddFolderLevel(parent, path, folderClass) : writer.AddFolder(parent, path, folderClass);
+}
+
 }  // namespace
 
 QString FolderDisplayPath(const QString& folderPath)
@@ -139,6 +154,7 @@ bool TTarvelConverter::Execute()
     FCancel = false;
     FItemErrors = 0;
     FItemsWritten = 0;
+    FFoldersLeftOut = 0;
     FConvertedCount = 0;
 
     if (!openOST())
@@ -316,6 +332,7 @@ void TTarvelConverter::reportLeftOut(TPSTFolder& folder, const QString& parentPa
         const QString path = parentPath.isEmpty() ? left.name : parentPath + QLatin1Char('\\') + left.name;
         // The log names the folder beside the words, as it does converted ones.
         Properties().AddLog(TLogInfo::liMessage, path, leftOutWords(left));
+        ++FFoldersLeftOut;
         if (OnFolderLeftOut)
             OnFolderLeftOut(*this, leftOutText(path, left));
     }
@@ -334,9 +351,7 @@ std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, c
     ClearItemsOnExit clear(folder);
     // An OST folder's own name is one level whatever it holds ("", nothing);
     // a picked folder's path names every level from the root.
-    const QString folderClass = containerClassOf(folder);
-    const rdo::Folder pstFolder = oneLevel ? FImport->AddFolderLevel(parent, path, folderClass)
-                                           : FImport->AddFolder(parent, path, folderClass);
+    const rdo::Folder pstFolder = addFolderFor(*FImport, folder, path, parent, oneLevel);
     const int count = folder.ItemCount();
     FCurrentFolderMessageCount = count;
 
@@ -379,7 +394,10 @@ std::optional<rdo::Folder> TTarvelConverter::ConvertFolder(TPSTFolder& folder, c
     const int failed = FItemErrors - errorsBefore;
     if (failed == 0) {
         ++FConvertedCount;
-        properties.AddLog(TLogInfo::liSuccess, FCurrentFolder, QStringLiteral("%1 items converted").arg(count));
+        properties.AddLog(TLogInfo::liSuccess, FCurrentFolder,
+                          QStringLiteral("%1 %2 converted")
+                              .arg(count)
+                              .arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items")));
     } else {
         properties.AddLog(TLogInfo::liWarning, FCurrentFolder,
                           QStringLiteral("%1 of %2 items could not be converted").arg(failed).arg(count));

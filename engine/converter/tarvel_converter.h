@@ -47,6 +47,10 @@ public:
     int CurrentFolderMessageCount() const { return FCurrentFolderMessageCount; }
     // Items of the last run that could not be converted.
     int ItemErrors() const { return FItemErrors; }
+    // Items of the last run written into the PST, and folders it left out
+    // (each one the run named in its log).
+    int ItemsConverted() const { return FItemsWritten; }
+    int FoldersLeftOut() const { return FFoldersLeftOut; }
     bool Canceled() const { return FCancel; }
 
     TConvertProgressEvent OnProgress;       // once per folder, after it exists in the PST
@@ -88,6 +92,7 @@ private:
     int FCurrentFolderMessageCount = 0;
     int FItemErrors = 0;
     int FItemsWritten = 0;  // items handed to the writer without failing
+    int FFoldersLeftOut = 0;
     bool FCancel = false;
 };
 

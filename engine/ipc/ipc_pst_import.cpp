@@ -247,7 +247,8 @@ rdo::Folder TipcPSTImport::GetRoot()
     return rdo::Folder{0};
 }
 
-rdo::Folder TipcPSTImport::addFolder(const rdo::Folder& parent, const QString& name, const QString& type, bool level)
+rdo::Folder TipcPSTImport::addFolder(const rdo::Folder& parent, const QString& name, const QString& type, bool level,
+                                     rdo::FolderRole role)
 {
     auto request = NewRequest(request::kAddFolder);
     request->Data.WriteUTF8String(request::kRootId, idOf(parent).toUtf8());
@@ -255,6 +256,8 @@ rdo::Folder TipcPSTImport::addFolder(const rdo::Folder& parent, const QString& n
     request->Data.WriteUTF8String(request::kType, type.toUtf8());
     if (level)
         request->Data.WriteBoolean(request::kLevel, true);
+    if (role != rdo::FolderRole::Ordinary)
+        request->Data.WriteUTF8String(request::kRole, request::roleName(role));
     const QString id = sendChecked(*request);
     for (std::size_t i = 0; i < FFolderIds.size(); ++i) {
         if (FFolderIds[i] == id)
@@ -274,12 +277,18 @@ rdo::Folder TipcPSTImport::AddFolderLevel(const rdo::Folder& Parent, const QStri
     return addFolder(Parent, Name, FolderType, true);
 }
 
+rdo::Folder TipcPSTImport::AddRoleFolder(rdo::FolderRole Role, const rdo::Folder& Parent, const QString& Name,
+                                         const QString& FolderType)
+{
+    return addFolder(Parent, Name, FolderType, true, Role);
+}
+
 void TipcPSTImport::AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
                             const TPSTFields& Fields, IPSTAttaches* Attaches, const rdo::SourceItem* Source)
 {
     auto request = NewRequest(request::kAddMail);
     writeFolder(request->Data, &Folder);
-    request::WriteMail(request->Data, QString(), Lines, Recipients, Fields, Attaches);
+    request::WriteMail(request->Data, Lines, Recipients, Fields, Attaches);
     request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }
@@ -290,7 +299,7 @@ void TipcPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact
     auto request = NewRequest(request::kAddContact);
     writeFolder(request->Data, Folder);
     request->Data.WriteString(request::kContact, Contact);
-    request::WriteAttachments(request->Data, QString(), Attaches);
+    request::WriteAttachments(request->Data, Attaches);
     request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }
@@ -301,9 +310,9 @@ void TipcPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& 
 {
     auto request = NewRequest(request::kAddAppointment);
     writeFolder(request->Data, Folder);
-    request::WriteFields(request->Data, QString(), Fields, request::kAppointmentFields);
-    request::WriteAllRecipients(request->Data, QString(), Recipients);
-    request::WriteAttachments(request->Data, QString(), Attaches);
+    request::WriteFields(request->Data, Fields, request::kAppointmentFields);
+    request::WriteAllRecipients(request->Data, Recipients);
+    request::WriteAttachments(request->Data, Attaches);
     request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }

@@ -65,6 +65,9 @@ public:
     rdo::Folder GetRoot() override;
     rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
     rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
+    // "addfolder" with "level" and "role": a server that knows no role makes the level by name.
+    rdo::Folder AddRoleFolder(rdo::FolderRole Role, const rdo::Folder& Parent, const QString& Name,
+                              const QString& FolderType) override;
     void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
                  const TPSTFields& Fields, IPSTAttaches* Attaches, const rdo::SourceItem* Source) override;
     void AddContact(const rdo::Folder* Folder, const QString& Contact, IPSTAttaches* Attaches,
@@ -94,7 +97,8 @@ public:
 private:
     void connect();
     void keepAlive();
-    rdo::Folder addFolder(const rdo::Folder& parent, const QString& name, const QString& type, bool level);
+    rdo::Folder addFolder(const rdo::Folder& parent, const QString& name, const QString& type, bool level,
+                          rdo::FolderRole role = rdo::FolderRole::Ordinary);
     QString idOf(const rdo::Folder& folder) const;
     void writeFolder(ipc::TStreamStorage& data, const rdo::Folder* folder) const;
     // Sends and raises the server's error text.

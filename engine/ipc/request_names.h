@@ -6,6 +6,9 @@
 // writer hands over more than the plain protocol names; those travel as
 // further values of the same kinds:
 //   addfolder:       "level" (Boolean): one folder level, the name never split
+//   addfolder:       "role" (text, "wastebasket"): the level is the source
+//                    store's folder of that role (see IPSTWriter::AddRoleFolder);
+//                    missing or unknown: an ordinary folder
 //   addmail:         "fields:read" (Boolean), "fields:received" (date-time)
 //   addappointment:  "sender", "cc", "bcc" recipients and the attachments
 //   addcontact:      "folder:default" (Boolean): the store's default folder
@@ -29,6 +32,9 @@
 // reply with an empty id and an "error", sent before any request, refuses
 // the connection.
 
+#include "platform/rdo/session.h"
+
+#include <QByteArray>
 #include <QString>
 
 namespace engine::request {
@@ -54,6 +60,7 @@ inline const QString kRootId = QStringLiteral("root_id");
 inline const QString kName = QStringLiteral("name");
 inline const QString kType = QStringLiteral("type");
 inline const QString kLevel = QStringLiteral("level");
+inline const QString kRole = QStringLiteral("role");
 inline const QString kFolder = QStringLiteral("folder");
 inline const QString kDefaultFolder = QStringLiteral("folder:default");
 inline const QString kContact = QStringLiteral("contact");
@@ -67,6 +74,18 @@ inline const QString kSource = QStringLiteral("source");
 // Below an attachment's prefix: its identity in the source, by which the
 // server pairs it with the source's properties (0 or missing: by position).
 inline const QString kSourceIdentity = QStringLiteral(":identity");
+
+// The value of "role" for a folder role; empty for an ordinary folder.
+inline QByteArray roleName(rdo::FolderRole role)
+{
+    return role == rdo::FolderRole::Wastebasket ? QByteArrayLiteral("wastebasket") : QByteArray();
+}
+
+// The folder role a "role" value names; an ordinary folder for any other.
+inline rdo::FolderRole roleOfName(const QByteArray& name)
+{
+    return name == roleName(rdo::FolderRole::Wastebasket) ? rdo::FolderRole::Wastebasket : rdo::FolderRole::Ordinary;
+}
 
 // An attached mail's values sit below its attachment's prefix this deep at
 // most; deeper ones are refused on both sides.

@@ -67,12 +67,67 @@ bool ofClass(const QString& containerClass, const char* base)
                                       containerClass[name.size()] == u'.');
 }
 
+// The folders Outlook keeps for itself (views, sync state), which hold
+// nothing of the user's.
+bool outlookInternalName(const QString& name)
+{
+    return name.startsWith(QLatin1String("MS-OLK")) || name.startsWith(QLatin1String("IPM"));
+}
+
+std::uint32_t identifierOf(libpff_item_t* item)
+{
+    ErrorSlot error;
+    std::uint32_t id = 0;
+    if (libpff_item_get_identifier(item, &id, error.out()) != 1)
+        return 0;
+    return id;
+}
+
+PffItemPtr subFolderAt(libpff_item_t* folder, int index)
+{
+    ErrorSlot error;
+    libpff_item_t* raw = nullptr;
+    if (libpff_folder_get_sub_folder(folder, index, &raw, error.out()) != 1) {
+        PffItemDeleter{}(raw);
+        return nullptr;
+    }
+    return PffItemPtr(raw);
+}
+
+// Every folder below `folder`, depth first, with its path below it. Search
+// folders only point at messages held elsewhere and are not among them.
+void collectFoldersBelow(libpff_item_t* folder, const QString& prefix, std::vector<LeftOutSubFolder>& out)
+{
+    const int count = subFolderCount(folder);
+    for (int i = 0; i < count; ++i) {
+        const PffItemPtr sub = subFolderAt(folder, i);
+        if (!sub || nodeKind(identifierOf(sub.get())) == NodeKind::SearchFolder)
+            continue;
+        const QString name = tryReadEntryUTF16(sub.get(), 0, mapi::PidTagDisplayName.id)
+                                 .value_or(QStringLiteral("Unnamed folder %1").arg(i + 1));
+        const QString path = prefix + name;
+        out.push_back({path, messageCount(sub.get())});
+        collectFoldersBelow(sub.get(), path + QLatin1Char('\\'), out);
+    }
+}
+
+std::vector<LeftOutSubFolder> foldersBelow(libpff_item_t* folder)
+{
+    std::vector<LeftOutSubFolder> result;
+    collectFoldersBelow(folder, QString(), result);
+    return result;
+}
+
+QString itemCountWords(int items)
+{
+    return QStringLiteral("%1 %2").arg(items).arg(items == 1 ? QStringLiteral("item") : QStringLiteral("items"));
+}
+
 }  // namespace
 
 std::optional<QString> leftOutReason(const FolderFacts& facts)
 {
-    if (acceptFolder(facts) || !facts.name || facts.name->startsWith(QLatin1String("MS-OLK")) ||
-        facts.name->startsWith(QLatin1String("IPM")))
+    if (acceptFolder(facts) || !facts.name || outlookInternalName(*facts.name))
         return std::nullopt;
     for (const KindReason& kind : kLeftOutKinds)
         if ((facts.itemType && *facts.itemType == kind.itemType) || ofClass(facts.containerClass, kind.containerClass))
@@ -86,10 +141,16 @@ std::optional<QString> leftOutReason(const FolderFacts& facts)
 
 QString leftOutWords(const LeftOutFolder& folder)
 {
-    return QStringLiteral("%1 %2 not converted: %3")
-        .arg(folder.items)
-        .arg(folder.items == 1 ? QStringLiteral("item") : QStringLiteral("items"))
-        .arg(folder.reason);
+    QString words = itemCountWords(folder.items) + QStringLiteral(" not converted");
+    if (const auto count = static_cast<int>(folder.subFolders.size()); count > 0) {
+        QStringList below;
+        for (const LeftOutSubFolder& sub : folder.subFolders)
+            below.append(sub.path + QStringLiteral(": ") + itemCountWords(sub.items));
+        words += QStringLiteral(", with its %1 (%2)")
+                     .arg(count == 1 ? QStringLiteral("sub-folder") : QStringLiteral("%1 sub-folders").arg(count),
+                          below.join(QStringLiteral(", ")));
+    }
+    return words + QStringLiteral(": ") + folder.reason;
 }
 
 QString leftOutText(const QString& path, const LeftOutFolder& folder)
@@ -217,8 +278,79 @@ std::vector<SubFolder> loadSubFolders(libpff_file_t* file, libpff_item_t* folder
             result.push_back(std::move(sub));
         } else if (leftOut) {
             if (std::optional<QString> reason = leftOutReason(facts))
-                leftOut->push_back({*facts.name, messageCount(sub.item.get()), *std::move(reason)});
+                leftOut->push_back(
+                    {*facts.name, messageCount(sub.item.get()), *std::move(reason), foldersBelow(sub.item.get())});
         }
+    }
+    return result;
+}
+
+namespace {
+
+// How deep below the file's root the store's top may lie: in a PST it is a
+// folder of the root, in an OST a folder of "Root - Mailbox".
+constexpr int kTopDepth = 3;
+
+// The folders from `folder` (excluded) down to the one that holds the top,
+// outermost first; false when the top is not within `depthLeft` levels.
+bool findTop(libpff_item_t* folder, std::uint32_t topId, int depthLeft, std::vector<PffItemPtr>& path)
+{
+    const int count = subFolderCount(folder);
+    for (int i = 0; i < count; ++i) {
+        if (PffItemPtr sub = subFolderAt(folder, i); sub && identifierOf(sub.get()) == topId)
+            return true;
+    }
+    if (depthLeft <= 1)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        PffItemPtr sub = subFolderAt(folder, i);
+        if (!sub || nodeKind(identifierOf(sub.get())) == NodeKind::SearchFolder)
+            continue;
+        path.push_back(std::move(sub));
+        if (findTop(path.back().get(), topId, depthLeft - 1, path))
+            return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<LeftOutFolder> foldersBesideTop(libpff_file_t* file, libpff_item_t* top)
+{
+    std::vector<LeftOutFolder> result;
+    ErrorSlot error;
+    libpff_item_t* raw = nullptr;
+    if (!file || !top || libpff_file_get_root_folder(file, &raw, error.out()) != 1) {
+        PffItemDeleter{}(raw);
+        return result;
+    }
+    const std::uint32_t topId = identifierOf(top);
+    std::vector<PffItemPtr> path;
+    path.emplace_back(raw);
+    if (topId == 0 || identifierOf(raw) == topId || !findTop(raw, topId, kTopDepth, path))
+        return result;
+    // Each folder on the way down holds the next one (the last holds the
+    // top); everything else it holds is outside the store's tree.
+    QString prefix;
+    for (std::size_t level = 0; level < path.size(); ++level) {
+        const std::uint32_t onTheWay = level + 1 < path.size() ? identifierOf(path[level + 1].get()) : topId;
+        const int count = subFolderCount(path[level].get());
+        for (int i = 0; i < count; ++i) {
+            const PffItemPtr sub = subFolderAt(path[level].get(), i);
+            const std::uint32_t id = sub ? identifierOf(sub.get()) : 0;
+            if (!sub || id == onTheWay || nodeKind(id) == NodeKind::SearchFolder)
+                continue;
+            const FolderFacts facts = readFolderFacts(sub.get());
+            if (!facts.name || outlookInternalName(*facts.name))
+                continue;
+            result.push_back({prefix + *facts.name, messageCount(sub.get()),
+                              QStringLiteral("folders outside the top of the store are not taken"),
+                              foldersBelow(sub.get())});
+        }
+        if (level + 1 < path.size())
+            prefix += tryReadEntryUTF16(path[level + 1].get(), 0, mapi::PidTagDisplayName.id).value_or(QString()) +
+                      QLatin1Char('\\');
     }
     return result;
 }

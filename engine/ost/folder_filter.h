@@ -28,12 +28,21 @@ std::optional<SubFolderKind> acceptFolder(const FolderFacts& facts);
 // What acceptFolder looks at, read from a folder item.
 FolderFacts readFolderFacts(libpff_item_t* folder);
 
-// A folder left out on purpose, for the kind of items it holds: named to the
-// user with its item count, neither an error nor a warning.
+// A folder below a left-out one, which goes with it: its path below that
+// folder ("Feeds", "Feeds\Old") and its item count.
+struct LeftOutSubFolder {
+    QString path;
+    int items = 0;
+};
+
+// A folder left out on purpose, for the kind of items it holds or for where
+// it lies: named to the user with its item count and every folder below it,
+// neither an error nor a warning.
 struct LeftOutFolder {
     QString name;
     int items = 0;
-    QString reason;  // "task folders are not taken"
+    QString reason;                            // "task folders are not taken"
+    std::vector<LeftOutSubFolder> subFolders;  // depth first
 };
 
 // Why acceptFolder leaves the folder out, when that is for the kind of items
@@ -43,7 +52,9 @@ struct LeftOutFolder {
 std::optional<QString> leftOutReason(const FolderFacts& facts);
 
 // "2 items not converted: task folders are not taken", and the same after the
-// folder's path ("Tasks: 2 items...").
+// folder's path ("Tasks: 2 items..."); a folder with sub folders names them
+// ("0 items not converted, with its 2 sub-folders (Feeds: 0 items, Inbound:
+// 1 item): ...").
 QString leftOutWords(const LeftOutFolder& folder);
 QString leftOutText(const QString& path, const LeftOutFolder& folder);
 
@@ -63,5 +74,14 @@ struct SubFolder {
 // what they hold go to *leftOut, when given.
 std::vector<SubFolder> loadSubFolders(libpff_file_t* file, libpff_item_t* folder, QString* error,
                                       std::vector<LeftOutFolder>* leftOut = nullptr);
+
+// The folders beside `top` (the folder the store's tree starts from) and
+// beside each folder that holds it, down from the file's root folder:
+// "Freebusy Data" beside a PST's top, "Root - Public" and the folders beside
+// an OST's "IPM_SUBTREE". None of them is converted; each is named by its
+// path below the root. Search folders and Outlook's internal folders are not
+// among them (see leftOutReason); empty when `top` is the root folder itself
+// or is not found near it.
+std::vector<LeftOutFolder> foldersBesideTop(libpff_file_t* file, libpff_item_t* top);
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <iterator>
 #include <stdexcept>
 
 namespace engine {
@@ -55,6 +56,13 @@ void TPSTFolder::LoadFolders()
     std::vector<SubFolder> subs = loadSubFolders(file, fitem.get(), &m_subFoldersError, &m_leftOut);
     if (!m_subFoldersError.isEmpty())
         m_lastError = m_subFoldersError;
+    // The store's tree starts at this folder: what lies beside it in the
+    // file's root is left out, and named with the store's own folders.
+    if (!FParent) {
+        std::vector<LeftOutFolder> beside = foldersBesideTop(file, fitem.get());
+        m_leftOut.insert(m_leftOut.end(), std::make_move_iterator(beside.begin()),
+                         std::make_move_iterator(beside.end()));
+    }
     for (auto& sub : subs) {
         std::unique_ptr<TPSTFolder> folder;
         switch (sub.kind) {

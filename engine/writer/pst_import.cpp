@@ -199,6 +199,17 @@ rdo::Folder TPSTImport::AddFolderLevel(const rdo::Folder& Parent, const QString&
     return FStore->addFolder(Parent, Name, FolderType);
 }
 
+rdo::Folder TPSTImport::AddRoleFolder(rdo::FolderRole Role, const rdo::Folder& Parent, const QString& Name,
+                                      const QString& FolderType)
+{
+    const std::optional<rdo::Folder> own = FStore->roleFolder(Role);
+    if (!own)
+        return AddFolderLevel(Parent, Name, FolderType);
+    if (FNewStore && !Name.isEmpty())
+        FStore->renameFolder(*own, Name);
+    return *own;
+}
+
 rdo::Folder TPSTImport::AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType)
 {
     rdo::Folder current = Parent;

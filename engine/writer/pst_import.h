@@ -101,6 +101,17 @@ public:
     // One level named Name, never split: an OST folder's own name may hold
     // "\" or quotes.
     virtual rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) = 0;
+    // One level for a source folder of that role in its store (its
+    // wastebasket): the destination's own folder of the role where it has
+    // one, wherever it sits and whatever it is called, named Name in a store
+    // this writer made (one that existed before keeps its name); elsewhere
+    // as AddFolderLevel.
+    virtual rdo::Folder AddRoleFolder(rdo::FolderRole Role, const rdo::Folder& Parent, const QString& Name,
+                                      const QString& FolderType)
+    {
+        (void)Role;
+        return AddFolderLevel(Parent, Name, FolderType);
+    }
     virtual void AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
                          const TPSTFields& Fields, IPSTAttaches* Attaches, const rdo::SourceItem* Source) = 0;
     virtual void AddContact(const rdo::Folder* Folder, const QString& Contact, IPSTAttaches* Attaches,
@@ -149,6 +160,8 @@ public:
     // level under Parent; returns the last (Parent for an empty Name).
     rdo::Folder AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
     rdo::Folder AddFolderLevel(const rdo::Folder& Parent, const QString& Name, const QString& FolderType) override;
+    rdo::Folder AddRoleFolder(rdo::FolderRole Role, const rdo::Folder& Parent, const QString& Name,
+                              const QString& FolderType) override;
 
     // Lines: the mail's RFC 822 text; Fields: "RTF" (the RTF body, best as
     // the QByteArray read from the source: it is stored as it is), "read"

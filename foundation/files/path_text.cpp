@@ -136,6 +136,15 @@ bool IsFileExt(const QString& fileName, const QString& extension)
     return extensionMatches(ExtractFileExt(fileName), extension, extension.startsWith(QLatin1Char('.')));
 }
 
+bool IsSourceNameMask(const QString& path)
+{
+    const QString name = ExtractFileNamePart(path);
+    if (!name.startsWith(QLatin1String("*.")))
+        return false;
+    const QStringView extension = QStringView(name).mid(2);
+    return !extension.contains(u'*') && !extension.contains(u'?');
+}
+
 bool IsFileExtIn(const QString& fileName, const QStringList& extensions)
 {
     if (extensions.isEmpty())

@@ -61,6 +61,11 @@ bool IsFileExt(const QString& fileName, const QString& extension);
 // first entry alone. False for an empty list.
 bool IsFileExtIn(const QString& fileName, const QStringList& extensions);
 
+// Whether the name part is a destination mask that stands for each source's
+// own name: "*" and an extension without wildcards ("/out/*.pst"). A "*" or
+// "?" anywhere else is a character of the name, as Linux names may hold them.
+bool IsSourceNameMask(const QString& path);
+
 // Folds ".." steps into the folder before them, on the trimmed text:
 //   "C:\a\b\..\c" -> "C:\a\c"   "/a/b/../c" -> "/a/c"   "C:\a\b\.." -> "C:\a"
 // A ".." above a drive root gives "" ("C:\..\"); above "/" it stays at "/".

@@ -52,6 +52,16 @@ bool isSingleEntryZip(const QString& fileName)
     return entries == 1;
 }
 
+// Only what can be converted is unpacked: an Outlook store (a PST or an
+// OST begins with "!BDN"), or a tar inside the archive, itself unpacked in
+// turn (POSIX and GNU tars bear "ustar" at offset 257).
+bool worthUnpacking(const QString& name, const QByteArray& head)
+{
+    if (head.startsWith(QByteArrayLiteral("!BDN")))
+        return true;
+    return foundation::IsFileExt(name, QStringLiteral(".tar")) && head.mid(257, 5) == QByteArrayLiteral("ustar");
+}
+
 }  // namespace
 
 void InitArchiveFilter()
@@ -75,11 +85,20 @@ TUnpackFiles::TUnpackFiles(foundation::TFileList& list, const QString& archiveNa
 
 void TUnpackFiles::Extract()
 {
+    const int before = FList.Count();
+    extractInto(FArchiveName);
+    if (FList.Count() == before)
+        throw sys::ArchiveError(QStringLiteral("Archive ") + FArchiveName +
+                                QStringLiteral(" holds no Outlook store (no entry begins as a PST or an OST does)"));
+}
+
+void TUnpackFiles::extractInto(const QString& archiveName)
+{
     const QString folder = foundation::MakeTempFolderName();
     // Registered before anything is written, so that the folder goes with
     // the list even when extraction fails half-way.
     FList.AddTempFolder(folder);
-    sys::extractArchive(FArchiveName, folder);
+    sys::extractArchive(archiveName, folder, worthUnpacking);
 
     const QString filterText = FDefFilter.isEmpty() ? QString() : FDefFilter + QStringLiteral(";tar");
     QStringList files;
@@ -95,7 +114,7 @@ void TUnpackFiles::Extract()
     files.sort();
     for (const QString& path : files) {
         if (foundation::IsFileExt(path, QStringLiteral(".tar"))) {
-            TUnpackFiles(FList, path, FDefFilter).Extract();
+            extractInto(path);
             sys::removeName(path);
         } else {
             FList.AddTemp(path, false);

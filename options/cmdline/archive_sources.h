@@ -25,7 +25,10 @@ bool IsArchive(const QString& fileName);
 // Unpacks one archive into a new unique folder of the private temporary
 // folder and adds the files found there that the filter accepts to the list
 // as temporary files; a ".tar" inside is unpacked in turn and then deleted.
-// The folder and everything in it are removed when the list is destroyed.
+// Only the entries that begin as an Outlook store does (and inner tars) are
+// written at all: the others are judged by their first bytes and passed
+// over. The folder and everything in it are removed when the list is
+// destroyed.
 class TUnpackFiles {
 public:
     // defFilter: extensions to keep, ";"-separated without dots; empty keeps
@@ -34,11 +37,15 @@ public:
     TUnpackFiles(const TUnpackFiles&) = delete;
     TUnpackFiles& operator=(const TUnpackFiles&) = delete;
 
-    // Throws sys::ArchiveError for a damaged archive or an entry that would
-    // leave the folder; nothing is added to the list then.
+    // Throws sys::ArchiveError for a damaged archive, an entry that would
+    // leave the folder or grow past its declared size, and an archive that
+    // holds no Outlook store; sys::ArchiveWriteError when an entry does not
+    // fit on the disk. Nothing is added to the list then.
     void Extract();
 
 private:
+    void extractInto(const QString& archiveName);
+
     foundation::TFileList& FList;
     QString FArchiveName;
     QString FDefFilter;

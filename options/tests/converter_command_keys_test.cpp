@@ -28,6 +28,10 @@ protected:
         m_root = QString::fromStdString(m_dir.path().string());
         for (const char* name : {"a.ost", "b.ost", "my-mail.ost"})
             write(QString::fromLatin1(name), "!BDN");
+        // A name with wildcard characters, and one its mask would find too.
+        ASSERT_TRUE(QDir(m_root).mkdir(QStringLiteral("w")));
+        for (const char* name : {"w/a*b?.ost", "w/aXbY.ost"})
+            write(QString::fromLatin1(name), "!BDN");
         write(QStringLiteral("list.txt"), QString("\"" + path("a.ost") + "\"\n" + path("b.ost") + "\n").toUtf8());
     }
 
@@ -74,6 +78,8 @@ TEST_F(ConverterKeys, CommandLinesGiveSourcesAndDestination)
         // A switch takes nothing: the source after it stays a positional.
         {"switch before the sources", {"-rename", "D/out.pst", "D/my-mail.ost"}, {"my-mail.ost"}, "D/out.pst"},
         {"mask source", {"D/*.ost", "D/out.pst"}, {"a.ost", "b.ost", "my-mail.ost"}, "D/out.pst"},
+        {"wildcard characters in real names", {"D/w/a*b?.ost", "D/w/o*?.pst"}, {"w/a*b?.ost"}, "D/w/o*?.pst"},
+        {"and in the current folder", {"D/w/a*b?.ost", "o*?.pst"}, {"w/a*b?.ost"}, "./o*?.pst"},
         {"date macro in the destination", {"D/a.ost", "D/out-<DATE>.pst"}, {"a.ost"}, "D/out-TODAY.pst"},
     };
     for (const Case& c : cases) {

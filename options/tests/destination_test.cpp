@@ -98,6 +98,20 @@ TEST_F(Destination, CommandLineDestination)
         {"folder_keeps_structure", {"b/a.ost"}, existing, true, existing + QStringLiteral("/b/a.pst"), ""},
         {"folder_name_only", {"b/a.ost"}, existing + u'/', false, existing + QStringLiteral("/a.pst"), ""},
         {"wildcard", {"/in/a.ost", "/in/b.ost"}, QStringLiteral("/o/*.eml"), true, QStringLiteral("/o/"), "eml"},
+        // Wildcard characters are a mask only as the whole name "*.ext";
+        // anywhere else they are characters of the name.
+        {"wildcard_characters_in_a_name",
+         {"/in/a*b?.ost"},
+         QStringLiteral("/o/o*?.pst"),
+         true,
+         QStringLiteral("/o/o*?.pst"),
+         ""},
+        {"wildcard_characters_beside_the_source",
+         {"/in/a*b?.ost"},
+         QStringLiteral("o*?.pst"),
+         true,
+         QStringLiteral("/in/o*?.pst"),
+         ""},
         {"empty_takes_source_name", {"/in/a.ost"}, QString(), true, QStringLiteral("/in/"), ""},
     };
     for (const auto& c : cases) {

@@ -148,6 +148,12 @@ uid_t TSocketChannel::peerUid() const
     return credentialsOf(m_fd).uid;
 }
 
+bool TSocketChannel::hasBytes() const
+{
+    char byte;
+    return ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+}
+
 pid_t TSocketChannel::peerPid() const
 {
     return credentialsOf(m_fd).pid;
@@ -174,15 +180,29 @@ std::unique_ptr<TListener> TListener::listen(const QString& serverName)
 {
     const QString path = socketPath(serverName);
     const QByteArray lockPath = sys::EncodeFileName(path + QStringLiteral(".lock"));
-    const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lockFd < 0)
-        fail(errno, "cannot open the lock file " + lockPath.toStdString());
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(lockFd);
-        if (error == EWOULDBLOCK)
-            return nullptr;
-        fail(error, "cannot lock " + lockPath.toStdString());
+    int lockFd = -1;
+    // A server that ends removes its lock file while it holds the lock: a
+    // lock won on a file no longer at the path is no lock, and is taken again.
+    for (int attempt = 0; lockFd < 0; ++attempt) {
+        lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lockFd < 0)
+            fail(errno, "cannot open the lock file " + lockPath.toStdString());
+        if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(lockFd);
+            if (error == EWOULDBLOCK)
+                return nullptr;
+            fail(error, "cannot lock " + lockPath.toStdString());
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(lockFd, &held) != 0 || ::lstat(lockPath.constData(), &named) != 0 || held.st_dev != named.st_dev ||
+            held.st_ino != named.st_ino) {
+            ::close(lockFd);
+            lockFd = -1;
+            if (attempt >= 8)
+                fail(EAGAIN, "cannot lock " + lockPath.toStdString() + ": it is removed and made again");
+        }
     }
     // The lock is ours, so a socket left at the path belongs to a server that
     // is gone.
@@ -203,6 +223,9 @@ std::unique_ptr<TListener> TListener::listen(const QString& serverName)
 TListener::~TListener()
 {
     ::unlink(sys::EncodeFileName(m_path).constData());
+    // Under the lock: a server starting now finds either this file still
+    // locked or none (see listen).
+    ::unlink(sys::EncodeFileName(m_path + QStringLiteral(".lock")).constData());
     ::close(m_socketFd);
     ::close(m_lockFd);
 }

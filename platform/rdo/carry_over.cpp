@@ -126,11 +126,11 @@ void dropEmptyTexts(PropertyBag& bag, const SourceProperties& source)
     for (const std::uint16_t id : ids)
         bag.remove(id);
     std::vector<ltp::PropertyName> names;
-    for (const auto& [name, value] : bag.namedValues())
-        if (isEmptyText(value) && std::none_of(source.begin(), source.end(), [&](const SourceProperty& p) {
-                return p.name && nameOf(*p.name) == name;
+    for (const auto& named : bag.namedValues())
+        if (isEmptyText(named.second) && std::none_of(source.begin(), source.end(), [&](const SourceProperty& p) {
+                return p.name && nameOf(*p.name) == named.first;
             }))
-            names.push_back(name);
+            names.push_back(named.first);
     for (const ltp::PropertyName& name : names)
         bag.removeNamed(name);
 }

@@ -36,8 +36,6 @@ inline constexpr PropertyRule kNotCopied[] = {
      "the store's attachment table object; attachments are carried one by one"},
     {mapi::PidTagMessageStatus.id, "PidTagMessageStatus", "kept by the store in the contents-table row only"},
     {mapi::PidTagHasAttachments.id, "PidTagHasAttachments", "computed from the attachments written"},
-    {mapi::PidTagNormalizedSubject.id, "PidTagNormalizedSubject", "computed from the subject"},
-    {mapi::PidTagSubjectPrefix.id, "PidTagSubjectPrefix", "computed from the subject"},
     {mapi::PidTagAttachSize.id, "PidTagAttachSize", "the store sums the attachment's properties"},
     {mapi::PidTagAttachNumber.id, "PidTagAttachNumber", "the store numbers attachments"},
     {mapi::PidTagInternetArticleNumber.id, "PidTagInternetArticleNumber",

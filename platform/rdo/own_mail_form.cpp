@@ -55,8 +55,24 @@ bool isPlainText(QByteArrayView text)
     return true;
 }
 
+// A label of the domain in punycode ("xn--"), which GMime reads as the
+// Unicode name it stands for.
+bool hasPunycodeLabel(QByteArrayView domain)
+{
+    for (qsizetype start = 0; start < domain.size();) {
+        qsizetype end = domain.indexOf('.', start);
+        if (end < 0)
+            end = domain.size();
+        const QByteArrayView label = domain.sliced(start, end - start);
+        if (label.size() >= 4 && label.first(4).compare("xn--", Qt::CaseInsensitive) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // local@domain of dot-separated runs of letters, digits and "-_+%" (local) or
-// letters, digits and '-' (domain).
+// letters, digits and '-' (domain), no label of the domain in punycode.
 bool isPlainAddress(QByteArrayView address)
 {
     const qsizetype at = address.indexOf('@');
@@ -71,7 +87,8 @@ bool isPlainAddress(QByteArrayView address)
         }
         return true;
     };
-    return dotted(address.first(at), true) && dotted(address.sliced(at + 1), false);
+    return dotted(address.first(at), true) && dotted(address.sliced(at + 1), false) &&
+           !hasPunycodeLabel(address.sliced(at + 1));
 }
 
 bool readFrom(QByteArrayView value, OwnMailForm& mail)
@@ -304,7 +321,9 @@ std::optional<OwnMailForm> readOwnMailForm(const QByteArray& eml)
             if (value == "multipart/alternative;") {
                 // Its boundary on the folded line after it.
                 constexpr QByteArrayView kBoundary = "\tboundary=\"";
-                if (at + 1 >= lineCount || !lines[at + 1].startsWith(kBoundary) || !lines[at + 1].endsWith('"'))
+                // The quote that closes the boundary is not the one that opens it.
+                if (at + 1 >= lineCount || lines[at + 1].size() <= kBoundary.size() ||
+                    !lines[at + 1].startsWith(kBoundary) || !lines[at + 1].endsWith('"'))
                     return std::nullopt;
                 boundary = lines[at + 1].sliced(kBoundary.size()).chopped(1).toByteArray();
                 if (boundary.isEmpty() || boundary.size() > 70)

@@ -7,6 +7,7 @@
 #include "platform/pst/store_error.h"
 #include "platform/rdo/ole_error.h"
 #include "platform/rdo/store_file.h"
+#include "platform/system/file_name_bytes.h"
 
 #include <QFileInfo>
 
@@ -31,6 +32,13 @@ struct DefaultFolderInfo {
     const char16_t* containerClass;
 };
 
+// The name's own bytes: toStdString() would turn a byte that is not UTF-8
+// into "?" and so open or make another file.
+std::filesystem::path storePath(const QString& name)
+{
+    return sys::EncodeFileName(name).toStdString();
+}
+
 DefaultFolderInfo defaultFolderInfo(DefaultFolder kind)
 {
     switch (kind) {
@@ -49,7 +57,7 @@ DefaultFolderInfo defaultFolderInfo(DefaultFolder kind)
 PstStore::PstStore(const QString& path, const QString& displayName)
 {
     try {
-        const std::filesystem::path file = path.toStdString();
+        const std::filesystem::path file = storePath(path);
         const QString name = displayName.isEmpty() ? QFileInfo(path).completeBaseName() : displayName;
         if (std::filesystem::exists(file)) {
             m_lock = std::make_unique<StoreLock>(path);
@@ -66,7 +74,7 @@ PstStore::PstStore(const QString& path, const QString& displayName)
 void PstStore::writeNewStore(const QString& path, const QString& displayName)
 {
     try {
-        pst::messaging::Store::createInEmptyFile(path.toStdString(), displayName.toStdU16String());
+        pst::messaging::Store::createInEmptyFile(storePath(path), displayName.toStdU16String());
     } catch (const pst::Error& e) {
         throw storeError(e);
     }
@@ -133,6 +141,25 @@ Folder PstStore::addFolder(const Folder& parent, const QString& name, const QStr
                 .value};
         ++m_uncommitted;
         return folder;
+    } catch (const pst::Error& e) {
+        throw storeError(e);
+    }
+}
+
+std::optional<Folder> PstStore::roleFolder(FolderRole role) const
+{
+    if (role != FolderRole::Wastebasket)
+        return std::nullopt;
+    if (auto nid = m_store->wastebasket())
+        return Folder{nid->value};
+    return std::nullopt;
+}
+
+void PstStore::renameFolder(const Folder& folder, const QString& name)
+{
+    try {
+        m_store->renameFolder(pst::ndb::NodeId(folder.nid), name.toStdU16String());
+        ++m_uncommitted;
     } catch (const pst::Error& e) {
         throw storeError(e);
     }

@@ -51,6 +51,11 @@ public:
     virtual std::optional<std::size_t> read(std::span<char> buffer) = 0;
 };
 
+// What a folder is to its store beyond its name. A new store makes only one
+// folder among the user's own itself, its wastebasket; a source's folder of
+// that role goes into it, whatever either store calls it.
+enum class FolderRole { Ordinary, Wastebasket };
+
 // The kinds of default folder of a store, as MAPI numbers them.
 enum class DefaultFolder { Inbox = 6, Calendar = 9, Contacts = 10 };
 
@@ -77,6 +82,10 @@ public:
     // The child of that name, compared without regard to case.
     std::optional<Folder> findFolder(const Folder& parent, const QString& name) const;
     Folder addFolder(const Folder& parent, const QString& name, const QString& containerClass);
+    // The store's own folder of that role; nullopt for an ordinary one, or
+    // where the store names none.
+    std::optional<Folder> roleFolder(FolderRole role) const;
+    void renameFolder(const Folder& folder, const QString& name);
 
     // Writes the item into the folder.
     void save(const Folder& folder, const Item& item);

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <sys/statvfs.h>
+
 namespace sys {
 
 namespace {
@@ -184,9 +186,113 @@ void checkEntry(const QString& archiveName, archive_entry* entry, const QString&
         failEntry(archiveName, name, QStringLiteral("is a device or special file"));
 }
 
+// The bytes an unprivileged writer may still put into folder's file
+// system; -1 when the system does not say.
+qint64 freeBytes(const QByteArray& folder)
+{
+    struct statvfs info {};
+    if (statvfs(folder.constData(), &info) != 0)
+        return -1;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
+// What one entry may write: no more than its header declares (when it
+// declares a size) and no more than the free space of the folder.
+struct EntryLimits {
+    qint64 declared;
+    qint64 free;
+    QString folder;
+
+    void checkDeclared(const QString& archiveName, const QString& name) const
+    {
+        if (declared >= 0 && free >= 0 && declared > free)
+            throw ArchiveWriteError(QStringLiteral("Archive %1: entry \"%2\" needs %3 bytes, more than the %4 bytes "
+                                                   "free in %5")
+                                        .arg(archiveName, name)
+                                        .arg(declared)
+                                        .arg(free)
+                                        .arg(folder));
+    }
+
+    void checkWritten(const QString& archiveName, const QString& name, qint64 end) const
+    {
+        if (declared >= 0 && end > declared)
+            failEntry(archiveName, name, QStringLiteral("grows past its declared size of %1 bytes").arg(declared));
+        if (free >= 0 && end > free)
+            throw ArchiveWriteError(QStringLiteral("Archive %1: entry \"%2\" grows past the %3 bytes free in %4")
+                                        .arg(archiveName, name)
+                                        .arg(free)
+                                        .arg(folder));
+    }
+};
+
+// The data of the current entry, its first bytes read ahead so that the
+// entry can be judged before it is written.
+class EntryData {
+public:
+    EntryData(archive* a, const QString& archiveName, const QString& name)
+        : m_archive(a), m_archiveName(archiveName), m_name(name)
+    {
+    }
+
+    void readHead()
+    {
+        while (m_head.size() < kEntryHeadSize && next()) {
+            // A hole before a block is zeros, as the disk would hold them.
+            if (m_offset > m_head.size())
+                m_head.append(QByteArray(qsizetype(m_offset) - m_head.size(), '\0'));
+            m_head.append(static_cast<const char*>(m_buffer), qsizetype(m_size));
+        }
+    }
+    const QByteArray& head() const { return m_head; }
+
+    // Writes what was read ahead and the rest of the entry to disk.
+    void copyTo(archive* disk, const EntryLimits& limits)
+    {
+        write(disk, limits, m_head.constData(), size_t(m_head.size()), 0);
+        while (next())
+            write(disk, limits, m_buffer, m_size, m_offset);
+    }
+
+private:
+    bool next()
+    {
+        if (m_ended)
+            return false;
+        const int status = archiveLibrary().archive_read_data_block(m_archive, &m_buffer, &m_size, &m_offset);
+        if (status == ARCHIVE_OK)
+            return true;
+        // The size of a bare compressed stream is unknown: read to the end.
+        if (status != ARCHIVE_EOF)
+            failEntry(m_archiveName, m_name, libraryText(m_archive));
+        m_ended = true;
+        return false;
+    }
+
+    void write(archive* disk, const EntryLimits& limits, const void* buffer, size_t size, la_int64_t offset)
+    {
+        if (size == 0)
+            return;
+        limits.checkWritten(m_archiveName, m_name, qint64(offset) + qint64(size));
+        // A failed write(2) is only a warning to libarchive; here it would
+        // leave a cut copy to be converted as if whole.
+        if (archiveLibrary().archive_write_data_block(disk, buffer, size, offset) != ARCHIVE_OK)
+            failWrite(m_archiveName, m_name, disk);
+    }
+
+    archive* m_archive;
+    const QString& m_archiveName;
+    const QString& m_name;
+    QByteArray m_head;
+    const void* m_buffer = nullptr;
+    size_t m_size = 0;
+    la_int64_t m_offset = 0;
+    bool m_ended = false;
+};
+
 }  // namespace
 
-QStringList extractArchive(const QString& archiveName, const QString& folder)
+QStringList extractArchive(const QString& archiveName, const QString& folder, const EntryJudge& judge)
 {
     // The folder's real path, so that the link checks of the writer see no
     // link in the part of the path that is ours.
@@ -201,6 +307,20 @@ QStringList extractArchive(const QString& archiveName, const QString& folder)
     QStringList written;
     walkArchive(archiveName, [&](archive* a, archive_entry* entry, const QString& name) {
         checkEntry(archiveName, entry, name);
+        const bool regular = archiveLibrary().archive_entry_filetype(entry) == AE_IFREG;
+        EntryData data(a, archiveName, name);
+        if (regular) {
+            // Judged before a byte of it is written: an archive that is
+            // mostly something else must not fill the disk first.
+            data.readHead();
+            if (judge && !judge(name, data.head().left(kEntryHeadSize)))
+                return;
+        }
+        const EntryLimits limits{
+            archiveLibrary().archive_entry_size_is_set(entry) ? qint64(archiveLibrary().archive_entry_size(entry)) : -1,
+            freeBytes(prefix), root};
+        if (regular)
+            limits.checkDeclared(archiveName, name);
         const QByteArray local = sys::EncodeFileName(name);
         archiveLibrary().archive_entry_copy_pathname(entry, (prefix + local).constData());
         if (const char* link = archiveLibrary().archive_entry_hardlink(entry))
@@ -210,24 +330,13 @@ QStringList extractArchive(const QString& archiveName, const QString& folder)
                 failWrite(archiveName, name, disk.get());
             failEntry(archiveName, name, libraryText(disk.get()));
         }
-        // The size of a bare compressed stream is unknown: read to the end.
-        const void* buffer = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        int status;
-        while ((status = archiveLibrary().archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK) {
-            // A failed write(2) is only a warning to libarchive; here it
-            // would leave a cut copy to be converted as if whole.
-            if (archiveLibrary().archive_write_data_block(disk.get(), buffer, size, offset) != ARCHIVE_OK)
-                failWrite(archiveName, name, disk.get());
-        }
-        if (status != ARCHIVE_EOF)
-            failEntry(archiveName, name, libraryText(a));
+        if (regular)
+            data.copyTo(disk.get(), limits);
         const int finished = archiveLibrary().archive_write_finish_entry(disk.get());
         if (finished < ARCHIVE_WARN ||
             (finished == ARCHIVE_WARN && isWriteFailure(archiveLibrary().archive_errno(disk.get()))))
             failWrite(archiveName, name, disk.get());
-        if (archiveLibrary().archive_entry_filetype(entry) == AE_IFREG)
+        if (regular)
             written.append(root + u'/' + name);
     });
     if (archiveLibrary().archive_write_close(disk.get()) < ARCHIVE_WARN)

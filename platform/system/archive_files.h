@@ -10,10 +10,12 @@
 
 #include "platform/system/file_name_bytes.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace sys {
@@ -30,12 +32,20 @@ public:
     using ArchiveError::ArchiveError;
 };
 
-// Extracts every entry into folder, which must exist. Returns the paths of
-// the regular files written. Throws ArchiveError for a damaged archive or a
-// refused entry, ArchiveWriteError (with the system's reason) when a file
-// cannot be written; what was written before stays in folder for the caller
-// to remove.
-QStringList extractArchive(const QString& archive, const QString& folder);
+// Whether a regular entry is to be unpacked, judged by its name and its
+// first bytes (up to kEntryHeadSize; fewer when the entry is shorter), read
+// before anything of it is written.
+using EntryJudge = std::function<bool(const QString& name, const QByteArray& head)>;
+inline constexpr qsizetype kEntryHeadSize = 512;
+
+// Extracts every entry into folder, which must exist; a regular entry only
+// when judge (if given) takes it. Returns the paths of the regular files
+// written. Throws ArchiveError for a damaged archive, a refused entry or one
+// that grows past the size its header declares, ArchiveWriteError (with the
+// system's reason) when a file cannot be written or an entry needs more than
+// the folder's free space; what was written before stays in folder for the
+// caller to remove.
+QStringList extractArchive(const QString& archive, const QString& folder, const EntryJudge& judge = {});
 
 // One file of a zip: where it is read from, and the relative name it is
 // stored under.

@@ -25,6 +25,8 @@ namespace sys {
     X(archive_entry_set_pathname_utf8)                                                                                 \
     X(archive_entry_set_perm)                                                                                          \
     X(archive_entry_set_size)                                                                                          \
+    X(archive_entry_size)                                                                                              \
+    X(archive_entry_size_is_set)                                                                                       \
     X(archive_entry_symlink)                                                                                           \
     X(archive_errno)                                                                                                   \
     X(archive_error_string)                                                                                            \

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,66 @@ bool makeOrCheck(const QByteArray& path)
 std::mutex g_fallbackMutex;
 QByteArray g_fallback;  // the mkdtemp folder once the usual name was refused
 
+// The folder this process uses, and a descriptor of it that holds a shared
+// lock on it for as long as the process may put files in it: the last
+// program of the user to let go of it removes it, when empty.
+struct HeldFolder {
+    QByteArray path;
+    int fd = -1;
+};
+HeldFolder g_held;  // guarded by g_fallbackMutex
+
+// Whether fd is the folder at path, not one removed meanwhile (and perhaps
+// made again).
+bool stillAt(int fd, const QByteArray& path)
+{
+    struct stat held {};
+    struct stat named {};
+    return fstat(fd, &held) == 0 && held.st_nlink > 0 && lstat(path.constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+void letGo()
+{
+    if (g_held.fd >= 0)
+        close(g_held.fd);
+    g_held = {};
+}
+
+// The shared lock on the folder at path; false when the folder was removed
+// while the lock was awaited (the remover held it alone).
+bool holdFolder(const QByteArray& path)
+{
+    if (g_held.fd >= 0 && g_held.path == path && stillAt(g_held.fd, path))
+        return true;
+    letGo();
+    const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int locked = 0;
+    while ((locked = flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0 || !stillAt(fd, path)) {
+        close(fd);
+        return false;
+    }
+    g_held = {path, fd};
+    return true;
+}
+
+// makeOrCheck, and the folder held; made again when another program removed
+// it just then.
+bool useFolder(const QByteArray& path)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!makeOrCheck(path))
+            return false;
+        if (holdFolder(path))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QString privateTempFolder()
@@ -59,6 +120,8 @@ QString privateTempFolder()
                                     std::string("the private temporary folder ") + handed + " (" +
                                         kPrivateTempVariable +
                                         ") is not a folder of this user closed to everyone else");
+        std::lock_guard lock(g_fallbackMutex);
+        (void)holdFolder(QByteArray(handed));  // the program that handed it down holds it too
         return sys::DecodeFileName(handed);
     }
     const QByteArray parent = tempParent();
@@ -67,9 +130,9 @@ QString privateTempFolder()
     std::lock_guard lock(g_fallbackMutex);
     if (g_fallback.isEmpty() || g_fallback.left(parent.size() + 1) != parent + '/') {
         g_fallback.clear();
-        if (makeOrCheck(usual))
+        if (useFolder(usual))
             return sys::DecodeFileName(usual);
-    } else if (makeOrCheck(g_fallback)) {
+    } else if (useFolder(g_fallback)) {
         return sys::DecodeFileName(g_fallback);
     }
 
@@ -79,7 +142,25 @@ QString privateTempFolder()
                                 "cannot create a private temporary folder under " + parent.toStdString());
     chmod(pattern.constData(), 0700);
     g_fallback = pattern;
+    (void)holdFolder(g_fallback);
     return sys::DecodeFileName(g_fallback);
+}
+
+void releasePrivateTempFolder()
+{
+    std::lock_guard lock(g_fallbackMutex);
+    if (g_held.fd < 0)
+        return;
+    const QByteArray path = g_held.path;
+    letGo();
+    // Alone with it only when no other program holds it; rmdir(2) takes
+    // nothing but an empty folder.
+    const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillAt(fd, path))
+        rmdir(path.constData());
+    close(fd);
 }
 
 }  // namespace sys

@@ -14,6 +14,9 @@
 // fresh folder (the import server finds its client's socket there). A folder
 // handed down is used only when it is private as above; otherwise it is an
 // error, never a reason to use another folder.
+//
+// The folder goes at the end of a run when it is empty and no other program
+// of ours (a server the run started, another run) still uses it.
 
 #include <QString>
 
@@ -26,5 +29,20 @@ inline constexpr const char* kPrivateTempVariable = "TARVEL_PRIVATE_TEMP";
 // std::system_error when no private folder can be made, and (EACCES) when
 // the folder handed down is not private.
 QString privateTempFolder();
+
+// Lets go of the folder privateTempFolder gave this process, and removes it
+// when it is empty and no other program of ours uses it (each holds it from
+// its first call on). Once a program puts nothing more in it.
+void releasePrivateTempFolder();
+
+// releasePrivateTempFolder at the end of the scope: the first object of a
+// program's main, so that it runs after everything else there.
+class PrivateTempFolderRelease {
+public:
+    PrivateTempFolderRelease() = default;
+    ~PrivateTempFolderRelease() { releasePrivateTempFolder(); }
+    PrivateTempFolderRelease(const PrivateTempFolderRelease&) = delete;
+    PrivateTempFolderRelease& operator=(const PrivateTempFolderRelease&) = delete;
+};
 
 }  // namespace sys

@@ -1,7 +1,7 @@
 // Checks of the lists, tables and properties layer: every node that holds a
 // property context or a table context, picked by its node id type (a
 // node's bytes cannot tell: raw data may begin like a heap), top-level nodes
-// and subnodes alike.
+// and the subnodes of those alike.
 
 #include "tools/pstcheck/check_registry.h"
 
@@ -77,6 +77,12 @@ void checkNode(CheckContext& ctx, const std::string& where, NodeId nid, const No
         for (const std::string& f : found)
             ctx.report(where + ": " + f);
     }
+    // The subnodes of raw data are raw data too: a contents table index's
+    // (0x0A, Outlook 2003) have ids of table types and hold no heap. Only an
+    // object's subnodes (a message's tables and attachments, a value's
+    // storage) have the form their type says.
+    if (form == Form::Other)
+        return;
     for (const auto& [sub, subContent] : content.subnodes)
         checkNode(ctx, where + " subnode " + hex(sub), NodeId{sub}, subContent);
 }

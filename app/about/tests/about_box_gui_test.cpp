@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -180,6 +181,14 @@ TEST(CloseButton, ColoursOfItsStates)
     QCoreApplication::sendEvent(&button, &enter);
     EXPECT_EQ(button.state(), State::Hot);
     app_test::SaveScreenshot(button, QStringLiteral("close_button_hot"));
+    // The button is round: its fill stays inside the circle it stands on,
+    // the corners keep what lies under them.
+    const QImage hot = button.grab().toImage();
+    const qreal ratio = hot.devicePixelRatio();
+    const QColor corner = hot.pixelColor(QPoint(1, 1) * ratio);
+    const QColor inside = hot.pixelColor(QPoint(18, 4) * ratio);
+    EXPECT_NE(corner, inside) << "the fill reaches the corner";
+    EXPECT_GT(inside.red(), inside.blue()) << "no orange inside the circle";
     QTest::mousePress(&button, Qt::LeftButton);
     EXPECT_EQ(button.state(), State::Pressed);
     QTest::mouseRelease(&button, Qt::LeftButton);

@@ -58,6 +58,29 @@ TEST(RtfToHtml, RendersTextAndFormatting)
     }
 }
 
+// What goes into an attribute (a link's target, a font's name) is ASCII as
+// the text is: every other character a numeric reference.
+TEST(RtfToHtml, AttributesHoldOnlyAscii)
+{
+    const struct {
+        const char* rtf;  // Latin-1
+        const char* attribute;
+    } cases[] = {
+        {"{\\rtf1\\ansi{\\field{\\*\\fldinst HYPERLINK \"http://example.com/caf\xe9\"}{\\fldrslt x}}}",
+         "href=\"http://example.com/caf&#233;\""},
+        {"{\\rtf1\\ansi{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\\u8364?\"}{\\fldrslt x}}}",
+         "href=\"http://example.com/&#8364;\""},
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0;}}\\f0 x\\par}",
+         "font-family: '&#1040;&#1088;'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        const QString html = RtfToHtml(QString::fromLatin1(c.rtf), 1252);
+        EXPECT_TRUE(html.contains(QLatin1String(c.attribute))) << html.toStdString();
+        EXPECT_FALSE(html.contains(QRegularExpression(QStringLiteral("[^\\x00-\\x7f]")))) << html.toStdString();
+    }
+}
+
 // The text alone: what the HTML shows, with no markup and nothing escaped.
 TEST(RtfToText, GivesTheTextARendererShowsWithoutMarkup)
 {

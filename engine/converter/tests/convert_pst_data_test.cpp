@@ -245,7 +245,14 @@ TEST_P(ServerRoad, WritesTheSameStoreAsTheConverterInProcess)
         byServer = testing_support::runProgram({tarvel, source.string(), (dir / "b.pst").string()}, &serverLog);
     }
     EXPECT_EQ(inProcess, byServer);
-    EXPECT_EQ(inProcessLog, serverLog);
+    // The run's last line names the PST it wrote: the same in both but for
+    // that name.
+    const auto withoutName = [](std::string log, const fs::path& pst) {
+        for (std::size_t at; (at = log.find(pst.string())) != std::string::npos;)
+            log.replace(at, pst.string().size(), "PST");
+        return log;
+    };
+    EXPECT_EQ(withoutName(inProcessLog, dir / "a.pst"), withoutName(serverLog, dir / "b.pst"));
     EXPECT_TRUE(serverEnds(runtime, 5000)) << "halvex still runs";
 
     fs::create_directories(dir / "a");
@@ -353,6 +360,62 @@ TEST(ServerRoadFailures, AServerKilledMidRunEndsTheRun)
                                     &next),
         0)
         << next;
+}
+
+}  // namespace
+
+namespace {
+
+// What a folder holds, names only; empty when it is gone.
+std::vector<std::string> entriesOf(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        // Qt's runtime folder, which Qt makes for every program of the user
+        // when there is no runtime folder, is Qt's, not the run's.
+        if (name.rfind("runtime-", 0) != 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A run leaves nothing of its own behind once it and the server it started
+// have ended: no private temporary folder, no socket, no lock, whether the
+// socket lives in the runtime folder or, without one, in that private folder.
+TEST(RunCleanUp, LeavesNoFolderNorSocketNorLockBehind)
+{
+    const fs::path source = testing_support::requireSharedFile("pstsdk_sample1.pst");
+    ASSERT_FALSE(source.empty());
+    const std::string tarvel = testing_support::builtProgram("tarvel").string();
+    struct Case {
+        const char* name;
+        bool server;
+        bool runtimeFolder;
+    };
+    for (const Case& c : {Case{"in process", false, true}, Case{"through the server", true, true},
+                          Case{"through the server, no runtime folder", true, false}}) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const fs::path runtime = dir / "runtime";
+        const fs::path temp = dir / "tmp";
+        fs::create_directory(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        fs::create_directory(temp);
+        testing_support::ScopedEnv tempFolder("TMPDIR", temp.string());
+        testing_support::ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", c.runtimeFolder ? runtime.c_str() : nullptr);
+        testing_support::ScopedEnv bits("TARVEL_MAPI_BITS", c.server ? "32" : nullptr);
+        std::string output;
+        EXPECT_EQ(testing_support::runProgram({tarvel, source.string(), (dir / "out.pst").string()}, &output), 0)
+            << output;
+        // The server ends just after the run.
+        for (int waited = 0; waited < 5000 && !(entriesOf(temp).empty() && entriesOf(runtime).empty()); waited += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(entriesOf(temp), std::vector<std::string>{});
+        EXPECT_EQ(entriesOf(runtime), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ const DestinationCase kCases[] = {
     {"OneBesideItsSource", {"/in/mail.box.ost"}, "", 0, "/in/mail.box.pst"},
     {"OneIntoNamedFile", {"/in/a.ost"}, "/out/new.pst", 0, "/out/new.pst"},
     {"OneIntoWildcardName", {"/in/x.ost"}, "/out/*.pst", 0, "/out/x.pst"},
+    // Wildcard characters of real names are no mask.
+    {"OneIntoNameWithWildcards", {"/in/x.ost"}, "/out/o*?.pst", 0, "/out/o*?.pst"},
+    {"SourceNameWithWildcards", {"/in/a*.b?.ost", "/in/c.ost"}, "/out", 0, "/out/a*.b?.pst"},
     {"OneIntoFolderByDelimiter", {"/in/a.ost"}, "/out/", 0, "/out/a.pst"},
     {"OneIntoExistingFolder", {"/in/a.ost"}, "{tmp}", 0, "{tmp}/a.pst"},
     {"OneBesideAFolderOfThatName", {"{tmp}/x.ost"}, "", 0, "{tmp}/x0.pst"},

@@ -30,11 +30,24 @@ TEST(LeftOutFoldersData, EachIsNamedWithItsItemCountAsANote)
          "aranetic_unsent_email.pst",
          {"^Tasks: 0 items not converted: task folders are not taken$",
           "^Notes: 0 items not converted: note folders are not taken$",
-          "^Journal: 0 items not converted: journal folders are not taken$"}},
+          "^Journal: 0 items not converted: journal folders are not taken$",
+          // Beside the top of the store, not below it.
+          "^Freebusy Data: 1 item not converted: folders outside the top of the store are not taken$"}},
         {true,
          "pstextractortest@outlook.com.ost",
          {"^Tasks: \\d+ items? not converted: task folders are not taken$",
-          "^Contacts\\\\Recipient Cache: \\d+ items? not converted: hidden contact folders are not taken$"}},
+          "^Contacts\\\\Recipient Cache: \\d+ items? not converted: hidden contact folders are not taken$",
+          // A left-out folder's sub-folders go with it and are named in its line.
+          "^Yammer Root: 0 items not converted, with its 3 sub-folders \\(Inbound: 0 items, Outbound: 0 items, "
+          "Feeds: 0 items\\): folders of the class \\S+ are not taken$",
+          // The top of an OST's store lies two levels down.
+          "^Root - Mailbox\\\\Shortcuts: \\d+ items? not converted: folders outside the top of the store are not "
+          "taken$",
+          // Sub-folders at every depth, by their path below it.
+          "^Root - Public: 0 items not converted, with its 4 sub-folders \\(IPM_SUBTREE: 0 items, NON_IPM_SUBTREE: 0 "
+          "items, NON_IPM_SUBTREE\\\\EFORMS REGISTRY: 0 items, NON_IPM_SUBTREE\\\\EFORMS REGISTRY\\\\Organization "
+          "Forms: 0 "
+          "items\\): folders outside the top of the store are not taken$"}},
     };
     testing_support::ensureApplication();
     for (const LeftOutCase& c : cases) {

@@ -42,14 +42,16 @@ private:
     engine::TConvertResult m_answer;
 };
 
-// plain.ost, good.zip (holding x.ost), bad.zip (no archive), hostile.zip
+// plain.ost, good.zip (holding x.ost and a readme, which is no store and
+// is not unpacked), bad.zip (no archive), hostile.zip
 // (an entry climbing out), notes.txt.gz stays when missing on disk.
 class Archives : public ::testing::Test {
 protected:
     void SetUp() override
     {
         std::ofstream(dir / "plain.ost") << "plain";
-        writeArchiveFixture(dir / "good.zip", ArchiveFixtureFormat::Zip, {{"x.ost", "inside"}, {"readme.txt", "r"}});
+        writeArchiveFixture(dir / "good.zip", ArchiveFixtureFormat::Zip,
+                            {{"x.ost", "!BDN inside"}, {"readme.txt", "r"}});
         std::ofstream(dir / "bad.zip") << "not a zip archive at all";
         writeArchiveFixture(dir / "hostile.zip", ArchiveFixtureFormat::Zip, {{"../../evil.ost", "boom"}});
         for (const char* name : {"plain.ost", "bad.zip", "good.zip", "hostile.zip", "gone.gz"})
@@ -88,8 +90,7 @@ TEST_F(Archives, OtherAnswersKeepAsking)
     AnsweringController controller(engine::TConvertResult::crOK);
     EXPECT_TRUE(engine::UnpackArchives(list, &controller, QString()));
     EXPECT_EQ(controller.asked, (QStringList{qpath(dir / "hostile.zip"), qpath(dir / "bad.zip")}));
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("plain.ost"), QStringLiteral("gone.gz"),
-                                    QStringLiteral("readme.txt"), QStringLiteral("x.ost")}));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("plain.ost"), QStringLiteral("gone.gz"), QStringLiteral("x.ost")}));
 }
 
 TEST_F(Archives, CancelStopsTheRun)

@@ -84,11 +84,25 @@ TEST(FolderLeftOut, NamesWhatIsLeftOutForWhatItHolds)
         EXPECT_EQ(leftOutReason({c.itemType, QString::fromUtf8(c.containerClass), c.name, 0}), c.reason);
     }
     EXPECT_EQ(leftOutText(QStringLiteral("Tasks"),
-                          {QStringLiteral("Tasks"), 2, QStringLiteral("task folders are not taken")}),
+                          {QStringLiteral("Tasks"), 2, QStringLiteral("task folders are not taken"), {}}),
               QStringLiteral("Tasks: 2 items not converted: task folders are not taken"));
     EXPECT_EQ(leftOutText(QStringLiteral("Inbox\\Notes"),
-                          {QStringLiteral("Notes"), 1, QStringLiteral("note folders are not taken")}),
+                          {QStringLiteral("Notes"), 1, QStringLiteral("note folders are not taken"), {}}),
               QStringLiteral("Inbox\\Notes: 1 item not converted: note folders are not taken"));
+    // The folders below go with it, each named in its line.
+    EXPECT_EQ(
+        leftOutText(
+            QStringLiteral("Tasks"),
+            {QStringLiteral("Tasks"), 0, QStringLiteral("task folders are not taken"), {{QStringLiteral("Old"), 1}}}),
+        QStringLiteral("Tasks: 0 items not converted, with its sub-folder (Old: 1 item): task folders are not "
+                       "taken"));
+    EXPECT_EQ(
+        leftOutText(QStringLiteral("Yammer Root"), {QStringLiteral("Yammer Root"),
+                                                    0,
+                                                    QStringLiteral("folders of the class IPF are not taken"),
+                                                    {{QStringLiteral("Feeds"), 2}, {QStringLiteral("Feeds\\Old"), 0}}}),
+        QStringLiteral("Yammer Root: 0 items not converted, with its 2 sub-folders (Feeds: 2 items, Feeds\\Old: "
+                       "0 items): folders of the class IPF are not taken"));
 }
 
 }  // namespace

@@ -364,6 +364,19 @@ std::vector<FaultCase> faultCases()
              EXPECT_FALSE(m.has(mapi::PidTagMessageCodepage.id));
              EXPECT_FALSE(m.has(mapi::PidTagBody.id)) << m.text(mapi::PidTagBody.id)->toStdString();
          }},
+        {"the source's subject prefix and normalized subject arrive beside its subject",
+         [](TPSTImport& w, const rdo::Folder& f) {
+             // Readers that sort and thread by them do not derive them from the subject.
+             rdo::SourceItem s;
+             s.properties = {text(mapi::PidTagSubject, "RE: plans"), text(mapi::PidTagSubjectPrefix, "RE: "),
+                             text(mapi::PidTagNormalizedSubject, "plans")};
+             w.AddMail(f, buildEml({"A", "a@example.com", "RE: plans", kCarriedDate, "x", {}}), {}, {}, nullptr, &s);
+         },
+         [](const ReadMessage& m) {
+             EXPECT_EQ(m.text(mapi::PidTagSubject.id), "RE: plans");
+             EXPECT_EQ(m.text(mapi::PidTagSubjectPrefix.id), "RE: ");
+             EXPECT_EQ(m.text(mapi::PidTagNormalizedSubject.id), "plans");
+         }},
         {"the source's sender and the one sent for stand where no Exchange address was rewritten",
          [](TPSTImport& w, const rdo::Folder& f) {
              rdo::SourceItem s;

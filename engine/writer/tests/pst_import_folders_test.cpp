@@ -63,3 +63,35 @@ TEST(PSTImportExisting, ASecondRunReusesTheFoldersOfTheFirst)
     EXPECT_EQ(subjects(pst, {kTop, "A\\B"}), QStringList({"first", "second"}));
     EXPECT_EQ(readerFailures(file), "");
 }
+
+// A source's wastebasket, by its role: the store's own "Deleted Items" takes
+// it under the source's name in a store the writer made, keeps its own name
+// in one that existed, and no folder of the source's name is made beside it.
+TEST(PSTImportExisting, TheWastebasketIsTheStoresOwnWhateverItIsCalled)
+{
+    testing_support::TempDir dir;
+    const fs::path file = dir / "wastebasket.pst";
+    const QString portuguese = QStringLiteral("Itens Exclu\u00eddos");
+    const QString french = QStringLiteral("\u00c9l\u00e9ments supprim\u00e9s");
+    auto run = [&](const QString& name, const QString& subject) {
+        TPSTImport writer(QString::fromStdString(file.string()));
+        const rdo::Folder wastebasket = writer.AddRoleFolder(rdo::FolderRole::Wastebasket, writer.GetRoot(), name,
+                                                             "IPF.Note");
+        EmlContent eml;
+        eml.senderAddress = "ann@example.com";
+        eml.subject = subject;
+        writer.AddMail(wastebasket, buildEml(eml), TPSTRecipients{}, TPSTFields{}, nullptr, nullptr);
+        writer.Close();
+    };
+    run(portuguese, "new");
+    {
+        const PstReadback pst(file);
+        EXPECT_EQ(pst.folderNames({kTop}), QStringList({portuguese}));
+        EXPECT_EQ(subjects(pst, {kTop, portuguese}), QStringList({"new"}));
+    }
+    run(french, "existing");
+    const PstReadback pst(file);
+    EXPECT_EQ(pst.folderNames({kTop}), QStringList({portuguese}));
+    EXPECT_EQ(subjects(pst, {kTop, portuguese}), QStringList({"new", "existing"}));
+    EXPECT_EQ(readerFailures(file), "");
+}

@@ -81,12 +81,12 @@ protected:
 
 TEST_F(Unpack, ArchiveFilesJoinTheListAndGoWithIt)
 {
-    writeArchiveFixture(dir / "inner.tar", ArchiveFixtureFormat::Tar, {{"b.ost", "beta"}});
+    writeArchiveFixture(dir / "inner.tar", ArchiveFixtureFormat::Tar, {{"b.ost", "!BDN beta"}});
     writeArchiveFixture(dir / "pack.zip", ArchiveFixtureFormat::Zip,
-                        {{"a.ost", "alpha"},
+                        {{"a.ost", "!BDN alpha"},
                          {"notes.txt", "not a mailbox"},
                          {"inner.tar", readFileBytes(dir / "inner.tar")},
-                         {"sub/c.OST", "gamma"}});
+                         {"sub/c.OST", "!BDN gamma"}});
     {
         TCustomProperties options;
         TSourceList sources(options);
@@ -94,7 +94,7 @@ TEST_F(Unpack, ArchiveFilesJoinTheListAndGoWithIt)
         sources.CreateFileList(qpath(dir / "pack.zip"));
         ASSERT_EQ(options.List().Count(), 3);
         const char* expected[] = {"a.ost", "b.ost", "c.OST"};
-        const char* data[] = {"alpha", "beta", "gamma"};
+        const char* data[] = {"!BDN alpha", "!BDN beta", "!BDN gamma"};
         for (int i = 0; i < 3; ++i) {
             const QString path = options.List().GetPath(i);
             EXPECT_EQ(QFileInfo(path).fileName().toStdString(), expected[i]);
@@ -111,7 +111,7 @@ TEST_F(Unpack, ArchiveFilesJoinTheListAndGoWithIt)
 TEST_F(Unpack, HostileArchiveIsRefusedAndLeavesNothing)
 {
     writeArchiveFixture(dir / "hostile.tar.gz", ArchiveFixtureFormat::TarGz,
-                        {{"good.ost", "fine"}, {"../../evil.ost", "boom"}});
+                        {{"good.ost", "!BDN fine"}, {"../../evil.ost", "!BDN boom"}});
     {
         TCustomProperties options;
         TSourceList sources(options);
@@ -122,6 +122,39 @@ TEST_F(Unpack, HostileArchiveIsRefusedAndLeavesNothing)
     EXPECT_FALSE(fs::exists(dir / "evil.ost"));
     EXPECT_FALSE(fs::exists(m_tmp / "evil.ost"));
     EXPECT_EQ(leftInTemp(), std::vector<std::string>{"tarvel-" + std::to_string(getuid())});
+}
+
+// A small zip that expands to far more than it holds: only the entry that
+// begins as an Outlook store does is written, whatever the names say; the
+// rest is never unpacked. An archive with no store in it is refused.
+TEST_F(Unpack, OnlyOutlookStoresAreUnpacked)
+{
+    const std::string zeros(64 << 20, '\0');
+    writeArchiveFixture(dir / "bomb.zip", ArchiveFixtureFormat::Zip,
+                        {{"big.ost", zeros}, {"mail.ost", "!BDN mail"}, {"notes.bin", zeros}});
+    writeArchiveFixture(dir / "nothing.zip", ArchiveFixtureFormat::Zip, {{"big.ost", zeros}});
+    ASSERT_LT(fs::file_size(dir / "bomb.zip"), 1u << 20);
+    {
+        TCustomProperties options;
+        TSourceList sources(options);
+        sources.CreateFileList(qpath(dir / "bomb.zip"));
+        ASSERT_EQ(options.List().Count(), 1);
+        EXPECT_EQ(readFileBytes(options.List().GetPath(0).toStdString()), "!BDN mail");
+        std::uintmax_t written = 0;
+        for (const auto& e : fs::recursive_directory_iterator(m_tmp))
+            if (e.is_regular_file())
+                written += e.file_size();
+        EXPECT_LT(written, 4096u) << "more was unpacked than the store";
+    }
+    TCustomProperties options;
+    TSourceList sources(options);
+    try {
+        sources.CreateFileList(qpath(dir / "nothing.zip"));
+        ADD_FAILURE() << "taken as a source";
+    } catch (const sys::ArchiveError& e) {
+        EXPECT_NE(std::string(e.what()).find("holds no Outlook store"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(options.List().Count(), 0);
 }
 
 // A file named as an archive that is none, or holds nothing, is refused

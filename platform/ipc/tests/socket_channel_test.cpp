@@ -141,6 +141,7 @@ TEST(Listener, TakesTheLockBeforeReplacingAStaleSocket)
     EXPECT_EQ(client->peerPid(), ::getpid());
     first.reset();
     EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path.string() + ".lock")) << "a server that ended leaves its lock file";
     EXPECT_NE(TListener::listen(kName), nullptr);
 }
 

@@ -77,8 +77,8 @@ ltp::TableContextBuilder tableFor(const std::vector<PropertyTag>& templateColumn
 {
     std::vector<PropertyTag> columns = templateColumns;
     for (const auto& row : rows) {
-        for (const auto& [tag, value] : row) {
-            (void)value;
+        for (const auto& cell : row) {
+            const PropertyTag tag = cell.first;
             if (std::none_of(columns.begin(), columns.end(), [&](PropertyTag c) { return c.id == tag.id; }))
                 columns.push_back(tag);
         }

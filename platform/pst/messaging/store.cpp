@@ -112,11 +112,17 @@ void Store::load()
     ltp::PropertyContext store(storeNode);
     if (auto key = store.find(mapi::PidTagRecordKey); key && key->data().size() == 16)
         std::copy(key->data().begin(), key->data().end(), m_recordKey.bytes.begin());
-    m_ipmSubtree = kTopOfPersonalFolders;
-    if (auto subtree = store.find(mapi::PidTagIpmSubtreeEntryId)) {
-        if (auto nid = nodeOfEntryId(subtree->data()); nid && m_tx->findNode(*nid))
-            m_ipmSubtree = *nid;
-    }
+    auto folderNamed = [&](PropertyTag entryIdTag) -> std::optional<NodeId> {
+        auto entryId = store.find(entryIdTag);
+        if (!entryId)
+            return std::nullopt;
+        auto nid = nodeOfEntryId(entryId->data());
+        if (!nid || nid->type() != NodeType::NormalFolder || !m_tx->findNode(*nid))
+            return std::nullopt;
+        return nid;
+    };
+    m_ipmSubtree = folderNamed(mapi::PidTagIpmSubtreeEntryId).value_or(kTopOfPersonalFolders);
+    m_wastebasket = folderNamed(mapi::PidTagIpmWastebasketEntryId);
     const ndb::NodeContent mapNode = readNode(NID_NAME_TO_ID_MAP);
     m_names = ltp::NameIdMap(ltp::PropertyContext(mapNode));
     m_committedNames = m_names.size();
@@ -198,8 +204,9 @@ const Store::ChildrenByName& Store::childrenByName(NodeId parent) const
     if (auto it = m_childrenByName.find(parent.value); it != m_childrenByName.end())
         return it->second;
     // The committed children's names from the parent's hierarchy table (one
-    // node read, not one per child); a row without its name cell, and each
-    // child added since the last commit, by the folder's own.
+    // node read, not one per child); a row without its name cell, a child
+    // changed since the last commit (renamed) and each one added since, by
+    // the folder's own.
     ChildrenByName children;
     auto note = [&](NodeId child, const std::u16string& name) {
         if (child.type() == NodeType::NormalFolder)
@@ -212,7 +219,8 @@ const Store::ChildrenByName& Store::childrenByName(NodeId parent) const
         const ltp::ColumnDescriptor* nameColumn = table.column(mapi::PidTagDisplayName);
         for (std::size_t r = 0; r < table.rowCount(); ++r) {
             const NodeId child{table.rowId(r)};
-            std::optional<PropertyValue> name = nameColumn ? table.cell(r, *nameColumn) : std::nullopt;
+            std::optional<PropertyValue> name = nameColumn && !m_folders.count(child.value) ? table.cell(r, *nameColumn)
+                                                                                            : std::nullopt;
             note(child, name ? name->asString() : folderName(child));
         }
     }
@@ -229,6 +237,14 @@ std::optional<NodeId> Store::findChildFolder(NodeId parent, const std::u16string
     if (it == children.end())
         return std::nullopt;
     return it->second;
+}
+
+void Store::renameFolder(NodeId folder, const std::u16string& name)
+{
+    FolderState& state = folderState(folder);
+    state.properties.set(mapi::PidTagDisplayName, PropertyValue::string(name));
+    // Made again at the next look-up, as rarely as folders are renamed.
+    m_childrenByName.erase(state.parent.value);
 }
 
 NodeId Store::addFolder(NodeId parent, const std::u16string& name, const std::u16string& containerClass)

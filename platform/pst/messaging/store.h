@@ -48,6 +48,9 @@ public:
 
     // "Top of Outlook data file": the folder under which user folders live.
     ndb::NodeId ipmSubtree() const { return m_ipmSubtree; }
+    // The folder the store names as its wastebasket ("Deleted Items" in a
+    // new store); nullopt when it names no folder it holds.
+    std::optional<ndb::NodeId> wastebasket() const { return m_wastebasket; }
     // Renames the store (the message store's PidTagDisplayName); written at the next commit.
     void setDisplayName(const std::u16string& name);
     // Whether Outlook asks for a password to open the store (a CRC of it is set).
@@ -58,6 +61,9 @@ public:
     // The child whose display name equals `name` without regard to case (the
     // first of several). Costs the same whatever the number of siblings.
     std::optional<ndb::NodeId> findChildFolder(ndb::NodeId parent, const std::u16string& name) const;
+    // Gives the folder another display name, in its properties and in its
+    // parent's hierarchy row; written at the next commit.
+    void renameFolder(ndb::NodeId folder, const std::u16string& name);
     // A new child folder; an empty containerClass leaves PidTagContainerClass out.
     ndb::NodeId addFolder(ndb::NodeId parent, const std::u16string& name, const std::u16string& containerClass);
     // Adds the message to the folder and returns its node id.
@@ -86,6 +92,7 @@ private:
     std::size_t m_committedNames = 0;
     ltp::Guid m_recordKey;
     ndb::NodeId m_ipmSubtree;
+    std::optional<ndb::NodeId> m_wastebasket;
     SearchUpdateQueue m_searchUpdates;
     // Folders changed since the last commit, and those changed in the
     // interval before it: a folder being filled keeps its tables in memory
@@ -93,7 +100,7 @@ private:
     std::map<std::uint32_t, std::unique_ptr<FolderState>> m_folders;
     // Made for a parent at the first lookup under it and kept as folders are
     // added: scanning the siblings for every lookup made a run of thousands
-    // of sibling folders quadratic. Folders are never renamed or removed here.
+    // of sibling folders quadratic. A rename drops its parent's index.
     mutable std::map<std::uint32_t, ChildrenByName> m_childrenByName;
 };
 

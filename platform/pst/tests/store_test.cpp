@@ -208,6 +208,34 @@ TEST(Store, FindingAFolderByNameCostsTheSameWhateverItsSiblings)
     messaging_test::expectReadersAccept(dir / "many.pst", dir.path());
 }
 
+// The new store's own wastebasket is found by the store's entry id of it,
+// also after reopening, and takes another name in its properties and in
+// its parent's hierarchy row alike, as readers list it.
+TEST(Store, TheWastebasketIsFoundByItsRoleAndCanBeRenamed)
+{
+    TempDir dir;
+    const auto file = dir / "renamed.pst";
+    {
+        auto store = Store::create(file, u"renamed");
+        ASSERT_TRUE(store->wastebasket());
+        EXPECT_EQ(store->wastebasket()->value, messaging::kDeletedItems.value);
+        store->renameFolder(*store->wastebasket(), u"Itens Exclu\u00eddos");
+        store->addMessage(*store->wastebasket(), mail(u"deleted"));
+        store->commit();
+    }
+    {
+        auto store = Store::open(file);
+        ASSERT_TRUE(store->wastebasket());
+        EXPECT_EQ(store->folderName(*store->wastebasket()), u"Itens Exclu\u00eddos");
+        EXPECT_EQ(store->findChildFolder(store->ipmSubtree(), u"itens exclu\u00eddos"), store->wastebasket());
+        EXPECT_FALSE(store->findChildFolder(store->ipmSubtree(), u"Deleted Items"));
+    }
+    messaging_test::expectReadersAccept(file, dir.path());
+    const auto top = exportItems(file, dir.path()) / "Top of Outlook data file";
+    EXPECT_TRUE(fs::exists(top / "Itens Exclu\u00eddos" / "Message00001"));
+    EXPECT_FALSE(fs::exists(top / "Deleted Items"));
+}
+
 TEST(Store, NameMapHoldsNamesOfEveryCommitAcrossReopening)
 {
     // The map is written only at commits that added names, each time from

@@ -150,6 +150,68 @@ TEST(ExtractArchive, FailedWriteFailsWithTheSystemsReason)
     }
 }
 
+// What an entry writes is bounded by what its header declares and by the
+// folder's free space, so that an archive that expands without end stops
+// with an error naming the entry, not once the disk is full.
+TEST(ExtractArchive, AnEntryStopsAtItsDeclaredSizeAndAtTheFreeSpace)
+{
+    testing_support::TempDir dir;
+    const std::string outlook = "!BDN" + std::string(8 << 20, '\0');
+    testing_support::writeZipDeclaringSize(dir / "grows.zip", "mail.ost", outlook, 1 << 20);
+    // 2^50 bytes declared: more than any test machine's disk.
+    testing_support::writeTarDeclaringSize(dir / "huge.tar", "mail.ost", "!BDN", std::uint64_t(1) << 50);
+    const struct {
+        const char* archive;
+        const char* reason;
+        bool writeError;
+    } cases[] = {
+        {"grows.zip", "grows past its declared size of 1048576 bytes", false},
+        {"huge.tar", "needs 1125899906842624 bytes, more than the", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const fs::path out = dir / (std::string(c.archive) + ".out");
+        fs::create_directories(out);
+        try {
+            sys::extractArchive(qpath(dir / c.archive), qpath(out));
+            ADD_FAILURE() << "no error";
+        } catch (const sys::ArchiveError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+            EXPECT_NE(text.find("\"mail.ost\""), std::string::npos) << text;
+            EXPECT_EQ(dynamic_cast<const sys::ArchiveWriteError*>(&e) != nullptr, c.writeError) << text;
+        }
+        std::uintmax_t written = 0;
+        for (const auto& e : fs::recursive_directory_iterator(out))
+            if (e.is_regular_file())
+                written += e.file_size();
+        EXPECT_LE(written, std::uintmax_t(1) << 20);
+    }
+}
+
+// A judge sees each regular entry's name and first bytes before anything of
+// it is written; an entry it refuses leaves no file.
+TEST(ExtractArchive, AnEntryTheJudgeRefusesIsNotWritten)
+{
+    testing_support::TempDir dir;
+    const fs::path archive = dir / "mixed.zip";
+    const std::string store = "!BDN" + std::string(2000, 'x');
+    writeArchiveFixture(archive, ArchiveFixtureFormat::Zip,
+                        {{"a.ost", store}, {"sub", "", E::Folder}, {"sub/b.bin", "short"}, {"c.ost", "!BD"}});
+    fs::create_directories(dir / "out");
+    std::vector<std::pair<std::string, std::string>> seen;
+    const QStringList files = sys::extractArchive(qpath(archive), qpath(dir / "out"),
+                                                  [&seen](const QString& name, const QByteArray& head) {
+                                                      seen.emplace_back(name.toStdString(), head.toStdString());
+                                                      return head.startsWith("!BDN");
+                                                  });
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                        {"a.ost", store.substr(0, sys::kEntryHeadSize)}, {"sub/b.bin", "short"}, {"c.ost", "!BD"}}));
+    EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a.ost", "sub"}));
+    EXPECT_EQ(readFileBytes(dir / "out" / "a.ost"), store);
+    EXPECT_EQ(files.size(), 1);
+}
+
 TEST(ExtractArchive, DamagedArchivesFailNamingTheArchive)
 {
     testing_support::TempDir dir;

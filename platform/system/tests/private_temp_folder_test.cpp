@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testing_support::ScopedEnv;
@@ -91,6 +92,51 @@ TEST(PrivateTempFolder, FailsWhenNothingCanBeMade)
     TempDir dir;
     ScopedEnv tmpdir("TMPDIR", (dir / "missing").string());
     EXPECT_THROW(sys::privateTempFolder(), std::system_error);
+}
+
+// The folder goes at the end of a run only when it is empty and no other
+// program uses it: the last one to let go of it removes it.
+TEST(PrivateTempFolder, TheLastProgramToLetGoOfItRemovesItWhenEmpty)
+{
+    sys::releasePrivateTempFolder();  // what an earlier test held
+    TempDir dir;
+    ScopedEnv tmpdir("TMPDIR", dir.path().string());
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        char c = 0;
+        try {
+            (void)sys::privateTempFolder();
+        } catch (...) {
+            ::_exit(1);
+        }
+        if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1)
+            ::_exit(1);
+        sys::releasePrivateTempFolder();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const std::string folder = sys::privateTempFolder().toStdString();
+    sys::releasePrivateTempFolder();
+    EXPECT_TRUE(fs::is_directory(folder)) << "removed while another program uses it";
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(folder)) << "left behind by the last program";
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
+
+    // What is in it keeps it.
+    EXPECT_EQ(sys::privateTempFolder().toStdString(), folder);
+    std::ofstream(folder + "/kept") << "x";
+    sys::releasePrivateTempFolder();
+    EXPECT_TRUE(fs::exists(folder + "/kept"));
 }
 
 }  // namespace

@@ -163,3 +163,27 @@ TEST(PstcheckProgram, ExitsZeroOnlyWithoutFindings)
 }
 
 }  // namespace
+
+// A contents table index (node type 0x0A, as Outlook 2003 writes them) holds
+// raw data, and so do its subnodes, whatever their ids' type bits say: no
+// heap is expected of either. Nodes of heap types still get heap checks.
+TEST(PstcheckLtp, RawNodesAndTheirSubnodesAreNoHeaps)
+{
+    MemoryFile file;
+    auto tx = WriteTransaction::create(file);
+    // Raw bytes where a heap would have bSig 0xEC: 0xEB, as in Outlook's file.
+    Bytes raw(600, std::byte{0x11});
+    raw[2] = std::byte{0xEB};
+    NodeContent index = NodeContent::fromStream(raw);
+    index.subnodes[NodeId::make(NodeType::ContentsTable, 0x401).value] = NodeContent::fromStream(
+        Bytes(40, std::byte{0}));
+    tx->putNode(NodeId::make(NodeType::ContentsTableIndex, 0x401), NodeId{0x122}, index);
+    tx->putNode(NodeId::make(NodeType::ContentsTable, 0x402), NodeId{0x122}, NodeContent::fromStream(raw));
+    tx->commit();
+    std::string ltp;
+    for (const std::string& finding : pstcheck::checkFile(file))
+        if (finding.rfind("ltp: ", 0) == 0)
+            ltp += finding + "\n";
+    EXPECT_EQ(ltp.find("node 0x802a"), std::string::npos) << ltp;
+    EXPECT_NE(ltp.find("node 0x804e: HNHDR: bSig 0xeb"), std::string::npos) << ltp;
+}

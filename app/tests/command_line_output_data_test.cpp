@@ -1,0 +1,249 @@
+// What a person at a terminal reads of a command-line run: an archive's
+// store lands in the destination folder under the entry's name, each error
+// is one line, the progress line never wraps, a summary line ends the run,
+// and a platform nobody sees gets text, never a window that waits.
+
+#include "app/tests/store_folders.h"
+#include "platform/system/archive_files.h"
+#include "testing/file_helpers.h"
+#include "testing/test_data.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// Named: the folder's test files are compiled in batches.
+namespace command_line_output {
+
+std::string tarvel()
+{
+    return testing_support::builtProgram("tarvel").string();
+}
+
+std::vector<std::string> linesOf(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(output.substr(start, end - start));
+    if (start < output.size())
+        lines.push_back(output.substr(start));
+    return lines;
+}
+
+// The run's closing line: items, folders left out and the PST.
+struct Summary {
+    int items = -1;
+    int leftOut = -1;
+    std::string pst;
+};
+
+Summary summaryOf(const std::string& output)
+{
+    static const std::regex line(R"(^tarvel: (\d+) items? converted, (\d+) folders? left out, into (.+)$)");
+    Summary found;
+    for (const std::string& text : linesOf(output)) {
+        std::smatch match;
+        if (std::regex_match(text, match, line))
+            found = Summary{std::stoi(match[1]), std::stoi(match[2]), match[3]};
+    }
+    return found;
+}
+
+TEST(CommandLineOutput, AnArchiveIntoAFolderGivesThePstTheEntrysName)
+{
+    const fs::path pst = testing_support::requireSharedFile("pstsdk_sample1.pst");
+    ASSERT_FALSE(pst.empty());
+    for (const char* destination : {"out/", "out"}) {
+        SCOPED_TRACE(destination);
+        testing_support::TempDir dir;
+        fs::create_directories(dir / "out");
+        sys::writeZip(QString::fromStdString((dir / "mailbox.zip").string()),
+                      {sys::ZipItem{QString::fromStdString(pst.string()), QStringLiteral("mailbox.ost")}});
+        std::string output;
+        EXPECT_EQ(testing_support::runProgram(
+                      {tarvel(), (dir / "mailbox.zip").string(), dir.path().string() + "/" + destination}, &output),
+                  0)
+            << output;
+        const fs::path made = dir / "out" / "mailbox.pst";
+        ASSERT_TRUE(fs::is_regular_file(made)) << output;
+        EXPECT_EQ(testing_support::readerFailures(made), "");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << "only the PST";
+        EXPECT_EQ(summaryOf(output).pst, made.string()) << output;
+    }
+}
+
+// One line per error: the log's line names the file and says what went
+// wrong; the run's end does not say it again.
+TEST(CommandLineOutput, EachErrorIsOneLine)
+{
+    const fs::path pst = testing_support::requireSharedFile("pstsdk_sample1.pst");
+    ASSERT_FALSE(pst.empty());
+    testing_support::TempDir dir;
+    fs::copy_file(pst, dir / "mail.pst");
+    testing_support::writeFileBytes(dir / "file.txt", "a file, not a folder");
+    const std::string d = dir.path().string() + "/";
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"a missing source", {d + "gone.ost", d + "out.pst"}},
+        {"a destination below a file", {d + "mail.pst", d + "file.txt/out.pst"}},
+        {"the source as its own destination", {d + "mail.pst", d + "mail.pst"}},
+        {"an unknown key", {d + "mail.pst", d + "out.pst", "-h"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> argv{tarvel()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string output;
+        EXPECT_NE(testing_support::runProgram(argv, &output), 0) << output;
+        int errors = 0;
+        for (const std::string& line : linesOf(output)) {
+            const bool report = line.starts_with("tarvel: ") && !line.starts_with("tarvel: done: ") &&
+                                !line.starts_with("tarvel: note: ") && !line.starts_with("tarvel: warning: ") &&
+                                line.find(" converted, ") == std::string::npos;
+            errors += report ? 1 : 0;
+        }
+        EXPECT_EQ(errors, 1) << output;
+    }
+}
+
+// The columns a line takes on the terminal, the wide characters of the
+// stores below two.
+int shownColumns(const QString& line)
+{
+    int columns = 0;
+    for (const char32_t c : line.toUcs4())
+        columns += (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFF60) ? 2 : 1;
+    return columns;
+}
+
+// Cut to the terminal's width, so that each update overwrites the last
+// rather than adding wrapped lines; nothing but the log lines when the
+// error stream is no terminal.
+TEST(CommandLineOutput, TheProgressLineFitsTheTerminal)
+{
+    const struct {
+        const char* store;
+        int columns;
+        bool cut;  // a folder's path must be shortened
+    } cases[] = {
+        {"tghanem_user1_test_lab.pst", 32, true},  // "FolderWithMessagesWithAttachments"
+        {"tghanem_user1_test_lab.pst", 80, false},
+        {"hht_contacts_ja.pst", 24, true},  // wide characters
+    };
+    const std::string clear = "\r\033[K";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.store) + " at " + std::to_string(c.columns));
+        const fs::path source = testing_support::requireSharedFile(c.store);
+        ASSERT_FALSE(source.empty());
+        testing_support::TempDir dir;
+        std::string output;
+        ASSERT_EQ(testing_support::runProgramOnTerminal({tarvel(), source.string(), (dir / "out.pst").string()},
+                                                        &output, c.columns),
+                  0)
+            << output;
+        int progress = 0;
+        bool cut = false;
+        for (std::size_t at = output.find(clear); at != std::string::npos; at = output.find(clear, at + 1)) {
+            const std::size_t from = at + clear.size();
+            const std::size_t end = output.find_first_of("\r\n", from);
+            // A log line (the terminal ends it with "\r\n"), which may wrap.
+            if (end != std::string::npos && (output[end] == '\n' || output.compare(end, 2, "\r\n") == 0))
+                continue;
+            const QString line = QString::fromStdString(output.substr(from, end - from));
+            if (line.isEmpty())
+                continue;
+            ++progress;
+            cut = cut || line.contains(QStringLiteral("…"));
+            EXPECT_LT(shownColumns(line), c.columns) << line.toStdString();
+            EXPECT_TRUE(line.contains(QStringLiteral(" of "))) << line.toStdString();
+        }
+        EXPECT_GT(progress, 0) << output;
+        EXPECT_EQ(cut, c.cut) << output;
+    }
+    const fs::path source = testing_support::requireSharedFile("tghanem_user1_test_lab.pst");
+    testing_support::TempDir dir;
+    std::string output;
+    ASSERT_EQ(testing_support::runProgram({tarvel(), source.string(), (dir / "out.pst").string()}, &output), 0)
+        << output;
+    EXPECT_EQ(output.find_first_of("\r\033"), std::string::npos) << output;
+    for (const std::string& line : linesOf(output))
+        EXPECT_TRUE(line.starts_with("tarvel: ")) << line;
+}
+
+// The last line says what the run did: the items converted (one: "1 item"),
+// the folders left out (those named in the notes above it) and the PST's
+// full name.
+TEST(CommandLineOutput, TheRunEndsWithASummaryLine)
+{
+    const struct {
+        const char* store;
+        const char* singular;  // a word the line must hold
+    } cases[] = {
+        {"pstsdk_sample1.pst", "1 item converted, "},
+        {"aranetic_unsent_email.pst", " items converted, "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.store);
+        const fs::path source = testing_support::requireSharedFile(c.store);
+        ASSERT_FALSE(source.empty());
+        testing_support::TempDir dir;
+        std::string output;
+        ASSERT_EQ(testing_support::runProgram({tarvel(), source.string(), (dir / "out.pst").string()}, &output), 0)
+            << output;
+        const std::vector<std::string> lines = linesOf(output);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(c.singular), std::string::npos) << output;
+        const Summary summary = summaryOf(lines.back());
+        int items = 0;
+        for (const int count : app_test::folderItemCounts(dir / "out.pst"))
+            items += count;
+        EXPECT_EQ(summary.items, items) << output;
+        int notes = 0;
+        for (const std::string& line : lines)
+            notes += line.starts_with("tarvel: note: ") && line.find(" not converted: ") != std::string::npos;
+        EXPECT_EQ(summary.leftOut, notes) << output;
+        EXPECT_EQ(summary.pst, (dir / "out.pst").string()) << output;
+    }
+}
+
+// As on a build machine: a Qt platform named, no display. What would be a
+// message box or the key help window is text on the error stream, and the
+// run ends.
+TEST(CommandLineOutput, OnAPlatformNobodySeesTheRunReportsAsText)
+{
+    testing_support::TempDir dir;
+    const std::string d = dir.path().string() + "/";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* text;
+    } cases[] = {
+        {{d + "gone.ost", d + "out.pst"}, 4, "gone.ost"},
+        {{d + "gone.ost", d + "out.pst", "-h"}, 4, "Unknown param h"},
+        {{"-about"}, 3, "No source or destination"},
+    };
+    for (const char* platform : {"offscreen", "minimal"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(platform) + " " + c.args.front());
+            std::vector<std::string> argv{"timeout", "60", "env", std::string("QT_QPA_PLATFORM=") + platform, tarvel()};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            std::string output;
+            EXPECT_EQ(testing_support::runProgram(argv, &output), c.status) << output;
+            EXPECT_NE(output.find(c.text), std::string::npos) << output;
+        }
+    }
+}
+
+}  // namespace command_line_output
