@@ -1,78 +1,98 @@
 #pragma once
 // A request's values as the PST writer takes them: recipient lists,
-// attachments (attached mails among them) and named fields, read under a
-// prefix. Every count from the request is bounded before anything is made
-// for it.
+// attachments (attached mails among them) and named fields, read from the
+// request or from an attached mail's values. The lists are read a record at
+// a time when the writer asks for it (list_records.h): what they cost here
+// grows with the records that arrived, not with any count a peer declares.
 
 #include "engine/ipc/request_fields.h"
 #include "engine/writer/pst_import.h"
 #include "platform/ipc/message_data.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace halvex {
 
-// More entries of one list than this are refused.
-inline constexpr std::uint32_t kMaxListCount = 100000;
+// The memory one request may take here, all it is made into included.
+inline constexpr std::int64_t kRequestMemoryBudget = std::int64_t(256) << 20;
 
-// Raises when the request's recipient and attachment lists, over every
-// attached mail, hold more than kMaxListCount entries in all or nest deeper
-// than the limit: checked before the writer sees any of it.
-void CheckListCounts(const ipc::TStreamStorage& request);
+// Raises when the memory the request would take here, its lists and
+// attached mails at every depth, passes kRequestMemoryBudget, or they nest
+// deeper than the limit: checked before the writer sees any of it.
+void CheckRequestMemory(const ipc::TStreamStorage& request);
 
-engine::TPSTRecipient ReadRecipient(const ipc::TStreamStorage& request, const QString& prefix);
+// A request's or an attached mail's values; the request's own are borrowed.
+using Values = std::shared_ptr<const ipc::TStreamStorage>;
+Values Borrowed(const ipc::TStreamStorage& request);
 
 class TPSTServerRecipients final : public engine::IPSTRecipients {
 public:
-    // Raises for a count above kMaxListCount.
-    TPSTServerRecipients(const ipc::TStreamStorage& request, const QString& prefix);
-    engine::TPSTRecipient GetItem(int index) override { return FList.at(std::size_t(index)); }
-    int Count() override { return int(FList.size()); }
+    // Raises for a list that is not well formed.
+    TPSTServerRecipients(Values values, const QString& name);
+    engine::TPSTRecipient GetItem(int index) override;
+    int Count() override { return int(FRecords.size()); }
 
 private:
-    std::vector<engine::TPSTRecipient> FList;
+    Values FValues;
+    const ipc::StoredValue* FList = nullptr;
+    QString FName;
+    std::vector<std::int64_t> FRecords;  // where each begins
 };
 
 class TPSTServerAttaches final : public engine::IPSTAttaches {
 public:
-    // prefix: "" for the request's own attachments; depth: how many attached
-    // mails enclose them (raises beyond the limit).
-    TPSTServerAttaches(const ipc::TStreamStorage& request, const QString& prefix, int depth = 0);
+    // depth: how many attached mails enclose them (raises beyond the limit).
+    // Raises for a list that is not well formed.
+    explicit TPSTServerAttaches(Values values, int depth = 0);
     std::shared_ptr<engine::IPSTAttach> GetItem(int index) override;
-    int Count() override;
+    int Count() override { return int(FRecords.size()); }
 
 private:
-    const ipc::TStreamStorage& FRequest;
-    QString FPrefix;
+    Values FValues;
+    const ipc::StoredValue* FList = nullptr;
     int FDepth;
+    std::vector<std::int64_t> FRecords;
 };
 
-// One attachment; its data is the request's value itself, which is kept in
-// an unnamed temporary file when it is large.
+// One attachment; its data is a part of the request's value, which is kept
+// in an unnamed temporary file when it is large.
 class TPSTServerAttach final : public engine::IPSTAttach {
 public:
-    TPSTServerAttach(const ipc::TStreamStorage& request, const QString& prefix, int depth);
-    QString FileName() override { return FFileName; }
-    QString ContentID() override { return FContentID; }
+    struct Record {
+        std::uint8_t kind = 0;
+        std::uint32_t identity = 0;
+        QString fileName;
+        QString contentId;
+        QString displayName;
+        std::int64_t headBytes = 0;  // of the record, its texts among them
+        std::int64_t dataAt = 0;     // a file's first piece
+        std::int64_t dataSize = -1;  // -1: no data
+        ipc::StoredValue message;    // an attached mail's values
+    };
+    TPSTServerAttach(Values values, const ipc::StoredValue& list, Record record, int depth);
+    QString FileName() override { return FRecord.fileName; }
+    QString ContentID() override { return FRecord.contentId; }
     QIODevice* Stream() override;
     std::shared_ptr<Embedded> EmbeddedMessage() override;
-    std::uint32_t SourceIdentity() override { return FSourceIdentity; }
+    std::uint32_t SourceIdentity() override { return FRecord.identity; }
 
 private:
-    const ipc::TStreamStorage& FRequest;
-    QString FPrefix;
+    Values FValues;
+    const ipc::StoredValue& FList;
+    Record FRecord;
     int FDepth;
-    std::uint32_t FSourceIdentity;
-    QString FFileName;
-    QString FContentID;
     std::unique_ptr<QIODevice> FStream;
 };
 
-engine::TPSTFields ReadFields(const ipc::TStreamStorage& request, const QString& prefix,
-                              std::span<const engine::request::FieldName> names);
-engine::TPSTRecipients ReadAllRecipients(const ipc::TStreamStorage& request, const QString& prefix);
+engine::TPSTRecipient ReadRecipient(const ipc::TStreamStorage& values, const QString& name);
+engine::TPSTFields ReadFields(const ipc::TStreamStorage& values, std::span<const engine::request::FieldName> names);
+engine::TPSTRecipients ReadAllRecipients(const Values& values);
+
+// An attached mail's values; raises when they are not well formed.
+Values ReadAttachedMail(const ipc::StoredValue& message);
 
 // The source item's properties sent with the request; none when it has none.
 // Values of another type than the store gives their property are left out,

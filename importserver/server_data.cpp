@@ -1,7 +1,9 @@
 #include "importserver/server_data.h"
 
 #include "engine/ipc/request_names.h"
+#include "importserver/freed_memory.h"
 #include "importserver/server_adapters.h"
+#include "platform/ipc/waiting_room.h"
 #include "platform/ipc/wire_form.h"
 #include "platform/rdo/ole_error.h"
 
@@ -24,6 +26,11 @@ constexpr int kCloseDelayMs = 10;
 constexpr int kWithinRequestMs = 30000;
 // A refusal is one small reply, which the socket takes at once.
 constexpr int kRefusalWriteMs = 200;
+// Connections that have not said anything yet, at most: far more than
+// clients ever come at once, far fewer than the descriptors a process has.
+constexpr std::size_t kWaitingRoomSize = 256;
+// After a request this large, the memory it took goes back to the system.
+constexpr std::int64_t kLargeRequestBytes = 1 << 20;
 
 void readSetting(const char* variable, int& setting)
 {
@@ -41,6 +48,7 @@ TPSTServerData::Settings TPSTServerData::FromEnvironment()
     readSetting("TARVEL_HALVEX_IDLE_MS", settings.idleMs);
     readSetting("TARVEL_HALVEX_MESSAGE_MS", settings.messageMs);
     readSetting("TARVEL_HALVEX_MAX_CONNECTIONS", settings.maxConnections);
+    readSetting("TARVEL_HALVEX_SILENT_MS", settings.silentMs);
     return settings;
 }
 
@@ -121,44 +129,47 @@ void TPSTServerData::refuse(ipc::TSocketChannel& channel, const QString& why)
 
 void TPSTServerData::acceptLoop()
 {
+    ipc::TWaitingRoom room(FSettings.silentMs, kWaitingRoomSize);
     while (!FStop.isSet()) {
-        ipc::TListener::Accepted accepted = FIPCServer->accept(1000, &FStop);
-        const std::size_t live = reapConnections();
-        if (accepted.refused) {
-            emit Log(QStringLiteral("connect"), QString(),
-                     QStringLiteral("Refused a connection of user %1").arg(accepted.peerUid), true);
+        ipc::TWaitingRoom::Events events = room.wait(*FIPCServer, 1000, &FStop);
+        for (const uid_t user : events.refusedUsers)
+            emit Log(QStringLiteral("connect"), QString(), QStringLiteral("Refused a connection of user %1").arg(user),
+                     true);
+        if (events.ready.empty())
             continue;
-        }
-        if (!accepted.channel)
-            continue;
-        if (live >= std::size_t(FSettings.maxConnections)) {
-            refuse(*accepted.channel,
-                   QStringLiteral("The import server has too many connections (%1)").arg(FSettings.maxConnections));
-            continue;
-        }
-        // A new client counts as activity, so the server does not stop
-        // between its connect and its first request.
-        QMetaObject::invokeMethod(this, [this] {
-            if (FActiveRequests == 0)
-                tmrClose.start();
-        });
-        std::lock_guard<std::mutex> lock(FThreadsLock);
-        Connection& c = FConnections.emplace_back();
-        c.channel = std::move(accepted.channel);
-        const ConnectionId id = FNextConnection++;
-        ++FLiveConnections;
-        try {
-            c.thread = std::thread([this, &c, id] {
-                serve(c, id);
-                c.finished = true;
-            });
-        } catch (const std::system_error& e) {
-            --FLiveConnections;
-            refuse(*c.channel, QStringLiteral("The import server cannot serve another connection: ") +
-                                   QString::fromStdString(e.what()));
-            FConnections.pop_back();
+        std::size_t live = reapConnections();
+        for (std::unique_ptr<ipc::TSocketChannel>& channel : events.ready) {
+            if (live >= std::size_t(FSettings.maxConnections)) {
+                refuse(*channel,
+                       QStringLiteral("The import server has too many connections (%1)").arg(FSettings.maxConnections));
+                continue;
+            }
+            if (startServing(std::move(channel)))
+                ++live;
         }
     }
+}
+
+bool TPSTServerData::startServing(std::unique_ptr<ipc::TSocketChannel> channel)
+{
+    std::lock_guard<std::mutex> lock(FThreadsLock);
+    Connection& c = FConnections.emplace_back();
+    c.channel = std::move(channel);
+    const ConnectionId id = FNextConnection++;
+    ++FLiveConnections;
+    try {
+        c.thread = std::thread([this, &c, id] {
+            serve(c, id);
+            c.finished = true;
+        });
+    } catch (const std::system_error& e) {
+        --FLiveConnections;
+        refuse(*c.channel, QStringLiteral("The import server cannot serve another connection: ") +
+                               QString::fromStdString(e.what()));
+        FConnections.pop_back();
+        return false;
+    }
+    return true;
 }
 
 void TPSTServerData::serve(Connection& connection, ConnectionId id)
@@ -179,7 +190,11 @@ void TPSTServerData::serve(Connection& connection, ConnectionId id)
             } else {
                 ExecuteRequest(*in.message, reply, id);
             }
+            // What a large request was made into is freed by now.
+            const bool large = ipc::entriesSize(in.message->Data) > kLargeRequestBytes;
             in.message.reset();
+            if (large)
+                ReturnFreedMemory();
             ipc::writeMessage(channel, reply, kWithinRequestMs, &FStop);
         }
     } catch (const ipc::EChannelError& e) {
@@ -386,11 +401,11 @@ QString TPSTServerData::DoAddMail(const ipc::TStreamStorage& data, ConnectionId 
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
-    CheckListCounts(data);
+    CheckRequestMemory(data);
     const QStringList lines = SplitMailText(data.ReadString(rq::kEml));
-    const engine::TPSTRecipients recipients = ReadAllRecipients(data, QString());
-    TPSTServerAttaches attachments(data, QString());
-    const engine::TPSTFields fields = ReadFields(data, QString(), rq::kMailFields);
+    const engine::TPSTRecipients recipients = ReadAllRecipients(Borrowed(data));
+    TPSTServerAttaches attachments(Borrowed(data));
+    const engine::TPSTFields fields = ReadFields(data, rq::kMailFields);
     rdo::Folder storage;
     const rdo::Folder* folder = ResolveItemFolder(data, storage);
     const std::optional<rdo::SourceItem> source = ReadSource(data, &warnings);
@@ -403,8 +418,8 @@ QString TPSTServerData::DoAddContact(const ipc::TStreamStorage& data, Connection
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
-    CheckListCounts(data);
-    TPSTServerAttaches attachments(data, QString());
+    CheckRequestMemory(data);
+    TPSTServerAttaches attachments(Borrowed(data));
     const std::optional<rdo::SourceItem> source = ReadSource(data, &warnings);
     rdo::Folder storage;
     writer.AddContact(ResolveItemFolder(data, storage), data.ReadString(rq::kContact), &attachments,
@@ -417,10 +432,10 @@ QString TPSTServerData::DoAddAppointment(const ipc::TStreamStorage& data, Connec
 {
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
-    CheckListCounts(data);
-    const engine::TPSTFields fields = ReadFields(data, QString(), rq::kAppointmentFields);
-    const engine::TPSTRecipients recipients = ReadAllRecipients(data, QString());
-    TPSTServerAttaches attachments(data, QString());
+    CheckRequestMemory(data);
+    const engine::TPSTFields fields = ReadFields(data, rq::kAppointmentFields);
+    const engine::TPSTRecipients recipients = ReadAllRecipients(Borrowed(data));
+    TPSTServerAttaches attachments(Borrowed(data));
     const std::optional<rdo::SourceItem> source = ReadSource(data, &warnings);
     rdo::Folder storage;
     writer.AddAppointment(ResolveItemFolder(data, storage), fields, recipients, &attachments,

@@ -12,10 +12,13 @@
 // Folder ids from a request name only folders this server handed out for
 // the PST that is open.
 //
-// No peer can exhaust it: each connection has a thread, given back when the
-// connection ends; beyond maxConnections live ones a further connection is
-// told so in a reply and closed; a request must arrive whole within
-// messageMs of its first byte (longer in proportion to its size).
+// No peer can exhaust it: a connection waits without a thread until its
+// first request begins, and is closed when none began within silentMs; a
+// client (a connection that brought a request) has a thread, given back
+// when it ends; beyond maxConnections clients a further connection that
+// brings a request is told so in a reply and closed; a request must arrive
+// whole within messageMs of its first byte (longer in proportion to its
+// size). Only a request keeps the server from its idle stop.
 
 #include "engine/writer/pst_import.h"
 #include "platform/ipc/message_data.h"
@@ -46,9 +49,11 @@ public:
         int idleMs = 60000;
         int messageMs = 5000;
         int maxConnections = 64;
+        int silentMs = 5000;
     };
     // The settings of this run; tests shorten them with TARVEL_HALVEX_IDLE_MS,
-    // TARVEL_HALVEX_MESSAGE_MS and TARVEL_HALVEX_MAX_CONNECTIONS.
+    // TARVEL_HALVEX_MESSAGE_MS, TARVEL_HALVEX_MAX_CONNECTIONS and
+    // TARVEL_HALVEX_SILENT_MS.
     static Settings FromEnvironment();
 
     explicit TPSTServerData(Settings settings);
@@ -80,6 +85,9 @@ private:
         std::atomic<bool> finished{false};
     };
     void acceptLoop();
+    // Gives the connection a thread; false when the system has none left
+    // (the peer is told so).
+    bool startServing(std::unique_ptr<ipc::TSocketChannel> channel);
     // Joins the threads of connections that ended; returns how many live.
     std::size_t reapConnections();
     // Tells the peer why it is not served, and closes the connection.

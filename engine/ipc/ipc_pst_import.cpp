@@ -288,7 +288,7 @@ void TipcPSTImport::AddMail(const rdo::Folder& Folder, const QStringList& Lines,
 {
     auto request = NewRequest(request::kAddMail);
     writeFolder(request->Data, &Folder);
-    request::WriteMail(request->Data, QString(), Lines, Recipients, Fields, Attaches);
+    request::WriteMail(request->Data, Lines, Recipients, Fields, Attaches);
     request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }
@@ -299,7 +299,7 @@ void TipcPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact
     auto request = NewRequest(request::kAddContact);
     writeFolder(request->Data, Folder);
     request->Data.WriteString(request::kContact, Contact);
-    request::WriteAttachments(request->Data, QString(), Attaches);
+    request::WriteAttachments(request->Data, Attaches);
     request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }
@@ -310,9 +310,9 @@ void TipcPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& 
 {
     auto request = NewRequest(request::kAddAppointment);
     writeFolder(request->Data, Folder);
-    request::WriteFields(request->Data, QString(), Fields, request::kAppointmentFields);
-    request::WriteAllRecipients(request->Data, QString(), Recipients);
-    request::WriteAttachments(request->Data, QString(), Attaches);
+    request::WriteFields(request->Data, Fields, request::kAppointmentFields);
+    request::WriteAllRecipients(request->Data, Recipients);
+    request::WriteAttachments(request->Data, Attaches);
     request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }

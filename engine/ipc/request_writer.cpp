@@ -1,44 +1,50 @@
 #include "engine/ipc/request_writer.h"
 
+#include "engine/ipc/list_records.h"
 #include "engine/ipc/request_names.h"
+#include "platform/ipc/wire_form.h"
 
 #include <stdexcept>
 
 namespace engine::request {
 
-void WriteRecipient(ipc::TStreamStorage& data, const QString& prefix, const TPSTRecipient& recipient)
+void WriteRecipient(ipc::TStreamStorage& data, const QString& name, const TPSTRecipient& recipient)
 {
-    data.WriteString(prefix + QStringLiteral(":name"), recipient.Name);
-    data.WriteString(prefix + QStringLiteral(":address"), recipient.Address);
-    data.WriteString(prefix + QStringLiteral(":type"), recipient.AddressType);
+    data.WriteString(name + QStringLiteral(":name"), recipient.Name);
+    data.WriteString(name + QStringLiteral(":address"), recipient.Address);
+    data.WriteString(name + QStringLiteral(":type"), recipient.AddressType);
 }
 
-void WriteRecipients(ipc::TStreamStorage& data, const QString& prefix, IPSTRecipients* list)
+void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipients* list)
 {
     const int count = list ? list->Count() : 0;
     if (count <= 0)
         return;
-    data.WriteCardinal(prefix + QStringLiteral(":count"), std::uint32_t(count));
-    for (int i = 0; i < count; ++i)
-        WriteRecipient(data, prefix + QLatin1Char(':') + QString::number(i), list->GetItem(i));
+    RecordWriter out(data, name);
+    for (int i = 0; i < count; ++i) {
+        const TPSTRecipient r = list->GetItem(i);
+        out.text(r.Name);
+        out.text(r.Address);
+        out.text(r.AddressType);
+    }
+    out.finish();
 }
 
-void WriteAllRecipients(ipc::TStreamStorage& data, const QString& prefix, const TPSTRecipients& recipients)
+void WriteAllRecipients(ipc::TStreamStorage& data, const TPSTRecipients& recipients)
 {
-    WriteRecipient(data, prefix + kSender, recipients.FSender);
-    WriteRecipients(data, prefix + kTo, recipients.FTo.get());
-    WriteRecipients(data, prefix + kCc, recipients.FCC.get());
-    WriteRecipients(data, prefix + kBcc, recipients.FBCC.get());
+    WriteRecipient(data, kSender, recipients.FSender);
+    WriteRecipients(data, kTo, recipients.FTo.get());
+    WriteRecipients(data, kCc, recipients.FCC.get());
+    WriteRecipients(data, kBcc, recipients.FBCC.get());
 }
 
-void WriteFields(ipc::TStreamStorage& data, const QString& prefix, const TPSTFields& fields,
-                 std::span<const FieldName> names)
+void WriteFields(ipc::TStreamStorage& data, const TPSTFields& fields, std::span<const FieldName> names)
 {
     for (const FieldName& f : names) {
         QVariant value;
         if (!fields.Exists(QString::fromLatin1(f.field), value))
             continue;
-        const QString wire = prefix + QString::fromLatin1(f.wire);
+        const QString wire = QString::fromLatin1(f.wire);
         switch (f.kind) {
         case FieldKind::Text:
             // Bytes (an RTF body) one character each: QVariant would read
@@ -56,47 +62,50 @@ void WriteFields(ipc::TStreamStorage& data, const QString& prefix, const TPSTFie
     }
 }
 
-void WriteAttachments(ipc::TStreamStorage& data, const QString& prefix, IPSTAttaches* attaches, int depth)
+void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int depth)
 {
     const int count = attaches ? attaches->Count() : 0;
     if (count <= 0)
         return;
-    const QString base = prefix + kAttachments + QLatin1Char(':');
+    RecordWriter out(data, kAttachments);
     // Positions are kept, also of attachments the writer leaves out: the
     // source's properties pair with them by position.
-    data.WriteCardinal(base + QStringLiteral("count"), std::uint32_t(count));
     for (int i = 0; i < count; ++i) {
-        const QString p = base + QString::number(i);
         std::shared_ptr<IPSTAttach> a = attaches->GetItem(i);
         if (!a) {
-            data.WriteBoolean(p + QStringLiteral(":absent"), true);
+            out.u8(std::uint8_t(AttachmentKind::Absent));
+            out.u32(0);
+            out.text(QString());
+            out.text(QString());
             continue;
         }
-        data.WriteString(p + QStringLiteral(":filename"), a->FileName());
-        data.WriteString(p + QStringLiteral(":contentid"), a->ContentID());
-        if (const std::uint32_t identity = a->SourceIdentity())
-            data.WriteCardinal(p + kSourceIdentity, identity);
-        if (auto embedded = a->EmbeddedMessage()) {
+        std::shared_ptr<IPSTAttach::Embedded> embedded = a->EmbeddedMessage();
+        QIODevice* stream = embedded ? nullptr : a->Stream();
+        const AttachmentKind kind = embedded ? AttachmentKind::Mail
+                                    : stream ? AttachmentKind::File
+                                             : AttachmentKind::NoData;
+        out.u8(std::uint8_t(kind));
+        out.u32(a->SourceIdentity());
+        out.text(a->FileName());
+        out.text(a->ContentID());
+        if (embedded) {
             if (depth + 1 > kMaxEmbeddedDepth)
                 throw std::runtime_error("the attached mails are nested too deeply");
-            data.WriteBoolean(p + QStringLiteral(":embedded"), true);
-            data.WriteString(p + QStringLiteral(":displayname"), embedded->displayName);
-            WriteMail(data, p + QStringLiteral(":message:"), embedded->lines, embedded->recipients, embedded->fields,
-                      embedded->attaches.get(), depth + 1);
-        } else if (QIODevice* stream = a->Stream()) {
-            // A stream that breaks off part way is stored by no name; the
-            // attachment may then be left out as on the direct road.
-            try {
-                data.WriteStream(p + QStringLiteral(":data"), *stream);
-            } catch (const ipc::EStorageError&) {
-                if (!a->LeaveOut(stream->errorString()))
-                    throw;
-                data.WriteBoolean(p + QStringLiteral(":nodata"), true);
-            }
-        } else {
-            data.WriteBoolean(p + QStringLiteral(":nodata"), true);
+            out.text(embedded->displayName);
+            ipc::TStreamStorage inner;
+            WriteMail(inner, embedded->lines, embedded->recipients, embedded->fields, embedded->attaches.get(),
+                      depth + 1);
+            out.i64(ipc::entriesSize(inner));
+            out.entries(inner);
+        } else if (stream && !out.pieces(*stream)) {
+            // A stream that breaks off part way: the attachment may then be
+            // left out as on the direct road.
+            if (!a->LeaveOut(stream->errorString()))
+                throw ipc::EStorageError("Reading the attachment \"" + a->FileName().toStdString() +
+                                         "\" failed: " + stream->errorString().toStdString());
         }
     }
+    out.finish();
 }
 
 void WriteSource(ipc::TStreamStorage& data, const rdo::SourceItem* source)
@@ -105,16 +114,16 @@ void WriteSource(ipc::TStreamStorage& data, const rdo::SourceItem* source)
         data.WriteStream(kSource, rdo::serialize(*source));
 }
 
-void WriteMail(ipc::TStreamStorage& data, const QString& prefix, const QStringList& lines,
-               const TPSTRecipients& recipients, const TPSTFields& fields, IPSTAttaches* attaches, int depth)
+void WriteMail(ipc::TStreamStorage& data, const QStringList& lines, const TPSTRecipients& recipients,
+               const TPSTFields& fields, IPSTAttaches* attaches, int depth)
 {
     QString eml;
     for (const QString& line : lines)
         eml += line + QStringLiteral("\r\n");
-    data.WriteString(prefix + kEml, eml);
-    WriteAllRecipients(data, prefix, recipients);
-    WriteFields(data, prefix, fields, kMailFields);
-    WriteAttachments(data, prefix, attaches, depth);
+    data.WriteString(kEml, eml);
+    WriteAllRecipients(data, recipients);
+    WriteFields(data, fields, kMailFields);
+    WriteAttachments(data, attaches, depth);
 }
 
 }  // namespace engine::request

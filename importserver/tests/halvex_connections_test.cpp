@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,9 +69,9 @@ TEST(HalvexConnections, FinishedConnectionsGiveBackTheirThreads)
     EXPECT_TRUE(server.running());
 }
 
-// Beyond the bound of live connections a further one is told so in a
-// reply and closed; once one of the live ones ends, the next is served.
-TEST(HalvexConnections, AConnectionBeyondTheBoundIsRefusedWithAReply)
+// Beyond the bound of clients a further one that brings a request is told
+// so in a reply and closed; once one of the clients ends, the next is served.
+TEST(HalvexConnections, AClientBeyondTheBoundIsRefusedWithAReply)
 {
     RuntimeFolder runtime;
     HalvexProcess server(60000, {{"TARVEL_HALVEX_MAX_CONNECTIONS", "2"}});
@@ -78,17 +79,52 @@ TEST(HalvexConnections, AConnectionBeyondTheBoundIsRefusedWithAReply)
     std::unique_ptr<RawClient> two = servedClient();
     ASSERT_TRUE(one && two);
     RawClient third;
-    try {
-        ipc::TReadResult refusal = ipc::readMessage(third.channel(), ipc::TWireLimits{}, 5000, 5000);
-        ASSERT_EQ(refusal.status, ipc::TReadStatus::Message);
-        EXPECT_TRUE(refusal.message->Data.ReadString("error").contains("too many connections"))
-            << refusal.message->Data.ReadString("error").toStdString();
-    } catch (const ipc::EChannelError& e) {
-        FAIL() << "no refusal: " << e.what();
-    }
+    const Reply refusal = third.request("alive");
+    EXPECT_TRUE(refusal.error.contains("too many connections")) << refusal.error.toStdString();
     one.reset();
     EXPECT_TRUE(servedClient());
     EXPECT_TRUE(server.running());
+}
+
+// Peers that connect and say nothing, as many as the bound of clients and
+// one opened anew as each is dropped: each is closed after the silence
+// allowed, a client that brings a request is served meanwhile, and the
+// server still stops once no request came for its idle time.
+TEST(HalvexConnections, SilentPeersNeitherKeepClientsOutNorKeepTheServerUp)
+{
+    RuntimeFolder runtime;
+    HalvexProcess server(4000, {{"TARVEL_HALVEX_SILENT_MS", "700"}});
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < 64; ++i)
+        silent.push_back(std::make_unique<RawClient>());
+    {
+        RawClient client;
+        EXPECT_EQ(client.request("alive").result, "ok") << "while 64 silent peers wait";
+    }
+    // The server closes a silent peer: its read ends instead of waiting.
+    const auto since = ipc::Clock::now();
+    try {
+        ipc::readMessage(silent.front()->channel(), ipc::TWireLimits{}, 5000, 5000);
+        ADD_FAILURE() << "a message came to a silent peer";
+    } catch (const ipc::EChannelError& e) {
+        EXPECT_EQ(e.code(), EPIPE) << e.what();
+    }
+    EXPECT_LT(ipc::Clock::now() - since, std::chrono::milliseconds(2000));
+    std::atomic<bool> stop{false};
+    std::thread reopening([&] {
+        for (std::size_t i = 0; !stop; i = (i + 1) % silent.size()) {
+            try {
+                silent[i] = std::make_unique<RawClient>();
+            } catch (const std::exception&) {
+                // The server is gone.
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const int status = server.waitForExit(8000);
+    stop = true;
+    reopening.join();
+    EXPECT_EQ(status, 0) << "new connections kept the server up";
 }
 
 // A peer that trickles its request a byte at a time: it is dropped once its

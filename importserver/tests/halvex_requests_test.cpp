@@ -1,10 +1,13 @@
 // The import server as a separate process, spoken to over its real socket.
+#include "engine/ipc/list_records.h"
 #include "engine/ipc/request_writer.h"
 #include "importserver/tests/halvex_process.h"
+#include "platform/ipc/wire_form.h"
 #include "testing/file_helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -23,6 +26,34 @@ using Fill = std::function<void(ipc::TStreamStorage&)>;
 using testing_support::qpath;
 
 const QString kEml = QStringLiteral("From: a@example.com\r\nTo: b@example.com\r\nSubject: Hello\r\n\r\nBody\r\n");
+
+void writeRecipient(ipc::TStreamStorage& d, const QString& list, const QString& name, const QString& address)
+{
+    engine::request::RecordWriter out(d, list);
+    out.text(name);
+    out.text(address);
+    out.text("SMTP");
+    out.finish();
+}
+
+// A mail attached to a mail attached to ... `depth` deep.
+void attachNested(ipc::TStreamStorage& d, int depth)
+{
+    if (depth == 0)
+        return;
+    ipc::TStreamStorage inner;
+    inner.WriteString("eml", "Subject: inner\r\n\r\n");
+    attachNested(inner, depth - 1);
+    engine::request::RecordWriter out(d, "attachments");
+    out.u8(std::uint8_t(engine::request::AttachmentKind::Mail));
+    out.u32(0);
+    out.text("");
+    out.text("");
+    out.text("inner");
+    out.i64(ipc::entriesSize(inner));
+    out.entries(inner);
+    out.finish();
+}
 
 // One conversation in order: each step's reply, matched as a pattern
 // against the result or the error.
@@ -63,30 +94,32 @@ TEST(HalvexRequests, AConversationFromOpenToClose)
          [&](auto& d) {
              d.WriteUTF8String("folder", folderId.toUtf8());
              d.WriteString("eml", kEml);
-             d.WriteCardinal("to:count", 1);
-             d.WriteString("to:0:name", "B");
-             d.WriteString("to:0:address", "b@example.com");
-             d.WriteString("to:0:type", "SMTP");
-             d.WriteCardinal("attachments:count", 1);
-             d.WriteString("attachments:0:filename", "a.txt");
-             d.WriteStream("attachments:0:data", QByteArray("data"));
+             writeRecipient(d, "to", "B", "b@example.com");
+             engine::request::RecordWriter a(d, "attachments");
+             a.u8(1);
+             a.u32(0);
+             a.text("a.txt");
+             a.text("");
+             QBuffer data;
+             data.setData("data");
+             data.open(QIODevice::ReadOnly);
+             a.pieces(data);
+             a.finish();
          },
          "^ok$", ""},
-        {"a list count beyond every bound", "addmail",
+        {"a list whose last record is cut short", "addmail",
          [&](auto& d) {
              d.WriteUTF8String("folder", folderId.toUtf8());
-             d.WriteCardinal("cc:count", 0xFFFFFFFFu);
+             writeRecipient(d, "cc", "C", "c@example.com");
+             engine::request::RecordWriter cut(d, "bcc");
+             cut.u32(0xFFFFFFF0u);
+             cut.finish();
          },
-         "", "too large"},
+         "", "cut short|bad length"},
         {"attached mails nested too deeply", "addmail",
          [&](auto& d) {
              d.WriteUTF8String("folder", folderId.toUtf8());
-             QString p;
-             for (int depth = 0; depth < 18; ++depth) {
-                 d.WriteCardinal(p + "attachments:count", 1);
-                 d.WriteBoolean(p + "attachments:0:embedded", true);
-                 p += "attachments:0:message:";
-             }
+             attachNested(d, 18);
          },
          "", "nested too deeply"},
         {"a contact in the default folder", "addcontact",

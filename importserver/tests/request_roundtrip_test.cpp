@@ -115,23 +115,23 @@ TEST(RequestRoundTrip, TheServerReadsWhatTheClientWrote)
     fields.Add("received", received);
 
     ipc::TStreamStorage data;
-    request::WriteMail(data, QString(), {"Subject: outer", "", "body"}, recipients, fields, &attaches);
+    request::WriteMail(data, {"Subject: outer", "", "body"}, recipients, fields, &attaches);
     // An empty list writes nothing.
-    EXPECT_FALSE(data.Exists("cc:count"));
+    EXPECT_FALSE(data.Exists("cc"));
 
     EXPECT_EQ(halvex::SplitMailText(data.ReadString("eml")), QStringList({"Subject: outer", "", "body"}));
-    const TPSTRecipients read = halvex::ReadAllRecipients(data, QString());
+    const TPSTRecipients read = halvex::ReadAllRecipients(halvex::Borrowed(data));
     EXPECT_EQ(read.FSender.Name + read.FSender.Address + read.FSender.AddressType, "Senders@xEX");
     EXPECT_EQ(describe(read.FTo.get()), "A <a@x> [SMTP];  <b@x> []");
     EXPECT_EQ(read.FCC->Count(), 0);
-    const TPSTFields got = halvex::ReadFields(data, QString(), request::kMailFields);
+    const TPSTFields got = halvex::ReadFields(data, request::kMailFields);
     EXPECT_EQ(got.Get("rtf").toString(), "{\\rtf1}");
     EXPECT_TRUE(got.Exists("read"));
     EXPECT_FALSE(got.Get("read").toBool());
     EXPECT_EQ(got.Get("received").toDateTime(), received);
 
-    halvex::CheckListCounts(data);
-    halvex::TPSTServerAttaches server(data, QString());
+    halvex::CheckRequestMemory(data);
+    halvex::TPSTServerAttaches server(halvex::Borrowed(data));
     QStringList lines;
     describe(&server, "", lines);
     EXPECT_EQ(lines, QStringList({"a.txt a.txt@cid =A", "(none)", "broken.bin broken.bin@cid (no data)",
@@ -209,14 +209,13 @@ TEST(RequestRoundTrip, AStreamThatBreaksOffIsLeftOutOrFailsTheMail)
         Attaches attaches({broken, std::make_shared<Attach>("a.txt", QByteArray("A"))});
         ipc::TStreamStorage data;
         if (!leaveOut) {
-            EXPECT_THROW(
-                request::WriteMail(data, QString(), {"Subject: s", "", "b"}, TPSTRecipients{}, TPSTFields{}, &attaches),
-                ipc::EStorageError);
+            EXPECT_THROW(request::WriteMail(data, {"Subject: s", "", "b"}, TPSTRecipients{}, TPSTFields{}, &attaches),
+                         ipc::EStorageError);
             continue;
         }
-        request::WriteMail(data, QString(), {"Subject: s", "", "b"}, TPSTRecipients{}, TPSTFields{}, &attaches);
+        request::WriteMail(data, {"Subject: s", "", "b"}, TPSTRecipients{}, TPSTFields{}, &attaches);
         EXPECT_EQ(broken->reasons, QStringList({"the disk broke"}));
-        halvex::TPSTServerAttaches server(data, QString());
+        halvex::TPSTServerAttaches server(halvex::Borrowed(data));
         QStringList lines;
         describe(&server, "", lines);
         EXPECT_EQ(lines, QStringList({"broken.bin  (no data)", "a.txt a.txt@cid =A"}));
@@ -233,13 +232,11 @@ TEST(RequestRoundTrip, RtfBodiesTravelAsTextWithEveryByteKept)
     TPSTFields meeting;
     meeting.Add("rtfbody", rtf);
     ipc::TStreamStorage mailData;
-    request::WriteFields(mailData, QString(), mail, request::kMailFields);
+    request::WriteFields(mailData, mail, request::kMailFields);
     ipc::TStreamStorage meetingData;
-    request::WriteFields(meetingData, QString(), meeting, request::kAppointmentFields);
+    request::WriteFields(meetingData, meeting, request::kAppointmentFields);
     EXPECT_EQ(mailData.ReadString("fields:rtf"), QString::fromLatin1(rtf));
     EXPECT_EQ(meetingData.ReadString("fields:rtfbody"), QString::fromLatin1(rtf));
-    EXPECT_EQ(halvex::ReadFields(mailData, QString(), request::kMailFields).Get("RTF").toString().toLatin1(), rtf);
-    EXPECT_EQ(
-        halvex::ReadFields(meetingData, QString(), request::kAppointmentFields).Get("rtfbody").toString().toLatin1(),
-        rtf);
+    EXPECT_EQ(halvex::ReadFields(mailData, request::kMailFields).Get("RTF").toString().toLatin1(), rtf);
+    EXPECT_EQ(halvex::ReadFields(meetingData, request::kAppointmentFields).Get("rtfbody").toString().toLatin1(), rtf);
 }

@@ -2,6 +2,7 @@
 // converter's log does on the in-process road: a value of an item's source
 // whose type is not the one the store gives its property is dropped with a
 // warning naming it, and the item is written without it.
+#include "engine/ipc/list_records.h"
 #include "engine/ipc/request_names.h"
 #include "engine/ipc/request_writer.h"
 #include "importserver/server_data.h"
@@ -51,10 +52,11 @@ TEST(HalvexWarnings, ASourceValueOfAnotherTypeIsDroppedWithAWarning)
     request(rq::kAddMail, [&](auto& d) {
         d.WriteString(rq::kEml,
                       QStringLiteral("From: a@example.com\r\nTo: b@example.com\r\nSubject: Hello\r\n\r\nBody\r\n"));
-        d.WriteCardinal("to:count", 1);
-        d.WriteString("to:0:name", "B");
-        d.WriteString("to:0:address", "b@example.com");
-        d.WriteString("to:0:type", "SMTP");
+        rq::RecordWriter to(d, rq::kTo);
+        to.text("B");
+        to.text("b@example.com");
+        to.text("SMTP");
+        to.finish();
         rq::WriteSource(d, &source);
     });
     request(rq::kClose, [](auto&) {});

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -112,8 +113,7 @@ void TStreamStorage::WriteStream(const QString& name, QIODevice& device)
 {
     if (m_index.contains(name))
         throw EStorageError("Value with name \"" + name.toStdString() + "\" already exists");
-    QByteArray head;
-    StoredValue stored;
+    TValueWriter value(*this, name);
     QByteArray chunk(kCopyChunk, Qt::Uninitialized);
     for (;;) {
         const qint64 n = device.read(chunk.data(), kCopyChunk);
@@ -122,27 +122,73 @@ void TStreamStorage::WriteStream(const QString& name, QIODevice& device)
                                 "\" failed: " + device.errorString().toStdString());
         if (n == 0)
             break;
-        if (!stored.spill && m_inMemory + head.size() + n <= m_budget) {
-            head.append(chunk.constData(), n);
-            continue;
-        }
-        if (!stored.spill) {
-            stored.spill = spillFile();
-            stored.offset = stored.spill->append(head.constData(), head.size());
-            stored.size = head.size();
-            head.clear();
-        }
-        stored.spill->append(chunk.constData(), n);
-        stored.size += n;
+        value.append(chunk.constData(), n);
     }
-    if (!stored.spill) {
-        if (head.isEmpty())
-            return;
-        stored.size = head.size();
-        m_inMemory += head.size();
-        stored.bytes = std::move(head);
+    value.finish();
+}
+
+void TStreamStorage::WriteStored(const QString& name, StoredValue value)
+{
+    if (value.size <= 0)
+        return;
+    if (!value.spill)
+        m_inMemory += value.size;
+    add(name, std::move(value));
+}
+
+std::int64_t TStreamStorage::MemoryUse() const
+{
+    // An entry, its index node and the allocations' own heads.
+    constexpr std::int64_t kPerEntry = 160;
+    std::int64_t use = m_inMemory + std::int64_t(m_entries.capacity() * sizeof(Entry));
+    for (const Entry& e : m_entries)
+        use += kPerEntry + e.name.size() * 2;
+    return use;
+}
+
+TValueWriter::TValueWriter(TStreamStorage& storage, QString name) : m_storage(storage), m_name(std::move(name)) {}
+
+void TValueWriter::append(const char* data, std::int64_t size)
+{
+    if (size <= 0)
+        return;
+    if (!m_value.spill && m_storage.m_inMemory + m_value.bytes.size() + size <= m_storage.m_budget) {
+        m_value.bytes.append(data, size);
+        m_value.size += size;
+        return;
     }
-    add(name, std::move(stored));
+    if (!m_value.spill) {
+        m_value.spill = m_storage.spillFile();
+        m_value.offset = m_value.spill->append(m_value.bytes.constData(), m_value.bytes.size());
+        m_value.bytes = QByteArray();
+    }
+    m_value.spill->append(data, size);
+    m_value.size += size;
+}
+
+void TValueWriter::append(const StoredValue& value)
+{
+    if (!value.spill) {
+        append(value.bytes.constData() + value.offset, value.size);
+        return;
+    }
+    QByteArray chunk(std::min(value.size, kCopyChunk), Qt::Uninitialized);
+    for (std::int64_t at = 0; at < value.size;) {
+        const std::int64_t n = std::min(value.size - at, kCopyChunk);
+        TStreamStorage::readValue(value, at, chunk.data(), n);
+        append(chunk.constData(), n);
+        at += n;
+    }
+}
+
+void TValueWriter::finish()
+{
+    if (m_value.size == 0)
+        return;
+    if (!m_value.spill)
+        m_storage.m_inMemory += m_value.bytes.size();
+    m_storage.add(m_name, std::move(m_value));
+    m_value = StoredValue();
 }
 
 void TStreamStorage::addRaw(const QString& name, std::int64_t size, ByteSource source, void* context)
@@ -174,9 +220,17 @@ void TStreamStorage::addRaw(const QString& name, std::int64_t size, ByteSource s
 void TStreamStorage::readValue(const StoredValue& value, std::int64_t offset, char* buffer, std::int64_t size)
 {
     if (!value.spill)
-        std::memcpy(buffer, value.bytes.constData() + offset, size_t(size));
+        std::memcpy(buffer, value.bytes.constData() + value.offset + offset, size_t(size));
     else
         value.spill->read(value.offset + offset, buffer, size);
+}
+
+StoredValue subValue(const StoredValue& value, std::int64_t offset, std::int64_t size)
+{
+    StoredValue part = value;
+    part.offset += offset;
+    part.size = size;
+    return part;
 }
 
 const StoredValue* TStreamStorage::find(const QString& name) const
@@ -190,7 +244,7 @@ QByteArray TStreamStorage::small(const QString& name, std::int64_t expected) con
     const StoredValue* v = find(name);
     if (!v || (expected >= 0 && v->size != expected))
         return {};
-    if (!v->spill)
+    if (!v->spill && v->offset == 0 && v->size == v->bytes.size())
         return v->bytes;
     QByteArray bytes(v->size, Qt::Uninitialized);
     readValue(*v, 0, bytes.data(), v->size);
@@ -239,7 +293,12 @@ namespace {
 // A read-only view of one stored value.
 class ValueDevice final : public QIODevice {
 public:
-    explicit ValueDevice(StoredValue value) : m_value(std::move(value)) { open(QIODevice::ReadOnly); }
+    explicit ValueDevice(StoredValue value) : m_value(std::move(value))
+    {
+        // Unbuffered: a buffer of the device's own, per attachment, would
+        // cost more than the attachment's record.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
     qint64 size() const override { return m_value.size; }
     bool isSequential() const override { return false; }
 

@@ -24,12 +24,17 @@ namespace ipc {
 // A value kept on the side: a range of the message's spill file.
 class SpillFile;
 
+// [offset, offset + size) of the bytes in memory, or of the spill file.
 struct StoredValue {
     QByteArray bytes;                  // in memory, when spill is null
-    std::shared_ptr<SpillFile> spill;  // else [offset, offset + size) of this file
+    std::shared_ptr<SpillFile> spill;  // else the file
     std::int64_t offset = 0;
     std::int64_t size = 0;
 };
+
+// [offset, offset + size) of a stored value, sharing its bytes; the range
+// must lie within the value.
+StoredValue subValue(const StoredValue& value, std::int64_t offset, std::int64_t size);
 
 // Raised for a name written twice, and for a value that cannot be stored.
 class EStorageError : public std::runtime_error {
@@ -68,6 +73,13 @@ public:
     QDateTime ReadDateTime(const QString& name) const;
     // A reader over the value, positioned at its start (empty when missing).
     std::unique_ptr<QIODevice> ReadStream(const QString& name) const;
+    // The value as it is stored; null when missing.
+    const StoredValue* Value(const QString& name) const { return find(name); }
+    // Adds a value stored already (a part of another message's value).
+    void WriteStored(const QString& name, StoredValue value);
+    // What the message takes in memory: its names, its entries and the
+    // values it keeps there (those it shares with another message too).
+    std::int64_t MemoryUse() const;
 
     struct Entry {
         QString name;
@@ -84,6 +96,7 @@ public:
     static void readValue(const StoredValue& value, std::int64_t offset, char* buffer, std::int64_t size);
 
 private:
+    friend class TValueWriter;
     void add(const QString& name, StoredValue value);
     const StoredValue* find(const QString& name) const;
     QByteArray small(const QString& name, std::int64_t expected) const;
@@ -94,6 +107,26 @@ private:
     std::vector<Entry> m_entries;
     QHash<QString, std::size_t> m_index;
     std::shared_ptr<SpillFile> m_spill;
+};
+
+// One value written in pieces (a list of records), kept as WriteStream keeps
+// a value: in memory within the message's budget, beyond it in the spill
+// file. Nothing is added until finish().
+class TValueWriter {
+public:
+    TValueWriter(TStreamStorage& storage, QString name);
+    void append(const char* data, std::int64_t size);
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+    // Copies a stored value, of this message or another.
+    void append(const StoredValue& value);
+    std::int64_t size() const { return m_value.size; }
+    // Adds the value; an empty one writes no entry.
+    void finish();
+
+private:
+    TStreamStorage& m_storage;
+    QString m_name;
+    StoredValue m_value;
 };
 
 struct TMessageData {

@@ -148,6 +148,12 @@ uid_t TSocketChannel::peerUid() const
     return credentialsOf(m_fd).uid;
 }
 
+bool TSocketChannel::hasBytes() const
+{
+    char byte;
+    return ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+}
+
 pid_t TSocketChannel::peerPid() const
 {
     return credentialsOf(m_fd).pid;

@@ -76,6 +76,10 @@ public:
     // The peer's user id (SO_PEERCRED).
     uid_t peerUid() const;
     pid_t peerPid() const;
+    // Whether bytes wait to be read (false also for a peer that closed).
+    bool hasBytes() const;
+    // For a poll over many connections.
+    int fd() const { return m_fd; }
 
 private:
     void wait(short events, const TWaitBounds& bounds);
@@ -103,6 +107,8 @@ public:
     };
     // Waits up to timeoutMs for a client; stop ends the wait at once.
     Accepted accept(int timeoutMs, const TStopSignal* stop = nullptr);
+    // Readable when a client waits to be accepted.
+    int fd() const { return m_socketFd; }
 
 private:
     TListener(int lockFd, int socketFd, QString path) : m_lockFd(lockFd), m_socketFd(socketFd), m_path(std::move(path))

@@ -13,7 +13,34 @@ namespace {
 // Bytes gathered before one write to the channel.
 constexpr std::int64_t kSendChunk = 64 * 1024;
 
-class Reader {
+// The numbers and texts of the wire form, over the read() of In.
+template <class In>
+class FormReads {
+public:
+    std::int64_t int64()
+    {
+        char b[8];
+        self().read(b, 8);
+        return qFromLittleEndian<std::int64_t>(b);
+    }
+    std::int32_t int32()
+    {
+        char b[4];
+        self().read(b, 4);
+        return qFromLittleEndian<std::int32_t>(b);
+    }
+    QString utf16(std::int64_t bytes)
+    {
+        QString text(bytes / 2, Qt::Uninitialized);
+        self().read(reinterpret_cast<char*>(text.data()), bytes);
+        return text;
+    }
+
+private:
+    In& self() { return static_cast<In&>(*this); }
+};
+
+class Reader : public FormReads<Reader> {
 public:
     Reader(TSocketChannel& channel, const TWireLimits& limits, int timeoutMs, const TStopSignal* stop)
         : m_channel(channel), m_bounds{timeoutMs, std::nullopt, stop},
@@ -32,24 +59,6 @@ public:
             m_credit %= m_bytesPerMs;
         }
     }
-    std::int64_t int64()
-    {
-        char b[8];
-        read(b, 8);
-        return qFromLittleEndian<std::int64_t>(b);
-    }
-    std::int32_t int32()
-    {
-        char b[4];
-        read(b, 4);
-        return qFromLittleEndian<std::int32_t>(b);
-    }
-    QString utf16(std::int64_t bytes)
-    {
-        QString text(bytes / 2, Qt::Uninitialized);
-        read(reinterpret_cast<char*>(text.data()), bytes);
-        return text;
-    }
     void skip(std::int64_t bytes)
     {
         char scratch[4096];
@@ -61,6 +70,10 @@ public:
     }
     // Every byte taken from the channel so far.
     std::int64_t bytesRead() const { return m_read; }
+    void take(TStreamStorage& data, const QString& name, std::int64_t size)
+    {
+        data.addRaw(name, size, &Reader::source, this);
+    }
     static bool source(void* self, char* buffer, std::int64_t size)
     {
         static_cast<Reader*>(self)->read(buffer, size);
@@ -75,10 +88,34 @@ private:
     std::int64_t m_read = 0;
 };
 
+// A data block kept already (an attached mail's values inside a request's
+// value): its entries become parts of it, nothing is copied.
+class StoredReader : public FormReads<StoredReader> {
+public:
+    explicit StoredReader(const StoredValue& block) : m_block(block) {}
+    void take(TStreamStorage& data, const QString& name, std::int64_t size)
+    {
+        data.WriteStored(name, subValue(m_block, m_at, size));
+        m_at += size;
+    }
+
+    // The callers check every length against what is left first.
+    void read(char* buffer, std::int64_t size)
+    {
+        TStreamStorage::readValue(m_block, m_at, buffer, size);
+        m_at += size;
+    }
+
+private:
+    const StoredValue& m_block;
+    std::int64_t m_at = 0;
+};
+
 // The entries of a data block of `size` bytes; an invalid one leaves the rest
 // of the block unread and returns why. consumed counts the entries read
 // whole, for the limits; what the reader took counts for the skip.
-QString readEntries(Reader& in, std::int64_t size, const TWireLimits& limits, TStreamStorage& data)
+template <class In>
+QString readEntries(In& in, std::int64_t size, const TWireLimits& limits, TStreamStorage& data)
 {
     std::int64_t consumed = 0;
     std::int64_t nameBytesTotal = 0;
@@ -102,7 +139,7 @@ QString readEntries(Reader& in, std::int64_t size, const TWireLimits& limits, TS
             return QStringLiteral("the value \"%1\" has a bad size (%2)").arg(name).arg(valueSize);
         if (data.Exists(name))
             return QStringLiteral("Value with name \"%1\" already exists").arg(name);
-        data.addRaw(name, valueSize, &Reader::source, &in);
+        in.take(data, name, valueSize);
         consumed += valueSize;
     }
     return {};
@@ -174,9 +211,7 @@ TReadResult readMessage(TSocketChannel& channel, const TWireLimits& limits, int 
 
 void writeMessage(TSocketChannel& channel, const TMessageData& message, int timeoutMs, const TStopSignal* stop)
 {
-    std::int64_t size = 0;
-    for (const TStreamStorage::Entry& e : message.Data.entries())
-        size += 4 + e.name.size() * 2 + 8 + e.value.size;
+    const std::int64_t size = entriesSize(message.Data);
     QByteArray out;
     out.reserve(kSendChunk + 1024);
     put64(out, message.ID.size() * 2);
@@ -203,6 +238,37 @@ void writeMessage(TSocketChannel& channel, const TMessageData& message, int time
         flush(false);
     }
     flush(true);
+}
+
+std::int64_t entriesSize(const TStreamStorage& data)
+{
+    std::int64_t size = 0;
+    for (const TStreamStorage::Entry& e : data.entries())
+        size += 4 + e.name.size() * 2 + 8 + e.value.size;
+    return size;
+}
+
+QString readEntries(const StoredValue& block, const TWireLimits& limits, TStreamStorage& data)
+{
+    StoredReader in(block);
+    try {
+        return readEntries(in, block.size, limits, data);
+    } catch (const EStorageError& e) {
+        return QString::fromStdString(e.what());
+    }
+}
+
+void writeEntries(const TStreamStorage& data, TValueWriter& out)
+{
+    QByteArray head;
+    for (const TStreamStorage::Entry& e : data.entries()) {
+        head.clear();
+        put32(head, std::int32_t(e.name.size() * 2));
+        putUtf16(head, e.name);
+        put64(head, e.value.size);
+        out.append(head);
+        out.append(e.value);
+    }
 }
 
 void writeEndMarker(TSocketChannel& channel, int timeoutMs)

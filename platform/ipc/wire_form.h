@@ -56,4 +56,13 @@ void writeMessage(TSocketChannel& channel, const TMessageData& message, int time
                   const TStopSignal* stop = nullptr);
 void writeEndMarker(TSocketChannel& channel, int timeoutMs);
 
+// A message's entries kept as one value (an attached mail's values inside a
+// request's), in the form of a message's data: the entries of block go to
+// data as parts of it. Returns why the block is not well formed, empty when
+// it is.
+QString readEntries(const StoredValue& block, const TWireLimits& limits, TStreamStorage& data);
+void writeEntries(const TStreamStorage& data, TValueWriter& out);
+// The bytes writeEntries writes.
+std::int64_t entriesSize(const TStreamStorage& data);
+
 }  // namespace ipc
