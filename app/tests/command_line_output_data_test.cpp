@@ -193,10 +193,12 @@ TEST(CommandLineOutput, TheRunEndsWithASummaryLine)
     } cases[] = {
         {"pstsdk_sample1.pst", "1 item converted, "},
         {"aranetic_unsent_email.pst", " items converted, "},
+        {"pstextractortest@outlook.com.ost", " items converted, "},  // left-out folders with sub-folders
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.store);
-        const fs::path source = testing_support::requireSharedFile(c.store);
+        const fs::path source = std::string(c.store).ends_with(".ost") ? testing_support::requireOstFile(c.store)
+                                                                       : testing_support::requireSharedFile(c.store);
         ASSERT_FALSE(source.empty());
         testing_support::TempDir dir;
         std::string output;
@@ -210,10 +212,17 @@ TEST(CommandLineOutput, TheRunEndsWithASummaryLine)
         for (const int count : app_test::folderItemCounts(dir / "out.pst"))
             items += count;
         EXPECT_EQ(summary.items, items) << output;
-        int notes = 0;
-        for (const std::string& line : lines)
-            notes += line.starts_with("tarvel: note: ") && line.find(" not converted: ") != std::string::npos;
-        EXPECT_EQ(summary.leftOut, notes) << output;
+        // Each note names a folder left out, and the folders below it with
+        // it ("with its sub-folder (...)", "with its 2 sub-folders (...)").
+        static const std::regex below(R"(, with its (?:(\d+) sub-folders|sub-folder) \()");
+        int leftOut = 0;
+        for (const std::string& line : lines) {
+            if (!line.starts_with("tarvel: note: ") || line.find(" not converted") == std::string::npos)
+                continue;
+            std::smatch match;
+            leftOut += 1 + (!std::regex_search(line, match, below) ? 0 : match[1].matched ? std::stoi(match[1]) : 1);
+        }
+        EXPECT_EQ(summary.leftOut, leftOut) << output;
         EXPECT_EQ(summary.pst, (dir / "out.pst").string()) << output;
     }
 }

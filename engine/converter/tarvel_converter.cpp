@@ -332,7 +332,8 @@ void TTarvelConverter::reportLeftOut(TPSTFolder& folder, const QString& parentPa
         const QString path = parentPath.isEmpty() ? left.name : parentPath + QLatin1Char('\\') + left.name;
         // The log names the folder beside the words, as it does converted ones.
         Properties().AddLog(TLogInfo::liMessage, path, leftOutWords(left));
-        ++FFoldersLeftOut;
+        // The folders below it go with it, and its line names them.
+        FFoldersLeftOut += 1 + static_cast<int>(left.subFolders.size());
         if (OnFolderLeftOut)
             OnFolderLeftOut(*this, leftOutText(path, left));
     }
