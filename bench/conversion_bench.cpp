@@ -91,7 +91,7 @@ void BM_TarvelConvert(benchmark::State& state, Input which)
     const fs::path program = testing_support::builtProgram("tarvel");
     const fs::path output = scratch() / "converted.pst";
     double peak = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         fs::remove(output);
         const ProcessRun run = bench::runMeasured({program.string(), input.string(), output.string()});
         if (run.status != 0) {
@@ -114,7 +114,7 @@ void BM_PffexportItems(benchmark::State& state, Input which)
     }
     const fs::path target = scratch() / "pffexport";
     double peak = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         fs::remove_all(target.string() + ".export");
         const ProcessRun run = bench::runMeasured(
             {"pffexport", "-q", "-m", "items", "-t", target.string(), input.string()});
@@ -238,7 +238,7 @@ void BM_CarryOverRead(benchmark::State& state)
         state.SkipWithError("input missing (scripts/setup.sh)");
         return;
     }
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         double seconds = 0;
         benchmark::DoNotOptimize(readAllItems(input, &state, &seconds));
         state.SetIterationTime(seconds);
@@ -253,7 +253,7 @@ void BM_CarryOverMerge(benchmark::State& state)
         return;
     }
     const std::vector<rdo::SourceItem> items = readAllItems(input, &state);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const rdo::SourceItem& source : items) {
             rdo::Item item(QStringLiteral("IPM.Note"));
             item.setSubject(QStringLiteral("written"));
@@ -272,7 +272,7 @@ void BM_CarryOverBytes(benchmark::State& state)
     }
     const std::vector<rdo::SourceItem> items = readAllItems(input, &state);
     double bytes = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         bytes = 0;
         for (const rdo::SourceItem& source : items) {
             const QByteArray wire = rdo::serialize(source);

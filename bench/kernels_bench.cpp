@@ -33,7 +33,7 @@ void crc(benchmark::State& state, checksum::CrcKernel kernel)
     }
     const std::vector<std::byte> data = randomBytes(static_cast<std::size_t>(state.range(0)));
     std::uint32_t value = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         value = checksum::computeCrcBy(kernel, data, value);
         benchmark::DoNotOptimize(value);
     }
@@ -55,7 +55,7 @@ void permuteEncode(benchmark::State& state)
 {
     const std::vector<std::byte> plain = randomBytes(static_cast<std::size_t>(state.range(0)));
     std::vector<std::byte> out(plain.size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         pst::ndb::encodeData(pst::ndb::CryptMethod::Permute, 0, plain, out);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -67,7 +67,7 @@ BENCHMARK(permuteEncode)->Arg(40)->Arg(496)->Arg(8176);
 void permuteDecode(benchmark::State& state)
 {
     std::vector<std::byte> data = randomBytes(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         pst::ndb::decodeData(pst::ndb::CryptMethod::Permute, 0, data);
         benchmark::DoNotOptimize(data.data());
         benchmark::ClobberMemory();

@@ -51,7 +51,7 @@ void BM_ExtractHtmlFromRtf(benchmark::State& state)
 {
     const QString rtf = encapsulatingRtf(int(state.range(0)));
     qsizetype size = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const QString html = body::ExtractHtmlFromRtf(rtf, 1252);
         size = html.size();
         benchmark::DoNotOptimize(html.constData());
@@ -66,7 +66,7 @@ void BM_RtfToHtml(benchmark::State& state)
 {
     const QString rtf = plainRtf(int(state.range(0)));
     qsizetype size = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const QString html = body::RtfToHtml(rtf, 1252);
         size = html.size();
         benchmark::DoNotOptimize(html.constData());
@@ -81,7 +81,7 @@ void BM_DecodeHtmlBody(benchmark::State& state)
 {
     const QByteArray html = utf8Html(int(state.range(0)));
     qsizetype size = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const QString text = body::DecodeHtmlBody(html, body::HtmlCharsetHints{});
         size = text.size();
         benchmark::DoNotOptimize(text.constData());

@@ -35,7 +35,7 @@ void PlainSequentialWrite(benchmark::State& state)
 {
     testing_support::TempDir dir;
     Bytes chunk(kMaxBlockData, std::byte{0x5A});
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         DiskFile file(dir / "plain.bin", DiskFile::Mode::Create);
         std::uint64_t at = 0;
         for (std::size_t done = 0; done < kTotalBytes; done += chunk.size(), at += chunk.size())
@@ -53,7 +53,7 @@ void NodeDataWrite(benchmark::State& state)
     const std::size_t nodeBytes = static_cast<std::size_t>(state.range(0)) << 20;
     const NodeContent node = nodeOf(nodeBytes, 0x5A);
     long rssBefore = peakRssKiB();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         DiskFile file(dir / "store.pst", DiskFile::Mode::Create);
         auto tx = WriteTransaction::create(file);
         for (std::size_t done = 0, i = 0; done < kTotalBytes; done += nodeBytes, ++i)

@@ -53,7 +53,7 @@ void addMessageRow(TableContextBuilder& b, std::uint32_t i)
 void BM_AddRowsAndBuild(benchmark::State& state)
 {
     const auto n = static_cast<std::uint32_t>(state.range(0));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         TableContextBuilder b(kContentsColumns, counter());
         for (std::uint32_t i = 0; i < n; ++i)
             addMessageRow(b, i);
@@ -81,7 +81,7 @@ void BM_AddRowsToFullTable(benchmark::State& state)
     for (std::uint32_t i = 0; i < n; ++i)
         addMessageRow(b, i);
     std::uint32_t next = n;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (int k = 0; k < 1000; ++k)
             addMessageRow(b, next++);
         state.PauseTiming();
@@ -96,7 +96,7 @@ BENCHMARK(BM_AddRowsToFullTable)->Arg(1000)->Arg(100000)->Arg(1000000)->Iteratio
 // A message's property context of about 30 properties, one body in a subnode.
 void BM_WritePropertyContext(benchmark::State& state)
 {
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         PropertyContextBuilder b(counter());
         b.set(mapi::PidTagMessageClass, PropertyValue::string(u"IPM.Note"));
         b.set(mapi::PidTagSubject, PropertyValue::string(u"Quarterly report"));

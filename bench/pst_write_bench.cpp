@@ -27,7 +27,7 @@ namespace {
 using pstfill::FillOptions;
 using testing_support::TempDir;
 
-constexpr std::uint64_t kAttachmentBytes = 20 * 1024;
+constexpr std::uint64_t kAttachmentBytes = std::uint64_t{20} * 1024;
 constexpr std::uint64_t kAttachmentMessages = 5000;  // 100 MiB of attachment data
 
 FillOptions shape(const std::filesystem::path& file, std::uint64_t messages, std::uint64_t attachmentBytes)
@@ -43,7 +43,7 @@ FillOptions shape(const std::filesystem::path& file, std::uint64_t messages, std
 void SmallMessages(benchmark::State& state)
 {
     const auto messages = static_cast<std::uint64_t>(state.range(0));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         TempDir dir;
         pstfill::fillStore(shape(dir / "small.pst", messages, 0));
     }
@@ -63,7 +63,7 @@ void SmallMessagesIntoFullFolder(benchmark::State& state)
     const auto original = dir / "original.pst";
     std::filesystem::copy_file(file, original);
     const pstfill::MailShape mail{2, 0};
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
         state.ResumeTiming();
@@ -84,7 +84,7 @@ BENCHMARK(SmallMessagesIntoFullFolder)->Arg(10)->Arg(100'000)->Unit(benchmark::k
 void AttachmentMessages(benchmark::State& state)
 {
     std::uint64_t fileBytes = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         TempDir dir;
         fileBytes = pstfill::fillStore(shape(dir / "attachments.pst", kAttachmentMessages, kAttachmentBytes)).fileBytes;
     }
@@ -101,7 +101,7 @@ void OneStreamedAttachment(benchmark::State& state)
 {
     const std::uint64_t total = kAttachmentMessages * kAttachmentBytes;
     TempDir dir;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(dir / "streamed.pst");
         state.ResumeTiming();
@@ -119,7 +119,7 @@ void PlainSequentialWrite(benchmark::State& state)
     const std::uint64_t total = kAttachmentMessages * kAttachmentBytes;
     pst::Bytes chunk(8176, std::byte{0x5A});
     TempDir dir;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         // Removing the last file is no part of writing one.
         state.PauseTiming();
         std::filesystem::remove(dir / "plain.bin");
@@ -143,7 +143,7 @@ void PeakMemoryOneFolder(benchmark::State& state)
     double peakMiB = 0;
     double seconds = 0;
     double cpuSeconds = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         TempDir dir;
         const auto file = dir / "peak.pst";

@@ -33,7 +33,7 @@ using Import = void (*)(const QByteArray&, pst::messaging::MessageDraft&);
 void importMail(benchmark::State& state, const QByteArray& eml, Import import = rdo::importRfc822)
 {
     std::size_t properties = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         pst::messaging::MessageDraft draft;
         import(eml, draft);
         properties = draft.properties.values().size();

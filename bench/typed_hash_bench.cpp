@@ -25,7 +25,7 @@ void wideLookup(benchmark::State& state)
     for (const QString& name : names)
         hash.Add(name, 1);
     const QString probe = names.at(names.size() / 2).toUpper();
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         benchmark::DoNotOptimize(hash.Get(probe));
     if (hash.Get(probe) != 1)
         state.SkipWithError("lookup missed");
@@ -39,7 +39,7 @@ void ansiLookup(benchmark::State& state)
     for (const QString& name : keys(static_cast<int>(state.range(0))))
         hash.Add(name.toUtf8(), &value);
     const QByteArray probe = QByteArrayLiteral("FIELD_NAME_5");
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         benchmark::DoNotOptimize(hash.Get(probe));
     if (hash.Get(probe) != &value)
         state.SkipWithError("lookup missed");
@@ -50,7 +50,7 @@ BENCHMARK(ansiLookup)->Arg(16)->Arg(4096);
 void addThenDelete(benchmark::State& state)
 {
     const QStringList names = keys(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         foundation::TWideStringIntegerHash hash;
         for (const QString& name : names)
             hash.Add(name, 1);

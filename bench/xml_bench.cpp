@@ -29,7 +29,7 @@ std::unique_ptr<TxmlNode> sampleTree(int keys)
 void BM_ReadXml(benchmark::State& state)
 {
     const QByteArray bytes = TxmlWriter::toBytes(*sampleTree(static_cast<int>(state.range(0))));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         TxmlParser parser;
         parser.LoadFromBytes(bytes);
         benchmark::DoNotOptimize(parser.Root());
@@ -44,7 +44,7 @@ void BM_WriteXml(benchmark::State& state)
 {
     const auto tree = sampleTree(static_cast<int>(state.range(0)));
     qsizetype size = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const QByteArray bytes = TxmlWriter::toBytes(*tree);
         size = bytes.size();
         benchmark::DoNotOptimize(bytes.constData());
@@ -59,7 +59,7 @@ void BM_IniReadString(benchmark::State& state)
     auto tree = sampleTree(keys);
     IXMLIniPtr ini = TXMLIni::CreateOverNode(*tree);
     const QString path = QStringLiteral("Options\\Key%1").arg(keys - 1);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         bool opened = false;
         QString value;
         if (!ini->OpenKey(path, false, opened).ok() || !opened ||

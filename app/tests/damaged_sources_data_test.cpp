@@ -23,6 +23,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+// Bytes the recipes expect hold zeros: a literal of them keeps its length.
+using namespace std::string_literals;
 using testing_support::builtProgram;
 using testing_support::runProgram;
 
@@ -90,7 +92,7 @@ fs::path damagedCopy(const fs::path& folder, const fs::path& original, const cha
 fs::path deletedItemsUnreadable(const fs::path& folder)
 {
     return damagedCopy(folder, testing_support::requireSharedFile("pst2john_2003_no_encryption.pst"),
-                       "deleted_items_unreadable.pst", {{0x70C0, "\x7E\x00\xEC\xBC", std::string(140, '\0')}});
+                       "deleted_items_unreadable.pst", {{0x70C0, "\x7E\x00\xEC\xBC"s, std::string(140, '\0')}});
 }
 
 struct Case {
@@ -173,7 +175,7 @@ fs::path rubySubNodesZeroed(const fs::path& folder)
 {
     return damagedCopy(
         folder, testing_support::requireSharedFile("rubymsg_attach_and_inline.pst"), "sub_nodes_zeroed.pst",
-        {{kRubyTable + 3, "\x1C", "\x79"}, {kRubySubNodes, "\x02\x00\x06\x00", std::string(kRubySubNodesSize, '\0')}});
+        {{kRubyTable + 3, "\x1C", "\x79"}, {kRubySubNodes, "\x02\x00\x06\x00"s, std::string(kRubySubNodesSize, '\0')}});
 }
 
 }  // namespace

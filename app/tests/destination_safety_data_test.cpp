@@ -165,11 +165,12 @@ TEST(DestinationSafety, DiskFullEndsTheRunAndLeavesWhatWasClaimed)
         rlim_t room;          // bytes the destination may grow to
         bool server = false;  // written by the import server (halvex), which tarvel starts
     };
-    for (const Case& c : {Case{"new PST, no room for the empty store", false, 100 * 1024},
-                          Case{"new PST, full part way", false, 1024 * 1024},
-                          Case{"appended Outlook PST, full part way", true, 1024 * 1024},
-                          Case{"new PST through the import server, full part way", false, 1024 * 1024, true},
-                          Case{"appended PST through the import server, full part way", true, 1024 * 1024, true}}) {
+    constexpr rlim_t kKiB = 1024;
+    for (const Case& c : {Case{"new PST, no room for the empty store", false, 100 * kKiB},
+                          Case{"new PST, full part way", false, 1024 * kKiB},
+                          Case{"appended Outlook PST, full part way", true, 1024 * kKiB},
+                          Case{"new PST through the import server, full part way", false, 1024 * kKiB, true},
+                          Case{"appended PST through the import server, full part way", true, 1024 * kKiB, true}}) {
         SCOPED_TRACE(c.label);
         // The server road: MAPI declared 32-bit, and a socket folder of the
         // test's own, so that the server this run starts is its own.

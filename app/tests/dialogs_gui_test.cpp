@@ -73,7 +73,7 @@ TEST(GUIDialog, CountsDownFromFifteenSecondsAndClosesAtSeventyFive)
         {17, "Close (58)", true}, {74, "Close (1)", true}, {75, "Close (1)", false},
     };
     for (const Case& c : cases) {
-        while (now < c.seconds * 1000) {
+        while (now < qint64{c.seconds} * 1000) {
             now += 100;
             timers.check();
         }

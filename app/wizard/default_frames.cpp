@@ -62,7 +62,9 @@ public:
     }
     void Process() override {}
     void CancelProcess() override {}
-    // Nothing runs here: entering the page starts nothing.
+    // Nothing runs here: entering the page starts nothing, so the process
+    // frame's Load, which readies a run, is passed over on purpose.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): see above
     void Load() override { TCommonWizardFrame::Load(); }
 };
 

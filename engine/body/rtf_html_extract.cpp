@@ -151,7 +151,8 @@ private:
             RtfTokenReader reader(m_s, m_pos);
             m_out += reader.next().text;
             m_pos = reader.position();
-        } else if (c == u'{' || c == u'}') {
+        } else if (c == u'{' || c == u'}' || c == u'\r' || c == u'\n') {
+            // Braces and the source's own line ends are no text.
             ++m_pos;
         } else if (at("\\*\\htmltag")) {
             m_pos += 10;
@@ -188,7 +189,7 @@ private:
         } else if (at("\\cbpat")) {
             m_pos += 6;
             skipDigits();
-        } else if (at("\\ri")) {
+        } else if (at("\\ri") || at("\\sb")) {
             m_pos += 3;
             skipDigits();
         } else if (at("\\\n")) {
@@ -229,8 +230,6 @@ private:
             m_pos = close < 0 ? m_s.size() : close;
         } else if (at("\\htmlrtf")) {
             htmlRtf();
-        } else if (c == u'\r' || c == u'\n') {
-            ++m_pos;
         } else if (at("\\f")) {
             m_pos += 2;
             while (m_pos < m_s.size() && m_s[m_pos] != u' ' && m_s[m_pos] != u'\\')
@@ -242,9 +241,6 @@ private:
             // Escaped braces and backslashes are text.
             m_out += m_s[m_pos + 1];
             m_pos += 2;
-        } else if (at("\\sb")) {
-            m_pos += 3;
-            skipDigits();
         } else {
             m_out += c;
             ++m_pos;

@@ -339,7 +339,8 @@ private:
         } else if (word == QLatin1String("u") && param) {
             flushBytes();
             unicodeChar(*param);
-        } else if (word == QLatin1String("par") || word == QLatin1String("sect") || word == QLatin1String("page")) {
+        } else if (word == QLatin1String("par") || word == QLatin1String("sect") || word == QLatin1String("page") ||
+                   word == QLatin1String("row")) {
             paragraph();
         } else if (word == QLatin1String("line")) {
             closeSpan();
@@ -349,8 +350,6 @@ private:
             text(QStringLiteral("\t"));
         } else if (word == QLatin1String("cell")) {
             text(QStringLiteral(" \t"));
-        } else if (word == QLatin1String("row")) {
-            paragraph();
         } else if (word == QLatin1String("plain")) {
             st.format = CharFormat{};
         } else if (word == QLatin1String("b")) {

@@ -12,7 +12,7 @@ namespace engine::request {
 namespace {
 
 // The most bytes of a file's data in one piece.
-constexpr std::int64_t kPieceBytes = 64 * 1024;
+constexpr std::int64_t kPieceBytes = std::int64_t{64} * 1024;
 
 // The pieces of a file's data as one stream. The writer reads it front to
 // back; a seek elsewhere starts the walk over the pieces again.

@@ -17,8 +17,9 @@ TPSTFields& TPSTFields::operator=(const TPSTFields& other)
 void TPSTFields::Add(const QString& Name, const QVariant& Value)
 {
     auto value = std::make_unique<QVariant>(Value);
+    // The fields own the value once it is added; else it is freed here.
     if (FFields.Add(Name, value.get()))
-        value.release();
+        static_cast<void>(value.release());
 }
 
 bool TPSTFields::Exists(const QString& Name, QVariant& Value) const

@@ -48,10 +48,10 @@ QString ValidateFileName(const QString& name, unsigned flags, int reserve)
         const char16_t c = ch.unicode();
         if (c == u'\u200E')
             continue;
-        if (isForbidden(c, strict)) {
-            result += QLatin1Char('_');
-        } else if (strict && c == u'.' && !result.isEmpty() && result.back() == QLatin1Char('.')) {
-            // The pair starts anew after the replacement: "..." -> "._."
+        // Strict names take no two dots in a row either; the pair starts anew
+        // after the replacement: "..." -> "._."
+        const bool dotAfterDot = strict && c == u'.' && !result.isEmpty() && result.back() == QLatin1Char('.');
+        if (isForbidden(c, strict) || dotAfterDot) {
             result += QLatin1Char('_');
         } else {
             result += QChar(c);

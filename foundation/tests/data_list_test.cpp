@@ -120,7 +120,12 @@ TEST(DataList, AssignAppendsCopies)
     ASSERT_EQ(target.Count(), 5);
     EXPECT_EQ(target.GetItem(0)->id, 1);
     for (qsizetype i = 0; i < 3; ++i) {
-        EXPECT_EQ(std::memcmp(target.GetItem(i + 2), source.GetItem(i), sizeof(Record)), 0);
+        // Field by field: a double's bytes need not be its value's only form.
+        const Record& copy = *target.GetItem(i + 2);
+        const Record& original = *source.GetItem(i);
+        EXPECT_EQ(copy.id, original.id);
+        EXPECT_EQ(std::memcmp(copy.text, original.text, sizeof(Record::text)), 0);
+        EXPECT_EQ(copy.weight, original.weight);
         EXPECT_NE(target.GetItem(i + 2), source.GetItem(i));
     }
 

@@ -39,7 +39,7 @@ void TxmlWriter::writeNode(const TxmlNode& node, int level, TWriteXMLOptions opt
     const QString text = node.Value();
     if (text == QLatin1String(kDefaultComment))
         return;
-    const QString indent(level * 2, QLatin1Char(' '));
+    const QString indent(qsizetype{level} * 2, QLatin1Char(' '));
     const bool closed = node.Valid() || (options & wxoCloseInvalidTags);
     const bool hasChildren = node.Count() > 0;
     QString line = indent + QLatin1Char('<') + node.Name();

@@ -265,7 +265,7 @@ TEST(IpcClient, AStoreThatCannotBeWrittenOnTheServerRaisesTheWriteError)
     try {
         for (int i = 0; i < 8; ++i) {
             QStringList mail = kMail;
-            mail << QString(100 * 1024, QChar(u'a' + i));
+            mail << QString(qsizetype{100} * 1024, QChar(u'a' + i));
             writer->AddMail(inbox, mail, engine::TPSTRecipients{}, engine::TPSTFields{}, nullptr, nullptr);
         }
         writer->Commit();

@@ -1,6 +1,7 @@
 #include "platform/block_encoding/block_encoding.h"
 
 #include <array>
+#include <cstddef>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -93,7 +94,7 @@ struct TableRows {
 TARVEL_SUBSTITUTE_AVX2 TableRows rowsOf(const std::uint8_t* t)
 {
     TableRows rows;
-    for (int r = 0; r < 16; ++r)
+    for (std::ptrdiff_t r = 0; r < 16; ++r)
         rows.row[r] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * r)));
     return rows;
 }
@@ -117,7 +118,7 @@ TARVEL_SUBSTITUTE_AVX2 inline __attribute__((always_inline)) __m256i substitute3
         rows8[r] = _mm256_or_si256(_mm256_shuffle_epi8(rows.row[r], topClear),
                                    _mm256_shuffle_epi8(rows.row[r + 8], topSet));
     __m256i rows4[4];
-    for (int r = 0; r < 4; ++r)
+    for (std::ptrdiff_t r = 0; r < 4; ++r)
         rows4[r] = _mm256_blendv_epi8(rows8[2 * r], rows8[2 * r + 1], bit4);
     return _mm256_blendv_epi8(_mm256_blendv_epi8(rows4[0], rows4[1], bit5),
                               _mm256_blendv_epi8(rows4[2], rows4[3], bit5), bit6);

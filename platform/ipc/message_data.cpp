@@ -13,7 +13,7 @@ namespace ipc {
 namespace {
 
 // Bytes copied at a time from a stream into a stored value.
-constexpr std::int64_t kCopyChunk = 64 * 1024;
+constexpr std::int64_t kCopyChunk = std::int64_t{64} * 1024;
 // 1899-12-30T00:00:00Z in milliseconds since the Unix epoch.
 constexpr double kDayZeroMs = -2209161600000.0;
 constexpr double kMsPerDay = 86400000.0;

@@ -11,7 +11,7 @@ namespace ipc {
 namespace {
 
 // Bytes gathered before one write to the channel.
-constexpr std::int64_t kSendChunk = 64 * 1024;
+constexpr std::int64_t kSendChunk = std::int64_t{64} * 1024;
 
 // The numbers and texts of the wire form, over the read() of In.
 template <class In>

@@ -168,8 +168,10 @@ std::optional<std::int64_t> readDate(QByteArrayView value)
         minute < 0 || minute > 59 || second < 0 || second > 59 || zoneHours < 0 || zoneHours > 14 || zoneMinutes < 0 ||
         zoneMinutes > 59 || day > kMonthDays[month - 1] || (month == 2 && day == 29 && !leap))
         return std::nullopt;
-    const std::int64_t zone = (zoneHours * 3600 + zoneMinutes * 60) * (sign == '-' ? -1 : 1);
-    return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - zone;
+    const std::int64_t zone = (std::int64_t{zoneHours} * 3600 + std::int64_t{zoneMinutes} * 60) *
+                              (sign == '-' ? -1 : 1);
+    return daysFromCivil(year, month, day) * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second -
+           zone;
 }
 
 // The bytes of base64 lines, padding only at their end; null for any other
@@ -191,10 +193,14 @@ std::optional<QByteArray> decodeBase64Lines(std::span<const QByteArrayView> line
         while (in < end) {
             // Whole quanta at a time where one begins.
             if (count == 0 && !padding && end - in >= 4) {
+                // The table is signed on purpose: -1 marks a byte outside the
+                // alphabet, and widening keeps it -1.
+                // NOLINTBEGIN(bugprone-signed-char-misuse)
                 const int a = kBase64Values[in[0]];
                 const int b = kBase64Values[in[1]];
                 const int c = kBase64Values[in[2]];
                 const int d = kBase64Values[in[3]];
+                // NOLINTEND(bugprone-signed-char-misuse)
                 if ((a | b | c | d) >= 0) {
                     const std::uint32_t v = (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) |
                                             (std::uint32_t(c) << 6) | std::uint32_t(d);
@@ -211,7 +217,7 @@ std::optional<QByteArray> decodeBase64Lines(std::span<const QByteArrayView> line
                 ++padding;
                 continue;
             }
-            const int v = kBase64Values[ch];
+            const int v = kBase64Values[ch];  // NOLINT(bugprone-signed-char-misuse): -1 is meant to stay -1
             if (v < 0 || padding)
                 return std::nullopt;
             bits = (bits << 6) | static_cast<std::uint32_t>(v);

@@ -30,7 +30,7 @@ qint64 ResidentMemory()
 
 QString ElapsedText(qint64 milliseconds)
 {
-    const qint64 seconds = (milliseconds / 1000) % (24 * 3600);
+    const qint64 seconds = (milliseconds / 1000) % (qint64{24} * 3600);
     return QStringLiteral("%1:%2:%3")
         .arg(seconds / 3600)
         .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))

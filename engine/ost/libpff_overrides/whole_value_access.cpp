@@ -40,6 +40,9 @@ int libpff_record_entry_set_value_data_from_stream(libpff_record_entry_t* record
 
 // Defines `name` with the parameters `params` (the entry first, the error
 // last) to make the entry's value whole, then call the library's `name`.
+// The arguments are a parameter list and types of parameters, which no
+// parentheses may enclose.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define TARVEL_WHOLE_VALUE(name, params, arguments)                                                                    \
     extern "C" int name params                                                                                         \
     {                                                                                                                  \
@@ -63,6 +66,7 @@ int libpff_record_entry_set_value_data_from_stream(libpff_record_entry_t* record
         name,                                                                                                          \
         (libpff_record_entry_t * record_entry, int ascii_codepage, type* buffer, size_t size, libpff_error_t** error), \
         (record_entry, ascii_codepage, buffer, size, error))
+// NOLINTEND(bugprone-macro-parentheses)
 
 TARVEL_WHOLE_VALUE_BUFFER(libpff_record_entry_get_data, uint8_t)
 TARVEL_WHOLE_VALUE_BUFFER(libpff_record_entry_copy_value_data, uint8_t)

@@ -85,7 +85,7 @@ std::vector<MailCase> mailCases()
                      {},
                      {{"empty.txt", 0, {}},
                       {"odd.bin", 65537, {}},
-                      {"big.bin", 10 * 1024 * 1024, {}},
+                      {"big.bin", qsizetype{10} * 1024 * 1024, {}},
                       {QString::fromUtf8("Bild ü.png"), 300, "img1@example.com"}},
                      {},
                      false});

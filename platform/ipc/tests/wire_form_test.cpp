@@ -253,7 +253,7 @@ TEST(MessageData, AValueTheTemporaryFileCannotTakeLeavesTheReaderInStep)
     });
     std::optional<TReadResult> first;
     {
-        testing_support::FileSizeLimit full(256 * 1024);
+        testing_support::FileSizeLimit full(rlim_t{256} * 1024);
         first = readMessage(*pair.b, limits, 5000, 2000);
     }
     ASSERT_EQ(first->status, TReadStatus::Invalid);

@@ -393,7 +393,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     if (unique) {
         built.properties = std::move(pc).takeValues();
     } else {
-        built.properties = std::move(values);
+        built.properties = std::move(values);  // NOLINT(bugprone-use-after-move): moved above only when unique
         built.properties.emplace_back(mapi::PidTagMessageSize, sizeValue);
     }
     return built;

@@ -125,7 +125,7 @@ std::uint64_t AllocationMap::allocate(std::size_t bytes, bool page)
 {
     std::size_t slots = (bytes + kBlockAlign - 1) / kBlockAlign;
     std::size_t step = page ? kPageSize / kBlockAlign : 1;
-    if (slots == 0 || slots > kSlotsPerSection - 8 * 3)
+    if (slots == 0 || slots > kSlotsPerSection - std::size_t{8} * 3)
         throw Error::invalid("allocation of " + hex(bytes) + " bytes does not fit one AMap section");
     for (std::uint64_t s = m_cursor;; ++s) {
         if (s == m_bits.size())

@@ -35,7 +35,7 @@ TEST(Heap, ItemsOfEverySizeReadBackUnderTheirHids)
     HeapBuilder b(kClientProperties);
     std::map<std::uint32_t, Bytes> written;
     for (unsigned i = 0; i < 40; ++i) {
-        std::size_t size = (i * 997) % (kMaxHeapItem + 1);
+        std::size_t size = (std::size_t{i} * 997) % (kMaxHeapItem + 1);
         Bytes data = patternBytes(size, i);
         written[b.allocate(data)] = data;
     }

@@ -32,7 +32,7 @@ struct ValueCase {
 
 std::vector<ValueCase> valueCases()
 {
-    Bytes mvInt(3 * 4);
+    Bytes mvInt(std::size_t{3} * 4);
     return {
         {"boolean", 0x6633, PropertyValue::boolean(true), Storage::Inline},
         {"int16", 0x0017, PropertyValue::integer16(-2), Storage::Inline},

@@ -173,10 +173,8 @@ std::vector<Mail> mails()
     list.push_back({"base64 with junk and no closing boundary",
                     crlf({"From: x@example.com", "Subject: junk", "Content-Type: multipart/alternative; boundary=\"q\"",
                           "", "--q", "Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: base64", "",
-                          "aGVs!!bG8g\x01"
-                          "d29y bGQ=",
-                          "--q", "Content-Type: text/html; charset=utf-8", "Content-Transfer-Encoding: base64", "",
-                          "PGI+aGk8L2I+"})});
+                          "aGVs!!bG8g\001d29y bGQ=", "--q", "Content-Type: text/html; charset=utf-8",
+                          "Content-Transfer-Encoding: base64", "", "PGI+aGk8L2I+"})});
     list.push_back({"Content headers before and between the others",
                     crlf({"Content-Type: text/plain; charset=utf-8", "From: first@example.com",
                           "Content-Transfer-Encoding: quoted-printable", "Subject: content first", "MIME-Version: 1.0",
@@ -224,8 +222,7 @@ std::vector<Mail> mails()
                                                                   "Content-Type: application/octet-stream; name=c.bin",
                                                                   "Content-Transfer-Encoding: binary",
                                                                   "",
-                                                                  "raw\x01"
-                                                                  "bytes",
+                                                                  "raw\001bytes",
                                                                   "--z--"})});
     list.push_back({"multipart whose boundary never occurs",
                     crlf({"From: x@example.com", "Subject: lost", "Content-Type: multipart/mixed; boundary=\"nowhere\"",

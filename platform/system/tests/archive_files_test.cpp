@@ -138,7 +138,7 @@ TEST(ExtractArchive, FailedWriteFailsWithTheSystemsReason)
         fs::create_directories(dir / "out");
         QString error;
         {
-            testing_support::FileSizeLimit limit(64 * 1024);
+            testing_support::FileSizeLimit limit(rlim_t{64} * 1024);
             try {
                 sys::extractArchive(qpath(archive), qpath(dir / "out"));
             } catch (const sys::ArchiveWriteError& e) {

@@ -59,7 +59,7 @@ TEST(Pstfill, MessagesReadBackWithTheValuesWritten)
     const fs::path folder = dir / "items.export" / "Top of Outlook data file" / "Folder 2";
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        const auto mail = pstfill::syntheticMail(shape, static_cast<std::uint64_t>(2 * i + 1));
+        const auto mail = pstfill::syntheticMail(shape, 2 * static_cast<std::uint64_t>(i) + 1);
         const fs::path message = folder / ("Message0000" + std::to_string(i + 1));
         const std::string subject = narrow(mail.properties.find(mapi::PidTagSubject.id)->asString());
         EXPECT_NE(readText(message / "OutlookHeaders.txt").find("Subject:\t\t\t\t" + subject + "\n"), std::string::npos)

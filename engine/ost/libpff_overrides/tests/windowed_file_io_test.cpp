@@ -160,15 +160,15 @@ TEST(WindowedFile, AScatteredSmallReadCostsAPageAndAWindowStartsWhereItIsNeeded)
         EXPECT_EQ(readAt(file, off64_t(offset), size), fixture.expected(offset, size)) << offset << "+" << size;
     };
     for (std::size_t i = 0; i < 64; ++i)
-        read(i * kWindow + 3 * 512, 512);
+        read(i * kWindow + std::size_t{3} * 512, 512);
     EXPECT_EQ(file.fileReads(), 64u);
     EXPECT_EQ(file.fileBytesRead(), 64 * kPage);
     for (std::size_t i = 64; i-- > 0;)
-        read(i * kWindow + 3 * 512 + 100, 300);
+        read(i * kWindow + std::size_t{3} * 512 + 100, 300);
     EXPECT_EQ(file.fileReads(), 64u) << "a page still kept was read again";
 
     // A message's blocks from 60 KiB into window 5 to 40 KiB into window 6.
-    const std::size_t first = 5 * kWindow + 60 * 1024 + 64;
+    const std::size_t first = 5 * kWindow + std::size_t{60} * 1024 + 64;
     read(first, 8192);
     EXPECT_EQ(file.fileReads(), 65u);
     EXPECT_EQ(file.fileBytesRead(), 64 * kPage + kWindow);
