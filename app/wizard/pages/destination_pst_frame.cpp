@@ -4,6 +4,7 @@
 #include "app/widgets/guarded_handler.h"
 #include "app/widgets/translation.h"
 #include "engine/writer/empty_pst.h"
+#include "foundation/files/file_system.h"
 #include "foundation/files/path_text.h"
 #include "platform/system/file_calls.h"
 #include "platform/system/file_name_bytes.h"
@@ -35,14 +36,6 @@ QString DestinationNameError(const QString& fileName)
     if (::access(encoded.constData(), W_OK | X_OK) != 0)
         return app::Translate(QStringLiteral("The folder \"%1\" is not writable")).arg(folder);
     return {};
-}
-
-bool IsSameFile(const QString& a, const QString& b)
-{
-    struct stat sa {
-    }, sb{};
-    return !a.isEmpty() && !b.isEmpty() && ::stat(sys::EncodeFileName(a).constData(), &sa) == 0 &&
-           ::stat(sys::EncodeFileName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 TTarvelDestinationWizardFrame::TTarvelDestinationWizardFrame(QWidget* parent) : TTarvelCommonWizardFrame(parent)
@@ -124,7 +117,7 @@ void TTarvelDestinationWizardFrame::btnNewClick()
     if (name.isEmpty())
         return;
     m_dest->edit()->setText(name);
-    if (IsSameFile(name, Properties().OSTFileName())) {
+    if (foundation::IsSameFile(name, Properties().OSTFileName())) {
         ShowMessageDialog(app::Translate(QStringLiteral("\"%1\" is the source OST file")).arg(name),
                           engine::TMsgDlgType::mtInformation, this);
         return;

@@ -40,7 +40,4 @@ private:
 // (empty when it could): the folder must exist and be writable.
 QString DestinationNameError(const QString& fileName);
 
-// True when both names lead to the same file (device and inode).
-bool IsSameFile(const QString& a, const QString& b);
-
 }  // namespace app
