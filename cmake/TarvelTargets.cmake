@@ -158,6 +158,17 @@ function(_tarvel_tests target links unit data scale support)
   endforeach()
 endfunction()
 
+# The test programs <target> has (of its unit, data, scale and window tests).
+function(_tarvel_test_programs target out)
+  set(programs)
+  foreach(kind unit data scale gui)
+    if(TARGET ${target}_${kind}_tests)
+      list(APPEND programs ${target}_${kind}_tests)
+    endif()
+  endforeach()
+  set(${out} "${programs}" PARENT_SCOPE)
+endfunction()
+
 # tarvel_tests_run(<target> <program>...): the test programs of <target> start
 # these programs of the build (testing_support::builtProgram, readerFailures'
 # pstcheck): linking a test program builds them first, so that its first run,
@@ -166,12 +177,11 @@ endfunction()
 # too, which on a small machine lengthens the build). A program may be
 # defined in a folder added later.
 function(tarvel_tests_run target)
-  foreach(kind unit data scale gui)
-    if(TARGET ${target}_${kind}_tests)
-      foreach(program IN LISTS ARGN)
-        set_property(TARGET ${target}_${kind}_tests APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
-      endforeach()
-    endif()
+  _tarvel_test_programs(${target} tests)
+  foreach(exe IN LISTS tests)
+    foreach(program IN LISTS ARGN)
+      set_property(TARGET ${exe} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
+    endforeach()
   endforeach()
 endfunction()
 
@@ -226,10 +236,9 @@ endfunction()
 # also link these, for tests that read back or set up with a library the
 # folder's own code does not need.
 function(tarvel_tests_link target)
-  foreach(kind unit data scale gui)
-    if(TARGET ${target}_${kind}_tests)
-      target_link_libraries(${target}_${kind}_tests PRIVATE ${ARGN})
-    endif()
+  _tarvel_test_programs(${target} tests)
+  foreach(exe IN LISTS tests)
+    target_link_libraries(${exe} PRIVATE ${ARGN})
   endforeach()
 endfunction()
 
@@ -242,9 +251,8 @@ function(tarvel_tests_share target)
     _tarvel_collect("${PROJECT_SOURCE_DIR}/${folder}" sources unit data scale support)
     list(APPEND files ${support})
   endforeach()
-  foreach(kind unit data scale gui)
-    if(TARGET ${target}_${kind}_tests)
-      target_sources(${target}_${kind}_tests PRIVATE ${files})
-    endif()
+  _tarvel_test_programs(${target} tests)
+  foreach(exe IN LISTS tests)
+    target_sources(${exe} PRIVATE ${files})
   endforeach()
 endfunction()
