@@ -58,22 +58,49 @@ private:
     QIODevice& m_stream;
 };
 
-void addRecipients(rdo::Item& item, const std::shared_ptr<IPSTRecipients>& list, int recipientType)
+// Borrowed for as long as the item that reads it is being saved.
+template <class T>
+std::shared_ptr<T> borrowed(T* object)
 {
-    if (!list)
-        return;
-    for (int i = 0; i < list->Count(); ++i) {
-        const TPSTRecipient r = list->GetItem(i);
-        item.addRecipient(r.Name, r.Address, r.AddressType, recipientType);
-    }
+    return std::shared_ptr<T>(std::shared_ptr<void>(), object);
 }
 
-void addRecipients(rdo::Item& item, const TPSTRecipients& recipients)
-{
-    addRecipients(item, recipients.FTo, 1);
-    addRecipients(item, recipients.FCC, 2);
-    addRecipients(item, recipients.FBCC, 3);
-}
+// An item's recipients as its store reads them: To, then Cc, then Bcc, each
+// with the source row it stands for: its own, or else the next of its type
+// among the source item's rows.
+class RecipientsOf final : public rdo::RecipientSource {
+public:
+    RecipientsOf(const TPSTRecipients& recipients, std::shared_ptr<const rdo::SourceItem> source)
+        : m_lists{recipients.FTo, recipients.FCC, recipients.FBCC}, m_source(std::move(source))
+    {
+        if (m_source)
+            m_pairing.emplace(*m_source);
+    }
+
+    std::optional<Recipient> next() override
+    {
+        for (; m_list < 3; ++m_list, m_index = 0) {
+            const std::shared_ptr<IPSTRecipients>& list = m_lists[m_list];
+            if (!list || m_index >= list->Count())
+                continue;
+            TPSTRecipient r = list->GetItem(m_index++);
+            const int type = m_list + 1;
+            std::shared_ptr<const rdo::SourceProperties> row = std::move(r.Source);
+            if (!row && m_pairing)
+                if (const rdo::SourceProperties* paired = m_pairing->next(type))
+                    row = std::shared_ptr<const rdo::SourceProperties>(m_source, paired);
+            return Recipient{r.Name, r.Address, r.AddressType, type, std::move(row)};
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<IPSTRecipients> m_lists[3];
+    int m_list = 0;
+    int m_index = 0;
+    std::shared_ptr<const rdo::SourceItem> m_source;
+    std::optional<rdo::RecipientRowPairing> m_pairing;
+};
 
 QByteArray emlOf(const QStringList& lines)
 {
@@ -90,13 +117,14 @@ bool isExchange(const QString& addressType)
     return addressType.compare(QStringLiteral("EX"), Qt::CaseInsensitive) == 0;
 }
 
-void addAttachments(rdo::Item& item, IPSTAttaches* attaches, const rdo::SourceItem* source);
+void addAttachments(rdo::Item& item, std::shared_ptr<IPSTAttaches> attaches,
+                    std::shared_ptr<const rdo::SourceItem> source);
 
 // A mail as an item: its text, recipients, RTF, read state, received time
 // and attachments (attached mails as embedded messages), then what the
 // source holds beyond them.
 rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, const TPSTFields& fields,
-                   IPSTAttaches* attaches, const rdo::SourceItem* source)
+                   std::shared_ptr<IPSTAttaches> attaches, std::shared_ptr<const rdo::SourceItem> source)
 {
     rdo::Item item(QStringLiteral("IPM.Note"));
     item.setSent(true);
@@ -108,7 +136,7 @@ rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, c
     const bool hasSender = !(sender.Name.isEmpty() && sender.Address.isEmpty());
     if (hasSender && (isExchange(sender.AddressType) || !item.hasSender()))
         item.setSender(sender.Name, sender.Address, sender.AddressType);
-    addRecipients(item, recipients);
+    item.addRecipients(std::make_unique<RecipientsOf>(recipients, source));
     if (const QByteArray rtf = rtfBytes(fields.Get(field_names::kRtf)); !rtf.isEmpty())
         item.setRtfBody(rtf);
     QVariant value;
@@ -116,7 +144,7 @@ rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, c
         item.setRead(value.toBool());
     if (fields.Exists(field_names::kReceived, value))
         item.setReceivedTime(value.toDateTime());
-    addAttachments(item, attaches, source);
+    addAttachments(item, std::move(attaches), source);
     if (source)
         item.carryOver(*source, rdo::SentState::FromSource);
     return item;
@@ -142,30 +170,65 @@ bool hasContactPhoto(const rdo::SourceItem& source)
     return false;
 }
 
-// Files by value, attached mails as embedded messages; attaches may be null.
-// An attachment whose data the source cannot deliver is left out.
-void addAttachments(rdo::Item& item, IPSTAttaches* attaches, const rdo::SourceItem* source)
-{
-    if (!attaches)
-        return;
-    for (int i = 0; i < attaches->Count(); ++i) {
-        std::shared_ptr<IPSTAttach> a = attaches->GetItem(i);
-        if (!a)
-            continue;
-        const rdo::SourceAttachment* from = source ? rdo::pairedAttachment(*source, a->SourceIdentity(), std::size_t(i))
-                                                   : nullptr;
-        const rdo::SourceProperties* properties = from ? &from->properties : nullptr;
-        if (auto embedded = a->EmbeddedMessage()) {
-            item.addEmbeddedMessage(mailItem(embedded->lines, embedded->recipients, embedded->fields,
-                                             embedded->attaches.get(), from ? from->embedded.get() : nullptr),
-                                    embedded->displayName, properties);
-            continue;
-        }
-        QIODevice* stream = a->Stream();
-        if (!stream)
-            continue;
-        item.addAttachment(std::make_shared<StreamData>(a, *stream), a->FileName(), a->ContentID(), properties);
+// An item's attachments as its store reads them, one at a time: files by
+// value, attached mails as embedded messages, each with the source's
+// properties it stands for (its own, or else those paired from the source
+// item). One whose data the source cannot deliver is passed over.
+class AttachmentsOf final : public rdo::AttachmentSource {
+public:
+    AttachmentsOf(std::shared_ptr<IPSTAttaches> attaches, std::shared_ptr<const rdo::SourceItem> source)
+        : m_attaches(std::move(attaches)), m_count(m_attaches->Count()), m_source(std::move(source))
+    {
     }
+
+    std::optional<Attachment> next() override
+    {
+        while (m_index < m_count) {
+            const int index = m_index++;
+            std::shared_ptr<IPSTAttach> a = m_attaches->GetItem(index);
+            if (!a)
+                continue;
+            std::shared_ptr<const rdo::SourceAttachment> from = a->OwnSource();
+            if (!from && m_source)
+                if (const rdo::SourceAttachment* paired = rdo::pairedAttachment(*m_source, a->SourceIdentity(),
+                                                                                std::size_t(index)))
+                    from = std::shared_ptr<const rdo::SourceAttachment>(m_source, paired);
+            Attachment out;
+            if (from)
+                out.source = std::shared_ptr<const rdo::SourceProperties>(from, &from->properties);
+            if (auto embedded = a->EmbeddedMessage()) {
+                std::shared_ptr<const rdo::SourceItem> inner;
+                if (from && from->embedded)
+                    inner = std::shared_ptr<const rdo::SourceItem>(from, from->embedded.get());
+                out.message = mailItem(embedded->lines, embedded->recipients, embedded->fields, embedded->attaches,
+                                       std::move(inner));
+                out.fileName = embedded->displayName;
+                return out;
+            }
+            QIODevice* stream = a->Stream();
+            if (!stream)
+                continue;
+            out.fileName = a->FileName();
+            out.contentId = a->ContentID();
+            out.data = std::make_shared<StreamData>(std::move(a), *stream);
+            return out;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<IPSTAttaches> m_attaches;
+    int m_count;
+    int m_index = 0;
+    std::shared_ptr<const rdo::SourceItem> m_source;
+};
+
+// Attaches may be null.
+void addAttachments(rdo::Item& item, std::shared_ptr<IPSTAttaches> attaches,
+                    std::shared_ptr<const rdo::SourceItem> source)
+{
+    if (attaches)
+        item.addAttachments(std::make_unique<AttachmentsOf>(std::move(attaches), std::move(source)));
 }
 
 }  // namespace
@@ -223,7 +286,7 @@ rdo::Folder TPSTImport::AddFolder(const rdo::Folder& Parent, const QString& Name
 void TPSTImport::AddMail(const rdo::Folder& Folder, const QStringList& Lines, const TPSTRecipients& Recipients,
                          const TPSTFields& Fields, IPSTAttaches* Attaches, const rdo::SourceItem* Source)
 {
-    FStore->save(Folder, mailItem(Lines, Recipients, Fields, Attaches, Source));
+    FStore->save(Folder, mailItem(Lines, Recipients, Fields, borrowed(Attaches), borrowed(Source)));
 }
 
 void TPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact, IPSTAttaches* Attaches,
@@ -245,7 +308,7 @@ void TPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact, I
             item.setContactText(v.field, v.text);
         }
     }
-    addAttachments(item, Attaches, Source);
+    addAttachments(item, borrowed(Attaches), borrowed(Source));
     if (Source)
         item.carryOver(*Source, rdo::SentState::Sent);
     FStore->save(folder, item);
@@ -273,8 +336,8 @@ void TPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& Fie
         item.setAppointmentEnd(v.toDateTime());
     if (Fields.Exists(field_names::kLocation, v))
         item.setLocation(v.toString());
-    addRecipients(item, Recipients);
-    addAttachments(item, Attaches, Source);
+    item.addRecipients(std::make_unique<RecipientsOf>(Recipients, borrowed(Source)));
+    addAttachments(item, borrowed(Attaches), borrowed(Source));
     if (Source)
         item.carryOver(*Source, rdo::SentState::Sent);
     FStore->save(folder, item);

@@ -25,6 +25,9 @@ struct TPSTRecipient {
     QString Name;
     QString Address;
     QString AddressType;
+    // The source's row of this recipient when the list carries it with the
+    // recipient; null: the row is paired from the item's rdo::SourceItem.
+    std::shared_ptr<const rdo::SourceProperties> Source = nullptr;
 };
 
 class IPSTRecipients {
@@ -77,7 +80,16 @@ public:
     // The attachment's identity in the source (rdo::SourceAttachment::identity)
     // by which its properties are found; 0 when it has none.
     virtual std::uint32_t SourceIdentity() { return 0; }
+    // The source's properties of this attachment (an attached mail's whole
+    // item among them) when it carries them itself; null: they are paired
+    // from the item's rdo::SourceItem by SourceIdentity.
+    virtual std::shared_ptr<const rdo::SourceAttachment> OwnSource() { return nullptr; }
 };
+
+// Lists of recipients and attachments are read by index while their item is
+// written, one element at a time: an element need not be kept once the next
+// is asked for, so a list should open each when it is asked for rather than
+// hold them all.
 
 class IPSTAttaches {
 public:

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 namespace rdo::carry_over {
 
@@ -202,25 +201,20 @@ void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source,
         flags = (flags & ~mapi::kMessageFlagUnsent) | (written & mapi::kMessageFlagUnsent);
     draft.properties.set(mapi::PidTagMessageFlags, PropertyValue::integer32(flags));
 
-    // Rows pair by recipient type and order: the writer adds each type's
-    // rows in the source's order.
-    std::map<std::int32_t, std::vector<const SourceProperties*>> byType;
-    for (const SourceProperties& row : source.recipients)
-        byType[int32Of(row, mapi::PidTagRecipientType.id, -1)].push_back(&row);
-    std::map<std::int32_t, std::size_t> used;
+    RecipientRowPairing pairing(source);
     for (pst::messaging::RecipientDraft& row : draft.recipients) {
         const PropertyValue* type = row.properties.find(mapi::PidTagRecipientType.id);
         if (!type)
             continue;
-        const std::int32_t t = type->asInteger32();
-        std::size_t& next = used[t];
-        auto rows = byType.find(t);
-        if (rows == byType.end() || next >= rows->second.size())
-            continue;
-        const SourceProperties& sourceRow = *rows->second[next++];
-        standAddress(row.properties, sourceRow, kRecipientAddress);
-        merge(row.properties, sourceRow, Target::Recipient);
+        if (const SourceProperties* sourceRow = pairing.next(type->asInteger32()))
+            mergeRecipient(row.properties, *sourceRow);
     }
+}
+
+void mergeRecipient(PropertyBag& recipient, const SourceProperties& source)
+{
+    standAddress(recipient, source, kRecipientAddress);
+    merge(recipient, source, Target::Recipient);
 }
 
 void mergeAttachment(PropertyBag& attachment, const SourceProperties& source)

@@ -20,5 +20,7 @@ std::optional<pst::ltp::PropertyValue> storedValue(const SourceProperty& p);
 // the draft's sent state is kept.
 void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source, bool sentFromSource);
 void mergeAttachment(pst::messaging::PropertyBag& attachment, const SourceProperties& source);
+// One recipient row and the source's row it stands for.
+void mergeRecipient(pst::messaging::PropertyBag& recipient, const SourceProperties& source);
 
 }  // namespace rdo::carry_over

@@ -16,6 +16,9 @@
 #include "platform/rdo/qdatetime_file_time.h"
 #include "platform/rdo/rfc822_import.h"
 
+#include <stdexcept>
+#include <utility>
+
 namespace rdo {
 
 namespace {
@@ -117,7 +120,11 @@ void Item::setRtfBody(const QByteArray& rtf)
         m_draft->properties.remove(mapi::PidTagBody.id);
 }
 
-void Item::addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType)
+namespace {
+
+// A recipient row as the store takes it, before anything is carried over.
+pst::messaging::RecipientDraft recipientDraft(const QString& name, const QString& address, const QString& addressType,
+                                              int recipientType)
 {
     pst::messaging::RecipientDraft r;
     auto& p = r.properties;
@@ -144,7 +151,14 @@ void Item::addRecipient(const QString& name, const QString& address, const QStri
         if (type.compare(QStringLiteral("SMTP"), Qt::CaseInsensitive) == 0)
             p.set(mapi::PidTagSmtpAddress, PropertyValue::string(u16(address)));
     }
-    m_draft->recipients.push_back(std::move(r));
+    return r;
+}
+
+}  // namespace
+
+void Item::addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType)
+{
+    m_draft->recipients.push_back(recipientDraft(name, address, addressType, recipientType));
 }
 
 namespace {
@@ -164,24 +178,21 @@ private:
 
 }  // namespace
 
-void Item::addAttachment(std::shared_ptr<AttachmentData> data, const QString& fileName, const QString& contentId,
-                         const SourceProperties* source)
-{
-    addAttachmentData(std::make_shared<DataOfAttachment>(std::move(data)), fileName, contentId, source);
-}
+namespace {
 
-void Item::addAttachmentData(std::shared_ptr<pst::messaging::DataSource> data, const QString& fileName,
-                             const QString& contentId, const SourceProperties* source)
+pst::messaging::AttachmentDraft fileDraft(std::shared_ptr<pst::messaging::DataSource> data, const QString& fileName,
+                                          const QString& contentId, const SourceProperties* source)
 {
     pst::messaging::AttachmentDraft a = attachmentByValue(std::move(data), u16(fileName));
     if (!contentId.isEmpty())
         a.properties.set(mapi::PidTagAttachContentId, PropertyValue::string(u16(contentId)));
     if (source)
         carry_over::mergeAttachment(a.properties, *source);
-    m_draft->attachments.push_back(std::move(a));
+    return a;
 }
 
-void Item::addEmbeddedMessage(Item&& message, const QString& displayName, const SourceProperties* source)
+pst::messaging::AttachmentDraft embeddedDraft(std::unique_ptr<pst::messaging::MessageDraft> message,
+                                              const QString& displayName, const SourceProperties* source)
 {
     pst::messaging::AttachmentDraft a;
     a.properties.set(mapi::PidTagAttachMethod, PropertyValue::integer32(5));
@@ -189,9 +200,92 @@ void Item::addEmbeddedMessage(Item&& message, const QString& displayName, const 
         a.properties.set(mapi::PidTagDisplayName, PropertyValue::string(u16(displayName)));
     if (source)
         carry_over::mergeAttachment(a.properties, *source);
-    a.embedded = std::move(message.m_draft);
-    message.m_draft = std::make_unique<pst::messaging::MessageDraft>();
-    m_draft->attachments.push_back(std::move(a));
+    a.embedded = std::move(message);
+    return a;
+}
+
+// The recipients of a RecipientSource as the store reads them, each with
+// its own source row carried over.
+class FedRecipients final : public pst::messaging::RecipientFeed {
+public:
+    explicit FedRecipients(std::unique_ptr<RecipientSource> source) : m_source(std::move(source)) {}
+    std::optional<pst::messaging::RecipientDraft> next() override
+    {
+        std::optional<RecipientSource::Recipient> r = m_source->next();
+        if (!r)
+            return std::nullopt;
+        pst::messaging::RecipientDraft draft = recipientDraft(r->name, r->address, r->addressType, r->recipientType);
+        if (r->source)
+            carry_over::mergeRecipient(draft.properties, *r->source);
+        return draft;
+    }
+
+private:
+    std::unique_ptr<RecipientSource> m_source;
+};
+
+}  // namespace
+
+void Item::addAttachment(std::shared_ptr<AttachmentData> data, const QString& fileName, const QString& contentId,
+                         const SourceProperties* source)
+{
+    m_draft->attachments.push_back(
+        fileDraft(std::make_shared<DataOfAttachment>(std::move(data)), fileName, contentId, source));
+}
+
+void Item::addAttachmentData(std::shared_ptr<pst::messaging::DataSource> data, const QString& fileName,
+                             const QString& contentId, const SourceProperties* source)
+{
+    m_draft->attachments.push_back(fileDraft(std::move(data), fileName, contentId, source));
+}
+
+void Item::addEmbeddedMessage(Item&& message, const QString& displayName, const SourceProperties* source)
+{
+    m_draft->attachments.push_back(embeddedDraft(message.takeDraft(), displayName, source));
+}
+
+std::unique_ptr<pst::messaging::MessageDraft> Item::takeDraft()
+{
+    return std::exchange(m_draft, std::make_unique<pst::messaging::MessageDraft>());
+}
+
+namespace {
+
+// The attachments of an AttachmentSource as the store reads them.
+class FedAttachments final : public pst::messaging::AttachmentFeed {
+public:
+    explicit FedAttachments(std::unique_ptr<AttachmentSource> source) : m_source(std::move(source)) {}
+    std::optional<pst::messaging::AttachmentDraft> next() override
+    {
+        std::optional<AttachmentSource::Attachment> a = m_source->next();
+        if (!a)
+            return std::nullopt;
+        if (a->message)
+            return embeddedDraft(a->message->takeDraft(), a->fileName, a->source.get());
+        std::shared_ptr<pst::messaging::DataSource> data;
+        if (a->data)
+            data = std::make_shared<DataOfAttachment>(std::move(a->data));
+        return fileDraft(std::move(data), a->fileName, a->contentId, a->source.get());
+    }
+
+private:
+    std::unique_ptr<AttachmentSource> m_source;
+};
+
+}  // namespace
+
+void Item::addRecipients(std::unique_ptr<RecipientSource> source)
+{
+    if (m_draft->moreRecipients)
+        throw std::logic_error("an item takes one source of recipients");
+    m_draft->moreRecipients = std::make_unique<FedRecipients>(std::move(source));
+}
+
+void Item::addAttachments(std::unique_ptr<AttachmentSource> source)
+{
+    if (m_draft->moreAttachments)
+        throw std::logic_error("an item takes one source of attachments");
+    m_draft->moreAttachments = std::make_unique<FedAttachments>(std::move(source));
 }
 
 void Item::setContactText(mapi::ContactField field, const QString& text)

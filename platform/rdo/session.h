@@ -37,6 +37,8 @@ struct Folder {
 };
 
 class Item;
+class RecipientSource;
+class AttachmentSource;
 
 // An attachment's data, read block by block while its item is saved, so
 // that a large attachment never sits in memory whole. An item is saved
@@ -157,6 +159,11 @@ public:
     void addAttachment(std::shared_ptr<AttachmentData> data, const QString& fileName, const QString& contentId,
                        const SourceProperties* source = nullptr);
     void addEmbeddedMessage(Item&& message, const QString& displayName, const SourceProperties* source = nullptr);
+    // Recipients and attachments read from `source` while the item is saved,
+    // after those added one by one. Each takes its own source row, so
+    // carryOver() pairs none of the source item's recipients with them.
+    void addRecipients(std::unique_ptr<RecipientSource> source);
+    void addAttachments(std::unique_ptr<AttachmentSource> source);
 
     // Contacts.
     void setContactText(mapi::ContactField field, const QString& text);
@@ -176,6 +183,9 @@ public:
     // the source's value replaces this item's.
     void carryOver(const SourceItem& source, SentState sent);
 
+    // The draft the store writes, leaving this item an empty one.
+    std::unique_ptr<pst::messaging::MessageDraft> takeDraft();
+
 private:
     friend class PstStore;
     void setFlags(std::int32_t flags);
@@ -184,6 +194,49 @@ private:
 
     std::unique_ptr<pst::messaging::MessageDraft> m_draft;
     std::int32_t m_flags = 0;
+};
+
+// Recipients handed to an item's store one at a time while the item is
+// saved (Item::addRecipients): a mail of a hundred thousand recipients holds
+// a few of them at a time, not all.
+class RecipientSource {
+public:
+    struct Recipient {
+        QString name;
+        QString address;
+        QString addressType;
+        int recipientType = 1;  // 1 To, 2 Cc, 3 Bcc
+        // The source's row of this recipient, carried over onto it; null
+        // when there is none.
+        std::shared_ptr<const SourceProperties> source;
+    };
+    virtual ~RecipientSource() = default;
+    // The next recipient; nullopt after the last. May throw EOleSysError,
+    // which fails the item.
+    virtual std::optional<Recipient> next() = 0;
+};
+
+// Attachments handed to an item's store one at a time while the item is
+// saved (Item::addAttachments), each read, written and let go before the
+// next is asked for.
+class AttachmentSource {
+public:
+    struct Attachment {
+        // A file's data; null for an attached mail.
+        std::shared_ptr<AttachmentData> data;
+        // An attached mail, written as an embedded message.
+        std::optional<Item> message;
+        QString fileName;   // a file's name, or the attached mail's display name
+        QString contentId;  // a file's
+        // What the source's attachment holds beyond these, carried over;
+        // null when there is nothing.
+        std::shared_ptr<const SourceProperties> source;
+    };
+    virtual ~AttachmentSource() = default;
+    // The next attachment to write; nullopt after the last. One the source
+    // cannot deliver is passed over (the source says so where it reports).
+    // May throw EOleSysError, which fails the item.
+    virtual std::optional<Attachment> next() = 0;
 };
 
 }  // namespace rdo

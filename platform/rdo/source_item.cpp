@@ -1,5 +1,7 @@
 #include "platform/rdo/source_item.h"
 
+#include "platform/mapi_tags/property_tags.h"
+#include "platform/pst/ltp/property_value.h"
 #include "platform/pst/messaging/store_template.h"
 #include "platform/rdo/carry_over_rules.h"
 
@@ -240,6 +242,26 @@ const SourceAttachment* pairedAttachment(const SourceItem& source, std::uint32_t
         return nullptr;
     }
     return position < source.attachments.size() ? &source.attachments[position] : nullptr;
+}
+
+RecipientRowPairing::RecipientRowPairing(const SourceItem& source)
+{
+    for (const SourceProperties& row : source.recipients) {
+        const SourceProperty* type = findProperty(row, mapi::PidTagRecipientType.id);
+        std::int32_t value = -1;
+        if (type && type->type == std::uint16_t(pst::ltp::PropertyType::Integer32) && type->value.size() >= 4)
+            std::memcpy(&value, type->value.constData(), 4);
+        m_byType[value].push_back(&row);
+    }
+}
+
+const SourceProperties* RecipientRowPairing::next(std::int32_t recipientType)
+{
+    auto rows = m_byType.find(recipientType);
+    std::size_t& used = m_used[recipientType];
+    if (rows == m_byType.end() || used >= rows->second.size())
+        return nullptr;
+    return rows->second[used++];
 }
 
 const SourceProperty* findProperty(const SourceProperties& properties, std::uint16_t id)

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -80,6 +81,21 @@ const SourceProperty* findProperty(const SourceProperties& properties, std::uint
 // identity when the source names its attachments, else the one at the same
 // position; null when there is none.
 const SourceAttachment* pairedAttachment(const SourceItem& source, std::uint32_t identity, std::size_t position);
+
+// The source's recipient rows as the writer's recipients take them: by type
+// and order, the writer adding each type's recipients in the source's order.
+// Borrows the item.
+class RecipientRowPairing {
+public:
+    explicit RecipientRowPairing(const SourceItem& source);
+    // The row the writer's next recipient of that PidTagRecipientType stands
+    // for; null when the source holds no further row of the type.
+    const SourceProperties* next(std::int32_t recipientType);
+
+private:
+    std::map<std::int32_t, std::vector<const SourceProperties*>> m_byType;
+    std::map<std::int32_t, std::size_t> m_used;
+};
 
 // The type the store's tables of a message give a property of that id (the
 // folder's contents table, the message's recipient and attachment tables);

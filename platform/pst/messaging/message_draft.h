@@ -76,10 +76,27 @@ struct AttachmentDraft {
     std::shared_ptr<DataSource> data;
 };
 
+// Recipients or attachments handed to the writer one at a time while their
+// message is written: each leaves memory once it is in the file, so that a
+// mail of a hundred thousand of them never holds them all. Read once, after
+// those the draft holds in its lists.
+template <class Draft>
+class DraftFeed {
+public:
+    virtual ~DraftFeed() = default;
+    // The next one; nullopt after the last. A throw fails the whole message.
+    virtual std::optional<Draft> next() = 0;
+};
+using RecipientFeed = DraftFeed<RecipientDraft>;
+using AttachmentFeed = DraftFeed<AttachmentDraft>;
+
 struct MessageDraft {
     PropertyBag properties;  // PidTagMessageClass among them
     std::vector<RecipientDraft> recipients;
     std::vector<AttachmentDraft> attachments;
+    // After `recipients` and `attachments`; null when there are no more.
+    std::unique_ptr<RecipientFeed> moreRecipients;
+    std::unique_ptr<AttachmentFeed> moreAttachments;
 };
 
 }  // namespace pst::messaging

@@ -97,6 +97,33 @@ void setRow(ltp::TableContextBuilder& table, std::uint32_t rowId,
     table.setCell(rowId, mapi::PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(rowVersion)));
 }
 
+// Each draft of the list, then each the feed gives, one at a time.
+template <class Draft, class Visit>
+void forEachDraft(const std::vector<Draft>& list, DraftFeed<Draft>* feed, Visit visit)
+{
+    for (const Draft& draft : list)
+        visit(draft);
+    if (!feed)
+        return;
+    while (std::optional<Draft> draft = feed->next())
+        visit(*draft);
+}
+
+// Adds the recipient's name to the display list of its type (To, Cc, Bcc).
+void addToDisplayLists(std::u16string (&display)[4], const RecipientDraft& r)
+{
+    const PropertyValue* type = r.properties.find(mapi::PidTagRecipientType.id);
+    const PropertyValue* name = r.properties.find(mapi::PidTagDisplayName.id);
+    if (!type || !name || type->type() != PropertyType::Integer32 || name->type() != PropertyType::String)
+        return;
+    const std::int32_t t = type->asInteger32() & 0x0F;
+    if (t < mapi::kRecipientTo || t > mapi::kRecipientBcc)
+        return;
+    if (!display[t].empty())
+        display[t] += u"; ";
+    display[t] += name->asString();
+}
+
 // An attachment's data as its PC holds it: in the heap when it fits there,
 // else in a subnode whose blocks were written as they were read.
 struct AttachmentData {
@@ -284,20 +311,14 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     if (!findIn(values, mapi::PidTagSearchKey.id))
         values.emplace_back(mapi::PidTagSearchKey, PropertyValue::binary(randomSearchKey()));
 
-    // The display lists of the recipients, by type, when the draft has none.
+    // The recipients' rows, and their display lists by type for a draft that
+    // has none.
     std::u16string display[4];
-    for (const RecipientDraft& r : draft.recipients) {
-        const PropertyValue* type = r.properties.find(mapi::PidTagRecipientType.id);
-        const PropertyValue* name = r.properties.find(mapi::PidTagDisplayName.id);
-        if (!type || !name || type->type() != PropertyType::Integer32 || name->type() != PropertyType::String)
-            continue;
-        const std::int32_t t = type->asInteger32() & 0x0F;
-        if (t < mapi::kRecipientTo || t > mapi::kRecipientBcc)
-            continue;
-        if (!display[t].empty())
-            display[t] += u"; ";
-        display[t] += name->asString();
-    }
+    std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>> rows;
+    forEachDraft(draft.recipients, draft.moreRecipients.get(), [&](const RecipientDraft& r) {
+        addToDisplayLists(display, r);
+        rows.push_back(resolve(r.properties, m_names));
+    });
     const PropertyTag displayTags[4] = {{}, mapi::PidTagDisplayTo, mapi::PidTagDisplayCc, mapi::PidTagDisplayBcc};
     for (int t = mapi::kRecipientTo; t <= mapi::kRecipientBcc; ++t) {
         if (!display[t].empty() && !findIn(values, displayTags[t].id))
@@ -313,9 +334,6 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     std::uint64_t subnodeBytes = 0;
     std::uint64_t aheadSize = 0;
     {
-        std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>> rows;
-        for (const RecipientDraft& r : draft.recipients)
-            rows.push_back(resolve(r.properties, m_names));
         ltp::TableContextBuilder table = tableFor(recipientTableColumns(), rows, subnodeIds(m_tx));
         for (std::size_t i = 0; i < rows.size(); ++i)
             setRow(table, static_cast<std::uint32_t>(i + 1), rows[i], m_tx.nextUnique());
@@ -325,37 +343,36 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
         subnodes.emplace(NID_RECIPIENT_TABLE.value, std::move(built));
     }
     std::uint64_t streamedSize = 0;
-    bool hasAttachments = false;
-    if (!draft.attachments.empty()) {
-        ltp::TableContextBuilder table(attachmentTableColumns(), subnodeIds(m_tx));
-        for (const AttachmentDraft& a : draft.attachments) {
-            std::optional<BuiltAttachment> attachment = buildAttachment(a);
-            if (!attachment)
-                continue;
-            streamedSize += attachment->streamedSize;
-            const std::uint32_t size = attachment->size;
-            const std::uint32_t nid = m_tx.newNodeId(ndb::NodeType::Attachment).value;
-            auto row = resolve(a.properties, m_names);
-            row.emplace_back(mapi::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
-            if (!findIn(row, mapi::PidTagAttachMethod.id))
-                row.emplace_back(
-                    mapi::PidTagAttachMethod,
-                    PropertyValue::integer32(a.embedded ? mapi::kAttachEmbeddedMessage : mapi::kAttachByValue));
-            if (!findIn(row, mapi::PidTagRenderingPosition.id))
-                row.emplace_back(mapi::PidTagRenderingPosition, PropertyValue::integer32(-1));
-            setRow(table, nid, row, m_tx.nextUnique());
-            subnodeBytes += logicalSize(attachment->content) + attachment->aheadSize;
-            aheadSize += attachment->aheadSize + writeAhead(attachment->content);
-            subnodes.emplace(nid, std::move(attachment->content));
-            hasAttachments = true;
-        }
-        // Every attachment left out: no table, as for a message without any.
-        if (hasAttachments) {
-            NodeContent built = table.build();
-            subnodeBytes += logicalSize(built);
-            aheadSize += writeAhead(built);
-            subnodes.emplace(NID_ATTACHMENT_TABLE.value, std::move(built));
-        }
+    std::optional<ltp::TableContextBuilder> table;
+    forEachDraft(draft.attachments, draft.moreAttachments.get(), [&](const AttachmentDraft& a) {
+        std::optional<BuiltAttachment> attachment = buildAttachment(a);
+        if (!attachment)
+            return;
+        if (!table)
+            table.emplace(attachmentTableColumns(), subnodeIds(m_tx));
+        streamedSize += attachment->streamedSize;
+        const std::uint32_t size = attachment->size;
+        const std::uint32_t nid = m_tx.newNodeId(ndb::NodeType::Attachment).value;
+        auto row = resolve(a.properties, m_names);
+        row.emplace_back(mapi::PidTagAttachSize, PropertyValue::integer32(static_cast<std::int32_t>(size)));
+        if (!findIn(row, mapi::PidTagAttachMethod.id))
+            row.emplace_back(
+                mapi::PidTagAttachMethod,
+                PropertyValue::integer32(a.embedded ? mapi::kAttachEmbeddedMessage : mapi::kAttachByValue));
+        if (!findIn(row, mapi::PidTagRenderingPosition.id))
+            row.emplace_back(mapi::PidTagRenderingPosition, PropertyValue::integer32(-1));
+        setRow(*table, nid, row, m_tx.nextUnique());
+        subnodeBytes += logicalSize(attachment->content) + attachment->aheadSize;
+        aheadSize += attachment->aheadSize + writeAhead(attachment->content);
+        subnodes.emplace(nid, std::move(attachment->content));
+    });
+    // Every attachment left out: no table, as for a message without any.
+    const bool hasAttachments = table.has_value();
+    if (hasAttachments) {
+        NodeContent built = table->build();
+        subnodeBytes += logicalSize(built);
+        aheadSize += writeAhead(built);
+        subnodes.emplace(NID_ATTACHMENT_TABLE.value, std::move(built));
     }
 
     std::int32_t flags = 0;
