@@ -288,8 +288,7 @@ void TipcPSTImport::AddMail(const rdo::Folder& Folder, const QStringList& Lines,
 {
     auto request = NewRequest(request::kAddMail);
     writeFolder(request->Data, &Folder);
-    request::WriteMail(request->Data, Lines, Recipients, Fields, Attaches);
-    request::WriteSource(request->Data, Source);
+    request::WriteMail(request->Data, Lines, Recipients, Fields, Attaches, Source);
     sendChecked(*request);
 }
 
@@ -299,7 +298,7 @@ void TipcPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact
     auto request = NewRequest(request::kAddContact);
     writeFolder(request->Data, Folder);
     request->Data.WriteString(request::kContact, Contact);
-    request::WriteAttachments(request->Data, Attaches);
+    request::WriteAttachments(request->Data, Attaches, Source);
     request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }
@@ -311,8 +310,8 @@ void TipcPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& 
     auto request = NewRequest(request::kAddAppointment);
     writeFolder(request->Data, Folder);
     request::WriteFields(request->Data, Fields, request::kAppointmentFields);
-    request::WriteAllRecipients(request->Data, Recipients);
-    request::WriteAttachments(request->Data, Attaches);
+    request::WriteAllRecipients(request->Data, Recipients, Source);
+    request::WriteAttachments(request->Data, Attaches, Source);
     request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }
