@@ -5,6 +5,7 @@
 #include "engine/writer/pst_import.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -28,42 +29,73 @@ private:
 // naming the attachment and why; shared by an item's attachments at every depth.
 using TAttachWarnings = std::shared_ptr<QStringList>;
 
-// One attachment of an OST item (not owned); an attached mail travels as an
-// embedded message. An attachment whose data cannot be read, from the start
-// or part way, is left out with a warning.
+// One attachment of an OST item; an attached mail travels as an embedded
+// message. An attachment whose data cannot be read, from the start or part
+// way, is left out with a warning.
 class TPSTAttach final : public IPSTAttach {
 public:
+    // Borrows the attachment (one of its item's kept list).
     TPSTAttach(TPSTAttachItem& attach, TAttachWarnings warnings) : FAttach(attach), FWarnings(std::move(warnings)) {}
+    // Owns the attachment, opened for this one use and let go with it; with
+    // `sourceCodePage` (the code page of its message's 8-bit strings) it
+    // carries its own source properties (OwnSource), read when first asked
+    // for. `keepAlive` holds what the attachment was opened from.
+    TPSTAttach(std::shared_ptr<TPSTAttachItem> attach, TAttachWarnings warnings, std::optional<int> sourceCodePage,
+               std::shared_ptr<void> keepAlive);
     QString FileName() override;
     QString ContentID() override;
     QIODevice* Stream() override;
     bool LeaveOut(const QString& reason) override;
     std::shared_ptr<Embedded> EmbeddedMessage() override;
     std::uint32_t SourceIdentity() override;
+    std::shared_ptr<const rdo::SourceAttachment> OwnSource() override;
 
 private:
     void warn(const QString& reason);
 
+    std::shared_ptr<void> FKeepAlive;
+    std::shared_ptr<TPSTAttachItem> FOwned;
     TPSTAttachItem& FAttach;
     TAttachWarnings FWarnings;
+    std::optional<int> FSourceCodePage;
+    std::shared_ptr<const rdo::SourceAttachment> FSource;
+    bool FSourceRead = false;
 };
 
 // Every attachment of an OST item as stored (MIME and TNEF containers are
-// not expanded); empty slots are left out, and a contact's photo, which
-// travels in the contact's text. With `source`, each attachment's own
-// properties (an attached mail's whole item) are read into it, one for one.
+// not expanded), a contact's photo among them, which travels in the
+// contact's text. A mail's or an appointment's attachments are opened one
+// at a time, each when the writer asks for it and let go with it, and carry
+// their own source properties when `source` is given (an attached mail's
+// whole item with them); `source` gets none. A contact's list, expanded
+// for its photo, is kept and its attachments' properties are added to
+// `source`, one for one.
 class TPSTAttachments final : public IPSTAttaches {
 public:
     TPSTAttachments(TPSTDetailItem& item, TAttachWarnings warnings, rdo::SourceItem* source = nullptr);
-    std::shared_ptr<IPSTAttach> GetItem(int index) override { return FList.at(std::size_t(index)); }
-    int Count() override { return int(FList.size()); }
+    // Opened one at a time, with their own source properties when
+    // `sourceCodePage` is given; `keepAlive` holds the item.
+    TPSTAttachments(TPSTDetailItem& item, TAttachWarnings warnings, std::optional<int> sourceCodePage,
+                    std::shared_ptr<void> keepAlive);
+    std::shared_ptr<IPSTAttach> GetItem(int index) override;
+    int Count() override;
 
 private:
+    void openEach(TAttachWarnings warnings, std::optional<int> sourceCodePage, std::shared_ptr<void> keepAlive);
+
+    // A kept list.
     std::vector<std::shared_ptr<IPSTAttach>> FList;
+    // Opened one at a time.
+    TPSTDetailItem* FItem = nullptr;
+    std::shared_ptr<void> FKeepAlive;
+    TAttachWarnings FWarnings;
+    std::optional<int> FSourceCodePage;
+    int FOwnerCodePage = 0;
+    int FCount = 0;
 };
 
 // The properties of an item as the source holds them, with its recipient
-// rows; its attachments are added by TPSTAttachments. Values the file names
+// rows; a contact's attachments are added by TPSTAttachments. Values the file names
 // but cannot give are left out, each with a warning when `warnings` is given.
 rdo::SourceItem ReadSourceItem(TPSTDetailItem& item, QStringList* warnings = nullptr);
 

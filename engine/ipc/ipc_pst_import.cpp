@@ -290,8 +290,12 @@ void TipcPSTImport::AddMail(const rdo::Folder& Folder, const QStringList& Lines,
 {
     auto request = NewRequest(request::kAddMail);
     writeFolder(request->Data, &Folder);
-    request::WriteMail(request->Data, Lines, Recipients, Fields, Attaches);
-    request::WriteSource(request->Data, Source);
+    // The attachments' own source properties travel in the source item.
+    std::optional<rdo::SourceItem> carried;
+    if (Source)
+        carried = *Source;
+    request::WriteMail(request->Data, Lines, Recipients, Fields, Attaches, 0, carried ? &*carried : nullptr);
+    request::WriteSource(request->Data, carried ? &*carried : nullptr);
     sendChecked(*request);
 }
 
@@ -314,8 +318,11 @@ void TipcPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& 
     writeFolder(request->Data, Folder);
     request::WriteFields(request->Data, Fields, request::kAppointmentFields);
     request::WriteAllRecipients(request->Data, Recipients);
-    request::WriteAttachments(request->Data, Attaches);
-    request::WriteSource(request->Data, Source);
+    std::optional<rdo::SourceItem> carried;
+    if (Source)
+        carried = *Source;
+    request::WriteAttachments(request->Data, Attaches, 0, carried ? &*carried : nullptr);
+    request::WriteSource(request->Data, carried ? &*carried : nullptr);
     sendChecked(*request);
 }
 

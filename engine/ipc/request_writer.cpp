@@ -4,6 +4,7 @@
 #include "engine/ipc/request_names.h"
 #include "platform/ipc/wire_form.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace engine::request {
@@ -62,7 +63,7 @@ void WriteFields(ipc::TStreamStorage& data, const TPSTFields& fields, std::span<
     }
 }
 
-void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int depth)
+void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int depth, rdo::SourceItem* sources)
 {
     const int count = attaches ? attaches->Count() : 0;
     if (count <= 0)
@@ -79,6 +80,13 @@ void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int dep
             out.text(QString());
             continue;
         }
+        std::optional<rdo::SourceAttachment> own;
+        if (sources)
+            if (std::shared_ptr<const rdo::SourceAttachment> carried = a->OwnSource()) {
+                own = *carried;
+                if (own->embedded)
+                    own->embedded = std::make_shared<rdo::SourceItem>(*own->embedded);
+            }
         std::shared_ptr<IPSTAttach::Embedded> embedded = a->EmbeddedMessage();
         QIODevice* stream = embedded ? nullptr : a->Stream();
         const AttachmentKind kind = embedded ? AttachmentKind::Mail
@@ -94,7 +102,7 @@ void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int dep
             out.text(embedded->displayName);
             ipc::TStreamStorage inner;
             WriteMail(inner, embedded->lines, embedded->recipients, embedded->fields, embedded->attaches.get(),
-                      depth + 1);
+                      depth + 1, own ? own->embedded.get() : nullptr);
             out.i64(ipc::entriesSize(inner));
             out.entries(inner);
         } else if (stream && !out.pieces(*stream)) {
@@ -104,6 +112,8 @@ void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int dep
                 throw ipc::EStorageError("Reading the attachment \"" + a->FileName().toStdString() +
                                          "\" failed: " + stream->errorString().toStdString());
         }
+        if (own)
+            sources->attachments.push_back(std::move(*own));
     }
     out.finish();
 }
@@ -115,7 +125,7 @@ void WriteSource(ipc::TStreamStorage& data, const rdo::SourceItem* source)
 }
 
 void WriteMail(ipc::TStreamStorage& data, const QStringList& lines, const TPSTRecipients& recipients,
-               const TPSTFields& fields, IPSTAttaches* attaches, int depth)
+               const TPSTFields& fields, IPSTAttaches* attaches, int depth, rdo::SourceItem* sources)
 {
     QString eml;
     for (const QString& line : lines)
@@ -123,7 +133,7 @@ void WriteMail(ipc::TStreamStorage& data, const QStringList& lines, const TPSTRe
     data.WriteString(kEml, eml);
     WriteAllRecipients(data, recipients);
     WriteFields(data, fields, kMailFields);
-    WriteAttachments(data, attaches, depth);
+    WriteAttachments(data, attaches, depth, sources);
 }
 
 }  // namespace engine::request

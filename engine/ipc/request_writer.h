@@ -19,12 +19,17 @@ void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipie
 void WriteAllRecipients(ipc::TStreamStorage& data, const TPSTRecipients& recipients);
 void WriteFields(ipc::TStreamStorage& data, const TPSTFields& fields, std::span<const FieldName> names);
 // "attachments", one value of records; attached mails with their own
-// values, at most kMaxEmbeddedDepth deep (deeper raises).
-void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int depth = 0);
+// values, at most kMaxEmbeddedDepth deep (deeper raises). The source
+// properties an attachment carries itself (IPSTAttach::OwnSource) are added
+// to `sources` when given, an attached mail's own to its embedded item,
+// for the source item that goes with the request.
+void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int depth = 0,
+                      rdo::SourceItem* sources = nullptr);
 // The source item's properties as one stream value, "source" (none for null).
 void WriteSource(ipc::TStreamStorage& data, const rdo::SourceItem* source);
 // The mail's text ("eml": each line ended by CR LF), recipients, fields and attachments.
+// `sources` as for WriteAttachments.
 void WriteMail(ipc::TStreamStorage& data, const QStringList& lines, const TPSTRecipients& recipients,
-               const TPSTFields& fields, IPSTAttaches* attaches, int depth = 0);
+               const TPSTFields& fields, IPSTAttaches* attaches, int depth = 0, rdo::SourceItem* sources = nullptr);
 
 }  // namespace engine::request
