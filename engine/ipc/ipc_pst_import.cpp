@@ -290,7 +290,8 @@ void TipcPSTImport::AddMail(const rdo::Folder& Folder, const QStringList& Lines,
 {
     auto request = NewRequest(request::kAddMail);
     writeFolder(request->Data, &Folder);
-    // The attachments' own source properties travel in the source item.
+    // The recipients' and attachments' own source properties travel in the
+    // source item.
     std::optional<rdo::SourceItem> carried;
     if (Source)
         carried = *Source;
@@ -317,10 +318,10 @@ void TipcPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& 
     auto request = NewRequest(request::kAddAppointment);
     writeFolder(request->Data, Folder);
     request::WriteFields(request->Data, Fields, request::kAppointmentFields);
-    request::WriteAllRecipients(request->Data, Recipients);
     std::optional<rdo::SourceItem> carried;
     if (Source)
         carried = *Source;
+    request::WriteAllRecipients(request->Data, Recipients, carried ? &*carried : nullptr);
     request::WriteAttachments(request->Data, Attaches, 0, carried ? &*carried : nullptr);
     request::WriteSource(request->Data, carried ? &*carried : nullptr);
     sendChecked(*request);
