@@ -259,12 +259,14 @@ rdo::Folder TipcPSTImport::addFolder(const rdo::Folder& parent, const QString& n
     if (role != rdo::FolderRole::Ordinary)
         request->Data.WriteUTF8String(request::kRole, request::roleName(role));
     const QString id = sendChecked(*request);
-    for (std::size_t i = 0; i < FFolderIds.size(); ++i) {
-        if (FFolderIds[i] == id)
-            return rdo::Folder{std::uint32_t(i)};
-    }
+    // A folder found by name again is the one handed out before.
+    const auto known = FFolderHandles.constFind(id);
+    if (known != FFolderHandles.constEnd())
+        return rdo::Folder{*known};
+    const auto handle = std::uint32_t(FFolderIds.size());
     FFolderIds.push_back(id);
-    return rdo::Folder{std::uint32_t(FFolderIds.size() - 1)};
+    FFolderHandles.insert(id, handle);
+    return rdo::Folder{handle};
 }
 
 rdo::Folder TipcPSTImport::AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType)

@@ -59,6 +59,7 @@ int TPSTDetailItem::storedAttachmentCount()
     int count = 0;
     if (libpff_message_get_number_of_attachments(item(), &count, slot.out()) == 1 && count >= 0) {
         FStoredAttachments = count;
+        releaseAttachmentTable(item());
         return count;
     }
     // The table is lost, not the attachments: each is a sub node of the
@@ -68,6 +69,7 @@ int TPSTDetailItem::storedAttachmentCount()
     if (found > 0 && libpff_message_get_number_of_attachments(item(), &count, slot.out()) == 1 && count == found) {
         FStoredAttachments = count;
         FListDamage.warnings << lost + QStringLiteral("; the %1 attachments found without it are converted").arg(count);
+        releaseAttachmentTable(item());
     } else {
         FListDamage.errors << lost +
                                   QStringLiteral(" and no attachment was found without it: its attachments are lost");
@@ -103,6 +105,7 @@ libpff_item_t* TPSTDetailItem::recipientTable()
         const int result = item() ? libpff_message_get_recipients(item(), &raw, slot.out()) : 0;
         if (result == 1) {
             FRecipientTable.reset(raw);
+            releaseRecipientTable(item());
         } else {
             PffItemDeleter{}(raw);
             // Unlike attachments, recipients are rows of their table alone.

@@ -42,6 +42,8 @@ public:
 
     // The attachments; the first call fixes whether containers are expanded.
     TAttachList& Attaches(bool preprocess);
+    // Whether Attaches has made the list.
+    bool attachListMade() const { return FAttaches != nullptr; }
     // How many attachments the message holds as stored, read once: from its
     // attachment table, or, when that cannot be read, from its own sub nodes
     // (which the list's damage then says).

@@ -93,8 +93,12 @@ struct SetEntries {
     std::shared_ptr<libpff_record_set_t> set;
     std::vector<libpff_record_entry_t*> entries;
 
+    SetEntries() { RecordSetTally::held(); }
+    SetEntries(const SetEntries&) = delete;
+    SetEntries& operator=(const SetEntries&) = delete;
     ~SetEntries()
     {
+        RecordSetTally::released();
         for (libpff_record_entry_t* entry : entries)
             PffRecordEntryDeleter{}(entry);
     }

@@ -31,4 +31,22 @@ private:
     bool m_active = false;
 };
 
+// How many record sets of the library's items the engine holds at once
+// (item_records.h): what shows that a mail's attachments and recipient rows
+// are read one at a time while it is written, rather than all kept. Sets
+// are counted always, one atomic step each; the peak from the tally's start.
+class RecordSetTally {
+public:
+    // The peak starts from the sets held now; does not nest.
+    RecordSetTally();
+    RecordSetTally(const RecordSetTally&) = delete;
+    RecordSetTally& operator=(const RecordSetTally&) = delete;
+
+    // The most sets held at once since the tally started.
+    int peak() const;
+
+    static void held();
+    static void released();
+};
+
 }  // namespace engine

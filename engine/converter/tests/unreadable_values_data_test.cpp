@@ -65,7 +65,9 @@ TEST(UnreadableValues, EachIsAWarningAndNoneIsWrittenEmpty)
 
     ASSERT_EQ(parts.attaches->Count(), 2);
     EXPECT_EQ(parts.attaches->GetItem(0)->Stream(), nullptr) << "lost.bin is given as if it were whole";
-    QIODevice* kept = parts.attaches->GetItem(1)->Stream();
+    // The stream is the attachment's: it is held while its stream is read.
+    const std::shared_ptr<engine::IPSTAttach> keptAttach = parts.attaches->GetItem(1);
+    QIODevice* kept = keptAttach->Stream();
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->readAll().size(), 300);
 

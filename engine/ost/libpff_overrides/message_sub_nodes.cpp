@@ -40,6 +40,7 @@ int libpff_item_descriptor_free(intptr_t** descriptor, libpff_error_t** error);
 int libpff_item_tree_append_identifier(TreeNode* node, std::uint32_t identifier, std::uint64_t dataIdentifier,
                                        std::uint64_t localDescriptorsIdentifier, std::uint8_t recovered,
                                        libpff_error_t** error);
+int libpff_item_values_free(void** values, libpff_error_t** error);
 int libfdata_tree_get_root_node(DataTree* tree, DataTreeNode** root, libpff_error_t** error);
 int libfdata_tree_node_is_deleted(DataTreeNode* node, libpff_error_t** error);
 int libfdata_tree_node_is_leaf(DataTreeNode* node, void* fileIo, void* cache, std::uint8_t flags,
@@ -97,6 +98,7 @@ static_assert(offsetof(Item, itemValues) == 0x28 && offsetof(Item, subItemTreeNo
               offsetof(Item, subItemValues) == 0x60 && sizeof(Item) == 0x88);
 
 constexpr int kAttachmentList = 0;                     // LIBPFF_MESSAGE_SUB_ITEM_ATTACHMENTS
+constexpr int kRecipientList = 1;                      // LIBPFF_MESSAGE_SUB_ITEM_RECIPIENTS
 constexpr std::uint32_t kAttachmentTableNode = 0x671;  // LIBPFF_LOCAL_DESCRIPTOR_IDENTIFIER_ATTACHMENTS
 
 // libpff_local_descriptor_value_t of that release.
@@ -154,7 +156,31 @@ struct TreeNodeFree {
 };
 using TreeNodePtr = std::unique_ptr<TreeNode, TreeNodeFree>;
 
+// The message's sub item values at that index freed; the message then
+// frees none there.
+void releaseSubItemValues(libpff_item_t* message, int index)
+{
+    if (!message || !checkedLibpffRelease())
+        return;
+    auto* item = reinterpret_cast<Item*>(message);
+    void* values = item->subItemValues[index];
+    if (!values)
+        return;
+    item->subItemValues[index] = nullptr;
+    libpff_item_values_free(&values, nullptr);
+}
+
 }  // namespace
+
+void releaseAttachmentTable(libpff_item_t* message)
+{
+    releaseSubItemValues(message, kAttachmentList);
+}
+
+void releaseRecipientTable(libpff_item_t* message)
+{
+    releaseSubItemValues(message, kRecipientList);
+}
 
 int listAttachmentsFromSubNodes(libpff_item_t* message)
 {

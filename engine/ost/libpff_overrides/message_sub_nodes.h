@@ -17,4 +17,15 @@ namespace engine {
 // sub nodes cannot be read either, or the library is another release.
 int listAttachmentsFromSubNodes(libpff_item_t* message);
 
+// Frees the message's copy of its attachment table once its attachments are
+// listed: libpff_message_get_attachment answers from the list alone, and
+// the table is kept only to be cloned by libpff_message_get_attachments,
+// which the engine does not call. A mail of a hundred thousand attachments
+// holds that table's every row in memory otherwise.
+void releaseAttachmentTable(libpff_item_t* message);
+// Frees the message's copy of its recipient table once
+// libpff_message_get_recipients has given its clone, which then holds the
+// only copy: the message would give no second clone.
+void releaseRecipientTable(libpff_item_t* message);
+
 }  // namespace engine

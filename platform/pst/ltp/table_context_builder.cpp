@@ -230,20 +230,27 @@ void TableContextBuilder::dropValue(std::uint32_t hnid)
 // A row's block in the row matrix changes: its committed block no longer holds it.
 void TableContextBuilder::setCell(std::uint32_t rowId, PropertyTag tag, const PropertyValue& value)
 {
-    const ColumnDescriptor& c = m_columns[columnIndex(tag)];
     if (value.type() != tag.type)
         throw Error::invalid("TC: column " + hex(tag.value()) + " given a value of type " +
                              hex(static_cast<std::uint16_t>(value.type())));
+    setCell(rowId, tag, ByteSpan(value.data()));
+}
+
+void TableContextBuilder::setCell(std::uint32_t rowId, PropertyTag tag, ByteSpan data)
+{
+    const ColumnDescriptor& c = m_columns[columnIndex(tag)];
     const std::size_t slot = slotOf(rowId);
     std::byte* row = m_rows.mutableRow(slot);
     if (isInlineInTable(tag.type)) {
-        std::memcpy(row + c.offset, value.data().data(), c.size);
+        if (data.size() != c.size)
+            throw Error::invalid("TC: column " + hex(tag.value()) + " given " + std::to_string(data.size()) + " bytes");
+        std::memcpy(row + c.offset, data.data(), c.size);
     } else if (laidOut(slot)) {
         dropValue(loadU32(row + c.offset));
-        storeU32(row + c.offset, storeValue(value.data()));
+        storeU32(row + c.offset, storeValue(data));
     } else {
-        m_cellRefs.push_back({m_cellData.size(), value.data().size()});
-        m_cellData.insert(m_cellData.end(), value.data().begin(), value.data().end());
+        m_cellRefs.push_back({m_cellData.size(), data.size()});
+        m_cellData.insert(m_cellData.end(), data.begin(), data.end());
         storeU32(row + c.offset, static_cast<std::uint32_t>(m_cellRefs.size()));
     }
     setExists(row, c, true);
@@ -403,11 +410,10 @@ void TableContextBuilder::appendIndex(const std::vector<std::pair<std::uint32_t,
     setItem(heap, m_indexHeader, w.data());
 }
 
-ndb::NodeContent TableContextBuilder::build()
+void TableContextBuilder::layOutNewRows(const std::function<void()>& beforeCells)
 {
     if (m_relayout || !m_heap)
         startLayout();
-    HeapBuilder& heap = *m_heap;
     const std::size_t rows = m_rows.size();  // no removed slots: they relayout
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> index;
@@ -417,15 +423,8 @@ ndb::NodeContent TableContextBuilder::build()
     if (!std::is_sorted(index.begin(), index.end()))
         std::sort(index.begin(), index.end());
     appendIndex(index);
-
-    const std::size_t matrixSize = rows * m_rowSize;
-    const bool inHeap = matrixSize > 0 && matrixSize <= kMaxHeapItem;
-    if (inHeap)
-        m_matrixHid = m_matrixHid ? heap.replace(m_matrixHid, Bytes(matrixSize)) : heap.reserve(matrixSize);
-    else if (m_matrixHid) {
-        heap.free(m_matrixHid);
-        m_matrixHid = 0;
-    }
+    if (beforeCells)
+        beforeCells();
 
     for (std::size_t n = m_laidOut; n < rows; ++n) {
         std::byte* row = m_rows.mutableRow(n);
@@ -444,6 +443,30 @@ ndb::NodeContent TableContextBuilder::build()
     m_laidOut = rows;
     m_cellData = Bytes();
     m_cellRefs = std::vector<CellRef>();
+}
+
+void TableContextBuilder::layOut()
+{
+    layOutNewRows({});
+}
+
+ndb::NodeContent TableContextBuilder::build()
+{
+    std::size_t matrixSize = 0;
+    bool inHeap = false;
+    layOutNewRows([&] {
+        // Removed rows are gone by now.
+        matrixSize = m_rows.size() * m_rowSize;
+        inHeap = matrixSize > 0 && matrixSize <= kMaxHeapItem;
+        HeapBuilder& heap = *m_heap;
+        if (inHeap)
+            m_matrixHid = m_matrixHid ? heap.replace(m_matrixHid, Bytes(matrixSize)) : heap.reserve(matrixSize);
+        else if (m_matrixHid) {
+            heap.free(m_matrixHid);
+            m_matrixHid = 0;
+        }
+    });
+    HeapBuilder& heap = *m_heap;
 
     ndb::NodeContent out;
     for (const auto& [id, cell] : m_largeCells) {

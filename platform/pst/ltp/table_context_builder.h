@@ -24,6 +24,7 @@
 #include "platform/pst/ltp/table_context.h"
 #include "platform/pst/ndb/node_content.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -58,9 +59,16 @@ public:
     bool removeRow(std::uint32_t rowId);
     // Throws pst::Error (Invalid) for an unknown row or column, or a value of another type.
     void setCell(std::uint32_t rowId, PropertyTag tag, const PropertyValue& value);
+    // The same with the value's stored bytes, of the column's type. Throws
+    // pst::Error (Invalid) too for an inline cell of another size.
+    void setCell(std::uint32_t rowId, PropertyTag tag, ByteSpan data);
     void clearCell(std::uint32_t rowId, PropertyTag tag);
     std::optional<PropertyValue> cell(std::uint32_t rowId, PropertyTag tag) const;
 
+    // Moves the cells of the rows added since into the heap, as build() does,
+    // so that a large table being filled holds each value once, in its heap
+    // page, instead of waiting in a list until the build.
+    void layOut();
     ndb::NodeContent build();
     // The blocks the last build was written in (what putNode returned).
     // With `read`, heap pages those blocks hold leave memory and are read
@@ -80,6 +88,9 @@ private:
     std::uint32_t storeValue(ByteSpan data);
     void dropValue(std::uint32_t hnid);
     void startLayout();
+    // The row index and cells of the rows not laid out yet; with
+    // `beforeCells` between the two (the row matrix's place in the heap).
+    void layOutNewRows(const std::function<void()>& beforeCells);
     void appendIndex(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& records);
 
     struct CellRef {

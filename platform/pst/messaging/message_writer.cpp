@@ -3,6 +3,7 @@
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/mapi_tags/property_values.h"
 #include "platform/pst/ltp/ltp_format.h"
+#include "platform/pst/ltp/packed_rows.h"
 #include "platform/pst/ltp/property_context_builder.h"
 #include "platform/pst/ltp/table_context_builder.h"
 #include "platform/pst/messaging/file_time.h"
@@ -70,32 +71,45 @@ Bytes randomSearchKey()
     return key;
 }
 
-// A table whose columns are the template's and every further property the rows carry.
-ltp::TableContextBuilder tableFor(const std::vector<PropertyTag>& templateColumns,
-                                  const std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>>& rows,
-                                  ltp::SubnodeIdSource ids)
+// The template's columns and every further property the rows carry.
+std::vector<PropertyTag> columnsFor(const std::vector<PropertyTag>& templateColumns,
+                                    const std::vector<PropertyTag>& rowTags)
 {
     std::vector<PropertyTag> columns = templateColumns;
-    for (const auto& row : rows) {
-        for (const auto& cell : row) {
-            const PropertyTag tag = cell.first;
-            if (std::none_of(columns.begin(), columns.end(), [&](PropertyTag c) { return c.id == tag.id; }))
-                columns.push_back(tag);
-        }
+    for (const PropertyTag tag : rowTags) {
+        if (std::none_of(columns.begin(), columns.end(), [&](PropertyTag c) { return c.id == tag.id; }))
+            columns.push_back(tag);
     }
-    return ltp::TableContextBuilder(columns, std::move(ids));
+    return columns;
+}
+
+// Each column takes the row's first cell of its id, when that is of its type.
+void setRow(ltp::TableContextBuilder& table, std::uint32_t rowId, std::span<const ltp::PackedCell> cells,
+            std::uint32_t rowVersion)
+{
+    table.addRow(rowId);
+    for (const auto& column : table.columns()) {
+        auto cell = std::find_if(cells.begin(), cells.end(), [&](const auto& c) { return c.tag.id == column.tag.id; });
+        if (cell != cells.end() && cell->tag.type == column.tag.type)
+            table.setCell(rowId, column.tag, cell->data);
+    }
+    table.setCell(rowId, mapi::PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(rowVersion)));
 }
 
 void setRow(ltp::TableContextBuilder& table, std::uint32_t rowId,
             const std::vector<std::pair<PropertyTag, PropertyValue>>& values, std::uint32_t rowVersion)
 {
-    table.addRow(rowId);
-    for (const auto& column : table.columns()) {
-        if (const PropertyValue* v = findIn(values, column.tag.id); v && v->type() == column.tag.type)
-            table.setCell(rowId, column.tag, *v);
-    }
-    table.setCell(rowId, mapi::PidTagLtpRowVer, PropertyValue::integer32(static_cast<std::int32_t>(rowVersion)));
+    std::vector<ltp::PackedCell> cells;
+    cells.reserve(values.size());
+    for (const auto& [tag, value] : values)
+        cells.push_back({tag, value.data()});
+    setRow(table, rowId, cells, rowVersion);
 }
+
+// Rows of a table being filled are laid out in its heap this many at a
+// time: a large table then holds each value once, and a small one is laid
+// out at its build alone.
+constexpr std::size_t kRowsPerLayout = 4096;
 
 // Each draft of the list, then each the feed gives, one at a time.
 template <class Draft, class Visit>
@@ -314,10 +328,10 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     // The recipients' rows, and their display lists by type for a draft that
     // has none.
     std::u16string display[4];
-    std::vector<std::vector<std::pair<PropertyTag, PropertyValue>>> rows;
+    ltp::PackedRows rows;
     forEachDraft(draft.recipients, draft.moreRecipients.get(), [&](const RecipientDraft& r) {
         addToDisplayLists(display, r);
-        rows.push_back(resolve(r.properties, m_names));
+        rows.add(resolve(r.properties, m_names));
     });
     const PropertyTag displayTags[4] = {{}, mapi::PidTagDisplayTo, mapi::PidTagDisplayCc, mapi::PidTagDisplayBcc};
     for (int t = mapi::kRecipientTo; t <= mapi::kRecipientBcc; ++t) {
@@ -334,9 +348,13 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     std::uint64_t subnodeBytes = 0;
     std::uint64_t aheadSize = 0;
     {
-        ltp::TableContextBuilder table = tableFor(recipientTableColumns(), rows, subnodeIds(m_tx));
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            setRow(table, static_cast<std::uint32_t>(i + 1), rows[i], m_tx.nextUnique());
+        ltp::TableContextBuilder table(columnsFor(recipientTableColumns(), rows.tags()), subnodeIds(m_tx));
+        std::uint32_t rowId = 0;
+        rows.drain([&](std::span<const ltp::PackedCell> cells) {
+            setRow(table, ++rowId, cells, m_tx.nextUnique());
+            if (rowId % kRowsPerLayout == 0)
+                table.layOut();
+        });
         NodeContent built = table.build();
         subnodeBytes += logicalSize(built);
         aheadSize += writeAhead(built);
@@ -362,6 +380,8 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
         if (!findIn(row, mapi::PidTagRenderingPosition.id))
             row.emplace_back(mapi::PidTagRenderingPosition, PropertyValue::integer32(-1));
         setRow(*table, nid, row, m_tx.nextUnique());
+        if (table->rowCount() % kRowsPerLayout == 0)
+            table->layOut();
         subnodeBytes += logicalSize(attachment->content) + attachment->aheadSize;
         aheadSize += attachment->aheadSize + writeAhead(attachment->content);
         subnodes.emplace(nid, std::move(attachment->content));

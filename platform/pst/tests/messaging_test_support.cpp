@@ -2,6 +2,9 @@
 
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/property_type_sizes.h"
+#include "platform/pst/ndb/btree.h"
+#include "platform/pst/ndb/file.h"
+#include "platform/pst/ndb/header.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +54,17 @@ std::filesystem::path exportItems(const std::filesystem::path& file, const std::
         0)
         << output;
     return dir / "items.export";
+}
+
+std::size_t orphanBlocks(const std::filesystem::path& file)
+{
+    ndb::DiskFile disk(file, ndb::DiskFile::Mode::Read);
+    const ndb::Header header = ndb::Header::read(disk);
+    ndb::BTreeReader bbt(disk, ndb::Format::Unicode, ndb::PageType::Bbt, header.root.bbt);
+    std::size_t orphans = 0;
+    for (const ndb::BbtEntry& e : bbt.allBlocks())
+        orphans += e.refCount == 1 ? 1 : 0;
+    return orphans;
 }
 
 std::string readText(const std::filesystem::path& file)

@@ -21,6 +21,9 @@ std::string readText(const std::filesystem::path& file);
 
 // Runs pstcheck (--strict for files only this store wrote) and readpst on
 // the file; fails the test on any finding.
+// Blocks only the BBT counts: written ahead for a node that never took them.
+std::size_t orphanBlocks(const std::filesystem::path& file);
+
 enum class WrittenBy { ThisStore, OutlookAndThisStore };
 void expectReadersAccept(const std::filesystem::path& file, const std::filesystem::path& scratch,
                          WrittenBy writtenBy = WrittenBy::ThisStore);

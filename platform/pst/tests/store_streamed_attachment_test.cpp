@@ -4,7 +4,6 @@
 #include "platform/mapi_tags/property_tags.h"
 #include "platform/pst/ltp/ltp_format.h"
 #include "platform/pst/messaging/store.h"
-#include "platform/pst/ndb/btree.h"
 #include "platform/pst/tests/messaging_test_support.h"
 #include "testing/test_data.h"
 
@@ -83,18 +82,6 @@ std::string expectedPattern(std::size_t size)
     return s;
 }
 
-// Blocks only the BBT counts: written ahead for a node that never took them.
-std::size_t orphanBlocks(const fs::path& file)
-{
-    ndb::DiskFile disk(file, ndb::DiskFile::Mode::Read);
-    const ndb::Header header = ndb::Header::read(disk);
-    ndb::BTreeReader bbt(disk, ndb::Format::Unicode, ndb::PageType::Bbt, header.root.bbt);
-    std::size_t orphans = 0;
-    for (const ndb::BbtEntry& e : bbt.allBlocks())
-        orphans += e.refCount == 1 ? 1 : 0;
-    return orphans;
-}
-
 }  // namespace
 
 TEST(StoreStreamedAttachment, DataOfEverySizeReadsBackWholeWhateverThePieces)
@@ -124,7 +111,7 @@ TEST(StoreStreamedAttachment, DataOfEverySizeReadsBackWholeWhateverThePieces)
         store->commit();
     }
     messaging_test::expectReadersAccept(file, dir.path());
-    EXPECT_EQ(orphanBlocks(file), 0u);
+    EXPECT_EQ(messaging_test::orphanBlocks(file), 0u);
     const auto inbox = exportItems(file, dir.path()) / "Top of Outlook data file" / "Inbox";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         char message[32];
@@ -160,7 +147,7 @@ TEST(StoreStreamedAttachment, DataThatBreaksOffLeavesNoAttachmentAndNoBlocksBehi
         store->commit();
     }
     messaging_test::expectReadersAccept(file, dir.path());
-    EXPECT_EQ(orphanBlocks(file), 0u);
+    EXPECT_EQ(messaging_test::orphanBlocks(file), 0u);
     const auto inbox = exportItems(file, dir.path()) / "Top of Outlook data file" / "Inbox";
     EXPECT_EQ(readText(inbox / "Message00001" / "Attachments" / "1_a.bin"), expectedPattern(20000));
     EXPECT_EQ(readText(inbox / "Message00001" / "Attachments" / "2_a.bin"), expectedPattern(100));
