@@ -29,8 +29,16 @@ constexpr int kRefusalWriteMs = 200;
 // Connections that have not said anything yet, at most: far more than
 // clients ever come at once, far fewer than the descriptors a process has.
 constexpr std::size_t kWaitingRoomSize = 256;
+// A slot is given back on a client's own thread: while clients wait for
+// one, the accept loop looks this often.
+constexpr int kSlotPollMs = 20;
 // After a request this large, the memory it took goes back to the system.
 constexpr std::int64_t kLargeRequestBytes = 1 << 20;
+
+QString tooManyConnections(int maxConnections)
+{
+    return QStringLiteral("The import server has too many connections (%1)").arg(maxConnections);
+}
 
 void readSetting(const char* variable, int& setting)
 {
@@ -49,6 +57,8 @@ TPSTServerData::Settings TPSTServerData::FromEnvironment()
     readSetting("TARVEL_HALVEX_MESSAGE_MS", settings.messageMs);
     readSetting("TARVEL_HALVEX_MAX_CONNECTIONS", settings.maxConnections);
     readSetting("TARVEL_HALVEX_SILENT_MS", settings.silentMs);
+    readSetting("TARVEL_HALVEX_PAUSE_MS", settings.pauseMs);
+    readSetting("TARVEL_HALVEX_SLOT_WAIT_MS", settings.slotWaitMs);
     return settings;
 }
 
@@ -130,23 +140,39 @@ void TPSTServerData::refuse(ipc::TSocketChannel& channel, const QString& why)
 void TPSTServerData::acceptLoop()
 {
     ipc::TWaitingRoom room(FSettings.silentMs, kWaitingRoomSize);
+    std::deque<Queued> queued;  // oldest first
     while (!FStop.isSet()) {
-        ipc::TWaitingRoom::Events events = room.wait(*FIPCServer, 1000, &FStop);
+        ipc::TWaitingRoom::Events events = room.wait(*FIPCServer, queued.empty() ? 1000 : kSlotPollMs, &FStop);
         for (const uid_t user : events.refusedUsers)
             emit Log(QStringLiteral("connect"), QString(), QStringLiteral("Refused a connection of user %1").arg(user),
                      true);
-        if (events.ready.empty())
-            continue;
-        std::size_t live = reapConnections();
         for (std::unique_ptr<ipc::TSocketChannel>& channel : events.ready) {
-            if (live >= std::size_t(FSettings.maxConnections)) {
-                refuse(*channel,
-                       QStringLiteral("The import server has too many connections (%1)").arg(FSettings.maxConnections));
+            // Their requests wait in the system's buffers, not in ours; the
+            // queue is bounded all the same.
+            if (queued.size() >= kWaitingRoomSize) {
+                refuse(*channel, tooManyConnections(FSettings.maxConnections));
                 continue;
             }
-            if (startServing(std::move(channel)))
-                ++live;
+            queued.push_back({std::move(channel), ipc::Clock::now()});
         }
+        if (!queued.empty())
+            admitQueued(queued);
+    }
+}
+
+void TPSTServerData::admitQueued(std::deque<Queued>& queued)
+{
+    std::size_t live = reapConnections();
+    while (!queued.empty() && live < std::size_t(FSettings.maxConnections)) {
+        std::unique_ptr<ipc::TSocketChannel> channel = std::move(queued.front().channel);
+        queued.pop_front();
+        if (startServing(std::move(channel)))
+            ++live;
+    }
+    const auto waitedTooLong = ipc::Clock::now() - std::chrono::milliseconds(FSettings.slotWaitMs);
+    while (!queued.empty() && queued.front().since <= waitedTooLong) {
+        refuse(*queued.front().channel, tooManyConnections(FSettings.maxConnections));
+        queued.pop_front();
     }
 }
 
@@ -179,6 +205,17 @@ void TPSTServerData::serve(Connection& connection, ConnectionId id)
     ipc::TSocketChannel& channel = *connection.channel;
     try {
         for (;;) {
+            try {
+                channel.waitForBytes(ipc::TWaitBounds{FSettings.pauseMs, std::nullopt, &FStop});
+            } catch (const ipc::EChannelError& e) {
+                if (e.code() != ETIMEDOUT)
+                    throw;
+                emit Log(QStringLiteral("disconnect"), QString(),
+                         QStringLiteral("Closed a connection that sent nothing for %1 s after its last reply")
+                             .arg(FSettings.pauseMs / 1000.0),
+                         true);
+                break;
+            }
             ipc::TReadResult in = ipc::readMessage(channel, limits, ipc::kNoTimeout, kWithinRequestMs, &FStop);
             if (in.status == ipc::TReadStatus::End)
                 break;

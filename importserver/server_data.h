@@ -15,8 +15,10 @@
 // No peer can exhaust it: a connection waits without a thread until its
 // first request begins, and is closed when none began within silentMs; a
 // client (a connection that brought a request) has a thread, given back
-// when it ends; beyond maxConnections clients a further connection that
-// brings a request is told so in a reply and closed; a request must arrive
+// when it ends, and loses it, and its connection, once it has sent nothing
+// for pauseMs after a reply; beyond maxConnections clients a further
+// connection that brings a request waits up to slotWaitMs for a client to
+// end, and is then told so in a reply and closed; a request must arrive
 // whole within messageMs of its first byte (longer in proportion to its
 // size). Only a request keeps the server from its idle stop.
 
@@ -29,6 +31,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -50,10 +54,17 @@ public:
         int messageMs = 5000;
         int maxConnections = 64;
         int silentMs = 5000;
+        // tarvel says "alive" every 10 seconds whatever its walk is doing (a
+        // large attachment read from the OST), and a client silent for the
+        // idle time would see the server stop anyway.
+        int pauseMs = 60000;
+        // A silent client's slot is free by then.
+        int slotWaitMs = 60000;
     };
     // The settings of this run; tests shorten them with TARVEL_HALVEX_IDLE_MS,
-    // TARVEL_HALVEX_MESSAGE_MS, TARVEL_HALVEX_MAX_CONNECTIONS and
-    // TARVEL_HALVEX_SILENT_MS.
+    // TARVEL_HALVEX_MESSAGE_MS, TARVEL_HALVEX_MAX_CONNECTIONS,
+    // TARVEL_HALVEX_SILENT_MS, TARVEL_HALVEX_PAUSE_MS and
+    // TARVEL_HALVEX_SLOT_WAIT_MS.
     static Settings FromEnvironment();
 
     explicit TPSTServerData(Settings settings);
@@ -84,7 +95,15 @@ private:
         std::thread thread;
         std::atomic<bool> finished{false};
     };
+    // A connection that brought a request while every slot was taken.
+    struct Queued {
+        std::unique_ptr<ipc::TSocketChannel> channel;
+        std::chrono::steady_clock::time_point since;
+    };
     void acceptLoop();
+    // Serves the queued clients that slots have come free for, and refuses
+    // those that waited too long.
+    void admitQueued(std::deque<Queued>& queued);
     // Gives the connection a thread; false when the system has none left
     // (the peer is told so).
     bool startServing(std::unique_ptr<ipc::TSocketChannel> channel);

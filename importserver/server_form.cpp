@@ -2,9 +2,12 @@
 
 #include <QCloseEvent>
 #include <QListWidget>
+#include <QLocale>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace halvex {
 
@@ -26,8 +29,17 @@ public:
         if (style)
             style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 
-        const qreal scale = (widget ? widget->logicalDpiX() : 96) / 96.0;
         const int left = option.rect.left() + 2;
+        if (index.data(TPSTImportServerForm::NoteRole).toBool()) {
+            QFont italic = option.font;
+            italic.setItalic(true);
+            painter->save();
+            drawPart(painter, italic, option.palette.color(QPalette::PlaceholderText), index.data().toString(),
+                     QRect(left, option.rect.top(), option.rect.right() - left, option.rect.height()));
+            painter->restore();
+            return;
+        }
+        const qreal scale = (widget ? widget->logicalDpiX() : 96) / 96.0;
         const int description = option.rect.left() + qRound(TPSTImportServerForm::kDescriptionColumn * scale);
         const int result = option.rect.left() + qRound(TPSTImportServerForm::kResultColumn * scale);
         const bool selected = option.state & QStyle::State_Selected;
@@ -84,6 +96,9 @@ TPSTImportServerForm::TPSTImportServerForm(QWidget* parent) : QWidget(parent), l
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lstLog);
+    tmrShow.setSingleShot(true);
+    tmrShow.setInterval(kShowEveryMs);
+    connect(&tmrShow, &QTimer::timeout, this, &TPSTImportServerForm::showPending);
 }
 
 QColor TPSTImportServerForm::ResultColour(bool failed)
@@ -94,13 +109,52 @@ QColor TPSTImportServerForm::ResultColour(bool failed)
 void TPSTImportServerForm::AddLog(const QString& command, const QString& description, const QString& result,
                                   bool failed)
 {
-    auto* item = new QListWidgetItem(command + QLatin1Char('\t') + description + QLatin1Char('\t') + result, lstLog);
-    item->setData(CommandRole, command);
-    item->setData(DescriptionRole, description);
-    item->setData(ResultRole, result);
-    item->setData(FailedRole, failed);
-    item->setToolTip(result);
-    lstLog->scrollToItem(item);
+    FPending.push_back({command, description, result, failed});
+    if (FPending.size() > std::size_t(kShownLines)) {
+        FPending.pop_front();
+        ++FLeftOut;
+    }
+    if (!tmrShow.isActive())
+        tmrShow.start();
+}
+
+void TPSTImportServerForm::showPending()
+{
+    lstLog->setUpdatesEnabled(false);
+    const bool hasNote = lstLog->count() > 0 && lstLog->item(0)->data(NoteRole).toBool();
+    const int lines = lstLog->count() - (hasNote ? 1 : 0);
+    // The lines shown that the new ones push out, oldest first.
+    const int surplus = std::max(0, lines + int(FPending.size()) - kShownLines);
+    if (surplus > 0) {
+        FLeftOut += surplus;
+        lstLog->model()->removeRows(hasNote ? 1 : 0, surplus);
+    }
+    for (const Line& line : FPending)
+        addLine(line);
+    FPending.clear();
+    if (FLeftOut > 0) {
+        QListWidgetItem* note = hasNote ? lstLog->item(0) : nullptr;
+        if (!note) {
+            note = new QListWidgetItem;
+            note->setData(NoteRole, true);
+            note->setFlags(Qt::NoItemFlags);
+            lstLog->insertItem(0, note);
+        }
+        note->setText(tr("%1 earlier lines are not shown").arg(QLocale().toString(FLeftOut)));
+    }
+    lstLog->scrollToBottom();
+    lstLog->setUpdatesEnabled(true);
+}
+
+void TPSTImportServerForm::addLine(const Line& line)
+{
+    auto* item = new QListWidgetItem(
+        line.command + QLatin1Char('\t') + line.description + QLatin1Char('\t') + line.result, lstLog);
+    item->setData(CommandRole, line.command);
+    item->setData(DescriptionRole, line.description);
+    item->setData(ResultRole, line.result);
+    item->setData(FailedRole, line.failed);
+    item->setToolTip(line.result);
 }
 
 void TPSTImportServerForm::closeEvent(QCloseEvent* event)

@@ -53,8 +53,10 @@ int storeCodePageOf(TPSTDetailItem& item)
     return codePage > 0 ? codePage : body::kWesternCodePage;
 }
 
+const QString kOfARecipient = QStringLiteral(" of a recipient");
+
 // 8-bit strings of an item with no code page of its own are in its parent's.
-rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage, QStringList* warnings)
+rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage, QStringList* warnings, bool withRecipients)
 {
     rdo::SourceItem source;
     UnreadableProperties unreadable;
@@ -63,14 +65,31 @@ rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage, QStri
     const int codePage = messageCodePage(source.properties, fallbackCodePage);
     widenStrings(source.properties, codePage);
     rdo::dropWrongTypes(source.properties, {}, warnings);
+    if (!withRecipients)
+        return source;
     unreadable.clear();
     source.recipients = readSourceRecipients(item.recipientRecords(), &unreadable);
-    warnUnreadable(unreadable, QStringLiteral(" of a recipient"), warnings);
+    warnUnreadable(unreadable, kOfARecipient, warnings);
     for (rdo::SourceProperties& row : source.recipients) {
         widenStrings(row, codePage);
-        rdo::dropWrongTypes(row, QStringLiteral(" of a recipient"), warnings);
+        rdo::dropWrongTypes(row, kOfARecipient, warnings);
     }
     return source;
+}
+
+// One row of the item's recipient table as it is carried over.
+rdo::SourceProperties recipientRow(TPSTDetailItem& item, int row, int codePage, QStringList* warnings)
+{
+    UnreadableProperties unreadable;
+    rdo::SourceProperties out;
+    {
+        TItemHostLock locker(item.GetLockProvider());
+        out = readSourceProperties(item.recipientTable(), row, &unreadable);
+    }
+    warnUnreadable(unreadable, kOfARecipient, warnings);
+    widenStrings(out, codePage);
+    rdo::dropWrongTypes(out, kOfARecipient, warnings);
+    return out;
 }
 
 // An attached mail's whole item with it; with `itsAttachments`, the
@@ -88,13 +107,13 @@ rdo::SourceAttachment sourceAttachment(TPSTAttachItem& attach, int codePage, QSt
     if (TPSTAttachMailItem* mail = attach.AsMailItem())
         out.embedded = std::make_shared<rdo::SourceItem>(itsAttachments
                                                              ? sourceWithAttachments(*mail, codePage, warnings)
-                                                             : readSourceItem(*mail, codePage, warnings));
+                                                             : readSourceItem(*mail, codePage, warnings, false));
     return out;
 }
 
 rdo::SourceItem sourceWithAttachments(TPSTDetailItem& item, int fallbackCodePage, QStringList* warnings)
 {
-    rdo::SourceItem source = readSourceItem(item, fallbackCodePage, warnings);
+    rdo::SourceItem source = readSourceItem(item, fallbackCodePage, warnings, true);
     const int codePage = messageCodePage(source.properties, fallbackCodePage);
     for (TPSTAttachItem* attach : attachmentsOf(item))
         if (attach->propertiesReadable())
@@ -109,8 +128,10 @@ bool keepsItsList(TPSTDetailItem& item)
     return dynamic_cast<TPSTContactItem*>(&item) || (item.attachListMade() && item.Attaches(false).preprocess());
 }
 
-// A mail's text, fields and recipients as the writer takes them.
-TMailParts mailParts(TPSTMailItem& mail, TAttachWarnings warnings)
+// A mail's text, fields and recipients as the writer takes them; the
+// recipients with their own source rows in `sourceCodePage` when given.
+TMailParts mailParts(TPSTMailItem& mail, TAttachWarnings warnings, std::optional<int> sourceCodePage,
+                     std::shared_ptr<void> keepAlive)
 {
     TMailParts parts;
     parts.warnings = warnings ? std::move(warnings) : std::make_shared<QStringList>();
@@ -133,10 +154,7 @@ TMailParts mailParts(TPSTMailItem& mail, TAttachWarnings warnings)
     if (std::optional<std::uint32_t> flags = readEntry32(mail.records(), 0, mapi::PidTagMessageFlags.id))
         parts.fields.Add(field_names::kRead, (*flags & mapi::kMessageFlagRead) != 0);
 
-    parts.recipients.FSender = SenderOf(mail);
-    parts.recipients.FTo = std::make_shared<TOSTRecipientList>(mail.Recipients(TRecipientType::rtTo));
-    parts.recipients.FCC = std::make_shared<TOSTRecipientList>(mail.Recipients(TRecipientType::rtCC));
-    parts.recipients.FBCC = std::make_shared<TOSTRecipientList>(mail.Recipients(TRecipientType::rtBCC));
+    parts.recipients = MailRecipients(mail, parts.warnings, sourceCodePage, std::move(keepAlive));
     return parts;
 }
 
@@ -165,15 +183,47 @@ std::shared_ptr<IPSTAttach::Embedded> embeddedOf(TMailParts parts, TPSTAttachMai
 
 }  // namespace
 
-rdo::SourceItem ReadSourceItem(TPSTDetailItem& item, QStringList* warnings)
+rdo::SourceItem ReadSourceItem(TPSTDetailItem& item, QStringList* warnings, bool withRecipients)
 {
-    return readSourceItem(item, storeCodePageOf(item), warnings);
+    return readSourceItem(item, storeCodePageOf(item), warnings, withRecipients);
+}
+
+int SourceCodePage(TPSTDetailItem& item, const rdo::SourceItem& source)
+{
+    return messageCodePage(source.properties, storeCodePageOf(item));
+}
+
+TOSTRecipientList::TOSTRecipientList(const TRecipientList& list, TPSTMailItem& mail, int sourceCodePage,
+                                     TAttachWarnings warnings, std::shared_ptr<void> keepAlive)
+    : FList(list), FMail(&mail), FSourceCodePage(sourceCodePage), FWarnings(std::move(warnings)),
+      FKeepAlive(std::move(keepAlive))
+{
 }
 
 TPSTRecipient TOSTRecipientList::GetItem(int index)
 {
     const TMailRecipient& r = FList.GetItem(index);
-    return {r.DisplayName, r.EMail, r.AddrType};
+    TPSTRecipient out{r.DisplayName, r.EMail, r.AddrType};
+    if (FMail && FList.Row(index) >= 0)
+        out.Source = std::make_shared<const rdo::SourceProperties>(
+            recipientRow(*FMail, FList.Row(index), FSourceCodePage, FWarnings.get()));
+    return out;
+}
+
+TPSTRecipients MailRecipients(TPSTMailItem& mail, TAttachWarnings warnings, std::optional<int> sourceCodePage,
+                              std::shared_ptr<void> keepAlive)
+{
+    TPSTRecipients recipients;
+    recipients.FSender = SenderOf(mail);
+    auto list = [&](TRecipientType type) -> std::shared_ptr<IPSTRecipients> {
+        if (!sourceCodePage)
+            return std::make_shared<TOSTRecipientList>(mail.Recipients(type));
+        return std::make_shared<TOSTRecipientList>(mail.Recipients(type), mail, *sourceCodePage, warnings, keepAlive);
+    };
+    recipients.FTo = list(TRecipientType::rtTo);
+    recipients.FCC = list(TRecipientType::rtCC);
+    recipients.FBCC = list(TRecipientType::rtBCC);
+    return recipients;
 }
 
 QString TPSTAttach::FileName()
@@ -250,7 +300,7 @@ std::shared_ptr<IPSTAttach::Embedded> TPSTAttach::EmbeddedMessage()
         codePage = messageCodePage(own->embedded->properties, *FSourceCodePage);
     auto keepAlive = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<TPSTAttachItem>>>(FKeepAlive,
                                                                                                          FOwned);
-    TMailParts parts = mailParts(*mail, FWarnings);
+    TMailParts parts = mailParts(*mail, FWarnings, codePage, keepAlive);
     parts.attaches = std::make_shared<TPSTAttachments>(*mail, FWarnings, codePage, std::move(keepAlive));
     warnListDamage(*mail, FWarnings.get());
     return embeddedOf(std::move(parts), *mail);
@@ -270,8 +320,8 @@ TPSTAttachments::TPSTAttachments(TPSTDetailItem& item, TAttachWarnings warnings,
         // One whose properties cannot be read has none to carry over; the
         // writer's attachment finds its own by identity all the same.
         if (source && attach->propertiesReadable())
-            source->attachments.push_back(sourceAttachment(
-                *attach, messageCodePage(source->properties, storeCodePageOf(item)), warnings.get(), true));
+            source->attachments.push_back(
+                sourceAttachment(*attach, SourceCodePage(item, *source), warnings.get(), true));
     }
 }
 
@@ -327,9 +377,16 @@ TPSTRecipient SenderOf(TPSTMailItem& mail)
 
 TMailParts BuildMailParts(TPSTMailItem& mail, bool withSource, TAttachWarnings warnings)
 {
-    TMailParts parts = mailParts(mail, std::move(warnings));
-    if (withSource)
-        parts.source = ReadSourceItem(mail, parts.warnings.get());
+    if (!warnings)
+        warnings = std::make_shared<QStringList>();
+    rdo::SourceItem source;
+    std::optional<int> codePage;
+    if (withSource) {
+        source = ReadSourceItem(mail, warnings.get(), false);
+        codePage = SourceCodePage(mail, source);
+    }
+    TMailParts parts = mailParts(mail, std::move(warnings), codePage, {});
+    parts.source = std::move(source);
     parts.attaches = std::make_shared<TPSTAttachments>(mail, parts.warnings, withSource ? &parts.source : nullptr);
     return parts;
 }

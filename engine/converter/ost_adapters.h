@@ -14,20 +14,36 @@ class TPSTAttachItem;
 class TPSTDetailItem;
 class TPSTMailItem;
 
-// One recipient list of an OST mail (not owned).
+// What of a mail's recipients and attachments could not be read and was
+// left out, one text each naming the element and why; shared by an item's
+// lists at every depth.
+using TAttachWarnings = std::shared_ptr<QStringList>;
+
+// One recipient list of an OST mail. With a source code page each recipient
+// carries its own source row (TPSTRecipient::Source), read from the mail's
+// recipient table when it is asked for, its 8-bit strings in that code
+// page, what cannot be read of it said in `warnings`; `keepAlive` holds
+// the mail.
 class TOSTRecipientList final : public IPSTRecipients {
 public:
     explicit TOSTRecipientList(const TRecipientList& list) : FList(list) {}
+    TOSTRecipientList(const TRecipientList& list, TPSTMailItem& mail, int sourceCodePage, TAttachWarnings warnings,
+                      std::shared_ptr<void> keepAlive);
     TPSTRecipient GetItem(int index) override;
     int Count() override { return FList.Count(); }
 
 private:
     TRecipientList FList;
+    TPSTMailItem* FMail = nullptr;
+    int FSourceCodePage = 0;
+    TAttachWarnings FWarnings;
+    std::shared_ptr<void> FKeepAlive;
 };
 
-// Attachments that could not be read and were left out, one text each
-// naming the attachment and why; shared by an item's attachments at every depth.
-using TAttachWarnings = std::shared_ptr<QStringList>;
+// The mail's sender and its To, Cc and Bcc lists; with `sourceCodePage`
+// each recipient with its own source row (see TOSTRecipientList).
+TPSTRecipients MailRecipients(TPSTMailItem& mail, TAttachWarnings warnings = {},
+                              std::optional<int> sourceCodePage = std::nullopt, std::shared_ptr<void> keepAlive = {});
 
 // One attachment of an OST item; an attached mail travels as an embedded
 // message. An attachment whose data cannot be read, from the start or part
@@ -95,9 +111,14 @@ private:
 };
 
 // The properties of an item as the source holds them, with its recipient
-// rows; a contact's attachments are added by TPSTAttachments. Values the file names
-// but cannot give are left out, each with a warning when `warnings` is given.
-rdo::SourceItem ReadSourceItem(TPSTDetailItem& item, QStringList* warnings = nullptr);
+// rows when `withRecipients` (a mail's and a meeting's come with their
+// recipients instead, see MailRecipients); a contact's attachments are
+// added by TPSTAttachments. Values the file names but cannot give are left
+// out, each with a warning when `warnings` is given.
+rdo::SourceItem ReadSourceItem(TPSTDetailItem& item, QStringList* warnings = nullptr, bool withRecipients = true);
+// The code page the item's 8-bit strings are in: the one its source
+// properties declare, else its store's.
+int SourceCodePage(TPSTDetailItem& item, const rdo::SourceItem& source);
 
 // What the writer takes for a mail: its RFC 822 lines, recipients, the "RTF",
 // "read" and "received" fields and its attachments (also for embedded mails),

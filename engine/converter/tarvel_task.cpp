@@ -58,13 +58,9 @@ int TTarvelTask::ConvertAppointment(TPSTMeetingItem& meeting, const rdo::Folder&
     fields.Add(field_names::kEnd, meeting.AppoitmentEnd());
     fields.Add(field_names::kLocation, meeting.Location());
 
-    TPSTRecipients recipients;
-    recipients.FSender = SenderOf(meeting);
-    recipients.FTo = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtTo));
-    recipients.FCC = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtCC));
-    recipients.FBCC = std::make_shared<TOSTRecipientList>(meeting.Recipients(TRecipientType::rtBCC));
     auto warnings = std::make_shared<QStringList>();
-    rdo::SourceItem source = ReadSourceItem(meeting, warnings.get());
+    rdo::SourceItem source = ReadSourceItem(meeting, warnings.get(), false);
+    const TPSTRecipients recipients = MailRecipients(meeting, warnings, SourceCodePage(meeting, source));
     TPSTAttachments attaches(meeting, warnings, &source);
     writer().AddAppointment(&folder, fields, recipients, &attaches, &source);
     FWarnings = *warnings;

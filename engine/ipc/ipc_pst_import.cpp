@@ -259,12 +259,14 @@ rdo::Folder TipcPSTImport::addFolder(const rdo::Folder& parent, const QString& n
     if (role != rdo::FolderRole::Ordinary)
         request->Data.WriteUTF8String(request::kRole, request::roleName(role));
     const QString id = sendChecked(*request);
-    for (std::size_t i = 0; i < FFolderIds.size(); ++i) {
-        if (FFolderIds[i] == id)
-            return rdo::Folder{std::uint32_t(i)};
-    }
+    // A folder found by name again is the one handed out before.
+    const auto known = FFolderHandles.constFind(id);
+    if (known != FFolderHandles.constEnd())
+        return rdo::Folder{*known};
+    const auto handle = std::uint32_t(FFolderIds.size());
     FFolderIds.push_back(id);
-    return rdo::Folder{std::uint32_t(FFolderIds.size() - 1)};
+    FFolderHandles.insert(id, handle);
+    return rdo::Folder{handle};
 }
 
 rdo::Folder TipcPSTImport::AddFolder(const rdo::Folder& Parent, const QString& Name, const QString& FolderType)
@@ -288,7 +290,8 @@ void TipcPSTImport::AddMail(const rdo::Folder& Folder, const QStringList& Lines,
 {
     auto request = NewRequest(request::kAddMail);
     writeFolder(request->Data, &Folder);
-    // The attachments' own source properties travel in the source item.
+    // The recipients' and attachments' own source properties travel in the
+    // source item.
     std::optional<rdo::SourceItem> carried;
     if (Source)
         carried = *Source;
@@ -315,10 +318,10 @@ void TipcPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& 
     auto request = NewRequest(request::kAddAppointment);
     writeFolder(request->Data, Folder);
     request::WriteFields(request->Data, Fields, request::kAppointmentFields);
-    request::WriteAllRecipients(request->Data, Recipients);
     std::optional<rdo::SourceItem> carried;
     if (Source)
         carried = *Source;
+    request::WriteAllRecipients(request->Data, Recipients, carried ? &*carried : nullptr);
     request::WriteAttachments(request->Data, Attaches, 0, carried ? &*carried : nullptr);
     request::WriteSource(request->Data, carried ? &*carried : nullptr);
     sendChecked(*request);

@@ -27,6 +27,8 @@
 #include "engine/writer/writer_lost.h"
 #include "platform/ipc/message_data.h"
 
+#include <QHash>
+
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -116,9 +118,10 @@ private:
     std::mutex FAliveMutex;
     std::condition_variable FAliveWake;
     bool FAliveTerminate = false;
-    std::vector<QString> FFolderIds;  // by the handle in rdo::Folder; 0 is the store's root
-    QString FDestination;             // absolute, as the server was given it
-    bool FNewStore = false;           // no file was there when the server was asked to open it
+    std::vector<QString> FFolderIds;               // by the handle in rdo::Folder; 0 is the store's root
+    QHash<QString, std::uint32_t> FFolderHandles;  // the handles of FFolderIds but the root's
+    QString FDestination;                          // absolute, as the server was given it
+    bool FNewStore = false;                        // no file was there when the server was asked to open it
 };
 
 // The server road's writer factory for the converter.

@@ -16,7 +16,7 @@ void WriteRecipient(ipc::TStreamStorage& data, const QString& name, const TPSTRe
     data.WriteString(name + QStringLiteral(":type"), recipient.AddressType);
 }
 
-void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipients* list)
+void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipients* list, rdo::SourceItem* sources)
 {
     const int count = list ? list->Count() : 0;
     if (count <= 0)
@@ -27,16 +27,18 @@ void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipie
         out.text(r.Name);
         out.text(r.Address);
         out.text(r.AddressType);
+        if (sources && r.Source)
+            sources->recipients.push_back(*r.Source);
     }
     out.finish();
 }
 
-void WriteAllRecipients(ipc::TStreamStorage& data, const TPSTRecipients& recipients)
+void WriteAllRecipients(ipc::TStreamStorage& data, const TPSTRecipients& recipients, rdo::SourceItem* sources)
 {
     WriteRecipient(data, kSender, recipients.FSender);
-    WriteRecipients(data, kTo, recipients.FTo.get());
-    WriteRecipients(data, kCc, recipients.FCC.get());
-    WriteRecipients(data, kBcc, recipients.FBCC.get());
+    WriteRecipients(data, kTo, recipients.FTo.get(), sources);
+    WriteRecipients(data, kCc, recipients.FCC.get(), sources);
+    WriteRecipients(data, kBcc, recipients.FBCC.get(), sources);
 }
 
 void WriteFields(ipc::TStreamStorage& data, const TPSTFields& fields, std::span<const FieldName> names)
@@ -131,7 +133,7 @@ void WriteMail(ipc::TStreamStorage& data, const QStringList& lines, const TPSTRe
     for (const QString& line : lines)
         eml += line + QStringLiteral("\r\n");
     data.WriteString(kEml, eml);
-    WriteAllRecipients(data, recipients);
+    WriteAllRecipients(data, recipients, sources);
     WriteFields(data, fields, kMailFields);
     WriteAttachments(data, attaches, depth, sources);
 }

@@ -13,10 +13,14 @@ namespace engine::request {
 
 // "<name>:name|address|type".
 void WriteRecipient(ipc::TStreamStorage& data, const QString& name, const TPSTRecipient& recipient);
-// One value of records; nothing for an empty or missing list.
-void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipients* list);
-// Sender, "to", "cc" and "bcc".
-void WriteAllRecipients(ipc::TStreamStorage& data, const TPSTRecipients& recipients);
+// One value of records; nothing for an empty or missing list. The source
+// row a recipient carries itself (TPSTRecipient::Source) is added to
+// `sources` when given, for the source item that goes with the request.
+void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipients* list,
+                     rdo::SourceItem* sources = nullptr);
+// Sender, "to", "cc" and "bcc"; `sources` as for WriteRecipients.
+void WriteAllRecipients(ipc::TStreamStorage& data, const TPSTRecipients& recipients,
+                        rdo::SourceItem* sources = nullptr);
 void WriteFields(ipc::TStreamStorage& data, const TPSTFields& fields, std::span<const FieldName> names);
 // "attachments", one value of records; attached mails with their own
 // values, at most kMaxEmbeddedDepth deep (deeper raises). The source

@@ -108,27 +108,33 @@ void TPSTMailItem::FillRecipients()
     if (FRecipients)
         return;
     FRecipients = std::make_unique<std::array<TRecipientList, kRecipientTypeCount>>();
-    const ItemRecords& table = recipientRecords();
+    // Row by row: a table of many recipients is never held read whole.
+    libpff_item_t* table = recipientTable();
+    ErrorSlot slot;
+    int rows = 0;
+    if (!table || libpff_item_get_number_of_record_sets(table, &rows, slot.out()) != 1)
+        rows = 0;
     // A recipient row declares no code page: its message's holds.
     const int codePage = declaredCodePage(records());
-    for (int set = 0; set < table.setCount(); ++set) {
-        const auto type = readEntry32(table, set, mapi::PidTagRecipientType.id);
+    for (int set = 0; set < rows; ++set) {
+        const ItemRecords row = ItemRecords::readSet(table, set);
+        const auto type = readEntry32(row, set, mapi::PidTagRecipientType.id);
         if (!type)
             continue;
-        TMailRecipient& r = (*FRecipients)[static_cast<int>(recipientTypeOf(*type))].Add();
-        r.DisplayName = ReadEntryUTF16(table, set, mapi::PidTagDisplayName.id, codePage);
-        r.RecipientDisplayName = ReadEntryUTF16(table, set, mapi::PidTagRecipientDisplayName.id, codePage);
-        r.AddrType = ReadEntryUTF16(table, set, mapi::PidTagAddressType.id, codePage);
+        TMailRecipient& r = (*FRecipients)[static_cast<int>(recipientTypeOf(*type))].Add(set);
+        r.DisplayName = ReadEntryUTF16(row, set, mapi::PidTagDisplayName.id, codePage);
+        r.RecipientDisplayName = ReadEntryUTF16(row, set, mapi::PidTagRecipientDisplayName.id, codePage);
+        r.AddrType = ReadEntryUTF16(row, set, mapi::PidTagAddressType.id, codePage);
         if (r.AddrType != kSmtp) {
             // Only an address that was found makes the recipient SMTP.
-            const QString smtp = ReadEntryUTF16(table, set, mapi::PidTagSmtpAddress.id, codePage);
+            const QString smtp = ReadEntryUTF16(row, set, mapi::PidTagSmtpAddress.id, codePage);
             if (!smtp.isEmpty()) {
                 r.EMail = smtp;
                 r.AddrType = kSmtp;
             }
         }
         if (r.EMail.isEmpty())
-            r.EMail = ReadEntryUTF16(table, set, mapi::PidTagEmailAddress.id, codePage);
+            r.EMail = ReadEntryUTF16(row, set, mapi::PidTagEmailAddress.id, codePage);
         r.NormalizeDisplayName();
     }
     FRecipientsReady = true;

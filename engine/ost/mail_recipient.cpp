@@ -28,8 +28,9 @@ void TMailRecipient::NormalizeDisplayName()
         DisplayName = EMail;
 }
 
-TMailRecipient& TRecipientList::Add()
+TMailRecipient& TRecipientList::Add(int row)
 {
+    m_rows.append(row);
     m_items.append(TMailRecipient{});
     return m_items.last();
 }

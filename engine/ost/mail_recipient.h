@@ -31,7 +31,10 @@ public:
     int Count() const { return static_cast<int>(m_items.size()); }
     const TMailRecipient& GetItem(int index) const { return m_items.at(index); }
     const TMailRecipient& Items(int index) const { return GetItem(index); }
-    TMailRecipient& Add();
+    // `row`: the recipient's row in its message's recipient table (-1: none).
+    TMailRecipient& Add(int row = -1);
+    // The row the recipient at that index was read from; -1 when none.
+    int Row(int index) const { return m_rows.at(index); }
     const QList<TMailRecipient>& items() const { return m_items; }
 
     // The display names (or addresses) joined with ",", cut after the entry
@@ -41,6 +44,7 @@ public:
 
 private:
     QList<TMailRecipient> m_items;
+    QList<int> m_rows;
 };
 
 }  // namespace engine

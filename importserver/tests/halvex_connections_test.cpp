@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -69,20 +70,29 @@ TEST(HalvexConnections, FinishedConnectionsGiveBackTheirThreads)
     EXPECT_TRUE(server.running());
 }
 
-// Beyond the bound of clients a further one that brings a request is told
-// so in a reply and closed; once one of the clients ends, the next is served.
+// Beyond the bound of clients a further one that brings a request waits for
+// a slot: it is served when a client ends within the wait, and is otherwise
+// told so in a reply and closed.
 TEST(HalvexConnections, AClientBeyondTheBoundIsRefusedWithAReply)
 {
     RuntimeFolder runtime;
-    HalvexProcess server(60000, {{"TARVEL_HALVEX_MAX_CONNECTIONS", "2"}});
+    HalvexProcess server(60000, {{"TARVEL_HALVEX_MAX_CONNECTIONS", "2"}, {"TARVEL_HALVEX_SLOT_WAIT_MS", "1000"}});
     std::unique_ptr<RawClient> one = servedClient();
     std::unique_ptr<RawClient> two = servedClient();
     ASSERT_TRUE(one && two);
     RawClient third;
+    const auto since = ipc::Clock::now();
     const Reply refusal = third.request("alive");
     EXPECT_TRUE(refusal.error.contains("too many connections")) << refusal.error.toStdString();
-    one.reset();
-    EXPECT_TRUE(servedClient());
+    EXPECT_GE(ipc::Clock::now() - since, std::chrono::milliseconds(900)) << "refused without waiting for a slot";
+    RawClient fourth;
+    std::thread ending([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        one.reset();
+    });
+    const Reply served = fourth.request("alive");
+    ending.join();
+    EXPECT_EQ(served.result, "ok") << served.error.toStdString();
     EXPECT_TRUE(server.running());
 }
 
@@ -125,6 +135,47 @@ TEST(HalvexConnections, SilentPeersNeitherKeepClientsOutNorKeepTheServerUp)
     stop = true;
     reopening.join();
     EXPECT_EQ(status, 0) << "new connections kept the server up";
+}
+
+// Peers that each bring one request and then say nothing more, as many as
+// the bound of clients: each loses its slot once it has been silent for the
+// pause allowed between requests, and a client that brings a request
+// meanwhile waits for a slot and is served, not refused. Served peers that
+// keep their slots do not keep the server from its idle stop either.
+TEST(HalvexConnections, ServedPeersThatFallSilentGiveTheirSlotsBack)
+{
+    {
+        RuntimeFolder runtime;
+        HalvexProcess server(60000, {{"TARVEL_HALVEX_PAUSE_MS", "700"}});
+        std::vector<std::unique_ptr<RawClient>> silent;
+        for (int i = 0; i < 64; ++i) {
+            silent.push_back(std::make_unique<RawClient>());
+            ASSERT_EQ(silent.back()->request("alive").result, "ok") << "peer " << i;
+        }
+        const auto since = ipc::Clock::now();
+        RawClient client;
+        const Reply reply = client.request("alive");
+        EXPECT_EQ(reply.result, "ok") << reply.error.toStdString();
+        EXPECT_LT(ipc::Clock::now() - since, std::chrono::milliseconds(3000));
+        // The server closed the silent peer: its read ends instead of waiting.
+        try {
+            ipc::readMessage(silent.front()->channel(), ipc::TWireLimits{}, 5000, 5000);
+            ADD_FAILURE() << "a message came to a silent peer";
+        } catch (const ipc::EChannelError& e) {
+            EXPECT_EQ(e.code(), EPIPE) << e.what();
+        }
+        EXPECT_TRUE(server.running());
+    }
+    {
+        RuntimeFolder runtime;
+        HalvexProcess server(1500);
+        std::vector<std::unique_ptr<RawClient>> silent;
+        for (int i = 0; i < 64; ++i) {
+            silent.push_back(std::make_unique<RawClient>());
+            ASSERT_EQ(silent.back()->request("alive").result, "ok") << "peer " << i;
+        }
+        EXPECT_EQ(server.waitForExit(5000), 0) << "silent clients kept the server up";
+    }
 }
 
 // A peer that trickles its request a byte at a time: it is dropped once its

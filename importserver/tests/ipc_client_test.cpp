@@ -42,13 +42,16 @@ void addMail(TipcPSTImport& writer, const rdo::Folder& folder)
     writer.AddMail(folder, kMail, engine::TPSTRecipients{}, engine::TPSTFields{}, nullptr, nullptr);
 }
 
-// The client starts the server itself (hidden) and keeps it up with "alive"
-// over a pause longer than the server's idle time; without the keep-alive
-// the server stops and the next request fails as a transport error.
+// The client starts the server itself (hidden) and keeps it up, and its own
+// connection too, with "alive" over a pause longer than the server's idle
+// time and than the silence it allows a client between requests (a walk
+// that reads a large attachment); without the keep-alive the server stops
+// and the next request fails as a transport error.
 TEST(IpcClient, KeepAliveHoldsTheServerOverAPause)
 {
     RuntimeFolder runtime;
     testing_support::ScopedEnv idle("TARVEL_HALVEX_IDLE_MS", "1000");
+    testing_support::ScopedEnv pause("TARVEL_HALVEX_PAUSE_MS", "1000");
     for (const bool keepAlive : {true, false}) {
         SCOPED_TRACE(keepAlive ? "with keep-alive" : "without");
         const fs::path pst = runtime.dir / (keepAlive ? "kept.pst" : "dropped.pst");
@@ -296,11 +299,12 @@ TEST(IpcClient, TheNewStoreTakesTheSourceStoresName)
     EXPECT_TRUE(fs::is_directory(out / "ann@example.com")) << output;
 }
 
-// A server with no room for another connection: the client raises its reply.
+// A server with no room for another connection within the wait for a slot:
+// the client raises its reply.
 TEST(IpcClient, AServerWithoutRoomRaisesItsRefusal)
 {
     RuntimeFolder runtime;
-    HalvexProcess server(60000, {{"TARVEL_HALVEX_MAX_CONNECTIONS", "1"}});
+    HalvexProcess server(60000, {{"TARVEL_HALVEX_MAX_CONNECTIONS", "1"}, {"TARVEL_HALVEX_SLOT_WAIT_MS", "500"}});
     // The server may still count its start's probe for a moment.
     std::unique_ptr<RawClient> holder;
     for (int i = 0; i < 100 && !holder; ++i) {

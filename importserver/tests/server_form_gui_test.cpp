@@ -1,6 +1,6 @@
 // The import server's window as a person sees it: one line per request, the
 // command in bold, the description and the result at their columns, a
-// failure's result in red.
+// failure's result in red; of a long run, its last lines.
 
 #include "importserver/server_form.h"
 
@@ -61,7 +61,7 @@ TEST(ServerForm, LinesShowTheirPartsAtTheirColumnsInTheirColours)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_EQ(form.windowTitle(), "PSTImportServerForm");
     QListWidget* list = form.List();
-    ASSERT_EQ(list->count(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 4; })) << list->count();
     EXPECT_EQ(list->item(2)->data(TPSTImportServerForm::CommandRole).toString(), "x");
     EXPECT_EQ(list->item(2)->data(TPSTImportServerForm::ResultRole).toString(), "Unknown request: x");
     EXPECT_TRUE(list->item(2)->data(TPSTImportServerForm::FailedRole).toBool());
@@ -115,6 +115,7 @@ TEST(ServerForm, TheCommandIsBold)
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         QListWidget* list = form.List();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->count() == 1; }));
         if (!asCommand) {
             list->item(0)->setData(TPSTImportServerForm::DescriptionRole, "close");
         }
@@ -130,6 +131,47 @@ TEST(ServerForm, TheCommandIsBold)
         return ink;
     };
     EXPECT_GT(inkOf(true), inkOf(false) * 11 / 10);
+}
+
+// A run of many thousand requests: the window keeps its last lines, a note
+// above them says how many went before, and the newest line is in view.
+TEST(ServerForm, ALongRunShowsItsLastLinesAndHowManyWentBefore)
+{
+    TPSTImportServerForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QListWidget* list = form.List();
+    const int lines = 3 * TPSTImportServerForm::kShownLines;
+    for (int i = 0; i < lines; ++i)
+        form.AddLog("addfolder", QStringLiteral("Folder %1").arg(i),
+                    QStringLiteral("00A1B2C3%1").arg(i, 8, 16, QLatin1Char('0')), i == lines - 2);
+    const int shown = TPSTImportServerForm::kShownLines;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == shown + 1; })) << list->count();
+    const QListWidgetItem* note = list->item(0);
+    EXPECT_EQ(note->text(), QStringLiteral("%1 earlier lines are not shown").arg(QLocale().toString(lines - shown)));
+    EXPECT_TRUE(note->data(TPSTImportServerForm::NoteRole).toBool());
+    EXPECT_EQ(list->item(1)->data(TPSTImportServerForm::DescriptionRole).toString(),
+              QStringLiteral("Folder %1").arg(lines - shown));
+    const QListWidgetItem* last = list->item(list->count() - 1);
+    EXPECT_EQ(last->data(TPSTImportServerForm::DescriptionRole).toString(), QStringLiteral("Folder %1").arg(lines - 1));
+    EXPECT_TRUE(list->item(list->count() - 2)->data(TPSTImportServerForm::FailedRole).toBool());
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+    const QRect view = list->viewport()->rect();
+    EXPECT_TRUE(view.contains(list->visualItemRect(last))) << "the newest line is out of view";
+    saveShot(form, "halvex_log_last_lines");
+    // Scrolled to the top, the note heads the lines.
+    list->scrollToTop();
+    EXPECT_TRUE(view.intersects(list->visualItemRect(note)));
+    saveShot(form, "halvex_log_note");
+    // Lines that come later join the end; the note counts the ones they push out.
+    form.AddLog("addmail", "Folder last", "ok", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return list->item(list->count() - 1)->data(TPSTImportServerForm::DescriptionRole).toString() == "Folder last";
+    }));
+    EXPECT_EQ(list->count(), shown + 1);
+    EXPECT_EQ(list->item(0)->text(),
+              QStringLiteral("%1 earlier lines are not shown").arg(QLocale().toString(lines - shown + 1)));
 }
 
 }  // namespace

@@ -112,6 +112,11 @@ void TSocketChannel::wait(short events, const TWaitBounds& bounds)
     }
 }
 
+void TSocketChannel::waitForBytes(const TWaitBounds& bounds)
+{
+    wait(POLLIN, bounds);
+}
+
 void TSocketChannel::read(char* buffer, std::int64_t size, const TWaitBounds& bounds)
 {
     while (size > 0) {

@@ -64,6 +64,9 @@ public:
     TSocketChannel(const TSocketChannel&) = delete;
     TSocketChannel& operator=(const TSocketChannel&) = delete;
 
+    // Waits within the bounds until bytes come or the peer closes, reading
+    // none; raises as read does.
+    void waitForBytes(const TWaitBounds& bounds);
     // Reads exactly size bytes within the bounds. A peer that closes gives EPIPE.
     void read(char* buffer, std::int64_t size, const TWaitBounds& bounds);
     void read(char* buffer, std::int64_t size, int timeoutMs, const TStopSignal* stop = nullptr)

@@ -10,6 +10,7 @@
 #include "engine/writer/pst_import.h"
 #include "engine/writer/tests/pst_readback.h"
 #include "platform/mapi_tags/property_tags.h"
+#include "platform/mapi_tags/property_values.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,9 @@ using pst::ltp::PropertyValue;
 namespace {
 
 constexpr int kMany = 1000;
+
+// Carried over from the source: the writer's road sets neither.
+constexpr mapi::PropertyTag kTrackStatus{0x5FFF, mapi::PropertyType::Integer32};
 
 std::vector<std::byte> bytesOf(const std::string& text)
 {
@@ -56,6 +60,22 @@ pst::messaging::MessageDraft manyAttachments()
             continue;
         }
         mail.attachments.push_back(fileDraft(i));
+    }
+    return mail;
+}
+
+pst::messaging::MessageDraft manyRecipients()
+{
+    pst::messaging::MessageDraft mail = ost_test::mailDraft(u"many recipients");
+    for (int i = 0; i < kMany; ++i) {
+        pst::messaging::RecipientDraft r;
+        const std::u16string address = numbered("person", i) + u"@example.com";
+        r.properties.set(mapi::PidTagRecipientType, PropertyValue::integer32(mapi::kRecipientTo + i % 3));
+        r.properties.set(mapi::PidTagDisplayName, PropertyValue::string(numbered("Person ", i)));
+        r.properties.set(mapi::PidTagAddressType, PropertyValue::string(u"SMTP"));
+        r.properties.set(mapi::PidTagEmailAddress, PropertyValue::string(address));
+        r.properties.set(kTrackStatus, PropertyValue::integer32(i));
+        mail.recipients.push_back(std::move(r));
     }
     return mail;
 }
@@ -116,5 +136,35 @@ TEST(ManyElements, AMailOfManyAttachmentsIsWrittenOneAttachmentAtATime)
         EXPECT_EQ(a.text(mapi::PidTagAttachLongFilename.id), QString::fromStdU16String(numbered("file ", i)));
         EXPECT_EQ(a.text(mapi::PidTagAttachContentLocation.id), QString::fromStdU16String(numbered("location ", i)));
         EXPECT_EQ(a.data().size(), 16);
+    }
+}
+
+TEST(ManyElements, AMailOfManyRecipientsIsWrittenOneRowAtATime)
+{
+    testing_support::TempDir tmp;
+    const fs::path source = ost_test::writeOneMailStore(tmp.path() / "recipients.pst", manyRecipients());
+    const fs::path written = tmp.path() / "written.pst";
+    QStringList warnings;
+    const int peak = convert(source, written, warnings);
+    ASSERT_GE(peak, 0);
+    EXPECT_LE(peak, kFewSets) << "the recipient rows are all held while the mail is written";
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+
+    const auto messages = writer_test::PstReadback(written).messages({writer_test::kTop, "Inbox"});
+    ASSERT_EQ(messages.size(), 1u);
+    const auto recipients = messages[0].recipients();
+    ASSERT_EQ(recipients.size(), std::size_t(kMany));
+    // To, then Cc, then Bcc, each in the source's order, each with its own
+    // row's properties.
+    std::vector<int> order;
+    for (int type = 0; type < 3; ++type)
+        for (int i = type; i < kMany; i += 3)
+            order.push_back(i);
+    for (std::size_t at = 0; at < recipients.size(); ++at) {
+        SCOPED_TRACE(at);
+        const int i = order[at];
+        EXPECT_EQ(recipients[at].text(mapi::PidTagDisplayName.id), QString::fromStdU16String(numbered("Person ", i)));
+        EXPECT_EQ(recipients[at].int32(mapi::PidTagRecipientType.id), std::uint32_t(mapi::kRecipientTo + i % 3));
+        EXPECT_EQ(recipients[at].int32(kTrackStatus.id), std::uint32_t(i));
     }
 }
