@@ -77,14 +77,15 @@ rdo::SourceItem readSourceItem(TPSTDetailItem& item, int fallbackCodePage, QStri
     return source;
 }
 
-// One row of the item's recipient table as it is carried over.
-rdo::SourceProperties recipientRow(TPSTDetailItem& item, int row, int codePage, QStringList* warnings)
+// One row of the item's recipient table, as it was read, carried over.
+rdo::SourceProperties recipientRow(TPSTDetailItem& item, const ItemRecords& row, int set, int codePage,
+                                   QStringList* warnings)
 {
     UnreadableProperties unreadable;
     rdo::SourceProperties out;
     {
         TItemHostLock locker(item.GetLockProvider());
-        out = readSourceProperties(item.recipientTable(), row, &unreadable);
+        out = readSourceProperties(row, set, &unreadable);
     }
     warnUnreadable(unreadable, kOfARecipient, warnings);
     widenStrings(out, codePage);
@@ -193,20 +194,31 @@ int SourceCodePage(TPSTDetailItem& item, const rdo::SourceItem& source)
     return messageCodePage(source.properties, storeCodePageOf(item));
 }
 
-TOSTRecipientList::TOSTRecipientList(const TRecipientList& list, TPSTMailItem& mail, int sourceCodePage,
+TOSTRecipientList::TOSTRecipientList(TPSTMailItem& mail, TRecipientType type, std::optional<int> sourceCodePage,
                                      TAttachWarnings warnings, std::shared_ptr<void> keepAlive)
-    : FList(list), FMail(&mail), FSourceCodePage(sourceCodePage), FWarnings(std::move(warnings)),
-      FKeepAlive(std::move(keepAlive))
+    : FMail(mail), FSourceCodePage(sourceCodePage), FWarnings(std::move(warnings)), FKeepAlive(std::move(keepAlive))
 {
+    TItemHostLock locker(mail.GetLockProvider());
+    FRows = mail.RecipientRows(type);
 }
 
 TPSTRecipient TOSTRecipientList::GetItem(int index)
 {
-    const TMailRecipient& r = FList.GetItem(index);
-    TPSTRecipient out{r.DisplayName, r.EMail, r.AddrType};
-    if (FMail && FList.Row(index) >= 0)
+    const int set = FRows.at(std::size_t(index));
+    ItemRecords row;
+    std::optional<TMailRecipient> r;
+    {
+        TItemHostLock locker(FMail.GetLockProvider());
+        r = FMail.ReadRecipient(set, &row);
+    }
+    // The row held a type when the list was made: the file is read again
+    // the same way.
+    if (!r)
+        r.emplace();
+    TPSTRecipient out{r->DisplayName, r->EMail, r->AddrType};
+    if (FSourceCodePage)
         out.Source = std::make_shared<const rdo::SourceProperties>(
-            recipientRow(*FMail, FList.Row(index), FSourceCodePage, FWarnings.get()));
+            recipientRow(FMail, row, set, *FSourceCodePage, FWarnings.get()));
     return out;
 }
 
@@ -215,10 +227,8 @@ TPSTRecipients MailRecipients(TPSTMailItem& mail, TAttachWarnings warnings, std:
 {
     TPSTRecipients recipients;
     recipients.FSender = SenderOf(mail);
-    auto list = [&](TRecipientType type) -> std::shared_ptr<IPSTRecipients> {
-        if (!sourceCodePage)
-            return std::make_shared<TOSTRecipientList>(mail.Recipients(type));
-        return std::make_shared<TOSTRecipientList>(mail.Recipients(type), mail, *sourceCodePage, warnings, keepAlive);
+    auto list = [&](TRecipientType type) {
+        return std::make_shared<TOSTRecipientList>(mail, type, sourceCodePage, warnings, keepAlive);
     };
     recipients.FTo = list(TRecipientType::rtTo);
     recipients.FCC = list(TRecipientType::rtCC);

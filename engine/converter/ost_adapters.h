@@ -19,23 +19,23 @@ class TPSTMailItem;
 // lists at every depth.
 using TAttachWarnings = std::shared_ptr<QStringList>;
 
-// One recipient list of an OST mail. With a source code page each recipient
-// carries its own source row (TPSTRecipient::Source), read from the mail's
-// recipient table when it is asked for, its 8-bit strings in that code
+// The recipients of one type of an OST mail, each read from its row of the
+// mail's recipient table when it is asked for: the list holds a row number
+// each. With a source code page each recipient carries its own source row
+// (TPSTRecipient::Source) from that read, its 8-bit strings in that code
 // page, what cannot be read of it said in `warnings`; `keepAlive` holds
 // the mail.
 class TOSTRecipientList final : public IPSTRecipients {
 public:
-    explicit TOSTRecipientList(const TRecipientList& list) : FList(list) {}
-    TOSTRecipientList(const TRecipientList& list, TPSTMailItem& mail, int sourceCodePage, TAttachWarnings warnings,
-                      std::shared_ptr<void> keepAlive);
+    TOSTRecipientList(TPSTMailItem& mail, TRecipientType type, std::optional<int> sourceCodePage,
+                      TAttachWarnings warnings, std::shared_ptr<void> keepAlive);
     TPSTRecipient GetItem(int index) override;
-    int Count() override { return FList.Count(); }
+    int Count() override { return int(FRows.size()); }
 
 private:
-    TRecipientList FList;
-    TPSTMailItem* FMail = nullptr;
-    int FSourceCodePage = 0;
+    TPSTMailItem& FMail;
+    std::vector<int> FRows;
+    std::optional<int> FSourceCodePage;
     TAttachWarnings FWarnings;
     std::shared_ptr<void> FKeepAlive;
 };

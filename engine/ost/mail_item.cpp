@@ -103,41 +103,71 @@ const TMailRecipient& TPSTMailItem::Sender()
     return *FSender;
 }
 
+namespace {
+
+// The rows of the message's recipient table; 0 without one.
+int recipientRowCount(libpff_item_t* table)
+{
+    ErrorSlot slot;
+    int rows = 0;
+    if (!table || libpff_item_get_number_of_record_sets(table, &rows, slot.out()) != 1 || rows < 0)
+        return 0;
+    return rows;
+}
+
+}  // namespace
+
+std::optional<TMailRecipient> TPSTMailItem::ReadRecipient(int set, ItemRecords* read)
+{
+    // Row by row: a table of many recipients is never held read whole.
+    ItemRecords row = ItemRecords::readSet(recipientTable(), set);
+    if (!readEntry32(row, set, mapi::PidTagRecipientType.id))
+        return std::nullopt;
+    // A recipient row declares no code page: its message's holds.
+    const int codePage = declaredCodePage(records());
+    TMailRecipient r;
+    r.DisplayName = ReadEntryUTF16(row, set, mapi::PidTagDisplayName.id, codePage);
+    r.RecipientDisplayName = ReadEntryUTF16(row, set, mapi::PidTagRecipientDisplayName.id, codePage);
+    r.AddrType = ReadEntryUTF16(row, set, mapi::PidTagAddressType.id, codePage);
+    if (r.AddrType != kSmtp) {
+        // Only an address that was found makes the recipient SMTP.
+        const QString smtp = ReadEntryUTF16(row, set, mapi::PidTagSmtpAddress.id, codePage);
+        if (!smtp.isEmpty()) {
+            r.EMail = smtp;
+            r.AddrType = kSmtp;
+        }
+    }
+    if (r.EMail.isEmpty())
+        r.EMail = ReadEntryUTF16(row, set, mapi::PidTagEmailAddress.id, codePage);
+    r.NormalizeDisplayName();
+    if (read)
+        *read = std::move(row);
+    return r;
+}
+
 void TPSTMailItem::FillRecipients()
 {
     if (FRecipients)
         return;
     FRecipients = std::make_unique<std::array<TRecipientList, kRecipientTypeCount>>();
-    // Row by row: a table of many recipients is never held read whole.
-    libpff_item_t* table = recipientTable();
-    ErrorSlot slot;
-    int rows = 0;
-    if (!table || libpff_item_get_number_of_record_sets(table, &rows, slot.out()) != 1)
-        rows = 0;
-    // A recipient row declares no code page: its message's holds.
-    const int codePage = declaredCodePage(records());
-    for (int set = 0; set < rows; ++set) {
-        const ItemRecords row = ItemRecords::readSet(table, set);
-        const auto type = readEntry32(row, set, mapi::PidTagRecipientType.id);
-        if (!type)
-            continue;
-        TMailRecipient& r = (*FRecipients)[static_cast<int>(recipientTypeOf(*type))].Add(set);
-        r.DisplayName = ReadEntryUTF16(row, set, mapi::PidTagDisplayName.id, codePage);
-        r.RecipientDisplayName = ReadEntryUTF16(row, set, mapi::PidTagRecipientDisplayName.id, codePage);
-        r.AddrType = ReadEntryUTF16(row, set, mapi::PidTagAddressType.id, codePage);
-        if (r.AddrType != kSmtp) {
-            // Only an address that was found makes the recipient SMTP.
-            const QString smtp = ReadEntryUTF16(row, set, mapi::PidTagSmtpAddress.id, codePage);
-            if (!smtp.isEmpty()) {
-                r.EMail = smtp;
-                r.AddrType = kSmtp;
-            }
-        }
-        if (r.EMail.isEmpty())
-            r.EMail = ReadEntryUTF16(row, set, mapi::PidTagEmailAddress.id, codePage);
-        r.NormalizeDisplayName();
-    }
+    for (int type = 0; type < kRecipientTypeCount; ++type)
+        for (int set : RecipientRows(static_cast<TRecipientType>(type)))
+            if (std::optional<TMailRecipient> r = ReadRecipient(set))
+                (*FRecipients)[type].Add(set) = std::move(*r);
     FRecipientsReady = true;
+}
+
+const std::vector<int>& TPSTMailItem::RecipientRows(TRecipientType type)
+{
+    if (!FRecipientRows) {
+        FRecipientRows = std::make_unique<std::array<std::vector<int>, kRecipientTypeCount>>();
+        libpff_item_t* table = recipientTable();
+        const int rows = recipientRowCount(table);
+        for (int set = 0; set < rows; ++set)
+            if (const auto value = readEntry32(ItemRecords::readSet(table, set), set, mapi::PidTagRecipientType.id))
+                (*FRecipientRows)[static_cast<int>(recipientTypeOf(*value))].push_back(set);
+    }
+    return (*FRecipientRows)[static_cast<int>(type)];
 }
 
 const TRecipientList& TPSTMailItem::Recipients(TRecipientType type)

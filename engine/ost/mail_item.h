@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace engine {
 
@@ -33,6 +34,13 @@ public:
     const TMailRecipient& Sender();
     const TRecipientList& Recipients(TRecipientType type);
     void FillRecipients();
+    // The rows of the recipient table that hold recipients of that type, in
+    // their order; read once, a few bytes a recipient.
+    const std::vector<int>& RecipientRows(TRecipientType type);
+    // The recipient in that row of the recipient table, read from the row
+    // alone (`row`, given, holds what was read); nullopt for a row without
+    // a type.
+    std::optional<TMailRecipient> ReadRecipient(int set, ItemRecords* row = nullptr);
     bool RecipientsResolved() const { return FRecipientsReady; }
     // Local time; invalid when the mail has no such date.
     QDateTime Date(TMailDate which);
@@ -55,6 +63,7 @@ public:
 private:
     std::unique_ptr<TMailBody> FBody;
     std::unique_ptr<std::array<TRecipientList, kRecipientTypeCount>> FRecipients;
+    std::unique_ptr<std::array<std::vector<int>, kRecipientTypeCount>> FRecipientRows;
     std::unique_ptr<std::array<QDateTime, 4>> FDate;
     std::unique_ptr<TMailRecipient> FSender;
     bool FRecipientsReady = false;

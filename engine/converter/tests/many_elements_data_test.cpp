@@ -225,16 +225,22 @@ TEST(ManyElements, AMailOfManyRecipientsIsWrittenOneRowAtATime)
     }
 }
 
+// The one mail of a store of many recipients, as the OST model opens it.
+struct OpenedManyRecipients {
+    testing_support::TempDir tmp;
+    fs::path file = ost_test::writeOneMailStore(tmp.path() / "recipients.pst", manyRecipients());
+    engine::TPSTFile store{QString::fromStdString(file.string())};
+    engine::TPSTMailItem* mail = ost_test::onlyInboxMail(store);
+};
+
 // libpff holds a message's recipient table once: never a second copy of
 // it, not even for a moment while the converter is handed the table.
 TEST(ManyElements, TheLibraryHoldsARecipientTableOnce)
 {
     if (!HeapPeak::available())
         GTEST_SKIP() << "counted through the address sanitizer's allocator";
-    testing_support::TempDir tmp;
-    const fs::path source = ost_test::writeOneMailStore(tmp.path() / "recipients.pst", manyRecipients());
-    engine::TPSTFile store(QString::fromStdString(source.string()));
-    engine::TPSTMailItem* mail = ost_test::onlyInboxMail(store);
+    OpenedManyRecipients opened;
+    engine::TPSTMailItem* mail = opened.mail;
     ASSERT_NE(mail, nullptr);
     const long long before = HeapPeak::now();
     HeapPeak::reset();
@@ -243,4 +249,22 @@ TEST(ManyElements, TheLibraryHoldsARecipientTableOnce)
     const long long peak = HeapPeak::peakSinceReset() - before;
     EXPECT_LT(double(peak), 1.25 * double(held)) << "held " << held << " bytes, " << peak << " at once";
     EXPECT_LT(held, 2000LL * kMany) << "the table takes more than a row's worth for each recipient";
+}
+
+// What the converter hands the writer for a mail's recipients holds a row
+// number for each: each recipient's names are read when it is asked for.
+TEST(ManyElements, AMailsRecipientListsHoldARowNumberEach)
+{
+    if (!HeapPeak::available())
+        GTEST_SKIP() << "counted through the address sanitizer's allocator";
+    OpenedManyRecipients opened;
+    engine::TPSTMailItem* mail = opened.mail;
+    ASSERT_NE(mail, nullptr);
+    ASSERT_NE(mail->recipientTable(), nullptr);
+    const long long before = HeapPeak::now();
+    engine::TMailParts parts = engine::BuildMailParts(*mail);
+    const long long held = HeapPeak::now() - before;
+    EXPECT_LT(held, 64LL * kMany) << "the mail's parts hold " << held << " bytes";
+    ASSERT_TRUE(parts.recipients.FTo);
+    EXPECT_EQ(parts.recipients.FTo->Count() + parts.recipients.FCC->Count() + parts.recipients.FBCC->Count(), kMany);
 }
