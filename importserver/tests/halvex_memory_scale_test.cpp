@@ -104,7 +104,7 @@ TEST(HalvexMemory, AMailOfManyAttachmentsOrRecipientsConvertsThroughTheServer)
         long perElementBytes;  // of the server's peak, under the sanitizer's allocator
         int commentBytes;
     } cases[] = {{"attachments", kMany, 0, 1536, kAttachmentComment},
-                 {"recipients", 0, kMany, 4096, kRecipientComment}};
+                 {"recipients", 0, kMany, 2048, kRecipientComment}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RuntimeFolder runtime;
