@@ -98,6 +98,8 @@ tarvel_fuzz_target(option_file FOLDER options/cmdline LINK options)
 tarvel_fuzz_target(wire_form FOLDER platform/ipc LINK ipc MAX_LEN 65536)
 tarvel_fuzz_target(own_mail_form FOLDER platform/rdo LINK rdo pst tarvel_system)
 tarvel_fuzz_target(rtf_readers FOLDER engine/body LINK engine_body)
+# An item's values as the import server reads them: lists, sources, attached mails.
+tarvel_fuzz_target(request_lists FOLDER importserver LINK halvex_lib engine ipc MAX_LEN 65536)
 # A store opened to be added to, as the converter opens an existing PST.
 tarvel_fuzz_target(pst_append FOLDER platform/pst LINK pst
   SEEDS "${TARVEL_SHARED_TESTDATA}" "${TARVEL_SHARED_TESTDATA}/damaged" MAX_LEN 2400000 TIMEOUT 60)

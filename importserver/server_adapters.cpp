@@ -4,6 +4,7 @@
 #include "engine/ipc/request_names.h"
 #include "platform/ipc/wire_form.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace halvex {
@@ -12,15 +13,29 @@ namespace rq = engine::request;
 
 namespace {
 
-// What the writer and these readers keep for each record beyond its texts
-// until the item is saved: the writer's parts of the item, the record's
-// place, the attachment's reader.
+// What the writer keeps of each recipient and each attachment until their
+// item is saved: its row of the item's table, its place there, the
+// attachment's node, and the record's place here. A recipient's row holds
+// all its values (kRowCopies of its record's bytes: as the writer's and as
+// the table's); an attachment's row the table's few columns (its size,
+// method, position and file name), its texts among them, while its source
+// goes to the file with it. The element itself lives only while it is
+// written.
 constexpr std::int64_t kPerRecipient = 512;
-constexpr std::int64_t kPerAttachment = 2048;
+constexpr std::int64_t kPerAttachment = 1024;
+constexpr std::int64_t kRowCopies = 2;
+// The element being written: its texts and source as they arrived, as read
+// here, and as the writer's properties.
+constexpr std::int64_t kElementCopies = 6;
+// A file's data on its way through: a piece as it arrived and the writer's
+// blocks of it.
+constexpr std::int64_t kDataInFlight = std::int64_t(1) << 20;
 // The mail's text as it arrived, split into lines, and as the writer's bytes.
 constexpr std::int64_t kTextCopies = 3;
-// The source's properties as they arrived and as the writer's.
+// The item's own source properties as they arrived and as the writer's.
 constexpr std::int64_t kSourceCopies = 4;
+// A request's warnings at most; what is left out beyond them is said once.
+constexpr qsizetype kMaxWarnings = 100;
 
 const QString kRecipientLists[] = {rq::kTo, rq::kCc, rq::kBcc};
 
@@ -43,6 +58,44 @@ std::int64_t valueSize(const ipc::TStreamStorage& values, const QString& name)
     return v ? v->size : 0;
 }
 
+void addWarnings(QStringList* warnings, const QStringList& lines)
+{
+    if (!warnings)
+        return;
+    for (const QString& line : lines) {
+        if (warnings->size() > kMaxWarnings)
+            return;
+        warnings->append(warnings->size() < kMaxWarnings
+                             ? line
+                             : QStringLiteral("further values of another type than their property's are left out"));
+    }
+}
+
+// A recipient's or an attachment's own source properties, sent as an item
+// that holds nothing else; `of` names the element in warnings.
+rdo::SourceProperties ownProperties(const QByteArray& bytes, const QString& of, QStringList* warnings)
+{
+    rdo::SourceItem item = rdo::deserialize(bytes);
+    if (!item.recipients.empty() || !item.attachments.empty())
+        throw std::runtime_error(
+            ("The source properties" + of + " in the request hold more than its own").toStdString());
+    QStringList lines;
+    rdo::dropWrongTypes(item.properties, of, &lines);
+    addWarnings(warnings, lines);
+    return std::move(item.properties);
+}
+
+// Past a recipient record: its byte count.
+std::int64_t skipRecipient(rq::RecordReader& r)
+{
+    const std::int64_t at = r.position();
+    r.skipText();
+    r.skipText();
+    r.skipText();
+    r.skipSource();
+    return r.position() - at;
+}
+
 // One attachment record from where r stands; for a scan only its place and
 // sizes matter, so the texts are skipped.
 TPSTServerAttach::Record readRecord(rq::RecordReader& r, bool texts)
@@ -58,6 +111,8 @@ TPSTServerAttach::Record readRecord(rq::RecordReader& r, bool texts)
         r.skipText();
         r.skipText();
     }
+    record.sourceAt = r.position();
+    record.sourceBytes = r.skipSource();
     switch (rq::AttachmentKind(record.kind)) {
     case rq::AttachmentKind::Absent:
     case rq::AttachmentKind::NoData:
@@ -67,7 +122,6 @@ TPSTServerAttach::Record readRecord(rq::RecordReader& r, bool texts)
         record.headBytes = record.dataAt - start;
         record.dataSize = r.skipPieces();
         return record;
-        break;
     case rq::AttachmentKind::Mail:
         if (texts)
             record.displayName = r.text();
@@ -84,27 +138,42 @@ TPSTServerAttach::Record readRecord(rq::RecordReader& r, bool texts)
     return record;
 }
 
-void addUse(std::int64_t& use, std::int64_t more)
-{
-    use += more;
-    if (use > kRequestMemoryBudget)
-        tooLarge();
-}
+// What a request costs while the writer writes it: what stays until the
+// item is saved (the values, the text and the item's own source, a row for
+// each element, at every depth) and the largest element being written (its
+// texts and source in their copies, a file's data on its way).
+struct Cost {
+    std::int64_t held = 0;
+    std::int64_t largest = 0;
+    void hold(std::int64_t bytes)
+    {
+        held += bytes;
+        check();
+    }
+    void writing(std::int64_t bytes)
+    {
+        largest = std::max(largest, bytes);
+        check();
+    }
+    void check() const
+    {
+        if (held + largest > kRequestMemoryBudget)
+            tooLarge();
+    }
+};
 
-void estimate(const ipc::TStreamStorage& values, int depth, std::int64_t& use)
+void estimate(const ipc::TStreamStorage& values, int depth, Cost& cost)
 {
     checkDepth(depth);
-    addUse(use, values.MemoryUse() + kTextCopies * valueSize(values, rq::kEml) +
-                    kSourceCopies * valueSize(values, rq::kSource));
+    cost.hold(values.MemoryUse() + kTextCopies * valueSize(values, rq::kEml) +
+              kSourceCopies * valueSize(values, rq::kSource));
     for (const QString& name : kRecipientLists) {
         if (const ipc::StoredValue* list = values.Value(name)) {
             rq::RecordReader r(*list, name);
             while (!r.atEnd()) {
-                const std::int64_t at = r.position();
-                r.skipText();
-                r.skipText();
-                r.skipText();
-                addUse(use, kPerRecipient + (r.position() - at));
+                const std::int64_t bytes = skipRecipient(r);
+                cost.hold(kPerRecipient + kRowCopies * bytes);
+                cost.writing(kElementCopies * bytes);
             }
         }
     }
@@ -112,9 +181,11 @@ void estimate(const ipc::TStreamStorage& values, int depth, std::int64_t& use)
         rq::RecordReader r(*list, rq::kAttachments);
         while (!r.atEnd()) {
             const TPSTServerAttach::Record record = readRecord(r, false);
-            addUse(use, kPerAttachment + record.headBytes);
+            cost.hold(kPerAttachment + kRowCopies * (record.headBytes - record.sourceBytes));
+            const bool file = record.kind == std::uint8_t(rq::AttachmentKind::File);
+            cost.writing(kElementCopies * record.headBytes + (file ? kDataInFlight : 0));
             if (record.kind == std::uint8_t(rq::AttachmentKind::Mail))
-                estimate(*ReadAttachedMail(record.message), depth + 1, use);
+                estimate(*ReadAttachedMail(record.message), depth + 1, cost);
         }
     }
 }
@@ -123,8 +194,8 @@ void estimate(const ipc::TStreamStorage& values, int depth, std::int64_t& use)
 
 void CheckRequestMemory(const ipc::TStreamStorage& request)
 {
-    std::int64_t use = 0;
-    estimate(request, 0, use);
+    Cost cost;
+    estimate(request, 0, cost);
 }
 
 Values Borrowed(const ipc::TStreamStorage& request)
@@ -138,17 +209,15 @@ engine::TPSTRecipient ReadRecipient(const ipc::TStreamStorage& values, const QSt
             values.ReadString(name + QStringLiteral(":type"))};
 }
 
-TPSTServerRecipients::TPSTServerRecipients(Values values, const QString& name)
-    : FValues(std::move(values)), FList(FValues->Value(name)), FName(name)
+TPSTServerRecipients::TPSTServerRecipients(Values values, const QString& name, QStringList* warnings)
+    : FValues(std::move(values)), FList(FValues->Value(name)), FName(name), FWarnings(warnings)
 {
     if (!FList)
         return;
     rq::RecordReader r(*FList, name);
     while (!r.atEnd()) {
         FRecords.push_back(r.position());
-        r.skipText();
-        r.skipText();
-        r.skipText();
+        skipRecipient(r);
     }
 }
 
@@ -160,11 +229,14 @@ engine::TPSTRecipient TPSTServerRecipients::GetItem(int index)
     recipient.Name = r.text();
     recipient.Address = r.text();
     recipient.AddressType = r.text();
+    if (const QByteArray source = r.source(); !source.isEmpty())
+        recipient.Source = std::make_shared<const rdo::SourceProperties>(
+            ownProperties(source, QStringLiteral(" of a recipient"), FWarnings));
     return recipient;
 }
 
-TPSTServerAttaches::TPSTServerAttaches(Values values, int depth)
-    : FValues(std::move(values)), FList(FValues->Value(rq::kAttachments)), FDepth(depth)
+TPSTServerAttaches::TPSTServerAttaches(Values values, int depth, QStringList* warnings)
+    : FValues(std::move(values)), FList(FValues->Value(rq::kAttachments)), FDepth(depth), FWarnings(warnings)
 {
     checkDepth(depth);
     if (!FList)
@@ -183,12 +255,40 @@ std::shared_ptr<engine::IPSTAttach> TPSTServerAttaches::GetItem(int index)
     TPSTServerAttach::Record record = readRecord(r, true);
     if (record.kind == std::uint8_t(rq::AttachmentKind::Absent))
         return nullptr;
-    return std::make_shared<TPSTServerAttach>(FValues, *FList, std::move(record), FDepth);
+    return std::make_shared<TPSTServerAttach>(FValues, *FList, std::move(record), FDepth, index, FWarnings);
 }
 
-TPSTServerAttach::TPSTServerAttach(Values values, const ipc::StoredValue& list, Record record, int depth)
-    : FValues(std::move(values)), FList(list), FRecord(std::move(record)), FDepth(depth)
+TPSTServerAttach::TPSTServerAttach(Values values, const ipc::StoredValue& list, Record record, int depth, int position,
+                                   QStringList* warnings)
+    : FValues(std::move(values)), FList(list), FRecord(std::move(record)), FDepth(depth), FPosition(position),
+      FWarnings(warnings)
 {
+}
+
+const Values& TPSTServerAttach::message()
+{
+    if (!FMessage)
+        FMessage = ReadAttachedMail(FRecord.message);
+    return FMessage;
+}
+
+std::shared_ptr<const rdo::SourceAttachment> TPSTServerAttach::OwnSource()
+{
+    if (FOwnSource)
+        return FOwnSource;
+    rq::RecordReader r(FList, rq::kAttachments);
+    r.seek(FRecord.sourceAt);
+    const QByteArray bytes = r.source();
+    if (bytes.isEmpty())
+        return nullptr;
+    auto own = std::make_shared<rdo::SourceAttachment>();
+    own->properties = ownProperties(bytes, QStringLiteral(" of attachment %1").arg(FPosition + 1), FWarnings);
+    own->identity = FRecord.identity;
+    if (FRecord.kind == std::uint8_t(rq::AttachmentKind::Mail))
+        if (std::optional<rdo::SourceItem> inner = ReadSource(*message(), FWarnings))
+            own->embedded = std::make_shared<rdo::SourceItem>(std::move(*inner));
+    FOwnSource = std::move(own);
+    return FOwnSource;
 }
 
 QIODevice* TPSTServerAttach::Stream()
@@ -203,12 +303,12 @@ std::shared_ptr<engine::IPSTAttach::Embedded> TPSTServerAttach::EmbeddedMessage(
 {
     if (FRecord.kind != std::uint8_t(rq::AttachmentKind::Mail))
         return nullptr;
-    const Values inner = ReadAttachedMail(FRecord.message);
+    const Values& inner = message();
     auto embedded = std::make_shared<Embedded>();
     embedded->lines = SplitMailText(inner->ReadString(rq::kEml));
-    embedded->recipients = ReadAllRecipients(inner);
+    embedded->recipients = ReadAllRecipients(inner, FWarnings);
     embedded->fields = ReadFields(*inner, rq::kMailFields);
-    embedded->attaches = std::make_shared<TPSTServerAttaches>(inner, FDepth + 1);
+    embedded->attaches = std::make_shared<TPSTServerAttaches>(inner, FDepth + 1, FWarnings);
     embedded->displayName = FRecord.displayName;
     return embedded;
 }
@@ -245,13 +345,13 @@ engine::TPSTFields ReadFields(const ipc::TStreamStorage& values, std::span<const
     return fields;
 }
 
-engine::TPSTRecipients ReadAllRecipients(const Values& values)
+engine::TPSTRecipients ReadAllRecipients(const Values& values, QStringList* warnings)
 {
     engine::TPSTRecipients recipients;
     recipients.FSender = ReadRecipient(*values, rq::kSender);
-    recipients.FTo = std::make_shared<TPSTServerRecipients>(values, rq::kTo);
-    recipients.FCC = std::make_shared<TPSTServerRecipients>(values, rq::kCc);
-    recipients.FBCC = std::make_shared<TPSTServerRecipients>(values, rq::kBcc);
+    recipients.FTo = std::make_shared<TPSTServerRecipients>(values, rq::kTo, warnings);
+    recipients.FCC = std::make_shared<TPSTServerRecipients>(values, rq::kCc, warnings);
+    recipients.FBCC = std::make_shared<TPSTServerRecipients>(values, rq::kBcc, warnings);
     return recipients;
 }
 
@@ -260,7 +360,9 @@ std::optional<rdo::SourceItem> ReadSource(const ipc::TStreamStorage& request, QS
     if (!request.Exists(rq::kSource))
         return std::nullopt;
     rdo::SourceItem source = rdo::deserialize(request.ReadStream(rq::kSource)->readAll());
-    rdo::dropWrongTypes(source, warnings);
+    QStringList lines;
+    rdo::dropWrongTypes(source, &lines);
+    addWarnings(warnings, lines);
     return source;
 }
 

@@ -440,8 +440,8 @@ QString TPSTServerData::DoAddMail(const ipc::TStreamStorage& data, ConnectionId 
     engine::TPSTImport& writer = writerOf(connection);
     CheckRequestMemory(data);
     const QStringList lines = SplitMailText(data.ReadString(rq::kEml));
-    const engine::TPSTRecipients recipients = ReadAllRecipients(Borrowed(data));
-    TPSTServerAttaches attachments(Borrowed(data));
+    const engine::TPSTRecipients recipients = ReadAllRecipients(Borrowed(data), &warnings);
+    TPSTServerAttaches attachments(Borrowed(data), 0, &warnings);
     const engine::TPSTFields fields = ReadFields(data, rq::kMailFields);
     rdo::Folder storage;
     const rdo::Folder* folder = ResolveItemFolder(data, storage);
@@ -456,7 +456,7 @@ QString TPSTServerData::DoAddContact(const ipc::TStreamStorage& data, Connection
     std::lock_guard<std::mutex> lock(FWriterLock);
     engine::TPSTImport& writer = writerOf(connection);
     CheckRequestMemory(data);
-    TPSTServerAttaches attachments(Borrowed(data));
+    TPSTServerAttaches attachments(Borrowed(data), 0, &warnings);
     const std::optional<rdo::SourceItem> source = ReadSource(data, &warnings);
     rdo::Folder storage;
     writer.AddContact(ResolveItemFolder(data, storage), data.ReadString(rq::kContact), &attachments,
@@ -471,8 +471,8 @@ QString TPSTServerData::DoAddAppointment(const ipc::TStreamStorage& data, Connec
     engine::TPSTImport& writer = writerOf(connection);
     CheckRequestMemory(data);
     const engine::TPSTFields fields = ReadFields(data, rq::kAppointmentFields);
-    const engine::TPSTRecipients recipients = ReadAllRecipients(Borrowed(data));
-    TPSTServerAttaches attachments(Borrowed(data));
+    const engine::TPSTRecipients recipients = ReadAllRecipients(Borrowed(data), &warnings);
+    TPSTServerAttaches attachments(Borrowed(data), 0, &warnings);
     const std::optional<rdo::SourceItem> source = ReadSource(data, &warnings);
     rdo::Folder storage;
     writer.AddAppointment(ResolveItemFolder(data, storage), fields, recipients, &attachments,

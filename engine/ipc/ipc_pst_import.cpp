@@ -290,13 +290,7 @@ void TipcPSTImport::AddMail(const rdo::Folder& Folder, const QStringList& Lines,
 {
     auto request = NewRequest(request::kAddMail);
     writeFolder(request->Data, &Folder);
-    // The recipients' and attachments' own source properties travel in the
-    // source item.
-    std::optional<rdo::SourceItem> carried;
-    if (Source)
-        carried = *Source;
-    request::WriteMail(request->Data, Lines, Recipients, Fields, Attaches, 0, carried ? &*carried : nullptr);
-    request::WriteSource(request->Data, carried ? &*carried : nullptr);
+    request::WriteMail(request->Data, Lines, Recipients, Fields, Attaches, Source);
     sendChecked(*request);
 }
 
@@ -306,7 +300,7 @@ void TipcPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact
     auto request = NewRequest(request::kAddContact);
     writeFolder(request->Data, Folder);
     request->Data.WriteString(request::kContact, Contact);
-    request::WriteAttachments(request->Data, Attaches);
+    request::WriteAttachments(request->Data, Attaches, Source);
     request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }
@@ -318,12 +312,9 @@ void TipcPSTImport::AddAppointment(const rdo::Folder* Folder, const TPSTFields& 
     auto request = NewRequest(request::kAddAppointment);
     writeFolder(request->Data, Folder);
     request::WriteFields(request->Data, Fields, request::kAppointmentFields);
-    std::optional<rdo::SourceItem> carried;
-    if (Source)
-        carried = *Source;
-    request::WriteAllRecipients(request->Data, Recipients, carried ? &*carried : nullptr);
-    request::WriteAttachments(request->Data, Attaches, 0, carried ? &*carried : nullptr);
-    request::WriteSource(request->Data, carried ? &*carried : nullptr);
+    request::WriteAllRecipients(request->Data, Recipients, Source);
+    request::WriteAttachments(request->Data, Attaches, Source);
+    request::WriteSource(request->Data, Source);
     sendChecked(*request);
 }
 

@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace engine::request {
@@ -114,6 +115,14 @@ void RecordWriter::text(const QString& text)
     m_out.append(reinterpret_cast<const char*>(text.utf16()), bytes);
 }
 
+void RecordWriter::source(const QByteArray& bytes)
+{
+    if (bytes.size() > std::numeric_limits<std::int32_t>::max())
+        throw std::runtime_error("the source properties of a recipient or an attachment are too large to send");
+    u32(std::uint32_t(bytes.size()));
+    m_out.append(bytes);
+}
+
 void RecordWriter::entries(const ipc::TStreamStorage& data)
 {
     ipc::writeEntries(data, m_out);
@@ -189,6 +198,23 @@ void RecordReader::skipText()
     const std::uint32_t bytes = u32();
     need(bytes);
     m_at += bytes;
+}
+
+QByteArray RecordReader::source()
+{
+    const std::uint32_t bytes = u32();
+    need(bytes);
+    QByteArray source(qsizetype(bytes), Qt::Uninitialized);
+    read(source.data(), bytes);
+    return source;
+}
+
+std::int64_t RecordReader::skipSource()
+{
+    const std::uint32_t bytes = u32();
+    need(bytes);
+    m_at += bytes;
+    return bytes;
 }
 
 std::int64_t RecordReader::skipPieces()

@@ -4,19 +4,25 @@
 // handful of values, not hundreds of thousands: neither side keeps an entry
 // per record, and the server reads each record when the writer asks for it.
 //
-// Numbers are little-endian; a text is its byte count (u32) and its UTF-16LE.
-//   recipients ("to", "cc", "bcc"): name, address, address type (texts)
+// Numbers are little-endian; a text is its byte count (u32) and its UTF-16LE;
+// a source is its byte count (u32; 0: none) and the element's own properties
+// in the source, as the serialized form of an item that holds nothing else
+// (rdo::serialize). Each element carries its own source, so the item's
+// "source" holds the item's own properties only, and neither side ever
+// holds the sources of all elements at once.
+//   recipients ("to", "cc", "bcc"): name, address, address type (texts),
+//     source
 //   attachments ("attachments"):
 //     kind (u8): 0 a slot without attachment, 1 a file, 2 a file whose data
 //                the source cannot give, 3 an attached mail
 //     identity (u32): the attachment's in the source, 0 when not known
-//     file name, content id (texts)
+//     file name, content id (texts), source
 //     a file: its data in pieces, each its byte count (u32) and its bytes,
 //             ended by a count of 0 (whole) or kBrokenOff (the source broke
 //             off: the attachment is left out as one without data)
 //     an attached mail: its display name (text), then its values (i64 byte
 //             count and the bytes) in the form of a message's data, its
-//             lists packed the same way
+//             lists packed the same way and its own "source" among them
 // A text longer than kMaxRecordText is refused: no name or address is that
 // long, and the reader allocates no more than it allows.
 
@@ -42,6 +48,8 @@ public:
     void u32(std::uint32_t v);
     void i64(std::int64_t v);
     void text(const QString& text);
+    // A source: the bytes with their count (nothing: an empty one).
+    void source(const QByteArray& bytes);
     // The device's bytes in pieces; false (with the end marked kBrokenOff)
     // when a read failed part way.
     bool pieces(QIODevice& device);
@@ -67,6 +75,10 @@ public:
     std::int64_t i64();
     QString text();
     void skipText();
+    // A source's bytes; empty for none.
+    QByteArray source();
+    // Past a source: its byte count.
+    std::int64_t skipSource();
     // Past the pieces of a file's data: its size, or -1 when it broke off.
     std::int64_t skipPieces();
     // The next `size` bytes, as a part of the value.

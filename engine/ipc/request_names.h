@@ -19,9 +19,11 @@
 //                    "<p>:nodata" (Boolean) for data the source cannot give,
 //                    so that positions pair with the source's attachments
 //   addmail, addcontact, addappointment:
-//                    "source" (stream): the source item's properties, its
-//                    recipient rows and attachments' properties at every
-//                    depth, in their serialized form
+//                    "source" (stream): the source item's own properties in
+//                    their serialized form; each recipient's row and each
+//                    attachment's properties travel in its record
+//                    (list_records.h), an attached mail's own "source" among
+//                    its values
 // Two further commands of the converter's writer, each answered "ok":
 //   "commit":        makes what was added durable, before the converter
 //                    reports a folder converted

@@ -16,7 +16,23 @@ void WriteRecipient(ipc::TStreamStorage& data, const QString& name, const TPSTRe
     data.WriteString(name + QStringLiteral(":type"), recipient.AddressType);
 }
 
-void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipients* list, rdo::SourceItem* sources)
+namespace {
+
+// The serialized form of an item holding these properties alone; nothing
+// for none.
+QByteArray sourceBytes(const rdo::SourceProperties* properties)
+{
+    if (!properties)
+        return {};
+    rdo::SourceItem own;
+    own.properties = *properties;
+    return rdo::serialize(own);
+}
+
+}  // namespace
+
+void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipients* list, int type,
+                     rdo::RecipientRowPairing* pairing)
 {
     const int count = list ? list->Count() : 0;
     if (count <= 0)
@@ -27,18 +43,22 @@ void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipie
         out.text(r.Name);
         out.text(r.Address);
         out.text(r.AddressType);
-        if (sources && r.Source)
-            sources->recipients.push_back(*r.Source);
+        const rdo::SourceProperties* row = r.Source ? r.Source.get() : pairing ? pairing->next(type) : nullptr;
+        out.source(sourceBytes(row));
     }
     out.finish();
 }
 
-void WriteAllRecipients(ipc::TStreamStorage& data, const TPSTRecipients& recipients, rdo::SourceItem* sources)
+void WriteAllRecipients(ipc::TStreamStorage& data, const TPSTRecipients& recipients, const rdo::SourceItem* source)
 {
+    std::optional<rdo::RecipientRowPairing> pairing;
+    if (source)
+        pairing.emplace(*source);
+    rdo::RecipientRowPairing* rows = pairing ? &*pairing : nullptr;
     WriteRecipient(data, kSender, recipients.FSender);
-    WriteRecipients(data, kTo, recipients.FTo.get(), sources);
-    WriteRecipients(data, kCc, recipients.FCC.get(), sources);
-    WriteRecipients(data, kBcc, recipients.FBCC.get(), sources);
+    WriteRecipients(data, kTo, recipients.FTo.get(), 1, rows);
+    WriteRecipients(data, kCc, recipients.FCC.get(), 2, rows);
+    WriteRecipients(data, kBcc, recipients.FBCC.get(), 3, rows);
 }
 
 void WriteFields(ipc::TStreamStorage& data, const TPSTFields& fields, std::span<const FieldName> names)
@@ -65,7 +85,7 @@ void WriteFields(ipc::TStreamStorage& data, const TPSTFields& fields, std::span<
     }
 }
 
-void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int depth, rdo::SourceItem* sources)
+void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, const rdo::SourceItem* source, int depth)
 {
     const int count = attaches ? attaches->Count() : 0;
     if (count <= 0)
@@ -80,15 +100,14 @@ void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int dep
             out.u32(0);
             out.text(QString());
             out.text(QString());
+            out.source({});
             continue;
         }
-        std::optional<rdo::SourceAttachment> own;
-        if (sources)
-            if (std::shared_ptr<const rdo::SourceAttachment> carried = a->OwnSource()) {
-                own = *carried;
-                if (own->embedded)
-                    own->embedded = std::make_shared<rdo::SourceItem>(*own->embedded);
-            }
+        std::shared_ptr<const rdo::SourceAttachment> own = a->OwnSource();
+        const rdo::SourceAttachment* from = own ? own.get()
+                                            : source
+                                                ? rdo::pairedAttachment(*source, a->SourceIdentity(), std::size_t(i))
+                                                : nullptr;
         std::shared_ptr<IPSTAttach::Embedded> embedded = a->EmbeddedMessage();
         QIODevice* stream = embedded ? nullptr : a->Stream();
         const AttachmentKind kind = embedded ? AttachmentKind::Mail
@@ -98,13 +117,14 @@ void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int dep
         out.u32(a->SourceIdentity());
         out.text(a->FileName());
         out.text(a->ContentID());
+        out.source(sourceBytes(from ? &from->properties : nullptr));
         if (embedded) {
             if (depth + 1 > kMaxEmbeddedDepth)
                 throw std::runtime_error("the attached mails are nested too deeply");
             out.text(embedded->displayName);
             ipc::TStreamStorage inner;
             WriteMail(inner, embedded->lines, embedded->recipients, embedded->fields, embedded->attaches.get(),
-                      depth + 1, own ? own->embedded.get() : nullptr);
+                      from ? from->embedded.get() : nullptr, depth + 1);
             out.i64(ipc::entriesSize(inner));
             out.entries(inner);
         } else if (stream && !out.pieces(*stream)) {
@@ -114,8 +134,6 @@ void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int dep
                 throw ipc::EStorageError("Reading the attachment \"" + a->FileName().toStdString() +
                                          "\" failed: " + stream->errorString().toStdString());
         }
-        if (own)
-            sources->attachments.push_back(std::move(*own));
     }
     out.finish();
 }
@@ -123,19 +141,20 @@ void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int dep
 void WriteSource(ipc::TStreamStorage& data, const rdo::SourceItem* source)
 {
     if (source)
-        data.WriteStream(kSource, rdo::serialize(*source));
+        data.WriteStream(kSource, sourceBytes(&source->properties));
 }
 
 void WriteMail(ipc::TStreamStorage& data, const QStringList& lines, const TPSTRecipients& recipients,
-               const TPSTFields& fields, IPSTAttaches* attaches, int depth, rdo::SourceItem* sources)
+               const TPSTFields& fields, IPSTAttaches* attaches, const rdo::SourceItem* source, int depth)
 {
     QString eml;
     for (const QString& line : lines)
         eml += line + QStringLiteral("\r\n");
     data.WriteString(kEml, eml);
-    WriteAllRecipients(data, recipients, sources);
+    WriteAllRecipients(data, recipients, source);
     WriteFields(data, fields, kMailFields);
-    WriteAttachments(data, attaches, depth, sources);
+    WriteAttachments(data, attaches, source, depth);
+    WriteSource(data, source);
 }
 
 }  // namespace engine::request

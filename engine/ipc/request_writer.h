@@ -11,29 +11,32 @@
 
 namespace engine::request {
 
+// Each element is asked for, written and let go before the next, with the
+// source properties it stands for: its own (TPSTRecipient::Source,
+// IPSTAttach::OwnSource) or else those the writer would pair it with from
+// the item's rdo::SourceItem (`source`, null when there is none).
+
 // "<name>:name|address|type".
 void WriteRecipient(ipc::TStreamStorage& data, const QString& name, const TPSTRecipient& recipient);
-// One value of records; nothing for an empty or missing list. The source
-// row a recipient carries itself (TPSTRecipient::Source) is added to
-// `sources` when given, for the source item that goes with the request.
-void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipients* list,
-                     rdo::SourceItem* sources = nullptr);
-// Sender, "to", "cc" and "bcc"; `sources` as for WriteRecipients.
+// One value of records, each recipient of PidTagRecipientType `type`;
+// nothing for an empty or missing list. `pairing`: the source item's rows.
+void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipients* list, int type,
+                     rdo::RecipientRowPairing* pairing);
+// Sender, "to", "cc" and "bcc".
 void WriteAllRecipients(ipc::TStreamStorage& data, const TPSTRecipients& recipients,
-                        rdo::SourceItem* sources = nullptr);
+                        const rdo::SourceItem* source = nullptr);
 void WriteFields(ipc::TStreamStorage& data, const TPSTFields& fields, std::span<const FieldName> names);
 // "attachments", one value of records; attached mails with their own
-// values, at most kMaxEmbeddedDepth deep (deeper raises). The source
-// properties an attachment carries itself (IPSTAttach::OwnSource) are added
-// to `sources` when given, an attached mail's own to its embedded item,
-// for the source item that goes with the request.
-void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, int depth = 0,
-                      rdo::SourceItem* sources = nullptr);
-// The source item's properties as one stream value, "source" (none for null).
+// values, at most kMaxEmbeddedDepth deep (deeper raises).
+void WriteAttachments(ipc::TStreamStorage& data, IPSTAttaches* attaches, const rdo::SourceItem* source = nullptr,
+                      int depth = 0);
+// The source item's own properties as one stream value, "source" (none for
+// null): its recipients' and attachments' travel in their records.
 void WriteSource(ipc::TStreamStorage& data, const rdo::SourceItem* source);
-// The mail's text ("eml": each line ended by CR LF), recipients, fields and attachments.
-// `sources` as for WriteAttachments.
+// The mail's text ("eml": each line ended by CR LF), recipients, fields,
+// attachments and source.
 void WriteMail(ipc::TStreamStorage& data, const QStringList& lines, const TPSTRecipients& recipients,
-               const TPSTFields& fields, IPSTAttaches* attaches, int depth = 0, rdo::SourceItem* sources = nullptr);
+               const TPSTFields& fields, IPSTAttaches* attaches, const rdo::SourceItem* source = nullptr,
+               int depth = 0);
 
 }  // namespace engine::request

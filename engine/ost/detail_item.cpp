@@ -102,10 +102,9 @@ libpff_item_t* TPSTDetailItem::recipientTable()
         FRecipientTableRead = true;
         ErrorSlot slot;
         libpff_item_t* raw = nullptr;
-        const int result = item() ? libpff_message_get_recipients(item(), &raw, slot.out()) : 0;
+        const int result = item() ? getRecipientsWithoutCopy(item(), &raw, slot.out()) : 0;
         if (result == 1) {
             FRecipientTable.reset(raw);
-            releaseRecipientTable(item());
         } else {
             PffItemDeleter{}(raw);
             // Unlike attachments, recipients are rows of their table alone.

@@ -54,6 +54,7 @@ TEST(HalvexMemory, ARequestTakesMemoryByWhatArrivedWithinItsBound)
              out.u32(0);
              out.text("");
              out.text("");
+             out.source({});
              out.text("");
              out.i64(std::int64_t(1) << 40);
              out.finish();
@@ -66,6 +67,7 @@ TEST(HalvexMemory, ARequestTakesMemoryByWhatArrivedWithinItsBound)
                  out.text("");
                  out.text("");
                  out.text("");
+                 out.source({});
              }
              out.finish();
          },

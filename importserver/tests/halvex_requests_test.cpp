@@ -33,6 +33,7 @@ void writeRecipient(ipc::TStreamStorage& d, const QString& list, const QString& 
     out.text(name);
     out.text(address);
     out.text("SMTP");
+    out.source({});
     out.finish();
 }
 
@@ -49,6 +50,7 @@ void attachNested(ipc::TStreamStorage& d, int depth)
     out.u32(0);
     out.text("");
     out.text("");
+    out.source({});
     out.text("inner");
     out.i64(ipc::entriesSize(inner));
     out.entries(inner);
@@ -100,6 +102,7 @@ TEST(HalvexRequests, AConversationFromOpenToClose)
              a.u32(0);
              a.text("a.txt");
              a.text("");
+             a.source({});
              QBuffer data;
              data.setData("data");
              data.open(QIODevice::ReadOnly);

@@ -1,6 +1,7 @@
 // What the client writes into a request is what the server's adapters hand
 // the writer: recipients, fields, attachments by position (also the ones
 // the writer leaves out) and attached mails at depth.
+#include "engine/ipc/list_records.h"
 #include "engine/ipc/request_names.h"
 #include "engine/ipc/request_writer.h"
 #include "importserver/server_adapters.h"
@@ -140,22 +141,144 @@ TEST(RequestRoundTrip, TheServerReadsWhatTheClientWrote)
                                   "  deep.txt deep.txt@cid =deep"}));
 }
 
-TEST(RequestRoundTrip, TheSourceItemTravelsWhole)
+rdo::SourceProperty text(std::uint16_t id, const char* value)
 {
+    const QString s = QString::fromLatin1(value);
+    return {id, 0x001F, std::nullopt, QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2)};
+}
+
+// A recipient row of that PidTagRecipientType, named by its display name.
+rdo::SourceProperties row(std::int32_t type, const char* name)
+{
+    return {{0x0C15, 0x0003, std::nullopt, QByteArray(reinterpret_cast<const char*>(&type), 4)}, text(0x3001, name)};
+}
+
+class Sourced final : public IPSTAttach {
+public:
+    Sourced(std::shared_ptr<const rdo::SourceAttachment> own, std::shared_ptr<Embedded> embedded = nullptr)
+        : m_own(std::move(own)), m_embedded(std::move(embedded))
+    {
+        m_data.setData("x");
+        m_data.open(QIODevice::ReadOnly);
+    }
+    QString FileName() override { return "f"; }
+    QString ContentID() override { return {}; }
+    QIODevice* Stream() override { return &m_data; }
+    std::shared_ptr<Embedded> EmbeddedMessage() override { return m_embedded; }
+    std::shared_ptr<const rdo::SourceAttachment> OwnSource() override { return m_own; }
+
+private:
+    std::shared_ptr<const rdo::SourceAttachment> m_own;
+    std::shared_ptr<Embedded> m_embedded;
+    QBuffer m_data;
+};
+
+// The text of property `id` in a source, "-" when there is none.
+QString textOf(const rdo::SourceProperties* properties, std::uint16_t id)
+{
+    const rdo::SourceProperty* p = properties ? rdo::findProperty(*properties, id) : nullptr;
+    return p ? QString::fromUtf16(reinterpret_cast<const char16_t*>(p->value.constData()), p->value.size() / 2)
+             : QStringLiteral("-");
+}
+
+// The display name each element's source names; an attached mail's subject
+// and elements in brackets after it.
+void sourceNames(IPSTRecipients* list, QStringList& out)
+{
+    for (int i = 0; list && i < list->Count(); ++i)
+        out << textOf(list->GetItem(i).Source.get(), 0x3001);
+}
+
+void sourceNames(IPSTAttaches* list, QStringList& out)
+{
+    for (int i = 0; list && i < list->Count(); ++i) {
+        std::shared_ptr<IPSTAttach> a = list->GetItem(i);
+        std::shared_ptr<const rdo::SourceAttachment> own = a->OwnSource();
+        out << textOf(own ? &own->properties : nullptr, 0x3001);
+        if (auto e = a->EmbeddedMessage()) {
+            ASSERT_TRUE(own && own->embedded);
+            // The attached mail's item holds its own properties; its
+            // elements carry theirs.
+            EXPECT_TRUE(own->embedded->recipients.empty() && own->embedded->attachments.empty());
+            out << "[" + textOf(&own->embedded->properties, 0x0037);
+            sourceNames(e->recipients.FTo.get(), out);
+            sourceNames(e->attaches.get(), out);
+            out << "]";
+        }
+    }
+}
+
+// Each recipient and attachment carries its source in its record: its own,
+// or else the one the writer pairs it with from the item's source (by type
+// and order for recipients, by position for attachments), so that the item's
+// source value holds the item's own properties alone, at every depth.
+TEST(RequestRoundTrip, EachElementCarriesItsOwnSourceInItsRecord)
+{
+    auto attachment = [](const char* name, std::shared_ptr<rdo::SourceItem> embedded = nullptr) {
+        auto a = std::make_shared<rdo::SourceAttachment>();
+        a->properties = {text(0x3001, name)};
+        a->embedded = std::move(embedded);
+        return a;
+    };
+    // The attached mail's elements carry none: they pair from its item.
+    auto innerItem = std::make_shared<rdo::SourceItem>();
+    innerItem->properties = {text(0x0037, "inner")};
+    innerItem->recipients = {row(1, "inner to")};
+    innerItem->attachments = {*attachment("inner file")};
+    auto embedded = std::make_shared<IPSTAttach::Embedded>();
+    embedded->lines = {"Subject: inner"};
+    embedded->recipients.FTo = std::make_shared<List>(std::vector<TPSTRecipient>{{"I", "i@x", "SMTP"}});
+    embedded->attaches = std::make_shared<Attaches>(
+        std::vector<std::shared_ptr<IPSTAttach>>{std::make_shared<Sourced>(nullptr)});
+
     rdo::SourceItem source;
-    source.properties.push_back({0x0037, 0x001F, std::nullopt, QByteArray("S\0u\0b\0", 6)});
-    source.recipients.push_back({{0x3001, 0x001F, std::nullopt, QByteArray("A\0", 2)}});
-    source.attachments.push_back({{}, std::make_shared<rdo::SourceItem>()});
+    source.properties = {text(0x0037, "outer")};
+    source.recipients = {row(2, "paired cc"), row(1, "paired to")};
+    source.attachments = {*attachment("paired 1"), *attachment("paired 2"), *attachment("paired 3")};
+    TPSTRecipients recipients;
+    TPSTRecipient own{"A", "a@x", "SMTP"};
+    own.Source = std::make_shared<const rdo::SourceProperties>(row(1, "own to"));
+    recipients.FTo = std::make_shared<List>(std::vector<TPSTRecipient>{own, {"B", "b@x", "SMTP"}});
+    recipients.FCC = std::make_shared<List>(std::vector<TPSTRecipient>{{"C", "c@x", "SMTP"}});
+    Attaches attaches({std::make_shared<Sourced>(attachment("own 1")), std::make_shared<Sourced>(nullptr),
+                       std::make_shared<Sourced>(attachment("own mail", innerItem), embedded)});
+
     ipc::TStreamStorage data;
-    request::WriteSource(data, &source);
-    request::WriteSource(data, nullptr);  // writes nothing, so no name clash
-    const std::optional<rdo::SourceItem> read = halvex::ReadSource(data);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(*read, source);
+    request::WriteMail(data, {"Subject: outer"}, recipients, TPSTFields{}, &attaches, &source);
+    halvex::CheckRequestMemory(data);
+    const std::optional<rdo::SourceItem> item = halvex::ReadSource(data);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->properties, source.properties);
+    EXPECT_TRUE(item->recipients.empty() && item->attachments.empty());
+
+    const TPSTRecipients read = halvex::ReadAllRecipients(halvex::Borrowed(data));
+    QStringList names;
+    sourceNames(read.FTo.get(), names);
+    sourceNames(read.FCC.get(), names);
+    halvex::TPSTServerAttaches server(halvex::Borrowed(data));
+    sourceNames(&server, names);
+    EXPECT_EQ(names.join(", "),
+              "own to, paired to, paired cc, own 1, paired 2, own mail, [inner, inner to, inner file, ]");
+}
+
+// Bytes that are no serialized item fail the item, in the request's source
+// and in an element's.
+TEST(RequestRoundTrip, ASourceThatCannotBeReadIsRefused)
+{
     EXPECT_FALSE(halvex::ReadSource(ipc::TStreamStorage()));
     ipc::TStreamStorage broken;
     broken.WriteStream("source", QByteArray("garbage"));
     EXPECT_THROW(halvex::ReadSource(broken), std::invalid_argument);
+    ipc::TStreamStorage data;
+    request::RecordWriter to(data, request::kTo);
+    to.text("A");
+    to.text("a@x");
+    to.text("SMTP");
+    to.source("garbage");
+    to.finish();
+    halvex::TPSTServerRecipients list(halvex::Borrowed(data), request::kTo);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_THROW(list.GetItem(0), std::invalid_argument);
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ TEST(HalvexWarnings, ASourceValueOfAnotherTypeIsDroppedWithAWarning)
     request(rq::kOpenFile, [&](auto& d) { d.WriteString(rq::kPst, QString::fromStdString(pst.string())); });
     rdo::SourceItem source;
     source.properties = {text(mapi::PidTagImportance.id, u"high"), text(mapi::PidTagSubject.id, u"Hello")};
-    source.recipients = {{text(mapi::PidTagRecipientType.id, u"to")}};
+    // The recipient's row travels in its record.
+    rdo::SourceItem row;
+    row.properties = {text(mapi::PidTagRecipientType.id, u"to")};
     request(rq::kAddMail, [&](auto& d) {
         d.WriteString(rq::kEml,
                       QStringLiteral("From: a@example.com\r\nTo: b@example.com\r\nSubject: Hello\r\n\r\nBody\r\n"));
@@ -56,6 +58,7 @@ TEST(HalvexWarnings, ASourceValueOfAnotherTypeIsDroppedWithAWarning)
         to.text("B");
         to.text("b@example.com");
         to.text("SMTP");
+        to.source(rdo::serialize(row));
         to.finish();
         rq::WriteSource(d, &source);
     });

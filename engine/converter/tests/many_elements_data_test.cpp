@@ -15,6 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator interface (its header is not always installed).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
+
 namespace fs = std::filesystem;
 using pst::ltp::PropertyValue;
 
@@ -99,6 +110,51 @@ int convert(const fs::path& source, const fs::path& written, QStringList& warnin
     return peak;
 }
 
+// The heap's bytes in use, and the most since the last reset: counted by
+// the sanitizer's allocator hooks, so that what libpff allocates counts too.
+class HeapPeak {
+public:
+    static bool available()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&HeapPeak::allocated,
+                                                                                &HeapPeak::freed) != 0;
+        return installed;
+#else
+        return false;
+#endif
+    }
+    static long long now()
+    {
+        return s_now.load();
+    }
+    static long long peakSinceReset()
+    {
+        return s_peak.load();
+    }
+    static void reset()
+    {
+        s_peak.store(s_now.load());
+    }
+
+private:
+#if defined(__SANITIZE_ADDRESS__)
+    static void allocated(const volatile void*, std::size_t size)
+    {
+        const long long now = s_now.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
+        long long peak = s_peak.load();
+        while (now > peak && !s_peak.compare_exchange_weak(peak, now)) {
+        }
+    }
+    static void freed(const volatile void* p)
+    {
+        s_now.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(p)));
+    }
+#endif
+    static inline std::atomic<long long> s_now{0};
+    static inline std::atomic<long long> s_peak{0};
+};
+
 // The mail, its attachments and recipient rows, an attached mail and its
 // own: a few sets at a time, never one for each of a thousand.
 constexpr int kFewSets = 16;
@@ -167,4 +223,24 @@ TEST(ManyElements, AMailOfManyRecipientsIsWrittenOneRowAtATime)
         EXPECT_EQ(recipients[at].int32(mapi::PidTagRecipientType.id), std::uint32_t(mapi::kRecipientTo + i % 3));
         EXPECT_EQ(recipients[at].int32(kTrackStatus.id), std::uint32_t(i));
     }
+}
+
+// libpff holds a message's recipient table once: never a second copy of
+// it, not even for a moment while the converter is handed the table.
+TEST(ManyElements, TheLibraryHoldsARecipientTableOnce)
+{
+    if (!HeapPeak::available())
+        GTEST_SKIP() << "counted through the address sanitizer's allocator";
+    testing_support::TempDir tmp;
+    const fs::path source = ost_test::writeOneMailStore(tmp.path() / "recipients.pst", manyRecipients());
+    engine::TPSTFile store(QString::fromStdString(source.string()));
+    engine::TPSTMailItem* mail = ost_test::onlyInboxMail(store);
+    ASSERT_NE(mail, nullptr);
+    const long long before = HeapPeak::now();
+    HeapPeak::reset();
+    ASSERT_NE(mail->recipientTable(), nullptr);
+    const long long held = HeapPeak::now() - before;
+    const long long peak = HeapPeak::peakSinceReset() - before;
+    EXPECT_LT(double(peak), 1.25 * double(held)) << "held " << held << " bytes, " << peak << " at once";
+    EXPECT_LT(held, 2000LL * kMany) << "the table takes more than a row's worth for each recipient";
 }

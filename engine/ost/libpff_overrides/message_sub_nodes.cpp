@@ -41,6 +41,7 @@ int libpff_item_tree_append_identifier(TreeNode* node, std::uint32_t identifier,
                                        std::uint64_t localDescriptorsIdentifier, std::uint8_t recovered,
                                        libpff_error_t** error);
 int libpff_item_values_free(void** values, libpff_error_t** error);
+int libpff_message_determine_recipients(libpff_item_t* message, libpff_error_t** error);
 int libfdata_tree_get_root_node(DataTree* tree, DataTreeNode** root, libpff_error_t** error);
 int libfdata_tree_node_is_deleted(DataTreeNode* node, libpff_error_t** error);
 int libfdata_tree_node_is_leaf(DataTreeNode* node, void* fileIo, void* cache, std::uint8_t flags,
@@ -156,30 +157,46 @@ struct TreeNodeFree {
 };
 using TreeNodePtr = std::unique_ptr<TreeNode, TreeNodeFree>;
 
-// The message's sub item values at that index freed; the message then
-// frees none there.
-void releaseSubItemValues(libpff_item_t* message, int index)
-{
-    if (!message || !checkedLibpffRelease())
-        return;
-    auto* item = reinterpret_cast<Item*>(message);
-    void* values = item->subItemValues[index];
-    if (!values)
-        return;
-    item->subItemValues[index] = nullptr;
-    libpff_item_values_free(&values, nullptr);
-}
-
 }  // namespace
 
 void releaseAttachmentTable(libpff_item_t* message)
 {
-    releaseSubItemValues(message, kAttachmentList);
+    if (!message || !checkedLibpffRelease())
+        return;
+    auto* item = reinterpret_cast<Item*>(message);
+    void* values = item->subItemValues[kAttachmentList];
+    if (!values)
+        return;
+    // The message then frees none there.
+    item->subItemValues[kAttachmentList] = nullptr;
+    libpff_item_values_free(&values, nullptr);
 }
 
-void releaseRecipientTable(libpff_item_t* message)
+int getRecipientsWithoutCopy(libpff_item_t* message, libpff_item_t** recipients, libpff_error_t** error)
 {
-    releaseSubItemValues(message, kRecipientList);
+    if (!message || !checkedLibpffRelease())
+        return libpff_message_get_recipients(message, recipients, error);
+    auto* item = reinterpret_cast<Item*>(message);
+    // What libpff_message_get_recipients does first: read the table into
+    // the message's own values.
+    if (item->itemValues && !item->subItemTreeNode[kRecipientList] &&
+        libpff_message_determine_recipients(message, error) != 1)
+        return -1;
+    ItemValues* values = item->subItemValues[kRecipientList];
+    if (!values || !values->table)
+        return libpff_message_get_recipients(message, recipients, error);
+    // Without a table to clone the library gives the item none: it gets
+    // the message's.
+    void* table = values->table;
+    values->table = nullptr;
+    const int result = libpff_message_get_recipients(message, recipients, error);
+    auto* out = result == 1 && recipients && *recipients ? reinterpret_cast<Item*>(*recipients) : nullptr;
+    if (!out || !out->itemValues || out->itemValues->table) {
+        values->table = table;
+        return result;
+    }
+    out->itemValues->table = table;
+    return result;
 }
 
 int listAttachmentsFromSubNodes(libpff_item_t* message)

@@ -23,9 +23,11 @@ int listAttachmentsFromSubNodes(libpff_item_t* message);
 // which the engine does not call. A mail of a hundred thousand attachments
 // holds that table's every row in memory otherwise.
 void releaseAttachmentTable(libpff_item_t* message);
-// Frees the message's copy of its recipient table once
-// libpff_message_get_recipients has given its clone, which then holds the
-// only copy: the message would give no second clone.
-void releaseRecipientTable(libpff_item_t* message);
+// libpff_message_get_recipients without its copy: the library reads the
+// message's recipient table and keeps it, then gives a clone of it, so a
+// table of a hundred thousand rows is held twice while it is cloned. Here
+// the table the message read is handed to the recipients item instead, and
+// the message keeps none. Answers as libpff_message_get_recipients does.
+int getRecipientsWithoutCopy(libpff_item_t* message, libpff_item_t** recipients, libpff_error_t** error);
 
 }  // namespace engine

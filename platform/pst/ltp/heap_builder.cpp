@@ -254,7 +254,7 @@ Bytes HeapBuilder::pageBlock(std::size_t p) const
     return w.take();
 }
 
-std::vector<Bytes> HeapBuilder::build() const
+std::vector<Bytes> HeapBuilder::build() const&
 {
     if (m_pages.empty()) {
         // A heap always has its first page, even without allocations.
@@ -264,6 +264,19 @@ std::vector<Bytes> HeapBuilder::build() const
         return empty.build();
     }
     return ndb::makeBlocks(m_pages.size(), [this](std::size_t p) { return pageBlock(p); });
+}
+
+std::vector<Bytes> HeapBuilder::build() &&
+{
+    if (m_pages.empty())
+        return build();
+    // A page's block reads the fill levels of the pages after it, which keep
+    // their item ends: only the items' bytes go.
+    return ndb::makeBlocks(m_pages.size(), [this](std::size_t p) {
+        Bytes block = pageBlock(p);
+        Bytes().swap(m_pages[p].data);
+        return block;
+    });
 }
 
 ndb::DataEdit HeapBuilder::buildChanges() const

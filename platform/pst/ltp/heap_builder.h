@@ -40,7 +40,10 @@ public:
     std::size_t pageCount() const { return m_pages.size(); }
 
     // One block per page.
-    std::vector<Bytes> build() const;
+    std::vector<Bytes> build() const&;
+    // The same from a builder done with: each page leaves memory as its
+    // block is made, so that the heap is never held twice.
+    std::vector<Bytes> build() &&;
     // The pages changed since written() last named blocks, as an edit of the
     // heap's version in those blocks: the cost follows the pages changed, not
     // the heap's size. REQUIRES hasWritten().

@@ -127,9 +127,18 @@ Bytes RowMatrix::blockData(std::size_t block) const
     return out;
 }
 
-std::vector<Bytes> RowMatrix::build() const
+std::vector<Bytes> RowMatrix::build() const&
 {
     return ndb::makeBlocks(m_blocks.size(), [this](std::size_t b) { return blockData(b); });
+}
+
+std::vector<Bytes> RowMatrix::build() &&
+{
+    return ndb::makeBlocks(m_blocks.size(), [this](std::size_t b) {
+        Bytes block = blockData(b);
+        Bytes().swap(m_blocks[b].rows);
+        return block;
+    });
 }
 
 ndb::DataEdit RowMatrix::buildChanges() const

@@ -44,7 +44,9 @@ public:
     // The blocks of the matrix subnode: every one, or those changed since
     // written() last named blocks, as an edit of the version there
     // (REQUIRES hasWritten()).
-    std::vector<Bytes> build() const;
+    std::vector<Bytes> build() const&;
+    // The same from a matrix done with, each block's rows let go as its block is made.
+    std::vector<Bytes> build() &&;
     ndb::DataEdit buildChanges() const;
     bool hasWritten() const { return m_hasWritten; }
     // The blocks the last build was written in. Only full blocks are kept:

@@ -450,7 +450,17 @@ void TableContextBuilder::layOut()
     layOutNewRows({});
 }
 
-ndb::NodeContent TableContextBuilder::build()
+ndb::NodeContent TableContextBuilder::build() &
+{
+    return build(false);
+}
+
+ndb::NodeContent TableContextBuilder::build() &&
+{
+    return build(true);
+}
+
+ndb::NodeContent TableContextBuilder::build(bool spend)
 {
     std::size_t matrixSize = 0;
     bool inHeap = false;
@@ -469,10 +479,12 @@ ndb::NodeContent TableContextBuilder::build()
     HeapBuilder& heap = *m_heap;
 
     ndb::NodeContent out;
-    for (const auto& [id, cell] : m_largeCells) {
+    for (auto& [id, cell] : m_largeCells) {
         ndb::NodeContent& stored = out.subnodes[id];
         if (cell.committed.empty()) {
             stored = ndb::NodeContent::fromStream(cell.data);
+            if (spend)
+                Bytes().swap(cell.data);
         } else {
             stored.blocks.resize(cell.committed.size());
             stored.reused = cell.committed;
@@ -491,7 +503,7 @@ ndb::NodeContent TableContextBuilder::build()
         if (m_rows.hasWritten())
             matrix.edit = m_rows.buildChanges();
         else
-            matrix.blocks = m_rows.build();
+            matrix.blocks = spend ? std::move(m_rows).build() : m_rows.build();
     }
 
     ByteWriter w(kTableInfoSize + m_columns.size() * kColumnDescriptorSize);
@@ -512,7 +524,7 @@ ndb::NodeContent TableContextBuilder::build()
     if (heap.hasWritten())
         out.edit = heap.buildChanges();
     else
-        out.blocks = heap.build();
+        out.blocks = spend ? std::move(heap).build() : heap.build();
     return out;
 }
 

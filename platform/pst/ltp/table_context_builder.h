@@ -69,7 +69,10 @@ public:
     // so that a large table being filled holds each value once, in its heap
     // page, instead of waiting in a list until the build.
     void layOut();
-    ndb::NodeContent build();
+    ndb::NodeContent build() &;
+    // The last build, of a builder done with: its heap pages and rows leave
+    // it as their blocks are made, so that the table is never held twice.
+    ndb::NodeContent build() &&;
     // The blocks the last build was written in (what putNode returned).
     // With `read`, heap pages those blocks hold leave memory and are read
     // back through it when a cell of theirs is needed.
@@ -91,6 +94,7 @@ private:
     // The row index and cells of the rows not laid out yet; with
     // `beforeCells` between the two (the row matrix's place in the heap).
     void layOutNewRows(const std::function<void()>& beforeCells);
+    ndb::NodeContent build(bool spend);
     void appendIndex(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& records);
 
     struct CellRef {

@@ -9,6 +9,7 @@
 #include "platform/pst/ltp/property_type_sizes.h"
 #include "platform/pst/ltp/property_value.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -86,6 +87,16 @@ public:
     virtual ~DraftFeed() = default;
     // The next one; nullopt after the last. A throw fails the whole message.
     virtual std::optional<Draft> next() = 0;
+};
+// The drafts a function gives, one a call, until it gives nullopt.
+template <class Draft>
+class DraftsOf final : public DraftFeed<Draft> {
+public:
+    explicit DraftsOf(std::function<std::optional<Draft>()> next) : m_next(std::move(next)) {}
+    std::optional<Draft> next() override { return m_next(); }
+
+private:
+    std::function<std::optional<Draft>()> m_next;
 };
 using RecipientFeed = DraftFeed<RecipientDraft>;
 using AttachmentFeed = DraftFeed<AttachmentDraft>;

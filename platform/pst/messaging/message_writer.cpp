@@ -355,7 +355,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
             if (rowId % kRowsPerLayout == 0)
                 table.layOut();
         });
-        NodeContent built = table.build();
+        NodeContent built = std::move(table).build();
         subnodeBytes += logicalSize(built);
         aheadSize += writeAhead(built);
         subnodes.emplace(NID_RECIPIENT_TABLE.value, std::move(built));
@@ -389,7 +389,7 @@ BuiltMessage MessageWriter::build(const MessageDraft& draft)
     // Every attachment left out: no table, as for a message without any.
     const bool hasAttachments = table.has_value();
     if (hasAttachments) {
-        NodeContent built = table->build();
+        NodeContent built = std::move(*table).build();
         subnodeBytes += logicalSize(built);
         aheadSize += writeAhead(built);
         subnodes.emplace(NID_ATTACHMENT_TABLE.value, std::move(built));

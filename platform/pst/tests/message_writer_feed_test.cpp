@@ -46,26 +46,11 @@ std::size_t liveHeapBytes()
 
 // Drafts made on demand by `make(i)` for i = 0 .. count-1; `make` may throw.
 template <class Draft>
-class CountedFeed final : public messaging::DraftFeed<Draft> {
-public:
-    CountedFeed(std::size_t count, std::function<Draft(std::size_t)> make) : m_count(count), m_make(std::move(make)) {}
-    std::optional<Draft> next() override
-    {
-        if (m_at == m_count)
-            return std::nullopt;
-        return m_make(m_at++);
-    }
-
-private:
-    std::size_t m_count;
-    std::function<Draft(std::size_t)> m_make;
-    std::size_t m_at = 0;
-};
-
-template <class Draft>
 std::unique_ptr<messaging::DraftFeed<Draft>> feedOf(std::size_t count, std::function<Draft(std::size_t)> make)
 {
-    return std::make_unique<CountedFeed<Draft>>(count, std::move(make));
+    return std::make_unique<messaging::DraftsOf<Draft>>([count, make, i = std::size_t{0}]() mutable {
+        return i == count ? std::nullopt : std::optional<Draft>(make(i++));
+    });
 }
 
 std::u16string numbered(std::u16string_view prefix, std::size_t i)

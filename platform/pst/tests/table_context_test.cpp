@@ -133,6 +133,27 @@ TEST_P(TableRoundTrip, EveryCellReadsBack)
             EXPECT_EQ(rows.blocks[i].size(), kHeapPageSize);
         EXPECT_EQ(rows.blocks.back().size(), (c.rows - perBlock * (rows.blocks.size() - 1)) * tc.rowSize());
     }
+
+    // The last build of a builder done with gives the same bytes; a table
+    // laid out in its heap in stages, as its rows came, holds the same cells.
+    SubnodeIds spentIds;
+    TableContextBuilder spent(kColumns, spentIds.source());
+    SubnodeIds stagedIds;
+    TableContextBuilder staged(kColumns, stagedIds.source());
+    for (std::size_t i = 0; i < c.rows; ++i) {
+        fillRow(spent, idOf(i), i);
+        fillRow(staged, idOf(i), i);
+        if (i % 700 == 699)
+            staged.layOut();
+    }
+    EXPECT_TRUE(std::move(spent).build() == content);
+    const ndb::NodeContent stagedContent = std::move(staged).build();
+    EXPECT_TRUE(checkTableContext(stagedContent).empty());
+    EXPECT_TRUE(checkFillLevels(stagedContent).empty());
+    TableContext stagedTable(stagedContent);
+    ASSERT_EQ(stagedTable.rowCount(), c.rows);
+    for (std::size_t i = 0; i < c.rows; ++i)
+        expectRow(stagedTable, idOf(i), i);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TableRoundTrip,
