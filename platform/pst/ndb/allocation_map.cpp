@@ -37,6 +37,72 @@ std::uint16_t countFree(const AllocationMap::Bitmap& b)
     return static_cast<std::uint16_t>(kSlotsPerSection - used);
 }
 
+constexpr std::size_t kSlotsPerPage = kPageSize / kBlockAlign;
+constexpr std::size_t kWordsPerSection = kAMapBytes / 8;
+constexpr std::uint16_t kUnknownRoom = 0xFFFF;
+static_assert(kAMapBytes % 8 == 0);
+
+// Slot i of a section is bit 63 - i % 64 of word i / 64: its bitmap's bytes
+// read most significant first, as their bits are.
+std::uint64_t takenWord(const AllocationMap::Bitmap& b, std::size_t word)
+{
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        w = w << 8 | b[word * 8 + i];
+    return w;
+}
+
+// A bit per byte of `taken`, most significant first: set where all its eight
+// slots, a 512-byte page, are free.
+std::uint64_t freeBytesOf(std::uint64_t taken)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t zeroHigh = ~(((taken & low7) + low7) | taken | low7);  // 0x80 in each zero byte
+    return ((zeroHigh >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+// The first run of `count` set bits at or after bit `from` in a row of
+// 64-bit words given most significant bit first by `word(i)` for i below
+// `words`. `firstSet`, when asked, gets the first set bit seen.
+template <typename Word>
+std::optional<std::size_t> firstRun(std::size_t words, std::size_t from, std::size_t count, Word&& word,
+                                    std::size_t* firstSet = nullptr)
+{
+    std::size_t run = 0, runStart = 0;  // the set bits that end the words before
+    for (std::size_t i = from / 64; i < words; ++i) {
+        std::uint64_t w = word(i);
+        if (i == from / 64)
+            w &= ~std::uint64_t{0} >> (from % 64);
+        const std::size_t base = i * 64;
+        if (firstSet && w != 0 && *firstSet > base + std::countl_zero(w))
+            *firstSet = base + static_cast<std::size_t>(std::countl_zero(w));
+        if (run == 0)
+            runStart = base;
+        const std::size_t lead = static_cast<std::size_t>(std::countl_one(w));
+        if (run + lead >= count)
+            return runStart;
+        if (lead == 64) {
+            run += 64;
+            continue;
+        }
+        if (count <= 64) {
+            // Bit j stays set where bits j down to j - count + 1 all are:
+            // each step doubles the run it stands for, or adds what is left.
+            std::uint64_t starts = w;
+            for (std::size_t have = 1; have < count;) {
+                const std::size_t add = std::min(have, count - have);
+                starts &= starts << add;
+                have += add;
+            }
+            if (starts != 0)
+                return base + static_cast<std::size_t>(std::countl_zero(starts));
+        }
+        run = static_cast<std::size_t>(std::countr_one(w));
+        runStart = base + 64 - run;
+    }
+    return std::nullopt;
+}
+
 Bytes mapPage(PageType type, std::uint64_t offset, const std::uint8_t* data)
 {
     Bytes page(kPageSize);
@@ -67,15 +133,7 @@ AllocationMap::AllocationMap(std::uint64_t sections)
 
 AllocationMap AllocationMap::read(const File& file, std::uint64_t sections)
 {
-    AllocationMap map(0);
-    map.m_bits.clear();
-    map.m_freeSlots.clear();
-    map.m_firstFree.clear();
-    map.m_noBlockRun.clear();
-    map.m_noPageRun.clear();
-    map.m_longestRun.clear();
-    map.m_dirty.clear();
-    map.m_new.clear();
+    AllocationMap map{NoSections{}};
     for (std::uint64_t s = 0; s < sections; ++s) {
         std::uint64_t at = sectionOffset(s);
         Bytes raw = file.readBytes(at, kPageSize);
@@ -92,12 +150,15 @@ void AllocationMap::addSection(const Bitmap& bits, bool created)
 {
     m_bits.push_back(bits);
     m_freeSlots.push_back(countFree(bits));
+    m_freeTotal += m_freeSlots.back();
     m_firstFree.push_back(0);
-    m_noBlockRun.push_back(0xFFFF);
-    m_noPageRun.push_back(0xFFFF);
+    m_blockRoom.push_back(kUnknownRoom);
+    m_pageRoom.push_back(kUnknownRoom);
     m_longestRun.push_back(longestFreeRun(bits));
-    m_dirty.push_back(created);
+    m_dirty.push_back(false);
     m_new.push_back(created);
+    if (created)
+        markDirty(m_bits.size() - 1);
 }
 
 void AllocationMap::grow()
@@ -107,72 +168,84 @@ void AllocationMap::grow()
 
 void AllocationMap::markDirty(std::uint64_t section)
 {
+    if (m_dirty[section])
+        return;
     m_dirty[section] = true;
+    m_dirtySections.push_back(section);
 }
 
 std::uint64_t AllocationMap::freeBytes() const
 {
-    std::uint64_t total = 0;
-    for (std::uint64_t s = 0; s < m_bits.size(); ++s)
-        total += m_freeSlots[s];
-    for (const auto& [section, ranges] : m_pendingFree)
-        for (const auto& [offset, bytes] : ranges)
-            total += bytes / kBlockAlign;
-    return total * kBlockAlign;
+    return (m_freeTotal + m_pendingSlots) * kBlockAlign;
+}
+
+// Word by word from the first free slot; what it passes learns where that is.
+std::optional<std::size_t> AllocationMap::findBlockRun(std::uint64_t section, std::size_t slots)
+{
+    const Bitmap& b = m_bits[section];
+    std::size_t firstSeenFree = kSlotsPerSection;
+    const std::optional<std::size_t> first = firstRun(
+        kWordsPerSection, m_firstFree[section], slots,
+        [&](std::size_t i) {
+            ++m_searchSteps;
+            return ~takenWord(b, i);
+        },
+        &firstSeenFree);
+    if (!first)
+        m_firstFree[section] = static_cast<std::uint16_t>(firstSeenFree);
+    else
+        m_firstFree[section] = static_cast<std::uint16_t>(firstSeenFree == *first ? *first + slots : firstSeenFree);
+    return first;
+}
+
+// Pages are whole bytes of the bitmap: a word of them is eight of its words.
+std::optional<std::size_t> AllocationMap::findPageRun(std::uint64_t section, std::size_t pages)
+{
+    const Bitmap& b = m_bits[section];
+    constexpr std::size_t pageWords = (kAMapBytes + 63) / 64;
+    const std::optional<std::size_t> first = firstRun(pageWords, m_firstFree[section] / kSlotsPerPage, pages,
+                                                      [&](std::size_t i) {
+                                                          std::uint64_t free = 0;
+                                                          for (std::size_t w = i * 8; w < i * 8 + 8; ++w) {
+                                                              free <<= 8;
+                                                              if (w < kWordsPerSection) {
+                                                                  ++m_searchSteps;
+                                                                  free |= freeBytesOf(takenWord(b, w));
+                                                              }
+                                                          }
+                                                          return free;
+                                                      });
+    if (first)
+        return *first * kSlotsPerPage;
+    return std::nullopt;
 }
 
 std::uint64_t AllocationMap::allocate(std::size_t bytes, bool page)
 {
-    std::size_t slots = (bytes + kBlockAlign - 1) / kBlockAlign;
-    std::size_t step = page ? kPageSize / kBlockAlign : 1;
+    const std::size_t slots = (bytes + kBlockAlign - 1) / kBlockAlign;
     if (slots == 0 || slots > kSlotsPerSection - std::size_t{8} * 3)
         throw Error::invalid("allocation of " + hex(bytes) + " bytes does not fit one AMap section");
+    if (page && bytes % kPageSize != 0)
+        throw Error::invalid("page allocation of " + hex(bytes) + " bytes is no whole number of pages");
+    // Counted in slots for a block, in pages for pages.
+    const auto units = static_cast<std::uint16_t>(page ? slots / kSlotsPerPage : slots);
+    FirstAtLeastIndex& room = page ? m_pageRoom : m_blockRoom;
     for (std::uint64_t s = m_cursor;; ++s) {
+        s = room.firstAtLeast(s, units);
         if (s == m_bits.size())
             grow();
-        std::uint16_t& noRun = step == 1 ? m_noBlockRun[s] : m_noPageRun[s];
-        if (m_freeSlots[s] < slots || slots >= noRun)
+        ++m_searchSteps;
+        std::optional<std::size_t> first;
+        if (m_freeSlots[s] >= slots)
+            first = page ? findPageRun(s, units) : findBlockRun(s, slots);
+        if (!first) {
+            room.set(s, static_cast<std::uint16_t>(units - 1));
             continue;
-        Bitmap& b = m_bits[s];
-        std::size_t run = 0;
-        // Pages skip unaligned slots unseen, so only block allocations learn
-        // where the first free slot is.
-        std::size_t firstSeenFree = kSlotsPerSection;
-        for (std::size_t slot = m_firstFree[s]; slot < kSlotsPerSection;) {
-            if (run == 0 && slot % step != 0) {
-                ++slot;
-                continue;
-            }
-            if (run == 0 && b[slot / 8] == 0xFF) {  // skip taken bytes whole
-                slot = (slot / 8 + 1) * 8;
-                continue;
-            }
-            if (slot % 8 == 0 && b[slot / 8] == 0 && run + 8 < slots) {  // and free ones that do not end the run
-                firstSeenFree = std::min(firstSeenFree, slot);
-                run += 8;
-                slot += 8;
-                continue;
-            }
-            if (bitSet(b, slot)) {
-                run = 0;
-                ++slot;
-                continue;
-            }
-            firstSeenFree = std::min(firstSeenFree, slot);
-            if (++run == slots) {
-                std::size_t first = slot + 1 - slots;
-                std::uint64_t offset = sectionOffset(s) + first * kBlockAlign;
-                setRange(offset, slots * kBlockAlign, true);
-                if (step == 1)
-                    m_firstFree[s] = static_cast<std::uint16_t>(firstSeenFree == first ? first + slots : firstSeenFree);
-                m_cursor = s;
-                return offset;
-            }
-            ++slot;
         }
-        if (step == 1)
-            m_firstFree[s] = static_cast<std::uint16_t>(firstSeenFree);
-        noRun = static_cast<std::uint16_t>(slots);
+        const std::uint64_t offset = sectionOffset(s) + *first * kBlockAlign;
+        setRange(offset, slots * kBlockAlign, true);
+        m_cursor = s;
+        return offset;
     }
 }
 
@@ -193,10 +266,13 @@ void AllocationMap::setRange(std::uint64_t offset, std::size_t bytes, bool used)
         setBit(b, i, used);
     if (used) {
         m_freeSlots[s] = static_cast<std::uint16_t>(m_freeSlots[s] - slots);
+        m_freeTotal -= slots;
     } else {
         m_freeSlots[s] = static_cast<std::uint16_t>(m_freeSlots[s] + slots);
+        m_freeTotal += slots;
         m_firstFree[s] = static_cast<std::uint16_t>(std::min<std::size_t>(m_firstFree[s], first));
-        m_noBlockRun[s] = m_noPageRun[s] = 0xFFFF;
+        m_blockRoom.set(s, kUnknownRoom);
+        m_pageRoom.set(s, kUnknownRoom);
     }
     markDirty(s);
 }
@@ -222,6 +298,7 @@ void AllocationMap::free(std::uint64_t offset, std::size_t bytes)
     std::size_t rounded = (bytes + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
     std::uint64_t section = (offset - kFirstAMapOffset) / kSectionSize;
     m_pendingFree[section].emplace_back(offset, rounded);
+    m_pendingSlots += rounded / kBlockAlign;
     markDirty(section);
 }
 
@@ -231,7 +308,11 @@ void AllocationMap::releaseFreed()
         for (const auto& [offset, bytes] : ranges)
             setRange(offset, bytes, false);
     m_pendingFree.clear();
-    std::fill(m_dirty.begin(), m_dirty.end(), false);  // what was written already shows these frees
+    m_pendingSlots = 0;
+    // What was written already shows these frees.
+    for (std::uint64_t section : m_dirtySections)
+        m_dirty[section] = false;
+    m_dirtySections.clear();
 }
 
 AllocationMap::Bitmap AllocationMap::storedBitmap(std::uint64_t section) const
@@ -279,9 +360,17 @@ std::vector<std::pair<std::uint64_t, Bytes>> AllocationMap::takeDirtyPages(bool 
         a.fill(0xFF);
         return a;
     }();
-    for (std::uint64_t s = 0; s < m_bits.size(); ++s) {
-        if (!all && !m_dirty[s])
-            continue;
+    std::vector<std::uint64_t> sections;
+    if (all) {
+        sections.resize(m_bits.size());
+        for (std::uint64_t s = 0; s < m_bits.size(); ++s)
+            sections[s] = s;
+    } else {
+        sections = std::move(m_dirtySections);
+        std::sort(sections.begin(), sections.end());
+    }
+    m_dirtySections.clear();
+    for (std::uint64_t s : sections) {
         std::uint64_t base = sectionOffset(s);
         Bitmap bits = storedBitmap(s);
         m_longestRun[s] = longestFreeRun(bits);

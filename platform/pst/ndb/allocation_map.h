@@ -8,12 +8,14 @@
 // the switch; the map pages written at commit already show it free.
 
 #include "platform/pst/ndb/file.h"
+#include "platform/pst/ndb/first_at_least_index.h"
 #include "platform/pst/ndb/ndb_format.h"
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,8 +37,10 @@ public:
     // cbAMapFree as it is after releaseFreed(): free bits times 64.
     std::uint64_t freeBytes() const;
 
-    // Space for `bytes` (rounded up to 64) inside one section, 512-aligned when
-    // `page`; grows the map by whole sections when nothing fits.
+    // Space for `bytes` (rounded up to 64) inside one section, the first run
+    // that fits from the section allocation is at; whole 512-byte pages at
+    // 512-byte slots when `page`. Grows the map by whole sections when
+    // nothing fits.
     std::uint64_t allocate(std::size_t bytes, bool page);
     // Takes a range known to be in use (rebuilding from the B-trees); false
     // when some of it was taken already or lies outside the map.
@@ -46,6 +50,9 @@ public:
     void releaseFreed();
     // Allocation starts again from the first section (at each transaction).
     void rewind() { m_cursor = 0; }
+    // Sections and bitmap positions the searches for free space looked at
+    // so far: what allocate costs, for the tests that bound it.
+    std::uint64_t searchSteps() const { return m_searchSteps; }
 
     // The map pages to write for every section changed since the last call
     // (or all when `all`): AMap, and the PMap, FMap and FPMap pages of
@@ -60,26 +67,35 @@ public:
     static Bitmap emptySection(std::uint64_t section);
 
 private:
+    struct NoSections {};
+    explicit AllocationMap(NoSections) {}
     void setRange(std::uint64_t offset, std::size_t bytes, bool used);
     void grow();
     void markDirty(std::uint64_t section);
     void addSection(const Bitmap& bits, bool created);
+    std::optional<std::size_t> findBlockRun(std::uint64_t section, std::size_t slots);
+    std::optional<std::size_t> findPageRun(std::uint64_t section, std::size_t pages);
 
     // A deque: growing it never copies the sections held (496 bytes for
     // every 248 KiB of the file), so the map's peak stays its size.
     std::deque<Bitmap> m_bits;
     std::vector<std::uint16_t> m_freeSlots;  // per section, pending frees not counted
     std::vector<std::uint16_t> m_firstFree;  // per section: every slot below it is taken
-    // Per section, since its last free: the fewest slots a block or a page
-    // was refused for, so that later searches skip it without a scan (the
-    // search starts at the first section at each transaction).
-    std::vector<std::uint16_t> m_noBlockRun;
-    std::vector<std::uint16_t> m_noPageRun;
+    // Per section, since its last free: fewer than the fewest slots a block
+    // (pages a page run) was refused for, or kUnknownRoom. The search starts
+    // at the first section at each transaction: the indexes take it past the
+    // sections refused already without a look at each.
+    FirstAtLeastIndex m_blockRoom;
+    FirstAtLeastIndex m_pageRoom;
+    std::uint64_t m_freeTotal = 0;           // the sum of m_freeSlots
+    std::uint64_t m_pendingSlots = 0;        // slots of m_pendingFree
     std::vector<std::uint8_t> m_longestRun;  // per section not dirty: longestFreeRun of its stored bitmap
     std::map<std::uint64_t, std::vector<std::pair<std::uint64_t, std::size_t>>> m_pendingFree;  // by section
     std::vector<bool> m_dirty;
-    std::vector<bool> m_new;  // created since the last takeDirtyPages
+    std::vector<std::uint64_t> m_dirtySections;  // those m_dirty holds, in no order
+    std::vector<bool> m_new;                     // created since the last takeDirtyPages
     std::uint64_t m_cursor = 0;
+    std::uint64_t m_searchSteps = 0;
 };
 
 }  // namespace pst::ndb

@@ -4,6 +4,7 @@
 
 #include "platform/pst/ndb/allocation_map.h"
 #include "platform/pst/ndb/encoding.h"
+#include "platform/pst/ndb/first_at_least_index.h"
 #include "platform/pst/ndb/header.h"
 #include "platform/pst/ndb/page_trailer.h"
 
@@ -223,6 +224,77 @@ TEST(AllocationMap, TakesTheFirstRunThatFits)
             ASSERT_EQ(at, expected);
         else
             ASSERT_GE(at, sectionOffset(map.sectionCount() - 1));
+    }
+}
+
+// A store written folder after folder lies over sections full but for holes
+// too small for what is asked, and each transaction searches from the first
+// section again: finding space must cost the same however many such sections
+// come before the one it lands in, and no more than one section's bitmap,
+// read a word at a time, even where that section starts with such holes.
+TEST(AllocationMap, FindingSpaceCostsTheSameWhateverTheSectionsBeforeIt)
+{
+    // Search steps per allocation over the commits after the first two, with
+    // `full` sections of 128-byte holes (two slots free in every six) before
+    // one holed so in its first half.
+    auto stepsPerAllocation = [](std::uint64_t full) {
+        AllocationMap map(full + 1);
+        for (std::uint64_t s = 0; s <= full; ++s) {
+            const std::size_t end = s < full ? kSlotsPerSection : kSlotsPerSection / 2;
+            for (std::size_t slot = sectionHasPMap(s) ? 16 : 8; slot + 6 <= end; slot += 6)
+                EXPECT_TRUE(map.markUsed(sectionOffset(s) + slot * kBlockAlign, 4 * kBlockAlign));
+        }
+        std::vector<std::pair<std::uint64_t, std::size_t>> previous;
+        std::uint64_t stepsBefore = 0;
+        std::size_t allocations = 0;
+        for (int commit = 0; commit < 12; ++commit) {
+            if (commit == 2) {
+                stepsBefore = map.searchSteps();
+                allocations = 0;
+            }
+            map.rewind();
+            std::vector<std::pair<std::uint64_t, std::size_t>> taken;
+            for (int i = 0; i < 4; ++i) {
+                taken.emplace_back(map.allocate(kPageSize, true), kPageSize);
+                taken.emplace_back(map.allocate(576, false), 576);
+                allocations += 2;
+            }
+            // The versions these replace.
+            for (const auto& [offset, bytes] : previous)
+                map.free(offset, bytes);
+            map.releaseFreed();
+            previous = taken;
+        }
+        EXPECT_EQ(map.sectionCount(), full + 1);  // the holed section had room for all
+        return static_cast<double>(map.searchSteps() - stepsBefore) / static_cast<double>(allocations);
+    };
+    const double few = stepsPerAllocation(8), many = stepsPerAllocation(40);
+    EXPECT_EQ(many, few);
+    EXPECT_LE(few, 1 + kAMapBytes / 8.0);
+}
+
+// The index the allocation map skips refused sections with: the first
+// position at or after a start whose value reaches a limit, as a look at
+// each finds it, across the sizes where its tree grows.
+TEST(FirstAtLeastIndex, FindsWhatALookAtEachFinds)
+{
+    FirstAtLeastIndex index;
+    std::vector<std::uint16_t> values;
+    for (std::size_t n = 1; n <= 70; ++n) {
+        const auto v = static_cast<std::uint16_t>((n * 7919) % 13);
+        index.push_back(v);
+        values.push_back(v);
+        if (n % 5 == 0) {
+            index.set(n / 2, 20);
+            values[n / 2] = 20;
+        }
+        for (std::size_t from = 0; from <= n; ++from)
+            for (std::uint16_t limit = 1; limit <= 21; limit += 2) {
+                std::size_t want = from;
+                while (want < n && values[want] < limit)
+                    ++want;
+                ASSERT_EQ(index.firstAtLeast(from, limit), want) << n << " from " << from << " limit " << limit;
+            }
     }
 }
 
