@@ -176,9 +176,11 @@ private:
     std::shared_ptr<AttachmentData> m_data;
 };
 
-}  // namespace
-
-namespace {
+// Null for no data: the store then takes PidTagAttachDataBinary.
+std::shared_ptr<pst::messaging::DataSource> dataSourceOf(std::shared_ptr<AttachmentData> data)
+{
+    return data ? std::make_shared<DataOfAttachment>(std::move(data)) : nullptr;
+}
 
 pst::messaging::AttachmentDraft fileDraft(std::shared_ptr<pst::messaging::DataSource> data, const QString& fileName,
                                           const QString& contentId, const SourceProperties* source)
@@ -195,7 +197,7 @@ pst::messaging::AttachmentDraft embeddedDraft(std::unique_ptr<pst::messaging::Me
                                               const QString& displayName, const SourceProperties* source)
 {
     pst::messaging::AttachmentDraft a;
-    a.properties.set(mapi::PidTagAttachMethod, PropertyValue::integer32(5));
+    a.properties.set(mapi::PidTagAttachMethod, PropertyValue::integer32(mapi::kAttachEmbeddedMessage));
     if (!displayName.isEmpty())
         a.properties.set(mapi::PidTagDisplayName, PropertyValue::string(u16(displayName)));
     if (source)
@@ -224,13 +226,30 @@ private:
     std::unique_ptr<RecipientSource> m_source;
 };
 
+// The attachments of an AttachmentSource as the store reads them.
+class FedAttachments final : public pst::messaging::AttachmentFeed {
+public:
+    explicit FedAttachments(std::unique_ptr<AttachmentSource> source) : m_source(std::move(source)) {}
+    std::optional<pst::messaging::AttachmentDraft> next() override
+    {
+        std::optional<AttachmentSource::Attachment> a = m_source->next();
+        if (!a)
+            return std::nullopt;
+        if (a->message)
+            return embeddedDraft(a->message->takeDraft(), a->fileName, a->source.get());
+        return fileDraft(dataSourceOf(std::move(a->data)), a->fileName, a->contentId, a->source.get());
+    }
+
+private:
+    std::unique_ptr<AttachmentSource> m_source;
+};
+
 }  // namespace
 
 void Item::addAttachment(std::shared_ptr<AttachmentData> data, const QString& fileName, const QString& contentId,
                          const SourceProperties* source)
 {
-    m_draft->attachments.push_back(
-        fileDraft(std::make_shared<DataOfAttachment>(std::move(data)), fileName, contentId, source));
+    m_draft->attachments.push_back(fileDraft(dataSourceOf(std::move(data)), fileName, contentId, source));
 }
 
 void Item::addAttachmentData(std::shared_ptr<pst::messaging::DataSource> data, const QString& fileName,
@@ -248,31 +267,6 @@ std::unique_ptr<pst::messaging::MessageDraft> Item::takeDraft()
 {
     return std::exchange(m_draft, std::make_unique<pst::messaging::MessageDraft>());
 }
-
-namespace {
-
-// The attachments of an AttachmentSource as the store reads them.
-class FedAttachments final : public pst::messaging::AttachmentFeed {
-public:
-    explicit FedAttachments(std::unique_ptr<AttachmentSource> source) : m_source(std::move(source)) {}
-    std::optional<pst::messaging::AttachmentDraft> next() override
-    {
-        std::optional<AttachmentSource::Attachment> a = m_source->next();
-        if (!a)
-            return std::nullopt;
-        if (a->message)
-            return embeddedDraft(a->message->takeDraft(), a->fileName, a->source.get());
-        std::shared_ptr<pst::messaging::DataSource> data;
-        if (a->data)
-            data = std::make_shared<DataOfAttachment>(std::move(a->data));
-        return fileDraft(std::move(data), a->fileName, a->contentId, a->source.get());
-    }
-
-private:
-    std::unique_ptr<AttachmentSource> m_source;
-};
-
-}  // namespace
 
 void Item::addRecipients(std::unique_ptr<RecipientSource> source)
 {
