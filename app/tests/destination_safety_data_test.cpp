@@ -3,10 +3,10 @@
 // anything but a regular file; a disk that fills ends the run with the
 // system's reason and leaves a PST that opens and holds what it claims.
 
+#include "app/tests/server_road.h"
 #include "app/tests/store_folders.h"
 #include "testing/file_helpers.h"
 #include "testing/file_size_limit.h"
-#include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
 #include <QFile>
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,16 +171,7 @@ TEST(DestinationSafety, DiskFullEndsTheRunAndLeavesWhatWasClaimed)
                           Case{"new PST through the import server, full part way", false, 1024 * kKiB, true},
                           Case{"appended PST through the import server, full part way", true, 1024 * kKiB, true}}) {
         SCOPED_TRACE(c.label);
-        // The server road: MAPI declared 32-bit, and a socket folder of the
-        // test's own, so that the server this run starts is its own.
-        testing_support::TempDir runtime;
-        std::optional<testing_support::ScopedEnv> socketFolder;
-        std::optional<testing_support::ScopedEnv> bits;
-        if (c.server) {
-            fs::permissions(runtime.path(), fs::perms::owner_all);
-            socketFolder.emplace("XDG_RUNTIME_DIR", runtime.path().c_str());
-            bits.emplace("TARVEL_MAPI_BITS", "32");
-        }
+        const app_test::ServerRoad road(c.server);
         testing_support::TempDir dir;
         const fs::path destination = dir / "out.pst";
         QMap<QString, int> before;
