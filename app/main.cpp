@@ -15,6 +15,7 @@
 #include "app/startup/program_windows.h"
 #include "app/startup/web_links.h"
 #include "foundation/process/process_helpers.h"
+#include "platform/system/broken_pipe.h"
 #include "platform/system/local_time_zone.h"
 #include "platform/system/private_temp_folder.h"
 #include "platform/system/xdg_folders.h"
@@ -34,6 +35,10 @@ int main(int argc, char* argv[])
     // First, so that it goes last: the private temporary folder is removed
     // once the run has left nothing in it.
     const sys::PrivateTempFolderRelease privateTemp;
+
+    // Output that nobody reads any more (a pipe whose reader has ended) ends
+    // the printing, not the conversion.
+    sys::keepRunningWhenAReaderGoes();
 
     // 0. The local time zone is read once: every mail converts times to it.
     sys::keepLocalTimeZoneForTheRun();

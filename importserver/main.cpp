@@ -1,12 +1,12 @@
 #include "importserver/server_data.h"
 #include "importserver/server_form.h"
 #include "platform/ipc/socket_channel.h"
+#include "platform/system/broken_pipe.h"
 #include "platform/system/private_temp_folder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -31,8 +31,9 @@ int main(int argc, char* argv[])
     // socket may live, is removed once nobody uses it.
     const sys::PrivateTempFolderRelease privateTemp;
 
-    // A client that goes away mid-reply must not end the server.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A client that goes away mid-reply, or a reader of the server's output
+    // that has ended, must not end the server.
+    sys::keepRunningWhenAReaderGoes();
     // Started hidden, the window exists but is never shown, so it needs no
     // screen: it lives on the offscreen platform, also without a display.
     const bool hidden = startedHidden();

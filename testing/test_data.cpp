@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
@@ -167,6 +168,34 @@ int runProgramOnTerminal(const std::vector<std::string>& argv, std::string* out,
     while ((n = read(master, buffer.data(), buffer.size())) > 0)
         out->append(buffer.data(), static_cast<size_t>(n));
     close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int runProgramWithoutReader(const std::vector<std::string>& argv)
+{
+    if (argv.empty())
+        throw std::invalid_argument("runProgramWithoutReader: empty argument vector");
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        throw std::runtime_error("runProgramWithoutReader: pipe failed");
+    close(pipeFd[0]);
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("runProgramWithoutReader: fork failed");
+    if (pid == 0) {
+        dup2(pipeFd[1], STDOUT_FILENO);
+        dup2(pipeFd[1], STDERR_FILENO);
+        close(pipeFd[1]);
+        // As a shell starts it, whatever the test runner ignores or blocks.
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execProgram(argv);
+    }
+    close(pipeFd[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -55,6 +55,12 @@ int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr)
 // terminal's width (else the pseudo-terminal's own, which says 0).
 int runProgramOnTerminal(const std::vector<std::string>& argv, std::string* out, int columns = 0);
 
+// As runProgram, with the output and error streams a pipe whose reader has
+// gone before the program starts (`tarvel ... 2>&1 | head -1` once head has
+// ended): each write there fails, and raises SIGPIPE as a shell leaves it.
+// A program killed by a signal gives 128 + the signal.
+int runProgramWithoutReader(const std::vector<std::string>& argv);
+
 // The outputs of pstcheck, pffinfo and readpst that failed on the file,
 // each with its output; empty when all three accept it. `strict`: also
 // pstcheck's rules for the files this project writes (not for Outlook's).

@@ -1,6 +1,7 @@
 // The program converts real Outlook stores from the command line and exits 0;
 // every destination passes pstcheck, pffinfo and readpst.
 
+#include "app/tests/server_road.h"
 #include "app/tests/store_folders.h"
 #include "platform/system/archive_files.h"
 #include "testing/file_helpers.h"
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <numeric>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,16 +147,7 @@ TEST(TarvelCommandLineData, ANameThatIsNotUTF8NamesItsOwnFile)
     for (const bool server : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (server ? ", through the import server" : ""));
-            // The server road: MAPI declared 32-bit, and a socket folder of
-            // the test's own, so that the server this run starts is its own.
-            testing_support::TempDir runtime;
-            std::optional<testing_support::ScopedEnv> socketFolder;
-            std::optional<testing_support::ScopedEnv> bits;
-            if (server) {
-                fs::permissions(runtime.path(), fs::perms::owner_all);
-                socketFolder.emplace("XDG_RUNTIME_DIR", runtime.path().c_str());
-                bits.emplace("TARVEL_MAPI_BITS", "32");
-            }
+            const app_test::ServerRoad road(server);
             // The program's own temporary files, unpacked archives among
             // them, go here and must all be gone after the run.
             testing_support::TempDir temp;

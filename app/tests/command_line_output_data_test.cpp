@@ -1,8 +1,10 @@
 // What a person at a terminal reads of a command-line run: an archive's
 // store lands in the destination folder under the entry's name, each error
 // is one line, the progress line never wraps, a summary line ends the run,
-// and a platform nobody sees gets text, never a window that waits.
+// a platform nobody sees gets text, never a window that waits, and output
+// that nobody reads any more ends the printing, not the run.
 
+#include "app/tests/server_road.h"
 #include "app/tests/store_folders.h"
 #include "platform/system/archive_files.h"
 #include "testing/file_helpers.h"
@@ -251,6 +253,62 @@ TEST(CommandLineOutput, OnAPlatformNobodySeesTheRunReportsAsText)
             std::string output;
             EXPECT_EQ(testing_support::runProgram(argv, &output), c.status) << output;
             EXPECT_NE(output.find(c.text), std::string::npos) << output;
+        }
+    }
+}
+
+// The log's lines without their time, which differs from run to run.
+std::vector<std::string> loggedLines(const fs::path& log)
+{
+    static const std::regex time(R"(^([^\t]*)\t[^\t]*\t)");
+    std::vector<std::string> lines;
+    for (const std::string& line : linesOf(testing_support::readFileBytes(log)))
+        lines.push_back(std::regex_replace(line, time, "$1\t"));
+    return lines;
+}
+
+// `tarvel a.ost b.pst 2>&1 | head -1` once head has ended: every write of
+// the run's output fails, and the run still converts every item, into a PST
+// the readers accept, ends with the status it would have ended with, and
+// logs into its log what it would have logged.
+TEST(CommandLineOutput, OutputNobodyReadsEndsThePrintingNotTheRun)
+{
+    const struct {
+        const char* store;
+        bool ost;
+        int status;  // with a reader
+    } stores[] = {
+        {"pstextractortest@outlook.com.ost", true, 0},                 // notes first, then the folders done
+        {"damaged/attachment_table_signature_changed.pst", false, 9},  // warnings logged
+    };
+    for (const bool server : {false, true}) {
+        for (const auto& s : stores) {
+            SCOPED_TRACE(std::string(s.store) + (server ? ", through the import server" : ""));
+            const fs::path source = s.ost ? testing_support::requireOstFile(s.store)
+                                          : testing_support::requireSharedFile(s.store);
+            ASSERT_FALSE(source.empty());
+            const app_test::ServerRoad road(server);
+            testing_support::TempDir dir;
+            const fs::path pst = dir / "out.pst";
+            const fs::path log = dir / "run.log";
+            const std::vector<std::string> argv{tarvel(),     source.string(), pst.string(), "log",
+                                                log.string(), "verbosity",     "detail"};
+            std::string output;
+            ASSERT_EQ(testing_support::runProgram(argv, &output), s.status) << output;
+            const QMap<QString, int> items = app_test::folderItemCounts(pst);
+            int total = 0;
+            for (const int count : items)
+                total += count;
+            ASSERT_GT(total, 0) << output;
+            const std::vector<std::string> logged = loggedLines(log);
+            fs::remove(pst);
+            fs::remove(log);
+
+            EXPECT_EQ(testing_support::runProgramWithoutReader(argv), s.status);
+            ASSERT_TRUE(fs::is_regular_file(pst));
+            EXPECT_EQ(app_test::folderItemCounts(pst), items);
+            EXPECT_EQ(testing_support::readerFailures(pst), "");
+            EXPECT_EQ(loggedLines(log), logged);
         }
     }
 }

@@ -3,10 +3,10 @@
 // anything but a regular file; a disk that fills ends the run with the
 // system's reason and leaves a PST that opens and holds what it claims.
 
+#include "app/tests/server_road.h"
 #include "app/tests/store_folders.h"
 #include "testing/file_helpers.h"
 #include "testing/file_size_limit.h"
-#include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
 #include <QFile>
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +150,51 @@ TEST(DestinationSafety, SecondWriterOfAPstIsRefused)
     EXPECT_EQ(runProgram({tarvel(), source.string(), store.string()}, &output), 0) << "free again\n" << output;
 }
 
+// A destination that is a symbolic link leading nowhere: nothing is made
+// through it (neither its target nor a folder on the way), on either road,
+// and the refusal names the destination and says what it is, not that
+// another program made it.
+TEST(DestinationSafety, ALinkThatLeadsNowhereIsRefusedForWhatItIs)
+{
+    const fs::path source = testing_support::requireSharedFile("aranetic_unsent_email.pst");
+    ASSERT_FALSE(source.empty());
+    const struct {
+        const char* label;
+        const char* target;  // "D/" stands for the test folder
+        const char* reason;
+    } cases[] = {
+        {"a link to a missing file", "gone.pst", R"(it is a symbolic link whose target "gone.pst" does not exist)"},
+        {"a link into a missing folder", "D/nowhere/gone.pst",
+         R"(it is a symbolic link whose target "D/nowhere/gone.pst" does not exist)"},
+        {"a link to itself", "out.pst", R"(it is a symbolic link whose target "out.pst" cannot be reached: )"},
+    };
+    for (const bool server : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (server ? ", through the import server" : ""));
+            const app_test::ServerRoad road(server);
+            testing_support::TempDir dir;
+            const std::string d = dir.path().string() + "/";
+            const auto inFolder = [&d](std::string text) {
+                for (std::size_t at; (at = text.find("D/")) != std::string::npos;)
+                    text.replace(at, 2, d);
+                return text;
+            };
+            const fs::path destination = dir / "out.pst";
+            const fs::path target = inFolder(c.target);
+            fs::create_symlink(target, destination);
+            std::string output;
+            EXPECT_EQ(runProgram({tarvel(), source.string(), destination.string()}, &output), 4) << output;
+            EXPECT_NE(output.find("Cannot create file \"" + destination.string() + "\": " + inFolder(c.reason)),
+                      std::string::npos)
+                << output;
+            EXPECT_EQ(output.find("meanwhile"), std::string::npos) << output;
+            EXPECT_EQ(fs::read_symlink(destination), target);
+            for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+                EXPECT_EQ(entry.path(), destination) << "made through the link or left behind";
+        }
+    }
+}
+
 // A disk that fills while the PST is written, simulated by a file size
 // limit (write(2) then fails with EFBIG as it would with ENOSPC).
 TEST(DestinationSafety, DiskFullEndsTheRunAndLeavesWhatWasClaimed)
@@ -172,16 +216,7 @@ TEST(DestinationSafety, DiskFullEndsTheRunAndLeavesWhatWasClaimed)
                           Case{"new PST through the import server, full part way", false, 1024 * kKiB, true},
                           Case{"appended PST through the import server, full part way", true, 1024 * kKiB, true}}) {
         SCOPED_TRACE(c.label);
-        // The server road: MAPI declared 32-bit, and a socket folder of the
-        // test's own, so that the server this run starts is its own.
-        testing_support::TempDir runtime;
-        std::optional<testing_support::ScopedEnv> socketFolder;
-        std::optional<testing_support::ScopedEnv> bits;
-        if (c.server) {
-            fs::permissions(runtime.path(), fs::perms::owner_all);
-            socketFolder.emplace("XDG_RUNTIME_DIR", runtime.path().c_str());
-            bits.emplace("TARVEL_MAPI_BITS", "32");
-        }
+        const app_test::ServerRoad road(c.server);
         testing_support::TempDir dir;
         const fs::path destination = dir / "out.pst";
         QMap<QString, int> before;

@@ -64,6 +64,9 @@ TEST(HalvexRequests, AConversationFromOpenToClose)
     RuntimeFolder runtime;
     HalvexProcess server;
     const fs::path pst = runtime.dir / "out.pst";
+    // Nothing is made through it.
+    const fs::path link = runtime.dir / "link.pst";
+    fs::create_symlink("gone.pst", link);
     RawClient client;
     QString folderId;
     const struct Step {
@@ -78,6 +81,8 @@ TEST(HalvexRequests, AConversationFromOpenToClose)
         {"a folder before any file", "addfolder", [](auto& d) { d.WriteString("name", "Inbox"); }, "",
          "^No PST is open"},
         {"a relative path", "openfile", [](auto& d) { d.WriteString("pst", "out.pst"); }, "", "must be absolute"},
+        {"a link that leads nowhere", "openfile", [&](auto& d) { d.WriteString("pst", qpath(link)); }, "",
+         R"(^Cannot create file ".*/link\.pst": it is a symbolic link whose target "gone\.pst" does not exist$)"},
         {"openfile", "openfile", [&](auto& d) { d.WriteString("pst", qpath(pst)); }, "^ok$", ""},
         {"a folder in other letter case", "AddFolder",
          [](auto& d) {
@@ -170,6 +175,7 @@ TEST(HalvexRequests, AConversationFromOpenToClose)
     // "close" committed the file and the server ends at once.
     EXPECT_EQ(server.waitForExit(3000), 0);
     EXPECT_EQ(readerFailures(pst), "");
+    EXPECT_FALSE(fs::exists(runtime.dir / "gone.pst"));
 }
 
 QByteArray i64(std::int64_t v)

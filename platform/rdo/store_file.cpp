@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rdo {
@@ -57,6 +58,22 @@ QString hiddenNameBeside(const QString& path)
     return info.dir().filePath(QStringLiteral(".%1.%2.tmp")
                                    .arg(info.fileName())
                                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+}
+
+// Why the destination's name was found taken when the new file was to have
+// it: a link of the user's that leads nowhere takes a name as a file does,
+// and is no file another program made.
+QString whyTaken(const QString& destination)
+{
+    struct stat st {};
+    if (!sys::isLinkName(destination) || sys::statName(destination, st))
+        return QStringLiteral("another program created it meanwhile");
+    const int error = errno;
+    const QString target = sys::linkTarget(destination);
+    if (error == ENOENT || error == ENOTDIR)
+        return QStringLiteral("it is a symbolic link whose target \"%1\" does not exist").arg(target);
+    return QStringLiteral("it is a symbolic link whose target \"%1\" cannot be reached: %2")
+        .arg(target, systemError(error));
 }
 
 }  // namespace
@@ -131,8 +148,7 @@ void NewFile::place(Existing existing)
         error = errno;
     }
     if (error != 0) {
-        const QString why = error == EEXIST ? QStringLiteral("another program created it meanwhile")
-                                            : systemError(error);
+        const QString why = error == EEXIST ? whyTaken(m_destination) : systemError(error);
         throw EOleSysError(QStringLiteral("Cannot create file \"%1\": %2").arg(m_destination, why), E_FAIL);
     }
     m_placed = true;
