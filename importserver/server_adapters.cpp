@@ -246,6 +246,7 @@ TPSTServerAttaches::TPSTServerAttaches(Values values, int depth, QStringList* wa
         FRecords.push_back(r.position());
         readRecord(r, false);
     }
+    FSourceWarned = std::make_shared<std::vector<bool>>(FRecords.size());
 }
 
 std::shared_ptr<engine::IPSTAttach> TPSTServerAttaches::GetItem(int index)
@@ -255,13 +256,14 @@ std::shared_ptr<engine::IPSTAttach> TPSTServerAttaches::GetItem(int index)
     TPSTServerAttach::Record record = readRecord(r, true);
     if (record.kind == std::uint8_t(rq::AttachmentKind::Absent))
         return nullptr;
-    return std::make_shared<TPSTServerAttach>(FValues, *FList, std::move(record), FDepth, index, FWarnings);
+    return std::make_shared<TPSTServerAttach>(FValues, *FList, std::move(record), FDepth, index, FWarnings,
+                                              FSourceWarned);
 }
 
 TPSTServerAttach::TPSTServerAttach(Values values, const ipc::StoredValue& list, Record record, int depth, int position,
-                                   QStringList* warnings)
+                                   QStringList* warnings, std::shared_ptr<std::vector<bool>> sourceWarned)
     : FValues(std::move(values)), FList(list), FRecord(std::move(record)), FDepth(depth), FPosition(position),
-      FWarnings(warnings)
+      FWarnings(warnings), FSourceWarned(std::move(sourceWarned))
 {
 }
 
@@ -281,11 +283,18 @@ std::shared_ptr<const rdo::SourceAttachment> TPSTServerAttach::OwnSource()
     const QByteArray bytes = r.source();
     if (bytes.isEmpty())
         return nullptr;
+    QStringList* warnings = FWarnings;
+    if (FSourceWarned) {
+        std::vector<bool>::reference warned = (*FSourceWarned)[std::size_t(FPosition)];
+        if (warned)
+            warnings = nullptr;
+        warned = true;
+    }
     auto own = std::make_shared<rdo::SourceAttachment>();
-    own->properties = ownProperties(bytes, QStringLiteral(" of attachment %1").arg(FPosition + 1), FWarnings);
+    own->properties = ownProperties(bytes, QStringLiteral(" of attachment %1").arg(FPosition + 1), warnings);
     own->identity = FRecord.identity;
     if (FRecord.kind == std::uint8_t(rq::AttachmentKind::Mail))
-        if (std::optional<rdo::SourceItem> inner = ReadSource(*message(), FWarnings))
+        if (std::optional<rdo::SourceItem> inner = ReadSource(*message(), warnings))
             own->embedded = std::make_shared<rdo::SourceItem>(std::move(*inner));
     FOwnSource = std::move(own);
     return FOwnSource;

@@ -64,6 +64,9 @@ private:
     int FDepth;
     QStringList* FWarnings;
     std::vector<std::int64_t> FRecords;  // where each begins
+    // Whose source has said what it leaves out: the writer may ask for an
+    // element again (a contact's, to find its picture first).
+    std::shared_ptr<std::vector<bool>> FSourceWarned;
 };
 
 // One attachment; its data is a part of the request's value, which is kept
@@ -84,9 +87,11 @@ public:
         std::int64_t dataSize = -1;  // -1: no data
         ipc::StoredValue message;    // an attached mail's values
     };
-    // position: in its list, for the warnings.
+    // position: in its list, for the warnings; `sourceWarned`: the list's
+    // flags of the elements whose source has given its warnings, so that
+    // an element asked for again gives them once.
     TPSTServerAttach(Values values, const ipc::StoredValue& list, Record record, int depth, int position,
-                     QStringList* warnings);
+                     QStringList* warnings, std::shared_ptr<std::vector<bool>> sourceWarned);
     QString FileName() override { return FRecord.fileName; }
     QString ContentID() override { return FRecord.contentId; }
     QIODevice* Stream() override;
@@ -103,6 +108,7 @@ private:
     int FDepth;
     int FPosition;
     QStringList* FWarnings;
+    std::shared_ptr<std::vector<bool>> FSourceWarned;
     std::unique_ptr<QIODevice> FStream;
     Values FMessage;  // an attached mail's, once read
     std::shared_ptr<const rdo::SourceAttachment> FOwnSource;

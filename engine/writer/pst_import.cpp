@@ -150,21 +150,46 @@ rdo::Item mailItem(const QStringList& lines, const TPSTRecipients& recipients, c
     return item;
 }
 
-// Whether one of the source's attachments is the contact's picture: it is
-// flagged as one, or carries the name Outlook gives the picture.
-bool hasContactPhoto(const rdo::SourceItem& source)
+// The source's properties the attachment at `position` of its list stands
+// for: its own, or else those paired from the source item; null when there
+// are none.
+std::shared_ptr<const rdo::SourceAttachment> sourceOf(IPSTAttach& attach, int position,
+                                                      const std::shared_ptr<const rdo::SourceItem>& source)
 {
-    for (const rdo::SourceAttachment& a : source.attachments) {
-        const rdo::SourceProperty* flag = rdo::findProperty(a.properties, mapi::PidTagAttachmentContactPhoto.id);
-        if (flag) {
-            if (!flag->value.isEmpty() && flag->value[0] != 0)
-                return true;
+    if (std::shared_ptr<const rdo::SourceAttachment> own = attach.OwnSource())
+        return own;
+    if (source)
+        if (const rdo::SourceAttachment* paired = rdo::pairedAttachment(*source, attach.SourceIdentity(),
+                                                                        std::size_t(position)))
+            return std::shared_ptr<const rdo::SourceAttachment>(source, paired);
+    return nullptr;
+}
+
+// Whether the source's attachment is the contact's picture: it is flagged as
+// one, or carries the name Outlook gives the picture.
+bool isContactPhoto(const rdo::SourceAttachment& a)
+{
+    if (const rdo::SourceProperty* flag = rdo::findProperty(a.properties, mapi::PidTagAttachmentContactPhoto.id))
+        return !flag->value.isEmpty() && flag->value[0] != 0;
+    const rdo::SourceProperty* name = rdo::findProperty(a.properties, mapi::PidTagAttachLongFilename.id);
+    return name && !a.embedded &&
+           QString::fromUtf16(reinterpret_cast<const char16_t*>(name->value.constData()), name->value.size() / 2)
+                   .compare(QLatin1String("ContactPicture.jpg"), Qt::CaseInsensitive) == 0;
+}
+
+// Whether one of the attachments the writer is handed is the contact's
+// picture, judged by the source properties each stands for: those it
+// carries itself (the import server's road) as well as those paired from
+// the item's source.
+bool hasContactPhoto(IPSTAttaches* attaches, const std::shared_ptr<const rdo::SourceItem>& source)
+{
+    const int count = attaches ? attaches->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        std::shared_ptr<IPSTAttach> a = attaches->GetItem(i);
+        if (!a)
             continue;
-        }
-        const rdo::SourceProperty* name = rdo::findProperty(a.properties, mapi::PidTagAttachLongFilename.id);
-        if (name && !a.embedded &&
-            QString::fromUtf16(reinterpret_cast<const char16_t*>(name->value.constData()), name->value.size() / 2)
-                    .compare(QLatin1String("ContactPicture.jpg"), Qt::CaseInsensitive) == 0)
+        if (const std::shared_ptr<const rdo::SourceAttachment> from = sourceOf(*a, i, source);
+            from && isContactPhoto(*from))
             return true;
     }
     return false;
@@ -188,11 +213,7 @@ public:
             std::shared_ptr<IPSTAttach> a = m_attaches->GetItem(index);
             if (!a)
                 continue;
-            std::shared_ptr<const rdo::SourceAttachment> from = a->OwnSource();
-            if (!from && m_source)
-                if (const rdo::SourceAttachment* paired = rdo::pairedAttachment(*m_source, a->SourceIdentity(),
-                                                                                std::size_t(index)))
-                    from = std::shared_ptr<const rdo::SourceAttachment>(m_source, paired);
+            const std::shared_ptr<const rdo::SourceAttachment> from = sourceOf(*a, index, m_source);
             Attachment out;
             if (from)
                 out.source = std::shared_ptr<const rdo::SourceProperties>(from, &from->properties);
@@ -296,8 +317,9 @@ void TPSTImport::AddContact(const rdo::Folder* Folder, const QString& Contact, I
     rdo::Item item(QStringLiteral("IPM.Contact"));
     item.setSent(true);
     // The source's own picture travels as the attachment it is, unchanged;
-    // the one the text carries is added only where the source has none.
-    const bool sourcePicture = Source && hasContactPhoto(*Source);
+    // the one the text carries is added only where none of the attachments
+    // is the picture.
+    const bool sourcePicture = hasContactPhoto(Attaches, borrowed(Source));
     for (const ContactFieldValue& v : ParseContactText(Contact)) {
         if (v.field == TPSTContactField::pcfBirthday) {
             item.setBirthday(v.birthday);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 namespace {
 
 namespace rq = engine::request;
@@ -62,14 +64,39 @@ TEST(HalvexWarnings, ASourceValueOfAnotherTypeIsDroppedWithAWarning)
         to.finish();
         rq::WriteSource(d, &source);
     });
+    // A contact's attachment carries its row in its record too, and the
+    // writer reads it once to tell whether it is the contact's picture and
+    // once to write it: it is still said once.
+    rdo::SourceItem photo;
+    photo.properties = {text(mapi::PidTagAttachMethod.id, u"by value"),
+                        {mapi::PidTagAttachmentContactPhoto.id, 0x000B, std::nullopt, QByteArray(1, '\x01')}};
+    request(rq::kAddContact, [&](auto& d) {
+        d.WriteString(rq::kContact, QStringLiteral("DisplayName=Ann\r\nAvatar=anBlZw==\r\n"));
+        rq::RecordWriter attachments(d, rq::kAttachments);
+        attachments.u8(std::uint8_t(rq::AttachmentKind::File));
+        attachments.u32(0);
+        attachments.text("ContactPicture.jpg");
+        attachments.text(QString());
+        attachments.source(rdo::serialize(photo));
+        QByteArray jpeg("jpeg");
+        QBuffer data(&jpeg);
+        data.open(QIODevice::ReadOnly);
+        attachments.pieces(data);
+        attachments.finish();
+        rq::WriteSource(d, &source);
+    });
     request(rq::kClose, [](auto&) {});
 
     const QStringList warnings = log.filter(QStringLiteral("warning"));
-    ASSERT_EQ(warnings.size(), 2) << log.join(u'\n').toStdString();
+    ASSERT_EQ(warnings.size(), 4) << log.join(u'\n').toStdString();
     EXPECT_TRUE(warnings[0].startsWith(rq::kAddMail) && warnings[0].contains(QStringLiteral("0x0017")) &&
                 warnings[0].contains(QStringLiteral("left out")))
         << warnings[0].toStdString();
     EXPECT_TRUE(warnings[1].contains(QStringLiteral("0x0c15")) && warnings[1].contains(QStringLiteral("recipient")))
         << warnings[1].toStdString();
+    EXPECT_TRUE(warnings[2].startsWith(rq::kAddContact) && warnings[2].contains(QStringLiteral("0x0017")))
+        << warnings[2].toStdString();
+    EXPECT_TRUE(warnings[3].contains(QStringLiteral("0x3705")) && warnings[3].contains(QStringLiteral("attachment 1")))
+        << warnings[3].toStdString();
     EXPECT_EQ(halvex_test::readerFailures(pst), "");
 }

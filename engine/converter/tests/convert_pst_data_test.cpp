@@ -1,6 +1,7 @@
-// Every real OST and every shared PST converted through the real writer into
-// a new PST; both read back by libpff's pffexport and compared item by item,
-// and the result checked by pstcheck and readpst.
+// Every real OST, every shared PST and the stores the test writes for what
+// no shared store holds, converted through the real writer into a new PST;
+// both read back by libpff's pffexport and compared item by item, and the
+// result checked by pstcheck and readpst.
 #include "engine/converter/tarvel_converter.h"
 
 #include "engine/converter/tests/store_comparison.h"
@@ -35,20 +36,67 @@ namespace {
 
 using testing_support::ensureApplication;
 
+// Where a source comes from: the real OSTs, the shared PSTs, and stores the
+// test writes itself with the project's writer, for what no shared store
+// holds.
+enum class Origin { RealOst, SharedPst, Written };
+
 struct Source {
-    bool ost = false;
+    Origin origin = Origin::SharedPst;
     std::string name;
+    void (*write)(const fs::path& file) = nullptr;  // a written one's
 };
+
+void PrintTo(const Source& source, std::ostream* out)
+{
+    *out << source.name;
+}
 
 const char* const kRealOsts[] = {"pstextractortest@outlook.com.ost", "pstextractortestpdf@outlook.com.ost"};
 
+// Contacts whose picture is an attachment ContactPicture.jpg flagged as the
+// contact's photo, as Outlook keeps it: one with the picture alone, one with
+// a file beside it.
+void writeContactsWithPictures(const fs::path& file)
+{
+    TPSTImport writer(QString::fromStdString(file.string()));
+    const QByteArray jpeg = QByteArray::fromHex("ffd8ffe000104a46494600") + writer_test::patternBytes(900, 7);
+    const QString avatar = QStringLiteral("Avatar=") + QString::fromLatin1(jpeg.toBase64()) + QStringLiteral("\r\n");
+    writer.AddContact(nullptr, QStringLiteral("DisplayName=Ann Picture\r\nEMailAddress1=ann@example.com\r\n") + avatar,
+                      nullptr, nullptr);
+    writer_test::AttachmentList card;
+    card.list.append(
+        std::make_shared<writer_test::BufferAttachment>(QStringLiteral("card.txt"), writer_test::patternBytes(300, 8)));
+    writer.AddContact(nullptr, QStringLiteral("DisplayName=Bob Picture\r\n") + avatar, &card, nullptr);
+    writer.Close();
+}
+
+const Source kWrittenStores[] = {{Origin::Written, "written_contacts_with_pictures.pst", writeContactsWithPictures}};
+
+// The source's file: a written one is made in `dir`.
+fs::path sourceFile(const Source& source, const fs::path& dir)
+{
+    switch (source.origin) {
+    case Origin::RealOst:
+        return testing_support::requireOstFile(source.name);
+    case Origin::SharedPst:
+        return testing_support::requireSharedFile(source.name);
+    case Origin::Written:
+        break;
+    }
+    const fs::path file = dir / source.name;
+    source.write(file);
+    return file;
+}
+
 // The table: the real OSTs by name, the shared PSTs as the folder lists them
-// (a missing file fails below, in EveryTestFileIsThere or in the case).
+// (a missing file fails below, in EveryTestFileIsThere or in the case), then
+// the written stores.
 std::vector<Source> sources()
 {
     std::vector<Source> list;
     for (const char* name : kRealOsts)
-        list.push_back({true, name});
+        list.push_back({Origin::RealOst, name});
     std::vector<std::string> psts;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(testing_support::sharedTestData(), ec))
@@ -56,7 +104,8 @@ std::vector<Source> sources()
             psts.push_back(entry.path().filename().string());
     std::sort(psts.begin(), psts.end());
     for (const std::string& name : psts)
-        list.push_back({false, name});
+        list.push_back({Origin::SharedPst, name});
+    list.insert(list.end(), std::begin(kWrittenStores), std::end(kWrittenStores));
     return list;
 }
 
@@ -78,10 +127,9 @@ class ConvertStore : public ::testing::TestWithParam<Source> {};
 TEST_P(ConvertStore, EveryItemSurvivesAndTheReadersAcceptTheResult)
 {
     ensureApplication();
-    const fs::path source = GetParam().ost ? testing_support::requireOstFile(GetParam().name)
-                                           : testing_support::requireSharedFile(GetParam().name);
-    ASSERT_FALSE(source.empty());
     testing_support::TempDir dir;
+    const fs::path source = sourceFile(GetParam(), dir.path());
+    ASSERT_FALSE(source.empty());
     const fs::path destination = dir / "converted.pst";
 
     TTarvelProperties options;
@@ -226,10 +274,9 @@ class ServerRoad : public ::testing::TestWithParam<Source> {};
 TEST_P(ServerRoad, WritesTheSameStoreAsTheConverterInProcess)
 {
     ensureApplication();
-    const fs::path source = GetParam().ost ? testing_support::requireOstFile(GetParam().name)
-                                           : testing_support::requireSharedFile(GetParam().name);
-    ASSERT_FALSE(source.empty());
     testing_support::TempDir dir;
+    const fs::path source = sourceFile(GetParam(), dir.path());
+    ASSERT_FALSE(source.empty());
     const fs::path runtime = dir / "runtime";
     fs::create_directory(runtime);
     fs::permissions(runtime, fs::perms::owner_all);

@@ -527,36 +527,55 @@ TEST(CarryOverFaults, ContactsKeepTheirAttachmentsAndAreWrittenAsSent)
 }
 
 // The contact text carries the picture too; the source's own attachment
-// must not be replaced by one the writer makes of it.
+// must not be replaced by one the writer makes of it, nor joined by it,
+// whether the attachment's properties are paired from the item's source (the
+// converter's own road) or come with the attachment itself (the import
+// server's), flagged as the picture or only named as Outlook names it.
 TEST(CarryOverFaults, AContactsOwnPictureArrivesAsTheSourceHoldsIt)
 {
-    testing_support::TempDir dir;
-    const auto file = dir / "contact.pst";
-    const QByteArray picture = patternBytes(700, 5);
-    {
-        TPSTImport writer(QString::fromStdString(file.string()));
-        AttachmentList attaches;
-        attaches.list.append(std::make_shared<BufferAttachment>("ann.jpg", picture));
-        rdo::SourceItem s;
-        s.properties = {text(mapi::PidTagMessageClass, "IPM.Contact")};
-        rdo::SourceAttachment photo;
-        photo.properties = {text(mapi::PidTagAttachLongFilename, "ann.jpg"),
-                            text(mapi::PidTagDisplayName, "Ann's photo"),
-                            tagged(mapi::PidTagAttachmentContactPhoto, QByteArray(1, '\x01'))};
-        s.attachments.push_back(photo);
-        writer.AddContact(nullptr, "DisplayName=Ann\r\nAvatar=" + QString::fromLatin1(picture.toBase64()) + "\r\n",
-                          &attaches, &s);
-        writer.Close();
+    struct Case {
+        const char* name;
+        bool carriedByTheAttachment;
+        bool flagged;
+    };
+    for (const Case& c :
+         {Case{"paired from the item's source", false, true}, Case{"carried by the attachment", true, true},
+          Case{"carried by the attachment, named only", true, false}}) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const auto file = dir / "contact.pst";
+        const QByteArray picture = patternBytes(700, 5);
+        const QString fileName = c.flagged ? QStringLiteral("ann.jpg") : QStringLiteral("ContactPicture.jpg");
+        auto photo = std::make_shared<rdo::SourceAttachment>();
+        photo->properties = {text(mapi::PidTagAttachLongFilename, fileName),
+                             text(mapi::PidTagDisplayName, "Ann's photo")};
+        if (c.flagged)
+            photo->properties.push_back(tagged(mapi::PidTagAttachmentContactPhoto, QByteArray(1, '\x01')));
+        {
+            TPSTImport writer(QString::fromStdString(file.string()));
+            AttachmentList attaches;
+            attaches.list.append(std::make_shared<BufferAttachment>(fileName, picture, QString(),
+                                                                    c.carriedByTheAttachment ? photo : nullptr));
+            rdo::SourceItem s;
+            s.properties = {text(mapi::PidTagMessageClass, "IPM.Contact")};
+            if (!c.carriedByTheAttachment)
+                s.attachments.push_back(*photo);
+            writer.AddContact(nullptr, "DisplayName=Ann\r\nAvatar=" + QString::fromLatin1(picture.toBase64()) + "\r\n",
+                              &attaches, &s);
+            writer.Close();
+        }
+        EXPECT_EQ(readerFailures(file), "");
+        const auto messages = PstReadback(file).messages({kTop, "Contacts"});
+        ASSERT_EQ(messages.size(), 1u);
+        const auto a = messages[0].attachments();
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].text(mapi::PidTagAttachLongFilename.id), fileName);
+        EXPECT_EQ(a[0].text(mapi::PidTagDisplayName.id), "Ann's photo");
+        if (c.flagged) {
+            EXPECT_EQ(a[0].boolean(mapi::PidTagAttachmentContactPhoto.id), true);
+        }
+        EXPECT_TRUE(a[0].data() == picture);
     }
-    EXPECT_EQ(readerFailures(file), "");
-    const auto messages = PstReadback(file).messages({kTop, "Contacts"});
-    ASSERT_EQ(messages.size(), 1u);
-    const auto a = messages[0].attachments();
-    ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ(a[0].text(mapi::PidTagAttachLongFilename.id), "ann.jpg");
-    EXPECT_EQ(a[0].text(mapi::PidTagDisplayName.id), "Ann's photo");
-    EXPECT_EQ(a[0].boolean(mapi::PidTagAttachmentContactPhoto.id), true);
-    EXPECT_TRUE(a[0].data() == picture);
 }
 
 TEST(CarryOverFaults, TheStoreIsNamedAsTheDestination)

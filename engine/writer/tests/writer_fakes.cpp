@@ -14,8 +14,10 @@ std::shared_ptr<engine::IPSTRecipients> recipientList(QList<engine::TPSTRecipien
     return std::make_shared<ListRecipients>(std::move(list));
 }
 
-BufferAttachment::BufferAttachment(QString name, QByteArray data, QString contentId)
-    : m_name(std::move(name)), m_contentId(std::move(contentId)), m_data(std::move(data)), m_buffer(&m_data)
+BufferAttachment::BufferAttachment(QString name, QByteArray data, QString contentId,
+                                   std::shared_ptr<const rdo::SourceAttachment> own)
+    : m_name(std::move(name)), m_contentId(std::move(contentId)), m_data(std::move(data)), m_buffer(&m_data),
+      m_own(std::move(own))
 {
     m_buffer.open(QIODevice::ReadOnly);
 }

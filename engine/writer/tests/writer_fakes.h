@@ -32,18 +32,23 @@ private:
 // An empty list gives no list at all, as a caller without recipients does.
 std::shared_ptr<engine::IPSTRecipients> recipientList(QList<engine::TPSTRecipient> list);
 
+// With `own`, the attachment carries its source properties itself, as one
+// read from the import server's request does.
 class BufferAttachment final : public engine::IPSTAttach {
 public:
-    BufferAttachment(QString name, QByteArray data, QString contentId = {});
+    BufferAttachment(QString name, QByteArray data, QString contentId = {},
+                     std::shared_ptr<const rdo::SourceAttachment> own = nullptr);
     QString FileName() override { return m_name; }
     QString ContentID() override { return m_contentId; }
     QIODevice* Stream() override { return &m_buffer; }
+    std::shared_ptr<const rdo::SourceAttachment> OwnSource() override { return m_own; }
 
 private:
     QString m_name;
     QString m_contentId;
     QByteArray m_data;
     QBuffer m_buffer;
+    std::shared_ptr<const rdo::SourceAttachment> m_own;
 };
 
 // Gives `good` bytes of data, then fails as a broken disk or pipe does.
