@@ -20,7 +20,7 @@ using namespace engine;
 class List final : public IPSTRecipients {
 public:
     explicit List(std::vector<TPSTRecipient> r) : m_r(std::move(r)) {}
-    TPSTRecipient GetItem(int i) override { return m_r.at(std::size_t(i)); }
+    std::optional<TPSTRecipient> GetItem(int i) override { return m_r.at(std::size_t(i)); }
     int Count() override { return int(m_r.size()); }
 
 private:
@@ -67,8 +67,8 @@ QString describe(IPSTRecipients* list)
 {
     QStringList out;
     for (int i = 0; list && i < list->Count(); ++i) {
-        const TPSTRecipient r = list->GetItem(i);
-        out << r.Name + " <" + r.Address + "> [" + r.AddressType + "]";
+        const std::optional<TPSTRecipient> r = list->GetItem(i);
+        out << (r ? r->Name + " <" + r->Address + "> [" + r->AddressType + "]" : QStringLiteral("(left out)"));
     }
     return out.join("; ");
 }
@@ -187,7 +187,7 @@ QString textOf(const rdo::SourceProperties* properties, std::uint16_t id)
 void sourceNames(IPSTRecipients* list, QStringList& out)
 {
     for (int i = 0; list && i < list->Count(); ++i)
-        out << textOf(list->GetItem(i).Source.get(), 0x3001);
+        out << textOf(list->GetItem(i)->Source.get(), 0x3001);
 }
 
 void sourceNames(IPSTAttaches* list, QStringList& out)
@@ -463,7 +463,7 @@ TEST(RequestRoundTrip, ATextOfABadLengthIsRefusedByTheScan)
         if (!c.refused) {
             EXPECT_NO_THROW(halvex::CheckRequestMemory(data));
             const TPSTRecipients read = halvex::ReadAllRecipients(halvex::Borrowed(data));
-            EXPECT_EQ(read.FTo->GetItem(1).Name.size(), qsizetype(longest / 2));
+            EXPECT_EQ(read.FTo->GetItem(1)->Name.size(), qsizetype(longest / 2));
             continue;
         }
         try {
