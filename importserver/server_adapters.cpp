@@ -221,7 +221,7 @@ TPSTServerRecipients::TPSTServerRecipients(Values values, const QString& name, Q
     }
 }
 
-engine::TPSTRecipient TPSTServerRecipients::GetItem(int index)
+std::optional<engine::TPSTRecipient> TPSTServerRecipients::GetItem(int index)
 {
     rq::RecordReader r(*FList, FName);
     r.seek(FRecords.at(std::size_t(index)));

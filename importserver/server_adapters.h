@@ -39,7 +39,7 @@ public:
     // Raises for a list that is not well formed. A recipient's own source
     // row is read with it, when the writer asks for it.
     TPSTServerRecipients(Values values, const QString& name, QStringList* warnings = nullptr);
-    engine::TPSTRecipient GetItem(int index) override;
+    std::optional<engine::TPSTRecipient> GetItem(int index) override;
     int Count() override { return int(FRecords.size()); }
 
 private:

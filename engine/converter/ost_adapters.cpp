@@ -202,7 +202,7 @@ TOSTRecipientList::TOSTRecipientList(TPSTMailItem& mail, TRecipientType type, st
     FRows = mail.RecipientRows(type);
 }
 
-TPSTRecipient TOSTRecipientList::GetItem(int index)
+std::optional<TPSTRecipient> TOSTRecipientList::GetItem(int index)
 {
     const int set = FRows.at(std::size_t(index));
     ItemRecords row;
@@ -211,10 +211,16 @@ TPSTRecipient TOSTRecipientList::GetItem(int index)
         TItemHostLock locker(FMail.GetLockProvider());
         r = FMail.ReadRecipient(set, &row);
     }
-    // The row held a type when the list was made: the file is read again
-    // the same way.
-    if (!r)
-        r.emplace();
+    // The row held a type when the list was made; a read that fails now
+    // (the library short of memory for it) would give a recipient
+    // without name or address.
+    if (!r) {
+        if (FWarnings)
+            FWarnings->append(
+                QStringLiteral("the recipient in row %1 of the recipient table cannot be read again and is left out")
+                    .arg(set + 1));
+        return std::nullopt;
+    }
     TPSTRecipient out{r->DisplayName, r->EMail, r->AddrType};
     if (FSourceCodePage)
         out.Source = std::make_shared<const rdo::SourceProperties>(

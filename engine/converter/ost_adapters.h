@@ -29,7 +29,8 @@ class TOSTRecipientList final : public IPSTRecipients {
 public:
     TOSTRecipientList(TPSTMailItem& mail, TRecipientType type, std::optional<int> sourceCodePage,
                       TAttachWarnings warnings, std::shared_ptr<void> keepAlive);
-    TPSTRecipient GetItem(int index) override;
+    // Nullopt, with a warning, for a row that cannot be read again.
+    std::optional<TPSTRecipient> GetItem(int index) override;
     int Count() override { return int(FRows.size()); }
 
 private:

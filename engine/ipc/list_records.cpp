@@ -180,7 +180,9 @@ std::int64_t RecordReader::i64()
     return qFromLittleEndian<std::int64_t>(b);
 }
 
-QString RecordReader::text()
+// A scan that skips a text refuses what reading it would: a request is
+// refused before the writer is handed any of it.
+std::uint32_t RecordReader::textBytes()
 {
     const std::uint32_t bytes = u32();
     if (bytes > kMaxRecordText || bytes % 2 != 0)
@@ -188,6 +190,12 @@ QString RecordReader::text()
             ("A text in the list \"" + m_list + "\" of the request has a bad length (" + QString::number(bytes) + ")")
                 .toStdString());
     need(bytes);
+    return bytes;
+}
+
+QString RecordReader::text()
+{
+    const std::uint32_t bytes = textBytes();
     QString text(bytes / 2, Qt::Uninitialized);
     read(reinterpret_cast<char*>(text.data()), bytes);
     return text;
@@ -195,9 +203,7 @@ QString RecordReader::text()
 
 void RecordReader::skipText()
 {
-    const std::uint32_t bytes = u32();
-    need(bytes);
-    m_at += bytes;
+    m_at += textBytes();
 }
 
 QByteArray RecordReader::source()

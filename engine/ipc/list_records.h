@@ -74,6 +74,7 @@ public:
     std::uint32_t u32();
     std::int64_t i64();
     QString text();
+    // Past a text, refused for a length text() refuses.
     void skipText();
     // A source's bytes; empty for none.
     QByteArray source();
@@ -85,6 +86,8 @@ public:
     ipc::StoredValue part(std::int64_t size);
 
 private:
+    // A text's byte count, checked: even, at most kMaxRecordText, within the value.
+    std::uint32_t textBytes();
     void read(char* buffer, std::int64_t size);
     void need(std::int64_t size) const;
     const ipc::StoredValue& m_value;

@@ -39,12 +39,13 @@ void WriteRecipients(ipc::TStreamStorage& data, const QString& name, IPSTRecipie
         return;
     RecordWriter out(data, name);
     for (int i = 0; i < count; ++i) {
-        const TPSTRecipient r = list->GetItem(i);
-        out.text(r.Name);
-        out.text(r.Address);
-        out.text(r.AddressType);
-        const rdo::SourceProperties* row = r.Source ? r.Source.get() : pairing ? pairing->next(type) : nullptr;
-        out.source(sourceBytes(row));
+        const std::optional<PairedRecipient> p = PairRecipient(*list, i, type, pairing);
+        if (!p)
+            continue;
+        out.text(p->recipient.Name);
+        out.text(p->recipient.Address);
+        out.text(p->recipient.AddressType);
+        out.source(sourceBytes(p->row));
     }
     out.finish();
 }

@@ -81,15 +81,19 @@ public:
     {
         for (; m_list < 3; ++m_list, m_index = 0) {
             const std::shared_ptr<IPSTRecipients>& list = m_lists[m_list];
-            if (!list || m_index >= list->Count())
-                continue;
-            TPSTRecipient r = list->GetItem(m_index++);
             const int type = m_list + 1;
-            std::shared_ptr<const rdo::SourceProperties> row = std::move(r.Source);
-            if (!row && m_pairing)
-                if (const rdo::SourceProperties* paired = m_pairing->next(type))
-                    row = std::shared_ptr<const rdo::SourceProperties>(m_source, paired);
-            return Recipient{r.Name, r.Address, r.AddressType, type, std::move(row)};
+            while (list && m_index < list->Count()) {
+                std::optional<PairedRecipient> p = PairRecipient(*list, m_index++, type,
+                                                                 m_pairing ? &*m_pairing : nullptr);
+                if (!p)
+                    continue;
+                TPSTRecipient& r = p->recipient;
+                std::shared_ptr<const rdo::SourceProperties> row =
+                    r.Source ? std::move(r.Source)
+                    : p->row ? std::shared_ptr<const rdo::SourceProperties>(m_source, p->row)
+                             : nullptr;
+                return Recipient{r.Name, r.Address, r.AddressType, type, std::move(row)};
+            }
         }
         return std::nullopt;
     }
@@ -253,6 +257,18 @@ void addAttachments(rdo::Item& item, std::shared_ptr<IPSTAttaches> attaches,
 }
 
 }  // namespace
+
+std::optional<PairedRecipient> PairRecipient(IPSTRecipients& list, int index, int recipientType,
+                                             rdo::RecipientRowPairing* pairing)
+{
+    std::optional<TPSTRecipient> r = list.GetItem(index);
+    const rdo::SourceProperties* row = r && r->Source ? r->Source.get()
+                                       : pairing      ? pairing->next(recipientType)
+                                                      : nullptr;
+    if (!r)
+        return std::nullopt;
+    return PairedRecipient{std::move(*r), row};
+}
 
 TPSTImport::TPSTImport(const QString& path, int programBits) : FPSTFileName(path)
 {

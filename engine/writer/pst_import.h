@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace engine {
 
@@ -33,9 +34,22 @@ struct TPSTRecipient {
 class IPSTRecipients {
 public:
     virtual ~IPSTRecipients() = default;
-    virtual TPSTRecipient GetItem(int index) = 0;
+    // Nullopt for a recipient the source cannot give after all (the list
+    // says why where it reports): it is left out.
+    virtual std::optional<TPSTRecipient> GetItem(int index) = 0;
     virtual int Count() = 0;
 };
+
+// The recipient at `index` of a list of that PidTagRecipientType and the
+// source row it stands for: its own, else the next of its type from
+// `pairing` (when given). One left out (nullopt) takes its turn in the
+// pairing all the same, so that the recipients after it keep their rows.
+struct PairedRecipient {
+    TPSTRecipient recipient;
+    const rdo::SourceProperties* row = nullptr;
+};
+std::optional<PairedRecipient> PairRecipient(IPSTRecipients& list, int index, int recipientType,
+                                             rdo::RecipientRowPairing* pairing);
 
 struct TPSTRecipients {
     std::shared_ptr<IPSTRecipients> FCC;

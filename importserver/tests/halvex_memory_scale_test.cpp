@@ -76,11 +76,12 @@ private:
 class ManyRecipients final : public engine::IPSTRecipients {
 public:
     explicit ManyRecipients(int count) : m_count(count) {}
-    engine::TPSTRecipient GetItem(int index) override
+    std::optional<engine::TPSTRecipient> GetItem(int index) override
     {
-        return {QStringLiteral("Person %1").arg(index), QStringLiteral("p%1@example.com").arg(index),
-                QStringLiteral("SMTP"),
-                std::make_shared<const rdo::SourceProperties>(ownSource(index, kRecipientComment, 1))};
+        return engine::TPSTRecipient{
+            QStringLiteral("Person %1").arg(index), QStringLiteral("p%1@example.com").arg(index),
+            QStringLiteral("SMTP"),
+            std::make_shared<const rdo::SourceProperties>(ownSource(index, kRecipientComment, 1))};
     }
     int Count() override { return m_count; }
 

@@ -11,6 +11,7 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -19,7 +20,7 @@ using namespace engine;
 class List final : public IPSTRecipients {
 public:
     explicit List(std::vector<TPSTRecipient> r) : m_r(std::move(r)) {}
-    TPSTRecipient GetItem(int i) override { return m_r.at(std::size_t(i)); }
+    std::optional<TPSTRecipient> GetItem(int i) override { return m_r.at(std::size_t(i)); }
     int Count() override { return int(m_r.size()); }
 
 private:
@@ -66,8 +67,8 @@ QString describe(IPSTRecipients* list)
 {
     QStringList out;
     for (int i = 0; list && i < list->Count(); ++i) {
-        const TPSTRecipient r = list->GetItem(i);
-        out << r.Name + " <" + r.Address + "> [" + r.AddressType + "]";
+        const std::optional<TPSTRecipient> r = list->GetItem(i);
+        out << (r ? r->Name + " <" + r->Address + "> [" + r->AddressType + "]" : QStringLiteral("(left out)"));
     }
     return out.join("; ");
 }
@@ -186,7 +187,7 @@ QString textOf(const rdo::SourceProperties* properties, std::uint16_t id)
 void sourceNames(IPSTRecipients* list, QStringList& out)
 {
     for (int i = 0; list && i < list->Count(); ++i)
-        out << textOf(list->GetItem(i).Source.get(), 0x3001);
+        out << textOf(list->GetItem(i)->Source.get(), 0x3001);
 }
 
 void sourceNames(IPSTAttaches* list, QStringList& out)
@@ -362,4 +363,124 @@ TEST(RequestRoundTrip, RtfBodiesTravelAsTextWithEveryByteKept)
     EXPECT_EQ(meetingData.ReadString("fields:rtfbody"), QString::fromLatin1(rtf));
     EXPECT_EQ(halvex::ReadFields(mailData, request::kMailFields).Get("RTF").toString().toLatin1(), rtf);
     EXPECT_EQ(halvex::ReadFields(meetingData, request::kAppointmentFields).Get("rtfbody").toString().toLatin1(), rtf);
+}
+
+namespace {
+
+// A text of `bytes` bytes as a record holds it: its count and the bytes (a
+// source's form is a text's).
+void rawText(request::RecordWriter& out, std::uint32_t bytes)
+{
+    out.source(QByteArray(qsizetype(bytes), 'x'));
+}
+
+void recipient(request::RecordWriter& out, std::uint32_t nameBytes)
+{
+    rawText(out, nameBytes);
+    out.text("a@x");
+    out.text("SMTP");
+    out.source({});
+}
+
+// An attachments list of one attached mail: its display name of that many
+// bytes, and a To list of two, the second's name of `nameBytes`.
+void attachedMail(ipc::TStreamStorage& data, std::uint32_t displayNameBytes, std::uint32_t nameBytes)
+{
+    ipc::TStreamStorage inner;
+    inner.WriteString(request::kEml, "Subject: inner\r\n\r\n");
+    request::RecordWriter to(inner, request::kTo);
+    recipient(to, 2);
+    recipient(to, nameBytes);
+    to.finish();
+    request::RecordWriter out(data, request::kAttachments);
+    out.u8(std::uint8_t(request::AttachmentKind::Mail));
+    out.u32(0);
+    out.text("");
+    out.text("");
+    out.source({});
+    rawText(out, displayNameBytes);
+    out.i64(ipc::entriesSize(inner));
+    out.entries(inner);
+    out.finish();
+}
+
+}  // namespace
+
+// A text length the reader of a record refuses (odd, or beyond
+// kMaxRecordText) is refused by the scan of the request already, wherever
+// the text stands, before the writer is handed anything; the lengths the
+// reader takes pass both.
+TEST(RequestRoundTrip, ATextOfABadLengthIsRefusedByTheScan)
+{
+    const std::uint32_t odd = 3, tooLong = request::kMaxRecordText + 2, longest = request::kMaxRecordText;
+    const struct {
+        const char* what;
+        std::function<void(ipc::TStreamStorage&)> fill;
+        bool refused;
+    } cases[] = {
+        {"a recipient's name of odd length",
+         [&](auto& d) {
+             request::RecordWriter to(d, request::kTo);
+             recipient(to, 2);
+             recipient(to, odd);
+             to.finish();
+         },
+         true},
+        {"a recipient's name beyond the longest",
+         [&](auto& d) {
+             request::RecordWriter cc(d, request::kCc);
+             recipient(cc, tooLong);
+             cc.finish();
+         },
+         true},
+        {"an attachment's file name of odd length",
+         [&](auto& d) {
+             request::RecordWriter out(d, request::kAttachments);
+             out.u8(std::uint8_t(request::AttachmentKind::NoData));
+             out.u32(0);
+             rawText(out, odd);
+             out.text("");
+             out.source({});
+             out.finish();
+         },
+         true},
+        {"an attached mail's display name of odd length", [&](auto& d) { attachedMail(d, odd, 2); }, true},
+        {"an attached mail's recipient beyond the longest", [&](auto& d) { attachedMail(d, 10, tooLong); }, true},
+        {"texts of no bytes and of the longest",
+         [&](auto& d) {
+             request::RecordWriter to(d, request::kTo);
+             recipient(to, 0);
+             recipient(to, longest);
+             to.finish();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ipc::TStreamStorage data;
+        data.WriteString(request::kEml, "Subject: outer\r\n\r\n");
+        c.fill(data);
+        if (!c.refused) {
+            EXPECT_NO_THROW(halvex::CheckRequestMemory(data));
+            const TPSTRecipients read = halvex::ReadAllRecipients(halvex::Borrowed(data));
+            EXPECT_EQ(read.FTo->GetItem(1)->Name.size(), qsizetype(longest / 2));
+            continue;
+        }
+        try {
+            halvex::CheckRequestMemory(data);
+            ADD_FAILURE() << "the scan took the request";
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString(e.what()).contains("bad length")) << e.what();
+        }
+        // The lists refuse it as they are opened, before an element is read.
+        EXPECT_THROW(
+            {
+                halvex::ReadAllRecipients(halvex::Borrowed(data));
+                halvex::TPSTServerAttaches attaches(halvex::Borrowed(data));
+                for (int i = 0; i < attaches.Count(); ++i)
+                    if (auto a = attaches.GetItem(i))
+                        a->EmbeddedMessage();
+            },
+            std::runtime_error);
+    }
 }

@@ -153,6 +153,10 @@ public:
     void setRtfBody(const QByteArray& rtf);
     // recipientType: 1 To, 2 Cc, 3 Bcc. An "EX" address is an X.500 DN,
     // written with its Exchange address book entry id; an empty type is SMTP.
+    // carryOver() pairs these with the source item's rows, by type and
+    // order. An item takes its recipients this way or through
+    // addRecipients, not both: the rows would be paired twice, by
+    // carryOver and by whoever pairs the source's recipients.
     void addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType);
     // With `source`, what the attachment the source held has beyond the
     // written data and names is carried over.

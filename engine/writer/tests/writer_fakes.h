@@ -22,7 +22,7 @@ namespace writer_test {
 class ListRecipients final : public engine::IPSTRecipients {
 public:
     explicit ListRecipients(QList<engine::TPSTRecipient> list) : m_list(std::move(list)) {}
-    engine::TPSTRecipient GetItem(int index) override { return m_list.at(index); }
+    std::optional<engine::TPSTRecipient> GetItem(int index) override { return m_list.at(index); }
     int Count() override { return int(m_list.size()); }
 
 private:

@@ -243,13 +243,13 @@ std::uint64_t AllocationMap::allocate(std::size_t bytes, bool page)
             continue;
         }
         const std::uint64_t offset = sectionOffset(s) + *first * kBlockAlign;
-        setRange(offset, slots * kBlockAlign, true);
+        takeRange(offset, slots * kBlockAlign);
         m_cursor = s;
         return offset;
     }
 }
 
-void AllocationMap::setRange(std::uint64_t offset, std::size_t bytes, bool used)
+void AllocationMap::takeRange(std::uint64_t offset, std::size_t bytes)
 {
     std::uint64_t s = (offset - kFirstAMapOffset) / kSectionSize;
     std::size_t first = static_cast<std::size_t>((offset - sectionOffset(s)) / kBlockAlign);
@@ -259,21 +259,13 @@ void AllocationMap::setRange(std::uint64_t offset, std::size_t bytes, bool used)
     const std::size_t end = first + slots;
     std::size_t i = first;
     for (; i < end && i % 8 != 0; ++i)
-        setBit(b, i, used);
+        setBit(b, i, true);
     const std::size_t wholeBytes = (end - i) / 8;
-    std::memset(b.data() + i / 8, used ? 0xFF : 0x00, wholeBytes);
+    std::memset(b.data() + i / 8, 0xFF, wholeBytes);
     for (i += wholeBytes * 8; i < end; ++i)
-        setBit(b, i, used);
-    if (used) {
-        m_freeSlots[s] = static_cast<std::uint16_t>(m_freeSlots[s] - slots);
-        m_freeTotal -= slots;
-    } else {
-        m_freeSlots[s] = static_cast<std::uint16_t>(m_freeSlots[s] + slots);
-        m_freeTotal += slots;
-        m_firstFree[s] = static_cast<std::uint16_t>(std::min<std::size_t>(m_firstFree[s], first));
-        m_blockRoom.set(s, kUnknownRoom);
-        m_pageRoom.set(s, kUnknownRoom);
-    }
+        setBit(b, i, true);
+    m_freeSlots[s] = static_cast<std::uint16_t>(m_freeSlots[s] - slots);
+    m_freeTotal -= slots;
     markDirty(s);
 }
 
@@ -289,24 +281,53 @@ bool AllocationMap::markUsed(std::uint64_t offset, std::size_t bytes)
     for (std::size_t i = first; i < first + slots; ++i)
         if (bitSet(m_bits[s], i))
             return false;
-    setRange(offset, bytes, true);
+    takeRange(offset, bytes);
     return true;
 }
 
 void AllocationMap::free(std::uint64_t offset, std::size_t bytes)
 {
-    std::size_t rounded = (bytes + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
-    std::uint64_t section = (offset - kFirstAMapOffset) / kSectionSize;
-    m_pendingFree[section].emplace_back(offset, rounded);
-    m_pendingSlots += rounded / kBlockAlign;
-    markDirty(section);
+    if (offset < kFirstAMapOffset || offset % kBlockAlign != 0 || bytes == 0)
+        return;
+    const std::uint64_t section = (offset - kFirstAMapOffset) / kSectionSize;
+    if (section >= m_bits.size())
+        return;
+    const std::size_t first = static_cast<std::size_t>((offset - sectionOffset(section)) / kBlockAlign);
+    const std::size_t end = std::min(first + (bytes + kBlockAlign - 1) / kBlockAlign, kSlotsPerSection);
+    const Bitmap& taken = m_bits[section];
+    Bitmap* pending = nullptr;
+    for (std::size_t i = first; i < end; ++i) {
+        if (!bitSet(taken, i))
+            continue;
+        if (!pending)
+            pending = &m_pendingFree.try_emplace(section).first->second;
+        if (bitSet(*pending, i))
+            continue;
+        setBit(*pending, i, true);
+        ++m_pendingSlots;
+    }
+    if (pending)
+        markDirty(section);
 }
 
 void AllocationMap::releaseFreed()
 {
-    for (const auto& [section, ranges] : m_pendingFree)
-        for (const auto& [offset, bytes] : ranges)
-            setRange(offset, bytes, false);
+    for (const auto& [section, pending] : m_pendingFree) {
+        Bitmap& b = m_bits[section];
+        std::size_t freed = 0, first = kSlotsPerSection;
+        for (std::size_t i = 0; i < kAMapBytes; ++i) {
+            if (!pending[i])
+                continue;
+            first = std::min<std::size_t>(first, i * 8 + static_cast<std::size_t>(std::countl_zero(pending[i])));
+            freed += static_cast<std::size_t>(std::popcount(pending[i]));
+            b[i] = static_cast<std::uint8_t>(b[i] & ~pending[i]);
+        }
+        m_freeSlots[section] = static_cast<std::uint16_t>(m_freeSlots[section] + freed);
+        m_freeTotal += freed;
+        m_firstFree[section] = static_cast<std::uint16_t>(std::min<std::size_t>(m_firstFree[section], first));
+        m_blockRoom.set(section, kUnknownRoom);
+        m_pageRoom.set(section, kUnknownRoom);
+    }
     m_pendingFree.clear();
     m_pendingSlots = 0;
     // What was written already shows these frees.
@@ -321,11 +342,8 @@ AllocationMap::Bitmap AllocationMap::storedBitmap(std::uint64_t section) const
     auto pending = m_pendingFree.find(section);
     if (pending == m_pendingFree.end())
         return b;
-    for (const auto& [offset, bytes] : pending->second) {
-        std::size_t first = static_cast<std::size_t>((offset - sectionOffset(section)) / kBlockAlign);
-        for (std::size_t i = first; i < first + bytes / kBlockAlign; ++i)
-            setBit(b, i, false);
-    }
+    for (std::size_t i = 0; i < kAMapBytes; ++i)
+        b[i] = static_cast<std::uint8_t>(b[i] & ~pending->second[i]);
     return b;
 }
 

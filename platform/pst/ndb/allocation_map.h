@@ -45,7 +45,11 @@ public:
     // Takes a range known to be in use (rebuilding from the B-trees); false
     // when some of it was taken already or lies outside the map.
     bool markUsed(std::uint64_t offset, std::size_t bytes);
-    // Frees a range at the next releaseFreed().
+    // Frees a range at the next releaseFreed(). Only what the map holds
+    // taken is freed, and once: a damaged file may free space its map shows
+    // free already (a block its B-tree lists but its map does not, a range
+    // freed twice, one past the map's end), and the free count must stay
+    // what the bitmaps hold.
     void free(std::uint64_t offset, std::size_t bytes);
     void releaseFreed();
     // Allocation starts again from the first section (at each transaction).
@@ -69,7 +73,8 @@ public:
 private:
     struct NoSections {};
     explicit AllocationMap(NoSections) {}
-    void setRange(std::uint64_t offset, std::size_t bytes, bool used);
+    // Takes a range whose slots are free.
+    void takeRange(std::uint64_t offset, std::size_t bytes);
     void grow();
     void markDirty(std::uint64_t section);
     void addSection(const Bitmap& bits, bool created);
@@ -88,9 +93,10 @@ private:
     FirstAtLeastIndex m_blockRoom;
     FirstAtLeastIndex m_pageRoom;
     std::uint64_t m_freeTotal = 0;           // the sum of m_freeSlots
-    std::uint64_t m_pendingSlots = 0;        // slots of m_pendingFree
+    std::uint64_t m_pendingSlots = 0;        // bits set in m_pendingFree
     std::vector<std::uint8_t> m_longestRun;  // per section not dirty: longestFreeRun of its stored bitmap
-    std::map<std::uint64_t, std::vector<std::pair<std::uint64_t, std::size_t>>> m_pendingFree;  // by section
+    // By section: the slots to free at releaseFreed, each taken in m_bits.
+    std::map<std::uint64_t, Bitmap> m_pendingFree;
     std::vector<bool> m_dirty;
     std::vector<std::uint64_t> m_dirtySections;  // those m_dirty holds, in no order
     std::vector<bool> m_new;                     // created since the last takeDirtyPages

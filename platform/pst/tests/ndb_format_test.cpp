@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -344,5 +345,67 @@ TEST(AllocationMap, FreeRunsAndCountsMatchASlotBySlotCount)
         MemoryFile file;
         file.write(sectionOffset(0), page);
         EXPECT_EQ(AllocationMap::read(file, 1).freeBytes(), free * kBlockAlign);
+    }
+}
+
+// Space a damaged file's maps show free already may be freed again as the
+// file is written (a block its B-tree lists but its map does not, a range
+// freed twice): the free count stays what the bitmaps hold, so the header
+// the commit writes agrees with its maps, and a free past the map's end
+// touches nothing.
+TEST(AllocationMap, FreeingSpaceThatIsFreeAlreadyKeepsTheCountToTheMaps)
+{
+    auto freeInMaps = [](const AllocationMap& map) {
+        std::uint64_t free = 0;
+        for (std::uint64_t s = 0; s < map.sectionCount(); ++s) {
+            const AllocationMap::Bitmap bits = map.storedBitmap(s);
+            for (std::size_t slot = 0; slot < kSlotsPerSection; ++slot)
+                free += ((bits[slot / 8] >> (7 - slot % 8)) & 1) ? 0 : 1;
+        }
+        return free * kBlockAlign;
+    };
+    struct Case {
+        const char* name;
+        // Given a block taken and committed at `at` (4096 bytes), frees
+        // within the transaction that follows.
+        std::function<void(AllocationMap&, std::uint64_t at)> frees;
+    };
+    const Case cases[] = {
+        {"the same block twice in one transaction",
+         [](AllocationMap& m, std::uint64_t at) {
+             m.free(at, 4096);
+             m.free(at, 4096);
+         }},
+        {"a block freed at the last commit",
+         [](AllocationMap& m, std::uint64_t at) {
+             m.free(at, 4096);
+             m.releaseFreed();
+             m.free(at, 4096);
+         }},
+        {"a range half of which is free", [](AllocationMap& m, std::uint64_t at) { m.free(at + 2048, 4096); }},
+        {"a range no block ever took", [](AllocationMap& m, std::uint64_t) { m.free(sectionOffset(1) + 8192, 640); }},
+        {"overlapping ranges",
+         [](AllocationMap& m, std::uint64_t at) {
+             m.free(at, 2048);
+             m.free(at + 1024, 3072);
+         }},
+        {"a range past the map's end", [](AllocationMap& m, std::uint64_t) { m.free(sectionOffset(40), 4096); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllocationMap map(2);
+        const std::uint64_t at = map.allocate(4096, false);
+        map.releaseFreed();
+        c.frees(map, at);
+        EXPECT_EQ(map.freeBytes(), freeInMaps(map)) << "before the commit";
+        map.releaseFreed();
+        EXPECT_EQ(map.freeBytes(), freeInMaps(map)) << "after the commit";
+        EXPECT_EQ(map.sectionCount(), 2u);
+        // The space is handed out once.
+        map.rewind();
+        std::set<std::uint64_t> taken;
+        for (int i = 0; i < 120; ++i)
+            ASSERT_TRUE(taken.insert(map.allocate(4096, false)).second);
+        EXPECT_EQ(map.freeBytes(), freeInMaps(map)) << "after allocating again";
     }
 }

@@ -3,6 +3,7 @@
 // nodes; adding to a store another writer made.
 
 #include "platform/pst/ndb/node_database.h"
+#include "platform/pst/ndb/page_trailer.h"
 #include "platform/pst/ndb/write_transaction.h"
 #include "platform/pst/tests/ndb_test_support.h"
 
@@ -133,6 +134,43 @@ TEST(WriteTransaction, ReplacingAndRemovingFreesSpaceAndKeepsTheFileClean)
     EXPECT_EQ(pstcheckFindings(file.data()), "");
     // Everything but b's block and the trees is free again.
     EXPECT_EQ(db.blockTree().allBlocks().size(), 1u);
+}
+
+// A file whose map shows a live block free (damage its valid flag does not
+// own up to) frees that block again when its node goes: the header's free
+// count stays the maps' own, as pstcheck wants it.
+TEST(WriteTransaction, FreeingABlockTheMapShowsFreeKeepsTheFreeCountTrue)
+{
+    MemoryFile file;
+    NodeId a = NodeId::make(NodeType::NormalMessage, 0x10001);
+    NodeId b = NodeId::make(NodeType::NormalMessage, 0x10002);
+    {
+        auto tx = WriteTransaction::create(file);
+        tx->putNode(a, NodeId{}, contentOfSize(3000, 4));
+        tx->putNode(b, NodeId{}, contentOfSize(100, 9));
+        tx->commit();
+    }
+    const NbtEntry node = *NodeDatabase(file).findNode(a);
+    std::optional<BbtEntry> block;
+    for (const BbtEntry& e : NodeDatabase(file).blockTree().allBlocks())
+        if (e.ref.bid.key() == node.data.key())
+            block = e;
+    ASSERT_TRUE(block);
+    const std::uint64_t at = block->ref.offset, section = (at - kFirstAMapOffset) / kSectionSize;
+    const std::size_t first = (at - sectionOffset(section)) / kBlockAlign;
+    const std::size_t slots = blockSize(block->cb, kUnicodeGeometry.blockTrailerSize) / kBlockAlign;
+    Bytes amap(kPageSize);
+    file.read(sectionOffset(section), amap);
+    for (std::size_t s = first; s < first + slots; ++s)
+        amap[s / 8] &= std::byte(~(0x80u >> (s % 8)));
+    sealPage(amap, PageType::AMap, sectionOffset(section), sectionOffset(section));
+    file.write(sectionOffset(section), amap);
+
+    auto tx = WriteTransaction::open(file);
+    tx->removeNode(a);
+    tx->commit();
+    EXPECT_EQ(pstcheckFindings(file.data()), "");
+    EXPECT_EQ(NodeDatabase(file).readNode(b), contentOfSize(100, 9));
 }
 
 TEST(WriteTransaction, KeepsHeaderCountersAboveEveryIdInUse)
