@@ -59,6 +59,9 @@ while :; do
     fi
   done
   ((pending)) || break
+  if ((waited == ending_grace)); then
+    echo "check: waiting up to ${halvex_grace} s for halvex to end itself: ${left[*]}" >&2
+  fi
   sleep 1
   waited=$((waited + 1))
 done
