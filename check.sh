@@ -37,11 +37,17 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/testing/lsan.supp}"
 # the run is a test that wrote where it should not.
 untracked() { git status --porcelain --untracked-files=all 2>/dev/null | grep '^??' || true; }
 before="$(untracked)"
+# Every process the tests start carries this run's marker (given to ctest
+# alone, not to this script): what still runs after them is listed, ended,
+# and fails the run.
+marker="$$-$(date +%s%N)"
 status=0
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "${selection[@]}" "$@" || status=$?
+TARVEL_TEST_RUN="$marker" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "${selection[@]}" "$@" ||
+  status=$?
 if ((fuzz)); then
-  ctest --test-dir "$fuzz_build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+  TARVEL_TEST_RUN="$marker" ctest --test-dir "$fuzz_build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
 fi
+./scripts/left_running.sh "$marker" "$build" "$fuzz_build" || status=1
 left="$(comm -13 <(echo "$before") <(untracked))"
 if [ -n "$left" ]; then
   echo "check: the test run left files in the source tree:" >&2

@@ -4,6 +4,7 @@
 // leaves a file pstcheck --strict accepts.
 
 #include "app/tests/store_folders.h"
+#include "testing/child_process.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -12,58 +13,26 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-pid_t start(const std::vector<std::string>& argv)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        testing_support::forgetDisplay();
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 // Runs the conversion and kills it after `after`; false when it ended first.
 bool killedAfter(const std::vector<std::string>& argv, Clock::duration after)
 {
-    const pid_t pid = start(argv);
-    const Clock::time_point deadline = Clock::now() + after;
-    int status = 0;
-    while (Clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return WIFSIGNALED(status);
+    testing_support::ChildProcess run = testing_support::ChildProcess::program(argv);
+    if (run.wait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(after).count())) != -1)
+        return false;
+    return run.endGroup() == 128 + SIGKILL;
 }
 
 Clock::duration fullRun(const std::vector<std::string>& argv)
 {
     const Clock::time_point begin = Clock::now();
-    int status = 0;
-    waitpid(start(argv), &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(testing_support::ChildProcess::program(argv).wait(), 0);
     return Clock::now() - begin;
 }
 

@@ -99,19 +99,53 @@ TEST(ProgramStart, AProgramEndedByASignalWritesNoSettings)
 
 namespace {
 
-// Starts the program on a display a person could see (an X server of its
-// own: on the offscreen platform the program opens no window but the
-// wizard); true when it is still running (its window up) a moment after
-// its window came: for the wizard, once the settings folder exists.
-bool staysOpen(QProcess& process, const testing_support::TempDir& home, const QStringList& args, bool wizard)
+// An X server of the test's own, started directly rather than through
+// xvfb-run: ending that script leaves its server and the program it ran
+// behind. The server picks a free display itself (-displayfd: no race with
+// the tests beside this one) and is ended with the object.
+class OwnDisplay {
+public:
+    OwnDisplay()
+    {
+        m_server.start(QStandardPaths::findExecutable("Xvfb"),
+                       {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        // The number comes, on a line, once the server takes connections.
+        QByteArray number;
+        while (!number.endsWith('\n') && m_server.waitForReadyRead(20000))
+            number += m_server.readAllStandardOutput();
+        if (number.endsWith('\n'))
+            m_name = ":" + QString::fromLatin1(number.trimmed());
+    }
+    ~OwnDisplay()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(10000))
+            m_server.kill();
+        m_server.waitForFinished(10000);
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    // Empty when the server did not come up.
+    const QString& name() const { return m_name; }
+    QString errors() { return QString::fromUtf8(m_server.readAllStandardError()); }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// Starts the program on a display a person could see (on the offscreen
+// platform the program opens no window but the wizard); true when it is
+// still running (its window up) a moment after its window came: for the
+// wizard, once the settings folder exists.
+bool staysOpen(QProcess& process, const QString& display, const testing_support::TempDir& home, const QStringList& args,
+               bool wizard)
 {
     QProcessEnvironment env = freshHome(home, true);
     env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display);
     process.setProcessEnvironment(env);
-    process.start(QStandardPaths::findExecutable("xvfb-run"),
-                  QStringList{"-a", "-s", "-screen 0 1280x1024x24",
-                              QString::fromStdString(testing_support::builtProgram("tarvel").string())} +
-                      args);
+    process.start(QString::fromStdString(testing_support::builtProgram("tarvel").string()), args);
     if (!process.waitForStarted(10000))
         return false;
     const QString folder = QString::fromStdString((home / "config" / "Fennick" / "TarvelConverter").string());
@@ -124,19 +158,23 @@ bool staysOpen(QProcess& process, const testing_support::TempDir& home, const QS
 }  // namespace
 
 // With a display the "wizard" key opens the wizard, and a key error is a
-// message box: both wait for the person, nothing is printed.
+// message box: both wait for the person, nothing is printed. The test ends
+// the program and the server it drew on (a failing case too: the objects
+// end them when they go).
 TEST(ProgramStart, WithADisplayTheWizardKeyAndAKeyErrorOpenWindows)
 {
     ensureApplication();
-    if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
-        GTEST_SKIP() << "no xvfb-run for a display of the test's own";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "no Xvfb for a display of the test's own";
     testing_support::TempDir home;
     testing_support::writeFileBytes(home / "mail.ost", "!BDN");
     const QString ost = QString::fromStdString((home / "mail.ost").string());
     for (const QStringList& args : {QStringList{ost, "wizard", "x"}, QStringList{"-h"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
+        OwnDisplay display;
+        ASSERT_FALSE(display.name().isEmpty()) << "Xvfb: " << display.errors().toStdString();
         QProcess process;
-        const bool open = staysOpen(process, home, args, args.contains("wizard"));
+        const bool open = staysOpen(process, display.name(), home, args, args.contains("wizard"));
         const QString err = QString::fromUtf8(process.readAllStandardError());
         EXPECT_TRUE(open) << "ended with " << process.exitCode() << ": " << err.toStdString();
         EXPECT_FALSE(err.contains("not part of this program")) << err.toStdString();

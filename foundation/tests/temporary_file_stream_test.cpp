@@ -2,6 +2,7 @@
 
 #include "foundation/core/error.h"
 #include "foundation/files/temp_names.h"
+#include "testing/child_process.h"
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
@@ -12,7 +13,6 @@
 #include <csignal>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace foundation;
@@ -88,25 +88,21 @@ TEST_P(TemporaryFileStreamTest, NothingIsLeftWhenTheProcessIsKilled)
     const QString temp = GetTempDir();
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testing_support::ChildProcess child([&] {
         TTemporaryFileStream stream;
         stream.write(QByteArray(1 << 20, 'k'));
         stream.flush();
         (void)!write(ready[1], "r", 1);
         for (;;)
             pause();
-    }
+        return 0;
+    });
     close(ready[1]);
     char signal = 0;
     ASSERT_EQ(read(ready[0], &signal, 1), 1);
     close(ready[0]);
     EXPECT_TRUE(entriesOf(temp).isEmpty());  // no name even while the child lives
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(child.endGroup(), 128 + SIGKILL);
     EXPECT_TRUE(entriesOf(temp).isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "engine/ipc/request_writer.h"
 #include "importserver/tests/halvex_process.h"
 #include "platform/ipc/wire_form.h"
+#include "testing/child_process.h"
 #include "testing/file_helpers.h"
 
 #include <gtest/gtest.h>
@@ -291,9 +292,8 @@ TEST(HalvexLifetime, TheOpenPSTBelongsToOneConnectionUntilItEnds)
 
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    const pid_t owner = ::fork();
-    if (owner == 0) {
-        // A client that is killed in the middle of its run.
+    // A client that is killed in the middle of its run.
+    testing_support::ChildProcess owner([&] {
         RawClient client;
         bool ok = client.request("openfile", open).result == "ok";
         const Reply folder = client.request("addfolder", [](auto& d) { d.WriteString("name", "Inbox"); });
@@ -307,9 +307,10 @@ TEST(HalvexLifetime, TheOpenPSTBelongsToOneConnectionUntilItEnds)
                      .result == "ok";
         const char c = ok ? 'y' : 'n';
         (void)!::write(ready[1], &c, 1);
-        ::pause();
-        ::_exit(0);
-    }
+        for (;;)
+            ::pause();
+        return 0;
+    });
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ::close(ready[0]);
@@ -324,8 +325,7 @@ TEST(HalvexLifetime, TheOpenPSTBelongsToOneConnectionUntilItEnds)
     EXPECT_TRUE(other.request("close").error.contains("another program"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(server.running());
-    ::kill(owner, SIGKILL);
-    ::waitpid(owner, nullptr, 0);
+    owner.endGroup();
     // The server commits the PST as soon as it sees the connection end.
     Reply reopened;
     for (int i = 0; i < 100 && reopened.result != "ok"; ++i) {

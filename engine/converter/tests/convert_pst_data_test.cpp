@@ -9,6 +9,7 @@
 #include "engine/ost/pst_folder.h"
 #include "engine/writer/tests/writer_fakes.h"
 #include "platform/ipc/socket_channel.h"
+#include "testing/child_process.h"
 #include "testing/core_application.h"
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
@@ -26,7 +27,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace engine;
@@ -371,16 +371,8 @@ TEST(ServerRoadFailures, AServerKilledMidRunEndsTheRun)
     const fs::path source = testing_support::requireSharedFile("pst2john_97_outlook_ansi.pst");
     const fs::path destination = run.dir / "b.pst";
     const fs::path log = run.dir / "tarvel.out";
-    const pid_t tarvel = ::fork();
-    if (tarvel == 0) {
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        testing_support::forgetDisplay();
-        ::execl(run.tarvel.c_str(), run.tarvel.c_str(), source.c_str(), destination.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    testing_support::ChildProcess tarvel = testing_support::ChildProcess::program(
+        {run.tarvel, source.string(), destination.string()}, log.string());
     pid_t server = 0;
     for (int i = 0; i < 200 && !(server && fs::exists(destination)); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -389,10 +381,7 @@ TEST(ServerRoadFailures, AServerKilledMidRunEndsTheRun)
     ASSERT_GT(server, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ::kill(server, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(tarvel, &status, 0), tarvel);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 4);
+    EXPECT_EQ(tarvel.wait(), 4);
     std::ifstream in(log);
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(output.find("PST engine error 32") != std::string::npos ||

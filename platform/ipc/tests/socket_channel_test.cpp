@@ -1,6 +1,7 @@
 #include "platform/ipc/socket_channel.h"
 
 #include "platform/system/private_temp_folder.h"
+#include "testing/child_process.h"
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
@@ -195,16 +196,15 @@ TEST(Peers, AnotherUserIsRefusedOnBothSides)
     fs::permissions(runtime.dir.path(), fs::perms::all);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    testing_support::ChildProcess child([&] {
         becomeOtherUser();
         ::unlink(path.c_str());
         const int fd = rawSocketAt(path, true);
         const char ok = fd >= 0 ? 'y' : 'n';
         (void)!::write(ready[1], &ok, 1);
         ::sleep(5);
-        ::_exit(0);
-    }
+        return 0;
+    });
     char ok = 0;
     ASSERT_EQ(::read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
@@ -215,8 +215,7 @@ TEST(Peers, AnotherUserIsRefusedOnBothSides)
     } catch (const EChannelError& e) {
         EXPECT_EQ(e.code(), EACCES);
     }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    child.endGroup();
     ::close(ready[0]);
     ::close(ready[1]);
 }

@@ -1,5 +1,6 @@
 #include "platform/system/private_temp_folder.h"
 
+#include "testing/child_process.h"
 #include "testing/scoped_env.h"
 #include "testing/test_data.h"
 
@@ -9,7 +10,6 @@
 #include <fstream>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using testing_support::ScopedEnv;
@@ -105,29 +105,21 @@ TEST(PrivateTempFolder, TheLastProgramToLetGoOfItRemovesItWhenEmpty)
     int go[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(go), 0);
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
+    testing_support::ChildProcess other([&] {
         char c = 0;
-        try {
-            (void)sys::privateTempFolder();
-        } catch (...) {
-            ::_exit(1);
-        }
+        (void)sys::privateTempFolder();
         if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1)
-            ::_exit(1);
+            return 1;
         sys::releasePrivateTempFolder();
-        ::_exit(0);
-    }
+        return 0;
+    });
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     const std::string folder = sys::privateTempFolder().toStdString();
     sys::releasePrivateTempFolder();
     EXPECT_TRUE(fs::is_directory(folder)) << "removed while another program uses it";
     ASSERT_EQ(::write(go[1], "g", 1), 1);
-    int status = -1;
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(other.wait(), 0);
     EXPECT_FALSE(fs::exists(folder)) << "left behind by the last program";
     for (int fd : {ready[0], ready[1], go[0], go[1]})
         ::close(fd);
