@@ -200,15 +200,6 @@ void mergeMessage(pst::messaging::MessageDraft& draft, const SourceItem& source,
     if (!sentFromSource)
         flags = (flags & ~mapi::kMessageFlagUnsent) | (written & mapi::kMessageFlagUnsent);
     draft.properties.set(mapi::PidTagMessageFlags, PropertyValue::integer32(flags));
-
-    RecipientRowPairing pairing(source);
-    for (pst::messaging::RecipientDraft& row : draft.recipients) {
-        const PropertyValue* type = row.properties.find(mapi::PidTagRecipientType.id);
-        if (!type)
-            continue;
-        if (const SourceProperties* sourceRow = pairing.next(type->asInteger32()))
-            mergeRecipient(row.properties, *sourceRow);
-    }
 }
 
 void mergeRecipient(PropertyBag& recipient, const SourceProperties& source)

@@ -156,13 +156,6 @@ pst::messaging::RecipientDraft recipientDraft(const QString& name, const QString
 
 }  // namespace
 
-void Item::addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType)
-{
-    if (m_draft->moreRecipients)
-        throw std::logic_error("an item takes its recipients one by one or from one source, not both");
-    m_draft->recipients.push_back(recipientDraft(name, address, addressType, recipientType));
-}
-
 namespace {
 
 // The session's attachment data as the store reads it.
@@ -274,8 +267,6 @@ void Item::addRecipients(std::unique_ptr<RecipientSource> source)
 {
     if (m_draft->moreRecipients)
         throw std::logic_error("an item takes one source of recipients");
-    if (!m_draft->recipients.empty())
-        throw std::logic_error("an item takes its recipients one by one or from one source, not both");
     m_draft->moreRecipients = std::make_unique<FedRecipients>(std::move(source));
 }
 

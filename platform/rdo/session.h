@@ -151,21 +151,14 @@ public:
     // The RTF text, stored compressed; an empty plain body is dropped, so
     // the RTF is the message's body.
     void setRtfBody(const QByteArray& rtf);
-    // recipientType: 1 To, 2 Cc, 3 Bcc. An "EX" address is an X.500 DN,
-    // written with its Exchange address book entry id; an empty type is SMTP.
-    // carryOver() pairs these with the source item's rows, by type and
-    // order. An item takes its recipients this way or through
-    // addRecipients, not both: the rows would be paired twice, by
-    // carryOver and by whoever pairs the source's recipients.
-    void addRecipient(const QString& name, const QString& address, const QString& addressType, int recipientType);
     // With `source`, what the attachment the source held has beyond the
     // written data and names is carried over.
     void addAttachment(std::shared_ptr<AttachmentData> data, const QString& fileName, const QString& contentId,
                        const SourceProperties* source = nullptr);
     void addEmbeddedMessage(Item&& message, const QString& displayName, const SourceProperties* source = nullptr);
-    // Recipients and attachments read from `source` while the item is saved,
-    // after those added one by one. Each takes its own source row, so
-    // carryOver() pairs none of the source item's recipients with them.
+    // Recipients and attachments read from `source` while the item is saved
+    // (attachments after those added one by one). Each recipient takes the
+    // source row its feeder paired it with: carryOver() pairs none.
     void addRecipients(std::unique_ptr<RecipientSource> source);
     void addAttachments(std::unique_ptr<AttachmentSource> source);
 
@@ -182,7 +175,7 @@ public:
     void setLocation(const QString& location);
 
     // Carries over what the source item holds and this item lacks: its
-    // properties and its recipient rows' (attachments go with
+    // properties (recipients' rows go with addRecipients, attachments' with
     // addAttachment). See carry_over_rules.h for what is left out and where
     // the source's value replaces this item's.
     void carryOver(const SourceItem& source, SentState sent);
