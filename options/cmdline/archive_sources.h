@@ -8,6 +8,7 @@
 #include "foundation/filelist/file_list.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace options {
 
@@ -44,7 +45,10 @@ public:
     void Extract();
 
 private:
-    void extractInto(const QString& archiveName);
+    // within: the entry names of the archives archiveName lies in, each
+    // with a "/" (empty for the archive given); the names of the links
+    // passed over go to links, after within.
+    void extractInto(const QString& archiveName, const QString& within, QStringList& links);
 
     foundation::TFileList& FList;
     QString FArchiveName;

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace sys {
@@ -158,6 +159,12 @@ void walkArchive(const QString& archiveName, Visit visit)
     }
 }
 
+bool isLink(archive_entry* entry)
+{
+    return archiveLibrary().archive_entry_hardlink(entry) != nullptr ||
+           archiveLibrary().archive_entry_filetype(entry) == AE_IFLNK;
+}
+
 void checkEntry(const QString& archiveName, archive_entry* entry, const QString& name)
 {
     if (name.isEmpty())
@@ -292,7 +299,7 @@ private:
 
 }  // namespace
 
-QStringList extractArchive(const QString& archiveName, const QString& folder, const EntryJudge& judge)
+ExtractedArchive extractArchive(const QString& archiveName, const QString& folder, const EntryJudge& judge)
 {
     // The folder's real path, so that the link checks of the writer see no
     // link in the part of the path that is ours.
@@ -304,9 +311,16 @@ QStringList extractArchive(const QString& archiveName, const QString& folder, co
     WriteArchive disk(archiveLibrary().archive_write_disk_new());
     archiveLibrary().archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-    QStringList written;
+    ExtractedArchive result;
     walkArchive(archiveName, [&](archive* a, archive_entry* entry, const QString& name) {
         checkEntry(archiveName, entry, name);
+        // Never made: where a link leads on disk depends on the links made
+        // before it (a -> ".", b -> "a/.." climbs out whatever its text
+        // says), and a store has no use for one.
+        if (isLink(entry)) {
+            result.links.append(name);
+            return;
+        }
         const bool regular = archiveLibrary().archive_entry_filetype(entry) == AE_IFREG;
         EntryData data(a, archiveName, name);
         if (regular) {
@@ -323,8 +337,6 @@ QStringList extractArchive(const QString& archiveName, const QString& folder, co
             limits.checkDeclared(archiveName, name);
         const QByteArray local = sys::EncodeFileName(name);
         archiveLibrary().archive_entry_copy_pathname(entry, (prefix + local).constData());
-        if (const char* link = archiveLibrary().archive_entry_hardlink(entry))
-            archiveLibrary().archive_entry_copy_hardlink(entry, (prefix + QByteArray(link)).constData());
         if (archiveLibrary().archive_write_header(disk.get(), entry) < ARCHIVE_WARN) {
             if (isWriteFailure(archiveLibrary().archive_errno(disk.get())))
                 failWrite(archiveName, name, disk.get());
@@ -337,11 +349,19 @@ QStringList extractArchive(const QString& archiveName, const QString& folder, co
             (finished == ARCHIVE_WARN && isWriteFailure(archiveLibrary().archive_errno(disk.get()))))
             failWrite(archiveName, name, disk.get());
         if (regular)
-            written.append(root + u'/' + name);
+            result.files.append(root + u'/' + name);
     });
     if (archiveLibrary().archive_write_close(disk.get()) < ARCHIVE_WARN)
         fail(archiveName, libraryText(disk.get()));
-    return written;
+    // An entry written twice, or replaced by a later one of its name (a
+    // folder), is named once, or not at all.
+    result.files.removeDuplicates();
+    result.files.removeIf([](const QString& path) {
+        struct stat info {};
+        return !lstatName(path, info) || !S_ISREG(info.st_mode);
+    });
+    result.folder = root;
+    return result;
 }
 
 namespace {

@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Fifo", ArchiveFixtureFormat::Tar, {{"pipe", "", E::Fifo}}, "pipe"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ExtractArchive, WritesFilesFoldersAndInsideLinks)
+// Links are passed over, also those whose target stays inside: a link's
+// text says nothing of where it leads once the links before it are made
+// (a -> ".", b -> "a/.." climbs out), and a store has no use for them.
+TEST(ExtractArchive, WritesFilesAndFoldersAndPassesOverLinks)
 {
     testing_support::TempDir dir;
     const fs::path archive = dir / "good.tar.gz";
@@ -99,16 +102,23 @@ TEST(ExtractArchive, WritesFilesFoldersAndInsideLinks)
                          {"sub", "", E::Folder},
                          {"sub/b.ost", "beta"},
                          {"sub/link.ost", "../a.ost", E::Symlink},
-                         {"same.ost", "sub/b.ost", E::Hardlink}});
+                         {"same.ost", "sub/b.ost", E::Hardlink},
+                         {"here", ".", E::Symlink},
+                         {"up", "here/..", E::Symlink},
+                         {"up/c.ost", "gamma"}});
     fs::create_directories(dir / "out");
-    const QStringList files = sys::extractArchive(qpath(archive), qpath(dir / "out"));
-    EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a.ost", "same.ost", "sub", "sub/b.ost", "sub/link.ost"}));
+    const sys::ExtractedArchive result = sys::extractArchive(qpath(archive), qpath(dir / "out"));
+    EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a.ost", "sub", "sub/b.ost", "up", "up/c.ost"}));
+    for (const auto& e : fs::recursive_directory_iterator(dir / "out"))
+        EXPECT_FALSE(e.is_symlink()) << e.path();
     EXPECT_EQ(readFileBytes(dir / "out" / "a.ost"), "alpha");
-    EXPECT_EQ(readFileBytes(dir / "out" / "same.ost"), "beta");
-    EXPECT_EQ(readFileBytes(dir / "out" / "sub" / "link.ost"), "alpha");
+    EXPECT_EQ(readFileBytes(dir / "out" / "up" / "c.ost"), "gamma");
+    EXPECT_FALSE(fs::exists(dir / "c.ost"));
     const QString root = QFileInfo(qpath(dir / "out")).canonicalFilePath();
-    EXPECT_TRUE(files.contains(root + QStringLiteral("/a.ost")));
-    EXPECT_TRUE(files.contains(root + QStringLiteral("/sub/b.ost")));
+    EXPECT_EQ(result.files, (QStringList{root + QStringLiteral("/a.ost"), root + QStringLiteral("/sub/b.ost"),
+                                         root + QStringLiteral("/up/c.ost")}));
+    EXPECT_EQ(result.links, (QStringList{QStringLiteral("sub/link.ost"), QStringLiteral("same.ost"),
+                                         QStringLiteral("here"), QStringLiteral("up")}));
 }
 
 TEST(ExtractArchive, BareGzipGivesOneFileNamedAfterTheArchive)
@@ -204,7 +214,8 @@ TEST(ExtractArchive, AnEntryTheJudgeRefusesIsNotWritten)
                                                   [&seen](const QString& name, const QByteArray& head) {
                                                       seen.emplace_back(name.toStdString(), head.toStdString());
                                                       return head.startsWith("!BDN");
-                                                  });
+                                                  })
+                                  .files;
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
                         {"a.ost", store.substr(0, sys::kEntryHeadSize)}, {"sub/b.bin", "short"}, {"c.ost", "!BD"}}));
     EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a.ost", "sub"}));
