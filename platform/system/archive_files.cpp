@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -242,14 +243,32 @@ public:
     {
     }
 
+    // Reads up to kEntryHeadSize bytes of the entry. A hole is zeros, as
+    // the disk would hold them, but only as far as the head reaches: what
+    // the last block read holds beyond it waits for copyTo.
     void readHead()
     {
         while (m_head.size() < kEntryHeadSize && next()) {
-            // A hole before a block is zeros, as the disk would hold them.
-            if (m_offset > m_head.size())
-                m_head.append(QByteArray(qsizetype(m_offset) - m_head.size(), '\0'));
-            m_head.append(static_cast<const char*>(m_buffer), qsizetype(m_size));
+            const qint64 at = qint64(m_offset);
+            if (at >= kEntryHeadSize) {
+                m_pending = true;
+                break;
+            }
+            if (at > m_head.size())
+                m_head.append(QByteArray(qsizetype(at) - m_head.size(), '\0'));
+            const qsizetype taken = std::min(qsizetype(m_size), kEntryHeadSize - qsizetype(at));
+            m_head.append(static_cast<const char*>(m_buffer), taken);
+            if (taken < qsizetype(m_size)) {
+                m_buffer = static_cast<const char*>(m_buffer) + taken;
+                m_size -= size_t(taken);
+                m_offset += taken;
+                m_pending = true;
+                break;
+            }
         }
+        // A head that stops in a hole: the rest of it is zeros too.
+        if (m_pending && m_head.size() < kEntryHeadSize)
+            m_head.append(QByteArray(kEntryHeadSize - m_head.size(), '\0'));
     }
     const QByteArray& head() const { return m_head; }
 
@@ -257,6 +276,8 @@ public:
     void copyTo(archive* disk, const EntryLimits& limits)
     {
         write(disk, limits, m_head.constData(), size_t(m_head.size()), 0);
+        if (m_pending)
+            write(disk, limits, m_buffer, m_size, m_offset);
         while (next())
             write(disk, limits, m_buffer, m_size, m_offset);
     }
@@ -294,6 +315,8 @@ private:
     const void* m_buffer = nullptr;
     size_t m_size = 0;
     la_int64_t m_offset = 0;
+    // The block last read still holds bytes past the head.
+    bool m_pending = false;
     bool m_ended = false;
 };
 

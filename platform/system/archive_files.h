@@ -34,8 +34,8 @@ public:
 };
 
 // Whether a regular entry is to be unpacked, judged by its name and its
-// first bytes (up to kEntryHeadSize; fewer when the entry is shorter), read
-// before anything of it is written.
+// first bytes (up to kEntryHeadSize; fewer when the entry is shorter; a
+// sparse entry's hole gives zeros), read before anything of it is written.
 using EntryJudge = std::function<bool(const QString& name, const QByteArray& head)>;
 inline constexpr qsizetype kEntryHeadSize = 512;
 

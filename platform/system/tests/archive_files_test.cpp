@@ -3,6 +3,7 @@
 #include "testing/archive_fixture.h"
 #include "testing/file_helpers.h"
 #include "testing/file_size_limit.h"
+#include "testing/live_heap_bytes.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ using testing_support::writeArchiveFixture;
 using testing_support::writeFileBytes;
 
 namespace {
+
+using testing_support::liveHeapBytes;
 
 // Every entry below root, as relative names, sorted.
 std::vector<std::string> tree(const fs::path& root)
@@ -221,6 +224,81 @@ TEST(ExtractArchive, AnEntryTheJudgeRefusesIsNotWritten)
     EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a.ost", "sub"}));
     EXPECT_EQ(readFileBytes(dir / "out" / "a.ost"), store);
     EXPECT_EQ(files.size(), 1);
+}
+
+// A sparse entry's hole costs no memory: the judge gets the entry's first
+// bytes, a hole's zeros among them, without the rest of the hole being
+// filled in; a hole that is written out is counted against the free space
+// as any byte is (GNU tar -S writes such entries; a 1 GiB hole and 64 GiB).
+TEST(ExtractArchive, ASparseEntrysHoleCostsNoMemory)
+{
+    testing_support::TempDir dir;
+    constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
+    using testing_support::SparseRegion;
+    const struct {
+        const char* label;
+        std::vector<SparseRegion> regions;
+        std::uint64_t size;
+        std::string head;    // what the judge is given
+        const char* reason;  // the error, or empty when none
+    } cases[] = {
+        {"a store after a 1 GiB hole", {{kGiB, "!BDN"}}, kGiB + 4, std::string(512, '\0'), ""},
+        {"a store after a 64 GiB hole", {{64 * kGiB, "!BDN"}}, 64 * kGiB + 4, std::string(512, '\0'), ""},
+        {"a hole inside the head",
+         {{0, "!BDN"}, {104, "rest"}},
+         108,
+         "!BDN" + std::string(100, '\0') + "rest",
+         ""},
+        {"a store, a hole across the head's end, more",
+         {{0, "!BDN"}, {500, std::string(20, 'x')}},
+         520,
+         "!BDN" + std::string(496, '\0') + std::string(12, 'x'),
+         ""},
+        {"a store and a 1 GiB hole", {{0, "!BDN"}, {kGiB, "end"}}, kGiB + 3, "!BDN" + std::string(508, '\0'), ""},
+        {"a store and a hole past the free space",
+         {{0, "!BDN"}, {std::uint64_t(1) << 50, "end"}},
+         (std::uint64_t(1) << 50) + 3,
+         "!BDN" + std::string(508, '\0'),
+         "bytes free in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing_support::writeGnuSparseTar(dir / "sparse.tar", "mail.ost", c.regions, c.size);
+        ASSERT_LT(fs::file_size(dir / "sparse.tar"), 20000u);
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const std::size_t before = liveHeapBytes();
+        std::size_t heldWhenJudged = 0;
+        QByteArray judged;
+        std::string error;
+        try {
+            sys::extractArchive(qpath(dir / "sparse.tar"), qpath(out), [&](const QString&, const QByteArray& head) {
+                heldWhenJudged = liveHeapBytes() - std::min(before, liveHeapBytes());
+                judged = head;
+                return head.startsWith("!BDN");
+            });
+        } catch (const sys::ArchiveError& e) {
+            error = e.what();
+        }
+        EXPECT_LT(heldWhenJudged, std::size_t{100} << 20);
+        EXPECT_EQ(judged.toStdString(), c.head);
+        if (*c.reason) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(error, "");
+        }
+        if (!*c.reason && c.head.starts_with("!BDN")) {
+            EXPECT_EQ(fs::file_size(out / "mail.ost"), c.size);
+            std::ifstream in(out / "mail.ost", std::ios::binary);
+            for (const SparseRegion& r : c.regions) {
+                in.seekg(std::streamoff(r.offset));
+                std::string bytes(r.data.size(), '\0');
+                in.read(bytes.data(), std::streamsize(bytes.size()));
+                EXPECT_EQ(bytes, r.data) << r.offset;
+            }
+        }
+    }
 }
 
 TEST(ExtractArchive, DamagedArchivesFailNamingTheArchive)
