@@ -217,7 +217,7 @@ inline void writeTarDeclaringSize(const std::filesystem::path& file, const std::
                                   std::uint64_t declared)
 {
     using namespace lying_archive_detail;
-    const std::string header = tarHeader(name, '0', declared, "ustar\0" "00", [](std::string&) {});
+    const std::string header = tarHeader(name, '0', declared, "ustar\00000", [](std::string&) {});
     writeFileBytes(file, header + padded(data) + std::string(1024, '\0'));
 }
 

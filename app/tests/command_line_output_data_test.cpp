@@ -99,8 +99,8 @@ TEST(CommandLineOutput, AnArchivesLinksAreNotUnpackedAndTheRunSaysSo)
     fs::create_symlink("a/..", packed / "b");
     fs::create_symlink("b/..", packed / "c");
     fs::create_symlink("c/..", packed / "d");
-    ASSERT_EQ(testing_support::runProgram({"tar", "-C", packed.string(), "-cf", (dir / "links.tar").string(), "a",
-                                           "b", "c", "d", "mailbox.ost"}),
+    ASSERT_EQ(testing_support::runProgram({"tar", "-C", packed.string(), "-cf", (dir / "links.tar").string(), "a", "b",
+                                           "c", "d", "mailbox.ost"}),
               0);
     fs::remove_all(packed);
     // The temporary folder two levels below the tar's: d reaches dir.

@@ -149,7 +149,8 @@ TEST(CustomConverter, TheSourceListsNotesAreLoggedOnce)
     run.options.List().AddNote(QStringLiteral("/x/links.tar"), QStringLiteral("4 links not unpacked (a, b, c, d)"));
     EXPECT_TRUE(run.converter.Execute());
     EXPECT_TRUE(run.converter.Execute());
-    EXPECT_EQ(run.logOf(TLogInfo::liMessage), QStringList{QStringLiteral("1|links.tar|4 links not unpacked (a, b, c, d)")});
+    EXPECT_EQ(run.logOf(TLogInfo::liMessage),
+              QStringList{QStringLiteral("1|links.tar|4 links not unpacked (a, b, c, d)")});
 }
 
 TEST(CustomConverter, FailedSourcesAreLoggedAndTheRunGoesOn)

@@ -152,15 +152,12 @@ TEST_F(Unpack, AnArchivesLinksLeadNowhereOutside)
         const char* note;  // empty: the archive is refused
     } cases[] = {
         {"the chain", with({{"mail.ost", "!BDN mail"}}), "4 links not unpacked (a, b, c, d)"},
-        {"a folder outside through the chain",
-         with({{"out", "d/beside", E::Symlink}, {"mail.ost", "!BDN mail"}}),
+        {"a folder outside through the chain", with({{"out", "d/beside", E::Symlink}, {"mail.ost", "!BDN mail"}}),
          "5 links not unpacked (a, b, c, d, out)"},
         {"a hard link through the chain",
          with({{"h.tar", "d/beside/keep.tar", E::Hardlink}, {"mail.ost", "!BDN mail"}}),
          "5 links not unpacked (a, b, c, d, h.tar)"},
-        {"an absolute link",
-         {{"mail.ost", "!BDN mail"}, {"abs", (dir / "beside").string(), E::Symlink}},
-         ""},
+        {"an absolute link", {{"mail.ost", "!BDN mail"}, {"abs", (dir / "beside").string(), E::Symlink}}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -176,7 +173,8 @@ TEST_F(Unpack, AnArchivesLinksLeadNowhereOutside)
                 const QList<foundation::TFileNote> notes = options.List().TakeNotes();
                 ASSERT_EQ(notes.size(), 1);
                 EXPECT_EQ(notes.front().fileName, qpath(dir / "links.tar"));
-                EXPECT_TRUE(notes.front().text.startsWith(QString::fromUtf8(c.note))) << notes.front().text.toStdString();
+                EXPECT_TRUE(notes.front().text.startsWith(QString::fromUtf8(c.note)))
+                    << notes.front().text.toStdString();
             } else {
                 EXPECT_THROW(sources.CreateFileList(qpath(dir / "links.tar")), sys::ArchiveError);
                 EXPECT_EQ(options.List().Count(), 0);

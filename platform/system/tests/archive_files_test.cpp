@@ -213,12 +213,11 @@ TEST(ExtractArchive, AnEntryTheJudgeRefusesIsNotWritten)
                         {{"a.ost", store}, {"sub", "", E::Folder}, {"sub/b.bin", "short"}, {"c.ost", "!BD"}});
     fs::create_directories(dir / "out");
     std::vector<std::pair<std::string, std::string>> seen;
-    const QStringList files = sys::extractArchive(qpath(archive), qpath(dir / "out"),
-                                                  [&seen](const QString& name, const QByteArray& head) {
-                                                      seen.emplace_back(name.toStdString(), head.toStdString());
-                                                      return head.startsWith("!BDN");
-                                                  })
-                                  .files;
+    const QStringList files =
+        sys::extractArchive(qpath(archive), qpath(dir / "out"), [&seen](const QString& name, const QByteArray& head) {
+            seen.emplace_back(name.toStdString(), head.toStdString());
+            return head.startsWith("!BDN");
+        }).files;
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
                         {"a.ost", store.substr(0, sys::kEntryHeadSize)}, {"sub/b.bin", "short"}, {"c.ost", "!BD"}}));
     EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a.ost", "sub"}));
@@ -244,11 +243,7 @@ TEST(ExtractArchive, ASparseEntrysHoleCostsNoMemory)
     } cases[] = {
         {"a store after a 1 GiB hole", {{kGiB, "!BDN"}}, kGiB + 4, std::string(512, '\0'), ""},
         {"a store after a 64 GiB hole", {{64 * kGiB, "!BDN"}}, 64 * kGiB + 4, std::string(512, '\0'), ""},
-        {"a hole inside the head",
-         {{0, "!BDN"}, {104, "rest"}},
-         108,
-         "!BDN" + std::string(100, '\0') + "rest",
-         ""},
+        {"a hole inside the head", {{0, "!BDN"}, {104, "rest"}}, 108, "!BDN" + std::string(100, '\0') + "rest", ""},
         {"a store, a hole across the head's end, more",
          {{0, "!BDN"}, {500, std::string(20, 'x')}},
          520,
