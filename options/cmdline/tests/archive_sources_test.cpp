@@ -146,6 +146,10 @@ TEST_F(Unpack, AnArchivesLinksLeadNowhereOutside)
         entries.insert(entries.end(), more.begin(), more.end());
         return entries;
     };
+    // The chain in a tar inside the archive, unpacked in turn.
+    writeArchiveFixture(m_tmp / "inner.tar", ArchiveFixtureFormat::Tar, with({{"mail.ost", "!BDN mail"}}));
+    const std::string inner = readFileBytes(m_tmp / "inner.tar");
+    fs::remove(m_tmp / "inner.tar");
     const struct {
         const char* label;
         std::vector<ArchiveFixtureEntry> entries;
@@ -157,6 +161,9 @@ TEST_F(Unpack, AnArchivesLinksLeadNowhereOutside)
         {"a hard link through the chain",
          with({{"h.tar", "d/beside/keep.tar", E::Hardlink}, {"mail.ost", "!BDN mail"}}),
          "5 links not unpacked (a, b, c, d, h.tar)"},
+        {"the chain in a tar inside",
+         {{"inner.tar", inner}, {"up", ".", E::Symlink}},
+         "5 links not unpacked (up, inner.tar/a, inner.tar/b, inner.tar/c, inner.tar/d)"},
         {"an absolute link", {{"mail.ost", "!BDN mail"}, {"abs", (dir / "beside").string(), E::Symlink}}, ""},
     };
     for (const auto& c : cases) {
