@@ -43,12 +43,16 @@ target_include_directories(tarvel_fuzzsupport INTERFACE "${_fuzz_root}")
 add_custom_target(fuzz_targets)
 
 # tarvel_fuzz_target(<name> FOLDER <folder> LINK <libs...> [SOURCES <more...>]
-#                    [SEEDS <folders...>] [MAX_LEN <bytes>] [TIMEOUT <s>])
+#                    [SEEDS <folders...>] [MAX_LEN <bytes>] [TIMEOUT <s>]
+#                    [RSS_LIMIT_MB <MiB>] [MALLOC_LIMIT_MB <MiB>])
 # SEEDS are folders of inputs read but never written; MAX_LEN the largest
 # input the fuzzer makes (libFuzzer's own guess, from the seeds, stops at
-# 1 MiB); TIMEOUT the seconds one input may take before it counts as a hang.
+# 1 MiB); TIMEOUT the seconds one input may take before it counts as a hang;
+# RSS_LIMIT_MB the memory of the process (4096 unless told) and
+# MALLOC_LIMIT_MB the largest allocation (the RSS limit unless told) past
+# which an input is a finding.
 function(tarvel_fuzz_target name)
-  cmake_parse_arguments(ARG "" "FOLDER;MAX_LEN;TIMEOUT" "LINK;SOURCES;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER;MAX_LEN;TIMEOUT;RSS_LIMIT_MB;MALLOC_LIMIT_MB" "LINK;SOURCES;SEEDS" ${ARGN})
   set(exe ${name}_fuzz)
   set(dir "${PROJECT_SOURCE_DIR}/${ARG_FOLDER}/fuzz")
   add_executable(${exe} "${dir}/${name}_fuzz.cpp" ${ARG_SOURCES})
@@ -64,7 +68,14 @@ function(tarvel_fuzz_target name)
       list(APPEND seeds "${s}")
     endif()
   endforeach()
-  set(options -rss_limit_mb=4096)
+  if(ARG_RSS_LIMIT_MB)
+    set(options -rss_limit_mb=${ARG_RSS_LIMIT_MB})
+  else()
+    set(options -rss_limit_mb=4096)
+  endif()
+  if(ARG_MALLOC_LIMIT_MB)
+    list(APPEND options -malloc_limit_mb=${ARG_MALLOC_LIMIT_MB})
+  endif()
   if(ARG_MAX_LEN)
     list(APPEND options -max_len=${ARG_MAX_LEN})
   endif()
@@ -100,6 +111,9 @@ tarvel_fuzz_target(own_mail_form FOLDER platform/rdo LINK rdo pst tarvel_system)
 tarvel_fuzz_target(rtf_readers FOLDER engine/body LINK engine_body)
 # An item's values as the import server reads them: lists, sources, attached mails.
 tarvel_fuzz_target(request_lists FOLDER importserver LINK halvex_lib engine ipc MAX_LEN 65536)
+# An archive unpacked as a source: nothing outside its folder made, read or
+# removed, and memory bounded (a sparse entry's hole, a bomb).
+tarvel_fuzz_target(archive_unpack FOLDER options/cmdline LINK options RSS_LIMIT_MB 1024 MALLOC_LIMIT_MB 256)
 # A store opened to be added to, as the converter opens an existing PST.
 tarvel_fuzz_target(pst_append FOLDER platform/pst LINK pst
   SEEDS "${TARVEL_SHARED_TESTDATA}" "${TARVEL_SHARED_TESTDATA}/damaged" MAX_LEN 2400000 TIMEOUT 60)

@@ -161,23 +161,38 @@ inline void writeZipDeclaringSize(const std::filesystem::path& file, const std::
     writeFileBytes(file, zip);
 }
 
-// A tar of one entry whose header declares `declared` bytes (in the
-// base-256 form, which holds any size) followed by only `data`.
-inline void writeTarDeclaringSize(const std::filesystem::path& file, const std::string& name, const std::string& data,
-                                  std::uint64_t declared)
+namespace lying_archive_detail {
+
+// A number field of a tar header: octal when it fits, else base-256.
+inline void putTarNumber(std::string& header, std::size_t at, std::size_t width, std::uint64_t value)
+{
+    if (value < (std::uint64_t(1) << (3 * (width - 1)))) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%0*llo", int(width - 1), static_cast<unsigned long long>(value));
+        header.replace(at, width - 1, text, width - 1);
+        header[at + width - 1] = '\0';
+        return;
+    }
+    header[at] = static_cast<char>(0x80);
+    for (std::size_t i = 0; i < width - 1 && i < 8; ++i)
+        header[at + width - 1 - i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The header of one entry of that type, its data size and magic set, its
+// checksum computed once `fill` has set the rest.
+template <typename Fill>
+std::string tarHeader(const std::string& name, char type, std::uint64_t size, const char* magic, Fill fill)
 {
     std::string header(512, '\0');
     header.replace(0, name.size(), name);
     header.replace(100, 8, "0000644", 8);
     header.replace(108, 8, "0000000", 8);
     header.replace(116, 8, "0000000", 8);
-    header[124] = static_cast<char>(0x80);
-    for (int i = 0; i < 8; ++i)
-        header[135 - i] = static_cast<char>((declared >> (8 * i)) & 0xFF);
+    putTarNumber(header, 124, 12, size);
     header.replace(136, 12, "00000000000", 12);
-    header[156] = '0';
-    header.replace(257, 6, "ustar", 6);
-    header.replace(263, 2, "00");
+    header[156] = type;
+    header.replace(257, 8, magic, 8);
+    fill(header);
     header.replace(148, 8, "        ");
     unsigned sum = 0;
     for (const unsigned char byte : header)
@@ -185,9 +200,50 @@ inline void writeTarDeclaringSize(const std::filesystem::path& file, const std::
     char text[8];
     std::snprintf(text, sizeof text, "%06o", sum);
     header.replace(148, 7, text, 7);
-    std::string body = data;
-    body.resize((data.size() + 511) / 512 * 512, '\0');
-    writeFileBytes(file, header + body + std::string(1024, '\0'));
+    return header;
+}
+
+inline std::string padded(std::string data)
+{
+    data.resize((data.size() + 511) / 512 * 512, '\0');
+    return data;
+}
+
+}  // namespace lying_archive_detail
+
+// A tar of one entry whose header declares `declared` bytes (in the
+// base-256 form past 8 GiB) followed by only `data`.
+inline void writeTarDeclaringSize(const std::filesystem::path& file, const std::string& name, const std::string& data,
+                                  std::uint64_t declared)
+{
+    using namespace lying_archive_detail;
+    const std::string header = tarHeader(name, '0', declared, "ustar\00000", [](std::string&) {});
+    writeFileBytes(file, header + padded(data) + std::string(1024, '\0'));
+}
+
+// One stored part of a sparse file: its bytes and where they lie.
+struct SparseRegion {
+    std::uint64_t offset;
+    std::string data;
+};
+
+// A GNU tar (as "tar -S" writes it) of one sparse entry of `size` bytes
+// whose data is the regions (up to four, in order), the rest holes.
+inline void writeGnuSparseTar(const std::filesystem::path& file, const std::string& name,
+                              const std::vector<SparseRegion>& regions, std::uint64_t size)
+{
+    using namespace lying_archive_detail;
+    std::string stored;
+    for (const SparseRegion& r : regions)
+        stored += r.data;
+    const std::string header = tarHeader(name, 'S', stored.size(), "ustar  \0", [&](std::string& h) {
+        for (std::size_t i = 0; i < regions.size() && i < 4; ++i) {
+            putTarNumber(h, 386 + 24 * i, 12, regions[i].offset);
+            putTarNumber(h, 386 + 24 * i + 12, 12, regions[i].data.size());
+        }
+        putTarNumber(h, 483, 12, size);
+    });
+    writeFileBytes(file, header + padded(stored) + std::string(1024, '\0'));
 }
 
 // The entry names in archive order; fails the test when the archive cannot

@@ -84,6 +84,48 @@ TEST(CommandLineOutput, AnArchiveIntoAFolderGivesThePstTheEntrysName)
     }
 }
 
+// A tar whose links climb out of the unpack folder (a -> ".", b -> "a/..",
+// each one level more) beside its store: the store converts, the run says
+// in a note that the links were not unpacked, and the tars beside the
+// temporary folder, which a walk through the links would have unpacked and
+// removed, are left as they were.
+TEST(CommandLineOutput, AnArchivesLinksAreNotUnpackedAndTheRunSaysSo)
+{
+    const fs::path pst = testing_support::requireSharedFile("pstsdk_sample1.pst");
+    ASSERT_FALSE(pst.empty());
+    testing_support::TempDir dir;
+    const fs::path packed = dir / "packed";
+    fs::create_directories(packed);
+    fs::copy_file(pst, packed / "mailbox.ost");
+    fs::create_symlink(".", packed / "a");
+    fs::create_symlink("a/..", packed / "b");
+    fs::create_symlink("b/..", packed / "c");
+    fs::create_symlink("c/..", packed / "d");
+    ASSERT_EQ(testing_support::runProgram({"tar", "-C", packed.string(), "-cf", (dir / "links.tar").string(), "a", "b",
+                                           "c", "d", "mailbox.ost"}),
+              0);
+    fs::remove_all(packed);
+    // The temporary folder two levels below the tar's: d reaches dir.
+    fs::create_directories(dir / "tmp");
+    fs::create_directories(dir / "beside");
+    fs::copy_file(dir / "links.tar", dir / "beside" / "keep.tar");
+    const std::string kept = testing_support::readFileBytes(dir / "links.tar");
+    std::string output;
+    EXPECT_EQ(testing_support::runProgram({"env", "TMPDIR=" + (dir / "tmp").string(), tarvel(),
+                                           (dir / "links.tar").string(), (dir / "out.pst").string()},
+                                          &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("tarvel: note: " + (dir / "links.tar").string() +
+                          ": 4 links not unpacked (a, b, c, d): an archive's links are not taken\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(testing_support::readerFailures(dir / "out.pst"), "");
+    EXPECT_GT(summaryOf(output).items, 0) << output;
+    EXPECT_EQ(testing_support::readFileBytes(dir / "beside" / "keep.tar"), kept);
+    EXPECT_EQ(testing_support::readFileBytes(dir / "links.tar"), kept);
+}
+
 // One line per error: the log's line names the file and says what went
 // wrong; the run's end does not say it again.
 TEST(CommandLineOutput, EachErrorIsOneLine)

@@ -267,6 +267,12 @@ void TCustomConverter::endCombine(TCustomTask& task, TConvertResult& last)
     last = result;
 }
 
+void TCustomConverter::LogSourceNotes()
+{
+    for (const foundation::TFileNote& note : FProperties->List().TakeNotes())
+        FProperties->AddLog(TLogInfo::liMessage, note.fileName, note.text);
+}
+
 bool TCustomConverter::Execute()
 {
     FProperties->Commit();
@@ -300,7 +306,9 @@ bool TCustomConverter::Execute()
             return false;
         }
     }
-    if (!UnpackArchives(FProperties->List(), FController, QString()))
+    const bool unpacked = UnpackArchives(FProperties->List(), FController, QString());
+    LogSourceNotes();
+    if (!unpacked)
         return false;
 
     foundation::TFileList& list = FProperties->List();

@@ -66,6 +66,10 @@ public:
     int StartIdx = 0;
 
 protected:
+    // Logs, once, the notes the making of the source list left on it (an
+    // archive's links passed over), where the run's own lines go.
+    void LogSourceNotes();
+
     TProgressProperties FProgress;
     ITaskController* FController = nullptr;
     int FConvertedCount = 0;

@@ -156,6 +156,7 @@ bool TTarvelConverter::Execute()
     FItemsWritten = 0;
     FFoldersLeftOut = 0;
     FConvertedCount = 0;
+    LogSourceNotes();
 
     if (!openOST())
         return false;

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace foundation {
 
@@ -29,6 +30,13 @@ using TDestroyCustomInfoRef = std::function<void(void* data)>;
 
 // Signed comparison of the items at two indexes, for Sort.
 using TFileListCompare = std::function<int(TFileList& list, int index1, int index2)>;
+
+// What the making of an item said beside it (an archive's links passed
+// over), for the run to tell.
+struct TFileNote {
+    QString fileName;
+    QString text;
+};
 
 class TFileList {
 public:
@@ -44,6 +52,11 @@ public:
     // A folder deleted with all its content when the list is destroyed,
     // without an item of its own.
     void AddTempFolder(const QString& folder);
+
+    // Notes stay, as temporary items do, when the list is cleared: the run
+    // that converts what was unpacked tells them (TakeNotes).
+    void AddNote(const QString& fileName, const QString& text) { FNotes.append(TFileNote{fileName, text}); }
+    QList<TFileNote> TakeNotes() { return std::exchange(FNotes, {}); }
 
     int Count() const { return int(FList.size()); }
     // Folder text (relative to BasePath when one is set) + name.
@@ -127,6 +140,7 @@ private:
     // Position = folder number; each text ends in "/" or is empty.
     QStringList FPathID;
     QList<TempItem> FDeleted;
+    QList<TFileNote> FNotes;
     QString FBasePath;
     qint64 FTag = 0;
     // Release callbacks by information name (lower-cased: names compare

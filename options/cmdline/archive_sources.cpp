@@ -1,6 +1,5 @@
 #include "options/cmdline/archive_sources.h"
 
-#include "foundation/enumeration/file_enum.h"
 #include "foundation/enumeration/file_filter.h"
 #include "foundation/enumeration/regex_file_filter.h"
 #include "foundation/files/file_system.h"
@@ -62,6 +61,20 @@ bool worthUnpacking(const QString& name, const QByteArray& head)
     return foundation::IsFileExt(name, QStringLiteral(".tar")) && head.mid(257, 5) == QByteArrayLiteral("ustar");
 }
 
+// The run's note on the links an archive held: none is made, and the
+// first few are named.
+QString linksNote(const QStringList& links)
+{
+    constexpr qsizetype kNamed = 10;
+    QString names = links.mid(0, kNamed).join(QStringLiteral(", "));
+    if (links.size() > kNamed)
+        names += QStringLiteral(", and %1 more").arg(links.size() - kNamed);
+    return QStringLiteral("%1 %2 not unpacked (%3): an archive's links are not taken")
+        .arg(links.size())
+        .arg(links.size() == 1 ? QStringLiteral("link") : QStringLiteral("links"))
+        .arg(names);
+}
+
 }  // namespace
 
 void InitArchiveFilter()
@@ -86,35 +99,36 @@ TUnpackFiles::TUnpackFiles(foundation::TFileList& list, const QString& archiveNa
 void TUnpackFiles::Extract()
 {
     const int before = FList.Count();
-    extractInto(FArchiveName);
+    QStringList links;
+    extractInto(FArchiveName, QString(), links);
     if (FList.Count() == before)
         throw sys::ArchiveError(QStringLiteral("Archive ") + FArchiveName +
                                 QStringLiteral(" holds no Outlook store (no entry begins as a PST or an OST does)"));
+    if (!links.isEmpty())
+        FList.AddNote(FArchiveName, linksNote(links));
 }
 
-void TUnpackFiles::extractInto(const QString& archiveName)
+void TUnpackFiles::extractInto(const QString& archiveName, const QString& within, QStringList& links)
 {
     const QString folder = foundation::MakeTempFolderName();
     // Registered before anything is written, so that the folder goes with
     // the list even when extraction fails half-way.
     FList.AddTempFolder(folder);
-    sys::extractArchive(archiveName, folder, worthUnpacking);
+    const sys::ExtractedArchive extracted = sys::extractArchive(archiveName, folder, worthUnpacking);
+    for (const QString& link : extracted.links)
+        links.append(within + link);
 
-    const QString filterText = FDefFilter.isEmpty() ? QString() : FDefFilter + QStringLiteral(";tar");
+    // What the archive wrote, not what lies in the folder: a walk or a
+    // removal there would follow whatever the folder leads to.
+    const foundation::TFileFilter filter(FDefFilter.isEmpty() ? QString() : FDefFilter + QStringLiteral(";tar"));
     QStringList files;
-    foundation::EnumFiles(
-        folder,
-        [&files](foundation::IFileEnum& enumerator, const QString& name, bool isFolder) {
-            if (isFolder)
-                enumerator.EnumFiles(name);
-            else
-                files.append(name);
-        },
-        filterText);
+    for (const QString& path : extracted.files)
+        if (filter.IsValidFile(path))
+            files.append(path);
     files.sort();
-    for (const QString& path : files) {
+    for (const QString& path : std::as_const(files)) {
         if (foundation::IsFileExt(path, QStringLiteral(".tar"))) {
-            extractInto(path);
+            extractInto(path, within + path.mid(extracted.folder.size() + 1) + u'/', links);
             sys::removeName(path);
         } else {
             FList.AddTemp(path, false);

@@ -8,6 +8,7 @@
 #include "foundation/filelist/file_list.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace options {
 
@@ -23,12 +24,13 @@ void InitArchiveFilter();
 bool IsArchive(const QString& fileName);
 
 // Unpacks one archive into a new unique folder of the private temporary
-// folder and adds the files found there that the filter accepts to the list
-// as temporary files; a ".tar" inside is unpacked in turn and then deleted.
-// Only the entries that begin as an Outlook store does (and inner tars) are
-// written at all: the others are judged by their first bytes and passed
-// over. The folder and everything in it are removed when the list is
-// destroyed.
+// folder and adds the files it wrote there that the filter accepts to the
+// list as temporary files; a ".tar" inside is unpacked in turn and then
+// deleted. Only the entries that begin as an Outlook store does (and inner
+// tars) are written at all: the others are judged by their first bytes and
+// passed over. Links are never made: the list gets a note that names them
+// (TFileList::AddNote). The folder and everything in it are removed when
+// the list is destroyed.
 class TUnpackFiles {
 public:
     // defFilter: extensions to keep, ";"-separated without dots; empty keeps
@@ -44,7 +46,10 @@ public:
     void Extract();
 
 private:
-    void extractInto(const QString& archiveName);
+    // within: the entry names of the archives archiveName lies in, each
+    // with a "/" (empty for the archive given); the names of the links
+    // passed over go to links, after within.
+    void extractInto(const QString& archiveName, const QString& within, QStringList& links);
 
     foundation::TFileList& FList;
     QString FArchiveName;

@@ -9,11 +9,13 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace sys {
@@ -158,6 +160,12 @@ void walkArchive(const QString& archiveName, Visit visit)
     }
 }
 
+bool isLink(archive_entry* entry)
+{
+    return archiveLibrary().archive_entry_hardlink(entry) != nullptr ||
+           archiveLibrary().archive_entry_filetype(entry) == AE_IFLNK;
+}
+
 void checkEntry(const QString& archiveName, archive_entry* entry, const QString& name)
 {
     if (name.isEmpty())
@@ -235,14 +243,32 @@ public:
     {
     }
 
+    // Reads up to kEntryHeadSize bytes of the entry. A hole is zeros, as
+    // the disk would hold them, but only as far as the head reaches: what
+    // the last block read holds beyond it waits for copyTo.
     void readHead()
     {
         while (m_head.size() < kEntryHeadSize && next()) {
-            // A hole before a block is zeros, as the disk would hold them.
-            if (m_offset > m_head.size())
-                m_head.append(QByteArray(qsizetype(m_offset) - m_head.size(), '\0'));
-            m_head.append(static_cast<const char*>(m_buffer), qsizetype(m_size));
+            const qint64 at = qint64(m_offset);
+            if (at >= kEntryHeadSize) {
+                m_pending = true;
+                break;
+            }
+            if (at > m_head.size())
+                m_head.append(QByteArray(qsizetype(at) - m_head.size(), '\0'));
+            const qsizetype taken = std::min(qsizetype(m_size), kEntryHeadSize - qsizetype(at));
+            m_head.append(static_cast<const char*>(m_buffer), taken);
+            if (taken < qsizetype(m_size)) {
+                m_buffer = static_cast<const char*>(m_buffer) + taken;
+                m_size -= size_t(taken);
+                m_offset += taken;
+                m_pending = true;
+                break;
+            }
         }
+        // A head that stops in a hole: the rest of it is zeros too.
+        if (m_pending && m_head.size() < kEntryHeadSize)
+            m_head.append(QByteArray(kEntryHeadSize - m_head.size(), '\0'));
     }
     const QByteArray& head() const { return m_head; }
 
@@ -250,6 +276,8 @@ public:
     void copyTo(archive* disk, const EntryLimits& limits)
     {
         write(disk, limits, m_head.constData(), size_t(m_head.size()), 0);
+        if (m_pending)
+            write(disk, limits, m_buffer, m_size, m_offset);
         while (next())
             write(disk, limits, m_buffer, m_size, m_offset);
     }
@@ -287,12 +315,14 @@ private:
     const void* m_buffer = nullptr;
     size_t m_size = 0;
     la_int64_t m_offset = 0;
+    // The block last read still holds bytes past the head.
+    bool m_pending = false;
     bool m_ended = false;
 };
 
 }  // namespace
 
-QStringList extractArchive(const QString& archiveName, const QString& folder, const EntryJudge& judge)
+ExtractedArchive extractArchive(const QString& archiveName, const QString& folder, const EntryJudge& judge)
 {
     // The folder's real path, so that the link checks of the writer see no
     // link in the part of the path that is ours.
@@ -304,9 +334,16 @@ QStringList extractArchive(const QString& archiveName, const QString& folder, co
     WriteArchive disk(archiveLibrary().archive_write_disk_new());
     archiveLibrary().archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-    QStringList written;
+    ExtractedArchive result;
     walkArchive(archiveName, [&](archive* a, archive_entry* entry, const QString& name) {
         checkEntry(archiveName, entry, name);
+        // Never made: where a link leads on disk depends on the links made
+        // before it (a -> ".", b -> "a/.." climbs out whatever its text
+        // says), and a store has no use for one.
+        if (isLink(entry)) {
+            result.links.append(name);
+            return;
+        }
         const bool regular = archiveLibrary().archive_entry_filetype(entry) == AE_IFREG;
         EntryData data(a, archiveName, name);
         if (regular) {
@@ -323,8 +360,6 @@ QStringList extractArchive(const QString& archiveName, const QString& folder, co
             limits.checkDeclared(archiveName, name);
         const QByteArray local = sys::EncodeFileName(name);
         archiveLibrary().archive_entry_copy_pathname(entry, (prefix + local).constData());
-        if (const char* link = archiveLibrary().archive_entry_hardlink(entry))
-            archiveLibrary().archive_entry_copy_hardlink(entry, (prefix + QByteArray(link)).constData());
         if (archiveLibrary().archive_write_header(disk.get(), entry) < ARCHIVE_WARN) {
             if (isWriteFailure(archiveLibrary().archive_errno(disk.get())))
                 failWrite(archiveName, name, disk.get());
@@ -337,11 +372,19 @@ QStringList extractArchive(const QString& archiveName, const QString& folder, co
             (finished == ARCHIVE_WARN && isWriteFailure(archiveLibrary().archive_errno(disk.get()))))
             failWrite(archiveName, name, disk.get());
         if (regular)
-            written.append(root + u'/' + name);
+            result.files.append(root + u'/' + name);
     });
     if (archiveLibrary().archive_write_close(disk.get()) < ARCHIVE_WARN)
         fail(archiveName, libraryText(disk.get()));
-    return written;
+    // An entry written twice, or replaced by a later one of its name (a
+    // folder), is named once, or not at all.
+    result.files.removeDuplicates();
+    result.files.removeIf([](const QString& path) {
+        struct stat info {};
+        return !lstatName(path, info) || !S_ISREG(info.st_mode);
+    });
+    result.folder = root;
+    return result;
 }
 
 namespace {

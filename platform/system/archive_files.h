@@ -6,7 +6,8 @@
 // Unpacking never writes outside the target folder: an entry with an
 // absolute name or a ".." step, a link that points out of the folder, and a
 // device or other special file are refused with an ArchiveError that names
-// the archive and the entry.
+// the archive and the entry. Links are not made at all: nothing written
+// leads out of the folder.
 
 #include "platform/system/file_name_bytes.h"
 
@@ -33,19 +34,27 @@ public:
 };
 
 // Whether a regular entry is to be unpacked, judged by its name and its
-// first bytes (up to kEntryHeadSize; fewer when the entry is shorter), read
-// before anything of it is written.
+// first bytes (up to kEntryHeadSize; fewer when the entry is shorter; a
+// sparse entry's hole gives zeros), read before anything of it is written.
 using EntryJudge = std::function<bool(const QString& name, const QByteArray& head)>;
 inline constexpr qsizetype kEntryHeadSize = 512;
 
+// What an archive gave: the folder's real path, the paths of the regular
+// files written there (each once, in archive order), and the names of the
+// link entries (symbolic and hard), which are never made.
+struct ExtractedArchive {
+    QString folder;
+    QStringList files;
+    QStringList links;
+};
+
 // Extracts every entry into folder, which must exist; a regular entry only
-// when judge (if given) takes it. Returns the paths of the regular files
-// written. Throws ArchiveError for a damaged archive, a refused entry or one
+// when judge (if given) takes it. Throws ArchiveError for a damaged archive, a refused entry or one
 // that grows past the size its header declares, ArchiveWriteError (with the
 // system's reason) when a file cannot be written or an entry needs more than
 // the folder's free space; what was written before stays in folder for the
 // caller to remove.
-QStringList extractArchive(const QString& archive, const QString& folder, const EntryJudge& judge = {});
+ExtractedArchive extractArchive(const QString& archive, const QString& folder, const EntryJudge& judge = {});
 
 // One file of a zip: where it is read from, and the relative name it is
 // stored under.

@@ -141,6 +141,18 @@ TEST(CustomConverter, OnlyACommandLineConverterLogsItsConvertTypeFirst)
     }
 }
 
+// What the making of the list noted (an archive's links passed over) is
+// a note of the run, told once.
+TEST(CustomConverter, TheSourceListsNotesAreLoggedOnce)
+{
+    SourceRun run({"a"});
+    run.options.List().AddNote(QStringLiteral("/x/links.tar"), QStringLiteral("4 links not unpacked (a, b, c, d)"));
+    EXPECT_TRUE(run.converter.Execute());
+    EXPECT_TRUE(run.converter.Execute());
+    EXPECT_EQ(run.logOf(TLogInfo::liMessage),
+              QStringList{QStringLiteral("1|links.tar|4 links not unpacked (a, b, c, d)")});
+}
+
 TEST(CustomConverter, FailedSourcesAreLoggedAndTheRunGoesOn)
 {
     struct Case {

@@ -124,6 +124,86 @@ TEST_F(Unpack, HostileArchiveIsRefusedAndLeavesNothing)
     EXPECT_EQ(leftInTemp(), std::vector<std::string>{"tarvel-" + std::to_string(getuid())});
 }
 
+// An archive's links are never made, whatever their text says: each of
+// a -> ".", b -> "a/..", c -> "b/.." stays inside by its text and climbs
+// one level on disk, so that a walk or a removal that followed them would
+// reach the files beside the temporary folder (here a tar that holds a
+// store, and another folder's). A link whose text leaves refuses the
+// archive, as before. Either way nothing outside is read, made or removed.
+TEST_F(Unpack, AnArchivesLinksLeadNowhereOutside)
+{
+    using E = ArchiveFixtureEntry;
+    fs::create_directories(dir / "beside");
+    writeArchiveFixture(dir / "beside" / "keep.tar", ArchiveFixtureFormat::Tar, {{"kept.ost", "!BDN outside"}});
+    fs::copy_file(dir / "beside" / "keep.tar", dir / "keep.tar");
+    writeFileBytes(dir / "beside" / "keep.ost", "!BDN outside");
+    const std::string tarBytes = readFileBytes(dir / "keep.tar");
+    // From the unpack folder (tmp/tarvel-<uid>/<n>): d is the test's folder.
+    const std::vector<ArchiveFixtureEntry> chain = {
+        {"a", ".", E::Symlink}, {"b", "a/..", E::Symlink}, {"c", "b/..", E::Symlink}, {"d", "c/..", E::Symlink}};
+    const auto with = [&chain](std::vector<ArchiveFixtureEntry> more) {
+        std::vector<ArchiveFixtureEntry> entries = chain;
+        entries.insert(entries.end(), more.begin(), more.end());
+        return entries;
+    };
+    // The chain in a tar inside the archive, unpacked in turn.
+    writeArchiveFixture(m_tmp / "inner.tar", ArchiveFixtureFormat::Tar, with({{"mail.ost", "!BDN mail"}}));
+    const std::string inner = readFileBytes(m_tmp / "inner.tar");
+    fs::remove(m_tmp / "inner.tar");
+    const struct {
+        const char* label;
+        std::vector<ArchiveFixtureEntry> entries;
+        const char* note;  // empty: the archive is refused
+    } cases[] = {
+        {"the chain", with({{"mail.ost", "!BDN mail"}}), "4 links not unpacked (a, b, c, d)"},
+        {"a folder outside through the chain", with({{"out", "d/beside", E::Symlink}, {"mail.ost", "!BDN mail"}}),
+         "5 links not unpacked (a, b, c, d, out)"},
+        {"a hard link through the chain",
+         with({{"h.tar", "d/beside/keep.tar", E::Hardlink}, {"mail.ost", "!BDN mail"}}),
+         "5 links not unpacked (a, b, c, d, h.tar)"},
+        {"the chain in a tar inside",
+         {{"inner.tar", inner}, {"up", ".", E::Symlink}},
+         "5 links not unpacked (up, inner.tar/a, inner.tar/b, inner.tar/c, inner.tar/d)"},
+        {"an absolute link", {{"mail.ost", "!BDN mail"}, {"abs", (dir / "beside").string(), E::Symlink}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeArchiveFixture(dir / "links.tar", ArchiveFixtureFormat::Tar, c.entries);
+        {
+            TCustomProperties options;
+            TSourceList sources(options);
+            sources.DefFilter = QStringLiteral("ost");
+            if (*c.note) {
+                sources.CreateFileList(qpath(dir / "links.tar"));
+                ASSERT_EQ(options.List().Count(), 1);
+                EXPECT_EQ(readFileBytes(options.List().GetPath(0).toStdString()), "!BDN mail");
+                const QList<foundation::TFileNote> notes = options.List().TakeNotes();
+                ASSERT_EQ(notes.size(), 1);
+                EXPECT_EQ(notes.front().fileName, qpath(dir / "links.tar"));
+                EXPECT_TRUE(notes.front().text.startsWith(QString::fromUtf8(c.note)))
+                    << notes.front().text.toStdString();
+            } else {
+                EXPECT_THROW(sources.CreateFileList(qpath(dir / "links.tar")), sys::ArchiveError);
+                EXPECT_EQ(options.List().Count(), 0);
+            }
+        }
+        EXPECT_EQ(readFileBytes(dir / "keep.tar"), tarBytes);
+        EXPECT_EQ(readFileBytes(dir / "beside" / "keep.tar"), tarBytes);
+        EXPECT_EQ(readFileBytes(dir / "beside" / "keep.ost"), "!BDN outside");
+        std::vector<std::string> besides;
+        for (const auto& e : fs::directory_iterator(dir / "beside"))
+            besides.push_back(e.path().filename().string());
+        std::sort(besides.begin(), besides.end());
+        EXPECT_EQ(besides, (std::vector<std::string>{"keep.ost", "keep.tar"}));
+        std::vector<std::string> top;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            top.push_back(e.path().filename().string());
+        std::sort(top.begin(), top.end());
+        EXPECT_EQ(top, (std::vector<std::string>{"beside", "keep.tar", "links.tar", "tmp"}));
+        EXPECT_EQ(leftInTemp(), std::vector<std::string>{"tarvel-" + std::to_string(getuid())});
+    }
+}
+
 // A small zip that expands to far more than it holds: only the entry that
 // begins as an Outlook store does is written, whatever the names say; the
 // rest is never unpacked. An archive with no store in it is refused.

@@ -9,18 +9,14 @@
 #include "platform/pst/messaging/store.h"
 #include "platform/pst/ndb/file.h"
 #include "platform/pst/tests/messaging_test_support.h"
+#include "testing/live_heap_bytes.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <malloc.h>
 #include <stdexcept>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 using namespace pst;
 using ltp::PropertyTag;
@@ -33,16 +29,7 @@ using messaging::RecipientDraft;
 namespace {
 namespace fed {
 
-// Bytes the process has allocated and not yet freed.
-std::size_t liveHeapBytes()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
-}
+using testing_support::liveHeapBytes;
 
 // Drafts made on demand by `make(i)` for i = 0 .. count-1; `make` may throw.
 template <class Draft>

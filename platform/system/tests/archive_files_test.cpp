@@ -3,6 +3,7 @@
 #include "testing/archive_fixture.h"
 #include "testing/file_helpers.h"
 #include "testing/file_size_limit.h"
+#include "testing/live_heap_bytes.h"
 #include "testing/test_data.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ using testing_support::writeArchiveFixture;
 using testing_support::writeFileBytes;
 
 namespace {
+
+using testing_support::liveHeapBytes;
 
 // Every entry below root, as relative names, sorted.
 std::vector<std::string> tree(const fs::path& root)
@@ -90,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Fifo", ArchiveFixtureFormat::Tar, {{"pipe", "", E::Fifo}}, "pipe"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ExtractArchive, WritesFilesFoldersAndInsideLinks)
+// Links are passed over, also those whose target stays inside: a link's
+// text says nothing of where it leads once the links before it are made
+// (a -> ".", b -> "a/.." climbs out), and a store has no use for them.
+TEST(ExtractArchive, WritesFilesAndFoldersAndPassesOverLinks)
 {
     testing_support::TempDir dir;
     const fs::path archive = dir / "good.tar.gz";
@@ -99,16 +105,23 @@ TEST(ExtractArchive, WritesFilesFoldersAndInsideLinks)
                          {"sub", "", E::Folder},
                          {"sub/b.ost", "beta"},
                          {"sub/link.ost", "../a.ost", E::Symlink},
-                         {"same.ost", "sub/b.ost", E::Hardlink}});
+                         {"same.ost", "sub/b.ost", E::Hardlink},
+                         {"here", ".", E::Symlink},
+                         {"up", "here/..", E::Symlink},
+                         {"up/c.ost", "gamma"}});
     fs::create_directories(dir / "out");
-    const QStringList files = sys::extractArchive(qpath(archive), qpath(dir / "out"));
-    EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a.ost", "same.ost", "sub", "sub/b.ost", "sub/link.ost"}));
+    const sys::ExtractedArchive result = sys::extractArchive(qpath(archive), qpath(dir / "out"));
+    EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a.ost", "sub", "sub/b.ost", "up", "up/c.ost"}));
+    for (const auto& e : fs::recursive_directory_iterator(dir / "out"))
+        EXPECT_FALSE(e.is_symlink()) << e.path();
     EXPECT_EQ(readFileBytes(dir / "out" / "a.ost"), "alpha");
-    EXPECT_EQ(readFileBytes(dir / "out" / "same.ost"), "beta");
-    EXPECT_EQ(readFileBytes(dir / "out" / "sub" / "link.ost"), "alpha");
+    EXPECT_EQ(readFileBytes(dir / "out" / "up" / "c.ost"), "gamma");
+    EXPECT_FALSE(fs::exists(dir / "c.ost"));
     const QString root = QFileInfo(qpath(dir / "out")).canonicalFilePath();
-    EXPECT_TRUE(files.contains(root + QStringLiteral("/a.ost")));
-    EXPECT_TRUE(files.contains(root + QStringLiteral("/sub/b.ost")));
+    EXPECT_EQ(result.files, (QStringList{root + QStringLiteral("/a.ost"), root + QStringLiteral("/sub/b.ost"),
+                                         root + QStringLiteral("/up/c.ost")}));
+    EXPECT_EQ(result.links, (QStringList{QStringLiteral("sub/link.ost"), QStringLiteral("same.ost"),
+                                         QStringLiteral("here"), QStringLiteral("up")}));
 }
 
 TEST(ExtractArchive, BareGzipGivesOneFileNamedAfterTheArchive)
@@ -200,16 +213,87 @@ TEST(ExtractArchive, AnEntryTheJudgeRefusesIsNotWritten)
                         {{"a.ost", store}, {"sub", "", E::Folder}, {"sub/b.bin", "short"}, {"c.ost", "!BD"}});
     fs::create_directories(dir / "out");
     std::vector<std::pair<std::string, std::string>> seen;
-    const QStringList files = sys::extractArchive(qpath(archive), qpath(dir / "out"),
-                                                  [&seen](const QString& name, const QByteArray& head) {
-                                                      seen.emplace_back(name.toStdString(), head.toStdString());
-                                                      return head.startsWith("!BDN");
-                                                  });
+    const QStringList files =
+        sys::extractArchive(qpath(archive), qpath(dir / "out"), [&seen](const QString& name, const QByteArray& head) {
+            seen.emplace_back(name.toStdString(), head.toStdString());
+            return head.startsWith("!BDN");
+        }).files;
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
                         {"a.ost", store.substr(0, sys::kEntryHeadSize)}, {"sub/b.bin", "short"}, {"c.ost", "!BD"}}));
     EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a.ost", "sub"}));
     EXPECT_EQ(readFileBytes(dir / "out" / "a.ost"), store);
     EXPECT_EQ(files.size(), 1);
+}
+
+// A sparse entry's hole costs no memory: the judge gets the entry's first
+// bytes, a hole's zeros among them, without the rest of the hole being
+// filled in; a hole that is written out is counted against the free space
+// as any byte is (GNU tar -S writes such entries; a 1 GiB hole and 64 GiB).
+TEST(ExtractArchive, ASparseEntrysHoleCostsNoMemory)
+{
+    testing_support::TempDir dir;
+    constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
+    using testing_support::SparseRegion;
+    const struct {
+        const char* label;
+        std::vector<SparseRegion> regions;
+        std::uint64_t size;
+        std::string head;    // what the judge is given
+        const char* reason;  // the error, or empty when none
+    } cases[] = {
+        {"a store after a 1 GiB hole", {{kGiB, "!BDN"}}, kGiB + 4, std::string(512, '\0'), ""},
+        {"a store after a 64 GiB hole", {{64 * kGiB, "!BDN"}}, 64 * kGiB + 4, std::string(512, '\0'), ""},
+        {"a hole inside the head", {{0, "!BDN"}, {104, "rest"}}, 108, "!BDN" + std::string(100, '\0') + "rest", ""},
+        {"a store, a hole across the head's end, more",
+         {{0, "!BDN"}, {500, std::string(20, 'x')}},
+         520,
+         "!BDN" + std::string(496, '\0') + std::string(12, 'x'),
+         ""},
+        {"a store and a 1 GiB hole", {{0, "!BDN"}, {kGiB, "end"}}, kGiB + 3, "!BDN" + std::string(508, '\0'), ""},
+        {"a store and a hole past the free space",
+         {{0, "!BDN"}, {std::uint64_t(1) << 50, "end"}},
+         (std::uint64_t(1) << 50) + 3,
+         "!BDN" + std::string(508, '\0'),
+         "bytes free in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing_support::writeGnuSparseTar(dir / "sparse.tar", "mail.ost", c.regions, c.size);
+        ASSERT_LT(fs::file_size(dir / "sparse.tar"), 20000u);
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const std::size_t before = liveHeapBytes();
+        std::size_t heldWhenJudged = 0;
+        QByteArray judged;
+        std::string error;
+        try {
+            sys::extractArchive(qpath(dir / "sparse.tar"), qpath(out), [&](const QString&, const QByteArray& head) {
+                heldWhenJudged = liveHeapBytes() - std::min(before, liveHeapBytes());
+                judged = head;
+                return head.startsWith("!BDN");
+            });
+        } catch (const sys::ArchiveError& e) {
+            error = e.what();
+        }
+        EXPECT_LT(heldWhenJudged, std::size_t{100} << 20);
+        EXPECT_EQ(judged.toStdString(), c.head);
+        if (*c.reason) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(error, "");
+        }
+        if (!*c.reason && c.head.starts_with("!BDN")) {
+            EXPECT_EQ(fs::file_size(out / "mail.ost"), c.size);
+            std::ifstream in(out / "mail.ost", std::ios::binary);
+            for (const SparseRegion& r : c.regions) {
+                in.seekg(std::streamoff(r.offset));
+                std::string bytes(r.data.size(), '\0');
+                in.read(bytes.data(), std::streamsize(bytes.size()));
+                EXPECT_EQ(bytes, r.data) << r.offset;
+            }
+        }
+    }
 }
 
 TEST(ExtractArchive, DamagedArchivesFailNamingTheArchive)
