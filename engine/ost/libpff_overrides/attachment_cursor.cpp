@@ -11,8 +11,8 @@
 // cursor; everything else, and every look-up of any other tree, goes to
 // libpff's own function. The list is libpff's and only read here.
 
-#include "engine/ost/libpff_overrides/libpff_interposition.h"
 #include "engine/ost/libpff_overrides/libpff_internals.h"
+#include "engine/ost/libpff_overrides/libpff_interposition.h"
 #include "engine/ost/libpff_overrides/message_sub_nodes.h"
 #include "engine/ost/pff_handles.h"
 

@@ -1,9 +1,10 @@
 #pragma once
-// A message's attachments found among its own sub nodes, for a message whose
-// attachment table libpff cannot read (a damaged heap or block): each
-// attachment object is a sub node of its message, whatever its table says.
-// libpff 20180714's message as its shared library lays it out; read and
-// changed only with checkedLibpffRelease().
+// A message's attachment list in libpff: taken one attachment after another
+// through a cursor (attachment_cursor.cpp), and found among the message's
+// own sub nodes for a message whose attachment table libpff cannot read (a
+// damaged heap or block): each attachment object is a sub node of its
+// message, whatever its table says. libpff 20180714's message as its shared
+// library lays it out; read and changed only with checkedLibpffRelease().
 
 #include "engine/ost/libpff_api.h"
 

@@ -17,8 +17,8 @@
 // libfdata_tree_free drops the index of the tree it frees. The tree and its
 // nodes are libpff's and only read here.
 
-#include "engine/ost/libpff_overrides/libpff_interposition.h"
 #include "engine/ost/libpff_overrides/libpff_internals.h"
+#include "engine/ost/libpff_overrides/libpff_interposition.h"
 #include "engine/ost/pff_handles.h"
 
 #include <atomic>

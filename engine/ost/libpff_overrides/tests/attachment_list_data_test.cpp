@@ -83,7 +83,7 @@ StoredBlock findBlock(const std::string& file, const pst::ndb::WriteTransaction&
 SubNodeTree subNodeTreeOf(const std::string& file)
 {
     pst::ndb::MemoryFile memory(pst::Bytes(reinterpret_cast<const std::byte*>(file.data()),
-                                                reinterpret_cast<const std::byte*>(file.data()) + file.size()));
+                                           reinterpret_cast<const std::byte*>(file.data()) + file.size()));
     const auto store = pst::ndb::WriteTransaction::open(memory);
     SubNodeTree tree;
     for (const pst::ndb::NbtEntry& node : store->listNodes()) {
@@ -93,8 +93,8 @@ SubNodeTree subNodeTreeOf(const std::string& file)
         const std::size_t count = std::uint8_t(file[tree.root.at + 2]) | std::uint8_t(file[tree.root.at + 3]) << 8;
         EXPECT_EQ(file[tree.root.at + 1], 1) << "the mail's sub node tree is not two levels deep";
         for (std::size_t i = 0; i < count; ++i)
-            tree.leaves.push_back(findBlock(file, *store, pst::ndb::BlockId(le64(file, tree.root.at + kHeader +
-                                                                                      i * kBranchEntry + 8))));
+            tree.leaves.push_back(
+                findBlock(file, *store, pst::ndb::BlockId(le64(file, tree.root.at + kHeader + i * kBranchEntry + 8))));
     }
     return tree;
 }
@@ -260,9 +260,9 @@ TEST(AttachmentList, ADamagedSubNodeTreeGivesEachAttachmentOnce)
         const int count = mail->storedAttachmentCount();
         EXPECT_EQ(count, int(kept.size())) << mail->listDamage().errors.join(QLatin1Char('\n')).toStdString();
         const QStringList& warnings = mail->listDamage().warnings;
-        EXPECT_TRUE(warnings.size() == 1 &&
-                    warnings[0].contains(
-                        QStringLiteral("the %1 attachments found without it are converted").arg(kept.size())))
+        EXPECT_TRUE(
+            warnings.size() == 1 &&
+            warnings[0].contains(QStringLiteral("the %1 attachments found without it are converted").arg(kept.size())))
             << warnings.join(QLatin1Char('\n')).toStdString();
         if (count != int(kept.size()))
             continue;

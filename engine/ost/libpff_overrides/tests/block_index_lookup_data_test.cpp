@@ -1,7 +1,7 @@
 // The engine's block index look-up gives libpff's own answers: every block the
 // converter's walk of a file looks up is also looked up by the library, and
-// the two must agree; so do the sub node look-ups the engine's index answers. Real files, a store deep enough for several levels of
-// index pages, the shared damaged files and copies with bytes flipped.
+// the two must agree; so do the sub node look-ups the engine's index answers. Real files, a store deep enough for
+// several levels of index pages, the shared damaged files and copies with bytes flipped.
 
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/tests/model_walk.h"

@@ -23,11 +23,11 @@ TEST(SubNodeLookUpData, MailsOfManyAttachmentsGetTheLibrarysAnswers)
     testing_support::TempDir tmp;
     const fs::path store = tmp / "attachments.pst";
     std::string output;
-    ASSERT_EQ(testing_support::runProgram({testing_support::builtProgram("pstfill").string(), store.string(),
-                                           "--messages", "2", "--attachment-bytes", "16", "--attachments", "1500",
-                                           "--seed", "11"},
-                                          &output),
-              0)
+    ASSERT_EQ(
+        testing_support::runProgram({testing_support::builtProgram("pstfill").string(), store.string(), "--messages",
+                                     "2", "--attachment-bytes", "16", "--attachments", "1500", "--seed", "11"},
+                                    &output),
+        0)
         << output;
     const std::size_t descentsBefore = engine::subNodeDescents();
     const SubNodeLookUpCrossCheck check;
