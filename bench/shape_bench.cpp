@@ -1,7 +1,8 @@
 // Conversions of stores of an awkward shape, with the time and the peak
-// memory of each: one mail of 100,000 attachments, one mail of 100,000
-// recipients, and 2,500 and 10,000 sibling folders (the 10,000 should take
-// about four times as long as the 2,500, not sixteen). Each converts in
+// memory of each: one mail of 25,000 and one of 100,000 attachments (the
+// 100,000 should take about four times as long as the 25,000, at most five),
+// one mail of 100,000 recipients, and 2,500 and 10,000 sibling folders (the
+// 10,000 should take about four times as long as the 2,500, not sixteen). Each converts in
 // tarvel's own process and through halvex (TARVEL_MAPI_BITS=32), where
 // halvex's peak and CPU time are given beside tarvel's. Runs once each: a
 // case takes from seconds to minutes. One more case, on the halvex road
@@ -13,7 +14,7 @@
 // own there, so that no other halvex of this user is met. Run from a Release
 // build (scripts/bench.sh), pinned away from the cores others time on
 // (taskset). Arguments: --only=NAME[,NAME...] runs those cases alone
-// (attachments, recipients, folders-2500, folders-10000,
+// (attachments-25000, attachments, recipients, folders-2500, folders-10000,
 // declared-attachments), --road=process or --road=halvex only that road; a
 // --benchmark_filter that does not match "shape" skips the whole program.
 
@@ -223,6 +224,7 @@ int main(int argc, char** argv)
         return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
     };
     const std::vector<Shape> shapes = {
+        {"attachments-25000", {"--messages", "1", "--attachment-bytes", "16", "--attachments", "25000"}},
         {"attachments", {"--messages", "1", "--attachment-bytes", "16", "--attachments", "100000"}},
         {"recipients", {"--messages", "1", "--recipients", "100000"}},
         {"folders-2500", {"--messages", "0", "--folders", "2500"}},
@@ -255,17 +257,22 @@ int main(int argc, char** argv)
     if (wanted("declared-attachments") && std::find(roads.begin(), roads.end(), "halvex") != roads.end() &&
         declaredAttachments() != 0)
         status = 1;
-    for (const std::string& road : roads) {
-        const auto few = results.find("folders-2500/" + road);
-        const auto many = results.find("folders-10000/" + road);
-        if (few != results.end() && many != results.end()) {
-            std::printf("10,000/2,500 sibling folders, %s: wall %.2f, cpu %.2f (linear: 4)", road.c_str(),
+    // The larger case over the smaller, where both ran on a road.
+    auto ratio = [&](const char* what, const std::string& fewName, const std::string& manyName, const char* bound) {
+        for (const std::string& road : roads) {
+            const auto few = results.find(fewName + "/" + road);
+            const auto many = results.find(manyName + "/" + road);
+            if (few == results.end() || many == results.end())
+                continue;
+            std::printf("%s, %s: wall %.2f, cpu %.2f (%s)", what, road.c_str(),
                         many->second.tarvel.seconds / few->second.tarvel.seconds,
-                        many->second.tarvel.cpuSeconds / few->second.tarvel.cpuSeconds);
+                        many->second.tarvel.cpuSeconds / few->second.tarvel.cpuSeconds, bound);
             if (few->second.halvexCpuSeconds > 0)
                 std::printf(", halvex cpu %.2f", many->second.halvexCpuSeconds / few->second.halvexCpuSeconds);
             std::printf("\n");
         }
-    }
+    };
+    ratio("100,000/25,000 attachments of one mail", "attachments-25000", "attachments", "linear: 4, at most 5");
+    ratio("10,000/2,500 sibling folders", "folders-2500", "folders-10000", "linear: 4");
     return status;
 }

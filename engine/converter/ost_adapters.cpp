@@ -374,7 +374,7 @@ std::shared_ptr<IPSTAttach> TPSTAttachments::GetItem(int index)
         TItemHostLock locker(FItem->GetLockProvider());
         ErrorSlot error;
         libpff_item_t* raw = nullptr;
-        if (libpff_message_get_attachment(FItem->item(), index, &raw, error.out()) == 1)
+        if (FItem->storedAttachment(index, &raw, error.out()) == 1)
             library.reset(raw);
         else
             PffItemDeleter{}(raw);

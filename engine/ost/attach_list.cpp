@@ -43,7 +43,7 @@ void TAttachList::CreateAttaches()
     for (int i = 0; i < count; ++i) {
         ErrorSlot error;
         libpff_item_t* raw = nullptr;
-        if (libpff_message_get_attachment(FOwner->item(), i, &raw, error.out()) != 1) {
+        if (FOwner->storedAttachment(i, &raw, error.out()) != 1) {
             PffItemDeleter{}(raw);
             raw = nullptr;
         }

@@ -77,6 +77,11 @@ int TPSTDetailItem::storedAttachmentCount()
     return FStoredAttachments;
 }
 
+int TPSTDetailItem::storedAttachment(int index, libpff_item_t** attachment, libpff_error_t** error)
+{
+    return getAttachment(item(), FAttachmentCursor, index, attachment, error);
+}
+
 void TPSTDetailItem::Lock()
 {
     if (TItemHost* host = GetLockProvider())

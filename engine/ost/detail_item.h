@@ -5,6 +5,7 @@
 // delete it. An embedded mail belongs to its attachment.
 
 #include "engine/ost/item_host.h"
+#include "engine/ost/libpff_overrides/message_sub_nodes.h"
 #include "engine/ost/pst_item.h"
 
 #include <QStringList>
@@ -48,6 +49,10 @@ public:
     // attachment table, or, when that cannot be read, from its own sub nodes
     // (which the list's damage then says).
     int storedAttachmentCount();
+    // The library's attachment at that index of the stored list, as
+    // libpff_message_get_attachment gives it (the caller holds the lock):
+    // the one after the attachment taken last is a step away.
+    int storedAttachment(int index, libpff_item_t** attachment, libpff_error_t** error);
 
     // What the source lost of this item's attachment and recipient lists, as
     // far as they were read: a list rebuilt without its table is a warning,
@@ -78,6 +83,7 @@ protected:
 
 private:
     int FStoredAttachments = -1;
+    AttachmentCursor FAttachmentCursor;
     ListDamage FListDamage;
     PffItemPtr FRecipientTable;
     bool FRecipientTableRead = false;

@@ -5,6 +5,7 @@
 // project's writer makes; the conversion is the converter's own, into a PST.
 
 #include "engine/converter/ost_adapters.h"
+#include "engine/ost/libpff_overrides/message_sub_nodes.h"
 #include "engine/ost/record_reads.h"
 #include "engine/ost/tests/written_store.h"
 #include "engine/writer/pst_import.h"
@@ -167,9 +168,13 @@ TEST(ManyElements, AMailOfManyAttachmentsIsWrittenOneAttachmentAtATime)
     const fs::path source = ost_test::writeOneMailStore(tmp.path() / "attachments.pst", manyAttachments());
     const fs::path written = tmp.path() / "written.pst";
     QStringList warnings;
+    const std::size_t walkedBefore = engine::attachmentListNodesWalked();
     const int peak = convert(source, written, warnings);
     ASSERT_GE(peak, 0);
     EXPECT_LE(peak, kFewSets) << "the attachments are all held while the mail is written";
+    // Each attachment a step from the one before, not a walk of the list.
+    EXPECT_LE(engine::attachmentListNodesWalked() - walkedBefore, std::size_t(2 * kMany))
+        << "nodes of the attachment list walked";
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 
     const auto messages = writer_test::PstReadback(written).messages({writer_test::kTop, "Inbox"});

@@ -19,6 +19,26 @@
 //       libcdata_tree_node_insert_node
 //       libpff_item_tree_get_tree_node_by_identifier
 //       libpff_item_tree_get_sub_node_by_identifier
+//   attachment_cursor.cpp  libpff finds a message's attachment at an index by
+//                          walking its attachment list from an end, so a mail's
+//                          attachments read one after another cost time
+//                          quadratic in their number (100,000: 2.5 billion
+//                          steps, some 45% of the mail's conversion); through
+//                          the message's AttachmentCursor (message_sub_nodes.h)
+//                          the next one is a step away:
+//       libcdata_tree_node_get_sub_node_by_index
+//   sub_node_lookup.cpp    libpff finds a message's sub node by identifier by
+//                          reading the entries of each branch block of the
+//                          message's sub node tree one after another, so the
+//                          attachments of a mail, each looked up as they are
+//                          listed, cost time quadratic in their number (100,000:
+//                          15 million entries read, half of the mail's
+//                          conversion once the attachment cursor is in place);
+//                          a tree looked in often has its leaves indexed in one
+//                          walk, kept only where it answers as the descent does,
+//                          and dropped when libpff frees the tree:
+//       libpff_local_descriptors_tree_get_value_by_identifier
+//       libfdata_tree_free
 //   name_to_id_index.cpp   libpff finds the name of every named property of
 //                          every item it reads by walking the file's whole
 //                          name-to-id map, a linked list of thousands to tens
@@ -88,13 +108,22 @@
 //                 destroyed, since libpff may close files while static objects
 //                 go away. The library's own definitions and each file's guard
 //                 are looked up once, on first use, for the program's life.
-//                 A count of the sub node look-ups the library's walk answered.
+//                 The index of each sub node tree looked in often (until
+//                 libpff frees the tree; a registry never destroyed). A count
+//                 of the sub node look-ups the library's walk answered, of the
+//                 attachment list nodes its walk passed and of the sub node
+//                 look-ups its descent answered.
+//   per message   its AttachmentCursor, kept by the model's message object:
+//                 nodes of the message's attachment list, which is completed
+//                 but never replaced (listAttachmentsFromSubNodes).
 //   thread-local  the active ItemTreeIndexScope and SubNodeIndex::Scope (for
-//                 their scope); the last 16 block index values handed out (each
-//                 valid until 16 more look-ups on the thread, as the library's
-//                 cached values go as new ones come); the value list just taken
-//                 by a streamed value (until the caller's libfdata_list_free of
-//                 it); the active BlockIndexCrossCheck (tests).
+//                 their scope); the AttachmentCursor of the getAttachment
+//                 under way (for the call); the last 16 block index values
+//                 handed out (each valid until 16 more look-ups on the thread,
+//                 as the library's cached values go as new ones come); the
+//                 value list just taken by a streamed value (until the
+//                 caller's libfdata_list_free of it); the active
+//                 BlockIndexCrossCheck (tests).
 
 #include "engine/ost/libpff_api.h"
 
@@ -117,6 +146,25 @@ bool valueDataMissing(libpff_record_entry_t* entry);
 // The code page libpff reads the entry's 8-bit string in (the file's when the
 // entry was read); 0 with a release whose internals were not checked.
 int recordEntryCodePage(libpff_record_entry_t* entry);
+
+// Look-ups an engine's answer was also put to the library for, and those
+// whose two answers differed (the cross-checks below). For tests.
+class CrossCheckTally {
+public:
+    std::size_t answered() const { return m_answered; }
+    std::size_t differed() const { return m_differed; }
+
+    void count(bool same)
+    {
+        ++m_answered;
+        if (!same)
+            ++m_differed;
+    }
+
+private:
+    std::size_t m_answered = 0;
+    std::size_t m_differed = 0;
+};
 
 // Item tree: while a scope is active on a thread, inserts made on that
 // thread are recorded by descriptor identifier and look-ups from the tree's
@@ -191,6 +239,22 @@ private:
 // the siblings (no index active, or one that could not answer).
 std::size_t subNodeLookUpsWalked();
 
+// Look-ups of a message's sub node by identifier, in the whole process, that
+// libpff's own descent of the message's sub node tree answered (the tree
+// not yet, or not, indexed: sub_node_lookup.cpp).
+std::size_t subNodeDescents();
+
+// While one is alive on a thread, every sub node look-up the index answers
+// there is also put to libpff's own descent and the two answers compared.
+// For tests.
+class SubNodeLookUpCrossCheck : public CrossCheckTally {
+public:
+    SubNodeLookUpCrossCheck();
+    ~SubNodeLookUpCrossCheck();
+    SubNodeLookUpCrossCheck(const SubNodeLookUpCrossCheck&) = delete;
+    SubNodeLookUpCrossCheck& operator=(const SubNodeLookUpCrossCheck&) = delete;
+};
+
 // Name-to-id map: each list's index is built again when the list's length or
 // ends have moved since; whatever it cannot answer exactly (an element libcdata
 // fails to walk) goes to libpff's own walk.
@@ -221,28 +285,12 @@ private:
 
 // While one is alive on a thread, every look-up answered there is also put
 // to the library's own function and the two answers compared. For tests.
-class BlockIndexCrossCheck {
+class BlockIndexCrossCheck : public CrossCheckTally {
 public:
     BlockIndexCrossCheck();
     ~BlockIndexCrossCheck();
     BlockIndexCrossCheck(const BlockIndexCrossCheck&) = delete;
     BlockIndexCrossCheck& operator=(const BlockIndexCrossCheck&) = delete;
-
-    // Look-ups answered by the walk, and those of them whose answer differed
-    // from the library's.
-    std::size_t answered() const { return m_answered; }
-    std::size_t differed() const { return m_differed; }
-
-    void count(bool same)
-    {
-        ++m_answered;
-        if (!same)
-            ++m_differed;
-    }
-
-private:
-    std::size_t m_answered = 0;
-    std::size_t m_differed = 0;
 };
 
 // Streamed values: binary values above this many bytes are read block by

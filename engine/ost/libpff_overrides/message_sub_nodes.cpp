@@ -8,31 +8,39 @@
 // table, with one child per attachment holding the attachment's item
 // descriptor. This unit builds that tree itself from the message's sub node
 // tree (the local descriptors), as the library builds it from the rows, with
-// the library's own functions, so the message frees it as its own.
+// the library's own functions, so the message frees it as its own; a list
+// the library left part way is completed in place.
 
 #include "engine/ost/libpff_overrides/message_sub_nodes.h"
 
 #include "engine/ost/hierarchy_row.h"
+#include "engine/ost/libpff_overrides/libpff_internals.h"
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/pff_handles.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 // libpff's internal objects, opaque here.
-using TreeNode = struct tarvel_libcdata_tree_node;
-using DataTree = struct tarvel_libfdata_tree;
-using DataTreeNode = struct tarvel_libfdata_tree_node;
+using TreeNode = engine::pff_layout::TreeNode;
+using DataTree = engine::pff_layout::DataTree;
+using DataTreeNode = engine::pff_layout::DataTreeNode;
 using ValueFree = int (*)(intptr_t** value, libpff_error_t** error);
 
-// Exported by libpff (its own and its embedded libcdata and libfdata
-// functions) and used as they are.
+// Exported by libpff (its own and its embedded libcdata functions) and used
+// as they are.
 extern "C" {
 int libcdata_tree_node_initialize(TreeNode** node, libpff_error_t** error);
 int libcdata_tree_node_free(TreeNode** node, ValueFree free, libpff_error_t** error);
 int libcdata_tree_node_set_value(TreeNode* node, intptr_t* value, libpff_error_t** error);
+int libcdata_tree_node_get_number_of_sub_nodes(TreeNode* node, int* count, libpff_error_t** error);
+int libcdata_tree_node_get_sub_node_by_index(TreeNode* node, int index, TreeNode** sub, libpff_error_t** error);
+int libcdata_tree_node_get_next_node(TreeNode* node, TreeNode** next, libpff_error_t** error);
+int libpff_item_tree_get_identifier(TreeNode* node, std::uint32_t* identifier, libpff_error_t** error);
 int libpff_item_descriptor_initialize(void** descriptor, std::uint32_t identifier, std::uint64_t dataIdentifier,
                                       std::uint64_t localDescriptorsIdentifier, std::uint8_t recovered,
                                       libpff_error_t** error);
@@ -42,72 +50,20 @@ int libpff_item_tree_append_identifier(TreeNode* node, std::uint32_t identifier,
                                        libpff_error_t** error);
 int libpff_item_values_free(void** values, libpff_error_t** error);
 int libpff_message_determine_recipients(libpff_item_t* message, libpff_error_t** error);
-int libfdata_tree_get_root_node(DataTree* tree, DataTreeNode** root, libpff_error_t** error);
-int libfdata_tree_node_is_deleted(DataTreeNode* node, libpff_error_t** error);
-int libfdata_tree_node_is_leaf(DataTreeNode* node, void* fileIo, void* cache, std::uint8_t flags,
-                               libpff_error_t** error);
-int libfdata_tree_node_get_number_of_sub_nodes(DataTreeNode* node, void* fileIo, void* cache, int* count,
-                                               std::uint8_t flags, libpff_error_t** error);
-int libfdata_tree_node_get_sub_node_by_index(DataTreeNode* node, void* fileIo, void* cache, int index,
-                                             DataTreeNode** sub, std::uint8_t flags, libpff_error_t** error);
-int libfdata_tree_node_get_node_value(DataTreeNode* node, void* fileIo, void* cache, intptr_t** value,
-                                      std::uint8_t flags, libpff_error_t** error);
 }
 
 namespace engine {
 
 namespace {
 
-// libpff_item_values_t of libpff 20180714 (libpff_item_values.h).
-struct ItemValues {
-    std::uint32_t descriptorIdentifier;
-    std::uint64_t dataIdentifier;
-    std::uint64_t localDescriptorsIdentifier;
-    std::uint8_t recovered;
-    int recoveredDataIdentifierValueIndex;
-    int recoveredLocalDescriptorsIdentifierValueIndex;
-    void* table;
-};
-static_assert(offsetof(ItemValues, recovered) == 24 && offsetof(ItemValues, table) == 40);
+using pff_layout::Item;
+using pff_layout::ItemValues;
+using pff_layout::kAttachmentList;
+using pff_layout::kRecipientList;
+using pff_layout::SubNode;
+using pff_layout::TableStart;
 
-// The start of libpff_table_t of that release: its sub node tree and cache.
-struct TableStart {
-    unsigned char before[56];
-    DataTree* localDescriptorsTree;
-    void* localDescriptorsCache;
-};
-
-// libpff_internal_item_t of that release (libpff_item.h).
-struct Item {
-    void* fileIo;
-    void* internalFile;
-    TreeNode* itemTreeNode;
-    std::uint8_t type;
-    std::uint8_t flags;
-    void* itemDescriptor;
-    ItemValues* itemValues;
-    int asciiCodepage;
-    std::uint32_t messageCodepage;
-    std::uint32_t messageBodyCodepage;
-    TreeNode* subItemTreeNode[4];
-    ItemValues* subItemValues[4];
-    void* embeddedObjectDataStream;
-};
-// As the release's compiler lays it out on LP64 Linux (libpff_item_initialize
-// allocates 0x88 bytes; the messages's attachment list is at 0x40).
-static_assert(offsetof(Item, itemValues) == 0x28 && offsetof(Item, subItemTreeNode) == 0x40 &&
-              offsetof(Item, subItemValues) == 0x60 && sizeof(Item) == 0x88);
-
-constexpr int kAttachmentList = 0;                     // LIBPFF_MESSAGE_SUB_ITEM_ATTACHMENTS
-constexpr int kRecipientList = 1;                      // LIBPFF_MESSAGE_SUB_ITEM_RECIPIENTS
 constexpr std::uint32_t kAttachmentTableNode = 0x671;  // LIBPFF_LOCAL_DESCRIPTOR_IDENTIFIER_ATTACHMENTS
-
-// libpff_local_descriptor_value_t of that release.
-struct SubNode {
-    std::uint64_t identifier;
-    std::uint64_t dataIdentifier;
-    std::uint64_t localDescriptorsIdentifier;
-};
 
 // A Unicode file's sub node entries are 64 bits wide, of which only the low
 // 32 name the node (the rest is whatever the writer left there).
@@ -116,37 +72,70 @@ std::uint32_t identifierOf(const SubNode& node)
     return static_cast<std::uint32_t>(node.identifier);
 }
 
-// Every sub node under `node`, in the tree's order (ascending identifiers);
-// false when a part of the tree cannot be read.
-bool collectSubNodes(DataTreeNode* node, void* fileIo, void* cache, int depth, std::vector<SubNode>& out)
-{
-    // A sub node tree is two levels deep; a deeper one is not a tree.
-    if (depth > 8)
-        return false;
-    ErrorSlot error;
-    if (libfdata_tree_node_is_deleted(node, error.out()) == 1)
-        return true;
-    const int leaf = libfdata_tree_node_is_leaf(node, fileIo, cache, 0, error.out());
-    if (leaf == -1)
-        return false;
-    if (leaf == 1) {
-        intptr_t* value = nullptr;
-        if (libfdata_tree_node_get_node_value(node, fileIo, cache, &value, 0, error.out()) != 1 || !value)
+// The sub nodes of a tree, each once. A damaged branch block may list a
+// block twice, list a block above it, or share its children with other
+// branches level after level (some 500^7 paths through eight levels): the
+// library checks none of it. Each block is read once and each sub node kept
+// the first time a leaf lists it.
+class SubNodeCollector {
+public:
+    SubNodeCollector(void* fileIo, void* cache, std::uint64_t rootBlock) : m_fileIo(fileIo), m_cache(cache)
+    {
+        m_blocks.insert(blockKey(rootBlock));
+    }
+
+    // Every sub node under `node`, in the tree's order (ascending
+    // identifiers); false when a part of the tree cannot be read.
+    bool collect(DataTreeNode* node, int depth)
+    {
+        // A sub node tree is two levels deep; a deeper one is not a tree.
+        if (depth > 8)
             return false;
-        out.push_back(*reinterpret_cast<const SubNode*>(value));
+        ErrorSlot error;
+        if (libfdata_tree_node_is_deleted(node, error.out()) == 1)
+            return true;
+        const int leaf = libfdata_tree_node_is_leaf(node, m_fileIo, m_cache, 0, error.out());
+        if (leaf == -1)
+            return false;
+        // The root stands for the tree's first block; every other node for
+        // an entry: a leaf's is a sub node, a branch's names the block below.
+        if (depth > 0) {
+            intptr_t* value = nullptr;
+            if (libfdata_tree_node_get_node_value(node, m_fileIo, m_cache, &value, 0, error.out()) != 1 || !value)
+                return false;
+            const SubNode& entry = *reinterpret_cast<const SubNode*>(value);
+            if (leaf == 1) {
+                if (m_identifiers.insert(identifierOf(entry)).second)
+                    m_subNodes.push_back(entry);
+                return true;
+            }
+            if (!m_blocks.insert(blockKey(entry.dataIdentifier)).second)
+                return true;
+        }
+        int count = 0;
+        if (libfdata_tree_node_get_number_of_sub_nodes(node, m_fileIo, m_cache, &count, 0, error.out()) != 1)
+            return false;
+        for (int i = 0; i < count; ++i) {
+            DataTreeNode* sub = nullptr;
+            if (libfdata_tree_node_get_sub_node_by_index(node, m_fileIo, m_cache, i, &sub, 0, error.out()) != 1 ||
+                !sub || !collect(sub, depth + 1))
+                return false;
+        }
         return true;
     }
-    int count = 0;
-    if (libfdata_tree_node_get_number_of_sub_nodes(node, fileIo, cache, &count, 0, error.out()) != 1)
-        return false;
-    for (int i = 0; i < count; ++i) {
-        DataTreeNode* sub = nullptr;
-        if (libfdata_tree_node_get_sub_node_by_index(node, fileIo, cache, i, &sub, 0, error.out()) != 1 || !sub ||
-            !collectSubNodes(sub, fileIo, cache, depth + 1, out))
-            return false;
-    }
-    return true;
-}
+
+    const std::vector<SubNode>& subNodes() const { return m_subNodes; }
+
+private:
+    // The block index finds a block without the id's lowest bit.
+    static std::uint64_t blockKey(std::uint64_t identifier) { return identifier & ~std::uint64_t(1); }
+
+    void* m_fileIo;
+    void* m_cache;
+    std::unordered_set<std::uint64_t> m_blocks;
+    std::unordered_set<std::uint32_t> m_identifiers;
+    std::vector<SubNode> m_subNodes;
+};
 
 struct TreeNodeFree {
     void operator()(TreeNode* node) const
@@ -156,6 +145,54 @@ struct TreeNodeFree {
     }
 };
 using TreeNodePtr = std::unique_ptr<TreeNode, TreeNodeFree>;
+
+// An attachment list holding none yet; its root stands for the table, as
+// the library's does.
+TreeNodePtr newAttachmentList(const std::vector<SubNode>& subNodes, std::uint8_t recovered)
+{
+    SubNode tableNode{kAttachmentTableNode, 0, 0};
+    for (const SubNode& node : subNodes)
+        if (identifierOf(node) == kAttachmentTableNode)
+            tableNode = node;
+    ErrorSlot error;
+    TreeNode* raw = nullptr;
+    if (libcdata_tree_node_initialize(&raw, error.out()) != 1)
+        return nullptr;
+    TreeNodePtr list(raw);
+    void* tableDescriptor = nullptr;
+    if (libpff_item_descriptor_initialize(&tableDescriptor, kAttachmentTableNode, tableNode.dataIdentifier,
+                                          tableNode.localDescriptorsIdentifier, recovered, error.out()) != 1)
+        return nullptr;
+    if (libcdata_tree_node_set_value(list.get(), static_cast<intptr_t*>(tableDescriptor), error.out()) != 1) {
+        auto* descriptor = static_cast<intptr_t*>(tableDescriptor);
+        libpff_item_descriptor_free(&descriptor, nullptr);
+        return nullptr;
+    }
+    return list;
+}
+
+// The attachments the list holds, by identifier; nullopt when one cannot be read.
+std::optional<std::unordered_set<std::uint32_t>> listedIdentifiers(TreeNode* list)
+{
+    ErrorSlot error;
+    int count = 0;
+    if (libcdata_tree_node_get_number_of_sub_nodes(list, &count, error.out()) != 1)
+        return std::nullopt;
+    std::unordered_set<std::uint32_t> listed;
+    TreeNode* node = nullptr;
+    if (count > 0 && libcdata_tree_node_get_sub_node_by_index(list, 0, &node, error.out()) != 1)
+        return std::nullopt;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t identifier = 0;
+        TreeNode* next = nullptr;
+        if (!node || libpff_item_tree_get_identifier(node, &identifier, error.out()) != 1 ||
+            libcdata_tree_node_get_next_node(node, &next, error.out()) != 1)
+            return std::nullopt;
+        listed.insert(identifier);
+        node = next;
+    }
+    return listed;
+}
 
 }  // namespace
 
@@ -208,48 +245,43 @@ int listAttachmentsFromSubNodes(libpff_item_t* message)
     if (!values || !values->table)
         return -1;
     const auto* table = static_cast<const TableStart*>(values->table);
-    std::vector<SubNode> subNodes;
+    SubNodeCollector collector(item->fileIo, table->localDescriptorsCache, values->localDescriptorsIdentifier);
     if (table->localDescriptorsTree) {
         ErrorSlot error;
         DataTreeNode* root = nullptr;
         if (libfdata_tree_get_root_node(table->localDescriptorsTree, &root, error.out()) != 1 || !root ||
-            !collectSubNodes(root, item->fileIo, table->localDescriptorsCache, 0, subNodes))
+            !collector.collect(root, 0))
             return -1;
     }
-    // The list's root stands for the table, as the library's does.
-    SubNode tableNode{kAttachmentTableNode, 0, 0};
-    for (const SubNode& node : subNodes)
-        if (identifierOf(node) == kAttachmentTableNode)
-            tableNode = node;
-    ErrorSlot error;
-    TreeNode* raw = nullptr;
-    if (libcdata_tree_node_initialize(&raw, error.out()) != 1)
-        return -1;
-    TreeNodePtr list(raw);
-    void* tableDescriptor = nullptr;
-    if (libpff_item_descriptor_initialize(&tableDescriptor, kAttachmentTableNode, tableNode.dataIdentifier,
-                                          tableNode.localDescriptorsIdentifier, values->recovered, error.out()) != 1)
-        return -1;
-    if (libcdata_tree_node_set_value(list.get(), static_cast<intptr_t*>(tableDescriptor), error.out()) != 1) {
-        auto* descriptor = static_cast<intptr_t*>(tableDescriptor);
-        libpff_item_descriptor_free(&descriptor, nullptr);
-        return -1;
+    const std::vector<SubNode>& subNodes = collector.subNodes();
+    // A list the library left part way (a row whose attachment it could not
+    // find) is completed, never replaced: what was handed out of it stays.
+    TreeNode* list = item->subItemTreeNode[kAttachmentList];
+    TreeNodePtr made;
+    if (!list) {
+        made = newAttachmentList(subNodes, values->recovered);
+        if (!made)
+            return -1;
+        list = made.get();
     }
-    int found = 0;
+    const std::optional<std::unordered_set<std::uint32_t>> listed = listedIdentifiers(list);
+    if (!listed)
+        return -1;
+    ErrorSlot error;
     for (const SubNode& node : subNodes) {
         const std::uint32_t identifier = identifierOf(node);
-        if (nodeKind(identifier) != NodeKind::Attachment)
+        if (nodeKind(identifier) != NodeKind::Attachment || listed->contains(identifier))
             continue;
-        if (libpff_item_tree_append_identifier(list.get(), identifier, node.dataIdentifier,
-                                               node.localDescriptorsIdentifier, values->recovered, error.out()) != 1)
+        if (libpff_item_tree_append_identifier(list, identifier, node.dataIdentifier, node.localDescriptorsIdentifier,
+                                               values->recovered, error.out()) != 1)
             return -1;
-        ++found;
     }
-    // A list the library left part way (a row whose attachment it could not
-    // find) goes: the one found here holds every attachment object.
-    TreeNodePtr previous(item->subItemTreeNode[kAttachmentList]);
-    item->subItemTreeNode[kAttachmentList] = list.release();
-    return found;
+    if (made)
+        item->subItemTreeNode[kAttachmentList] = made.release();
+    int count = 0;
+    if (libcdata_tree_node_get_number_of_sub_nodes(list, &count, error.out()) != 1)
+        return -1;
+    return count;
 }
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 // The engine's block index look-up gives libpff's own answers: every block the
 // converter's walk of a file looks up is also looked up by the library, and
-// the two must agree. Real files, a store deep enough for several levels of
-// index pages, the shared damaged files and copies with bytes flipped.
+// the two must agree; so do the sub node look-ups the engine's index answers. Real files, a store deep enough for
+// several levels of index pages, the shared damaged files and copies with bytes flipped.
 
 #include "engine/ost/libpff_overrides/libpff_overrides.h"
 #include "engine/ost/tests/model_walk.h"
@@ -21,13 +21,15 @@ namespace {
 struct Checked {
     std::size_t answered = 0;
     std::size_t differed = 0;
+    std::size_t subNodesDiffered = 0;  // of the sub node look-ups the index answered
 };
 
 Checked walkChecked(const fs::path& file)
 {
     const BlockIndexCrossCheck check;
+    const engine::SubNodeLookUpCrossCheck subNodes;
     (void)ost_test::walkModel(file);
-    return {check.answered(), check.differed()};
+    return {check.answered(), check.differed(), subNodes.differed()};
 }
 
 void expectLibraryAnswers(const fs::path& file, bool sound)
@@ -35,6 +37,7 @@ void expectLibraryAnswers(const fs::path& file, bool sound)
     SCOPED_TRACE(file.filename().string());
     const Checked checked = walkChecked(file);
     EXPECT_EQ(checked.differed, 0u) << "of " << checked.answered << " look-ups";
+    EXPECT_EQ(checked.subNodesDiffered, 0u) << "sub node look-ups";
     if (sound) {
         EXPECT_GT(checked.answered, 0u) << "the look-up answered nothing: every block went to the library";
     }
