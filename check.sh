@@ -41,13 +41,16 @@ before="$(untracked)"
 # alone, not to this script): what still runs after them is listed, ended,
 # and fails the run.
 marker="$$-$(date +%s%N)"
+# The run's start as the kernel counts a process's: what a test started from
+# the build is younger, a wizard the developer opened before the run older.
+since="$(cut -d' ' -f22 /proc/self/stat)"
 status=0
 TARVEL_TEST_RUN="$marker" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "${selection[@]}" "$@" ||
   status=$?
 if ((fuzz)); then
   TARVEL_TEST_RUN="$marker" ctest --test-dir "$fuzz_build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
 fi
-./scripts/left_running.sh "$marker" "$build" "$fuzz_build" || status=1
+./scripts/left_running.sh "$marker" "$since" "$build" "$fuzz_build" || status=1
 left="$(comm -13 <(echo "$before") <(untracked))"
 if [ -n "$left" ]; then
   echo "check: the test run left files in the source tree:" >&2

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The check of the test run for programs left running: it names and ends a
-# process of the run (by its marker, or by its program in the build folder)
-# and fails; it leaves alone a process of another run (another marker,
-# another build folder) and passes; and it lets halvex end itself within
+# process of the run (by its marker, or by its program in the build folder
+# and its start after the run's) and fails; it leaves alone a process of
+# another run (another marker, another build folder) or one of the build
+# started before the run, and passes; and it lets halvex end itself within
 # its grace, but no longer.
 set -uo pipefail
 check="$(dirname "$0")/../left_running.sh"
@@ -72,22 +73,30 @@ expect() {
   fi
 }
 
+# A program of the build started before the run (a wizard the developer
+# opened) is not the run's.
+start - "$dir/build/bin/tarvel" 300
+before_run=$last
+sleep 0.1
+since="$(cut -d' ' -f22 /proc/self/stat)"
+sleep 0.1
+
 start "$other" sleep 300
 foreign_marker=$last
 start - "$dir/other/bin/tarvel" 300
 foreign_build=$last
-expect "nothing of the run" 0 "" "$foreign_marker $foreign_build" "$this" "$dir/build"
+expect "nothing of the run" 0 "" "$foreign_marker $foreign_build $before_run" "$this" "$since" "$dir/build"
 
 start "$this" sleep 300
 marked=$last
 start - "$dir/build/bin/tarvel" 300
 built=$last
-expect "left by the run" 1 "$marked $built" "$foreign_marker $foreign_build" "$this" "$dir/build"
+expect "left by the run" 1 "$marked $built" "$foreign_marker $foreign_build $before_run" "$this" "$since" "$dir/build"
 
 start - "$dir/build/bin/halvex" 2
-expect "halvex ending itself" 0 "" "$foreign_marker $foreign_build" "$this" "$dir/build"
+expect "halvex ending itself" 0 "" "$foreign_marker $foreign_build $before_run" "$this" "$since" "$dir/build"
 start - "$dir/build/bin/halvex" 300
-expect "halvex past its grace" 1 "$last" "$foreign_marker $foreign_build" "$this" "$dir/build"
+expect "halvex past its grace" 1 "$last" "$foreign_marker $foreign_build $before_run" "$this" "$since" "$dir/build"
 
 ((failures == 0)) && echo "left running check: all cases pass"
 exit $((failures != 0))
