@@ -27,6 +27,7 @@ struct ArchiveFixtureEntry {
     std::string name;
     std::string data;  // a file's bytes, or a link's target
     Kind kind = File;
+    int mode = -1;  // the permission bits; -1: 0644 for a file, 0755 for a folder
 };
 
 enum class ArchiveFixtureFormat { Zip, Tar, TarGz, GzipOnly };
@@ -78,6 +79,8 @@ inline void writeArchiveFixture(const std::filesystem::path& file, ArchiveFixtur
             archive_entry_set_filetype(entry, AE_IFIFO);
             break;
         }
+        if (e.mode >= 0)
+            archive_entry_set_perm(entry, mode_t(e.mode));
         EXPECT_GE(archive_write_header(a, entry), ARCHIVE_WARN) << archive_error_string(a);
         if (e.kind == ArchiveFixtureEntry::File && !e.data.empty())
             archive_write_data(a, e.data.data(), e.data.size());

@@ -360,6 +360,10 @@ ExtractedArchive extractArchive(const QString& archiveName, const QString& folde
             limits.checkDeclared(archiveName, name);
         const QByteArray local = sys::EncodeFileName(name);
         archiveLibrary().archive_entry_copy_pathname(entry, (prefix + local).constData());
+        // The archive's permissions are not ours to keep: a folder archived
+        // read-only, or a file without any, would keep the run from reading
+        // the store and from removing what it wrote.
+        archiveLibrary().archive_entry_set_perm(entry, regular ? 0600 : 0700);
         if (archiveLibrary().archive_write_header(disk.get(), entry) < ARCHIVE_WARN) {
             if (isWriteFailure(archiveLibrary().archive_errno(disk.get())))
                 failWrite(archiveName, name, disk.get());
@@ -372,11 +376,12 @@ ExtractedArchive extractArchive(const QString& archiveName, const QString& folde
             (finished == ARCHIVE_WARN && isWriteFailure(archiveLibrary().archive_errno(disk.get()))))
             failWrite(archiveName, name, disk.get());
         if (regular)
-            result.files.append(root + u'/' + name);
+            result.files.append(root + u'/' + QDir::cleanPath(name));
     });
     if (archiveLibrary().archive_write_close(disk.get()) < ARCHIVE_WARN)
         fail(archiveName, libraryText(disk.get()));
-    // An entry written twice, or replaced by a later one of its name (a
+    // An entry written twice (also under another spelling of its name:
+    // "a.ost" and "./a.ost"), or replaced by a later one of its name (a
     // folder), is named once, or not at all.
     result.files.removeDuplicates();
     result.files.removeIf([](const QString& path) {

@@ -124,6 +124,32 @@ TEST(ExtractArchive, WritesFilesAndFoldersAndPassesOverLinks)
                                          QStringLiteral("here"), QStringLiteral("up")}));
 }
 
+// What the unpack writes is the user's to read and remove whatever the
+// archive's permissions were (a folder archived read-only, a file with none),
+// and each file is named once however the archive spells it.
+TEST(ExtractArchive, WhatIsWrittenIsTheUsersToReadAndRemove)
+{
+    testing_support::TempDir dir;
+    const fs::path archive = dir / "modes.tar";
+    writeArchiveFixture(archive, ArchiveFixtureFormat::Tar,
+                        {{"ro", "", E::Folder, 0555},
+                         {"ro/a.ost", "alpha", E::File, 0444},
+                         {"closed", "", E::Folder, 0},
+                         {"closed/b.ost", "beta", E::File, 0},
+                         {"c.ost", "gamma", E::File, 0},
+                         {"./c.ost", "gamma", E::File, 0}});
+    fs::create_directories(dir / "out");
+    const sys::ExtractedArchive result = sys::extractArchive(qpath(archive), qpath(dir / "out"));
+    for (const auto& e : fs::recursive_directory_iterator(dir / "out")) {
+        const std::string octal = QString::number(unsigned(e.symlink_status().permissions()), 8).toStdString();
+        EXPECT_EQ(octal, e.is_directory() ? "700" : "600") << e.path();
+    }
+    const QString root = QFileInfo(qpath(dir / "out")).canonicalFilePath();
+    EXPECT_EQ(result.files, (QStringList{root + QStringLiteral("/ro/a.ost"), root + QStringLiteral("/closed/b.ost"),
+                                         root + QStringLiteral("/c.ost")}));
+    EXPECT_EQ(readFileBytes(dir / "out" / "closed" / "b.ost"), "beta");
+}
+
 TEST(ExtractArchive, BareGzipGivesOneFileNamedAfterTheArchive)
 {
     testing_support::TempDir dir;
