@@ -174,22 +174,12 @@ void checkEntry(const QString& archiveName, archive_entry* entry, const QString&
         failEntry(archiveName, name, QStringLiteral("has an absolute name"));
     if (hasDotDot(name))
         failEntry(archiveName, name, QStringLiteral("leaves the extraction folder"));
+    // A link is passed over whatever its target (extractArchive makes
+    // none), so an archive of a home folder with a link to /etc still
+    // gives its store.
+    if (isLink(entry))
+        return;
     const mode_t type = archiveLibrary().archive_entry_filetype(entry);
-    if (const char* link = archiveLibrary().archive_entry_hardlink(entry)) {
-        const QString target = sys::DecodeFileName(link);
-        if (target.startsWith(u'/') || hasDotDot(target))
-            failEntry(archiveName, name, QStringLiteral("is a link that leaves the extraction folder"));
-        return;
-    }
-    if (type == AE_IFLNK) {
-        const char* link = archiveLibrary().archive_entry_symlink(entry);
-        const QString target = link ? sys::DecodeFileName(link) : QString();
-        const qsizetype slash = name.lastIndexOf(u'/');
-        const QString fromFolder = slash < 0 ? QString() : name.left(slash + 1);
-        if (target.isEmpty() || !staysInside(fromFolder + target))
-            failEntry(archiveName, name, QStringLiteral("is a link that leaves the extraction folder"));
-        return;
-    }
     if (type != AE_IFREG && type != AE_IFDIR)
         failEntry(archiveName, name, QStringLiteral("is a device or special file"));
 }

@@ -128,8 +128,8 @@ TEST_F(Unpack, HostileArchiveIsRefusedAndLeavesNothing)
 // a -> ".", b -> "a/..", c -> "b/.." stays inside by its text and climbs
 // one level on disk, so that a walk or a removal that followed them would
 // reach the files beside the temporary folder (here a tar that holds a
-// store, and another folder's). A link whose text leaves refuses the
-// archive, as before. Either way nothing outside is read, made or removed.
+// store, and another folder's); a link whose text leaves is passed over
+// too. Nothing outside is read, made or removed.
 TEST_F(Unpack, AnArchivesLinksLeadNowhereOutside)
 {
     using E = ArchiveFixtureEntry;
@@ -153,7 +153,7 @@ TEST_F(Unpack, AnArchivesLinksLeadNowhereOutside)
     const struct {
         const char* label;
         std::vector<ArchiveFixtureEntry> entries;
-        const char* note;  // empty: the archive is refused
+        const char* note;
     } cases[] = {
         {"the chain", with({{"mail.ost", "!BDN mail"}}), "4 links not unpacked (a, b, c, d)"},
         {"a folder outside through the chain", with({{"out", "d/beside", E::Symlink}, {"mail.ost", "!BDN mail"}}),
@@ -164,7 +164,8 @@ TEST_F(Unpack, AnArchivesLinksLeadNowhereOutside)
         {"the chain in a tar inside",
          {{"inner.tar", inner}, {"up", ".", E::Symlink}},
          "5 links not unpacked (up, inner.tar/a, inner.tar/b, inner.tar/c, inner.tar/d)"},
-        {"an absolute link", {{"mail.ost", "!BDN mail"}, {"abs", (dir / "beside").string(), E::Symlink}}, ""},
+        {"an absolute link", {{"mail.ost", "!BDN mail"}, {"abs", (dir / "beside").string(), E::Symlink}},
+         "1 link not unpacked (abs)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -173,19 +174,13 @@ TEST_F(Unpack, AnArchivesLinksLeadNowhereOutside)
             TCustomProperties options;
             TSourceList sources(options);
             sources.DefFilter = QStringLiteral("ost");
-            if (*c.note) {
-                sources.CreateFileList(qpath(dir / "links.tar"));
-                ASSERT_EQ(options.List().Count(), 1);
-                EXPECT_EQ(readFileBytes(options.List().GetPath(0).toStdString()), "!BDN mail");
-                const QList<foundation::TFileNote> notes = options.List().TakeNotes();
-                ASSERT_EQ(notes.size(), 1);
-                EXPECT_EQ(notes.front().fileName, qpath(dir / "links.tar"));
-                EXPECT_TRUE(notes.front().text.startsWith(QString::fromUtf8(c.note)))
-                    << notes.front().text.toStdString();
-            } else {
-                EXPECT_THROW(sources.CreateFileList(qpath(dir / "links.tar")), sys::ArchiveError);
-                EXPECT_EQ(options.List().Count(), 0);
-            }
+            sources.CreateFileList(qpath(dir / "links.tar"));
+            ASSERT_EQ(options.List().Count(), 1);
+            EXPECT_EQ(readFileBytes(options.List().GetPath(0).toStdString()), "!BDN mail");
+            const QList<foundation::TFileNote> notes = options.List().TakeNotes();
+            ASSERT_EQ(notes.size(), 1);
+            EXPECT_EQ(notes.front().fileName, qpath(dir / "links.tar"));
+            EXPECT_TRUE(notes.front().text.startsWith(QString::fromUtf8(c.note))) << notes.front().text.toStdString();
         }
         EXPECT_EQ(readFileBytes(dir / "keep.tar"), tarBytes);
         EXPECT_EQ(readFileBytes(dir / "beside" / "keep.tar"), tarBytes);

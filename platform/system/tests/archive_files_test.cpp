@@ -81,16 +81,54 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"TarGzDotDot", ArchiveFixtureFormat::TarGz, {{"../../evil.ost", "boom"}}, "../../evil.ost"},
         HostileCase{"TarAbsolute", ArchiveFixtureFormat::Tar, {{"/tmp/evil.ost", "boom"}}, "/tmp/evil.ost"},
         HostileCase{"ZipAbsolute", ArchiveFixtureFormat::Zip, {{"/tmp/evil.ost", "boom"}}, "/tmp/evil.ost"},
-        HostileCase{"SymlinkAbsolute", ArchiveFixtureFormat::TarGz, {{"passwd", "/etc/passwd", E::Symlink}}, "passwd"},
-        HostileCase{"SymlinkClimbing", ArchiveFixtureFormat::Tar, {{"sub/up", "../../evil.ost", E::Symlink}}, "sub/up"},
-        HostileCase{"SymlinkThenWriteThrough",
-                    ArchiveFixtureFormat::Tar,
-                    {{"out", "..", E::Symlink}, {"out/evil.ost", "boom"}},
-                    "out"},
-        HostileCase{"ZipSymlink", ArchiveFixtureFormat::Zip, {{"l", "/etc", E::Symlink}}, "l"},
-        HostileCase{"HardlinkOutside", ArchiveFixtureFormat::Tar, {{"h", "../evil.ost", E::Hardlink}}, "h"},
-        HostileCase{"HardlinkAbsolute", ArchiveFixtureFormat::Tar, {{"h", "/etc/passwd", E::Hardlink}}, "h"},
         HostileCase{"Fifo", ArchiveFixtureFormat::Tar, {{"pipe", "", E::Fifo}}, "pipe"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct OutwardLinkCase {
+    const char* label;
+    ArchiveFixtureFormat format;
+    std::vector<ArchiveFixtureEntry> entries;
+    QStringList links;
+};
+
+class ExtractPassesOver : public ::testing::TestWithParam<OutwardLinkCase> {};
+
+// A link that leads out of the folder is passed over like any other: none
+// is made, so nothing outside is reached through one, and the rest of the
+// archive (its store) is still unpacked.
+TEST_P(ExtractPassesOver, ALinkLeadingOutside)
+{
+    const OutwardLinkCase& c = GetParam();
+    testing_support::TempDir dir;
+    const fs::path archive = dir / "links.arc";
+    std::vector<ArchiveFixtureEntry> entries = c.entries;
+    entries.push_back({"mail.ost", "!BDN"});
+    writeArchiveFixture(archive, c.format, entries);
+    fs::create_directories(dir / "sandbox" / "target");
+    const sys::ExtractedArchive result = sys::extractArchive(qpath(archive), qpath(dir / "sandbox" / "target"));
+    EXPECT_EQ(result.links, c.links);
+    EXPECT_EQ(readFileBytes(dir / "sandbox" / "target" / "mail.ost"), "!BDN");
+    EXPECT_EQ(tree(dir / "sandbox").front(), "target");
+    for (const auto& e : fs::recursive_directory_iterator(dir / "sandbox"))
+        EXPECT_TRUE(e.is_regular_file() || (e.is_directory() && !e.is_symlink())) << e.path();
+    EXPECT_FALSE(fs::exists(dir / "sandbox" / "evil.ost"));
+    EXPECT_FALSE(fs::exists(dir / "evil.ost"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outward, ExtractPassesOver,
+    ::testing::Values(
+        OutwardLinkCase{"SymlinkAbsolute", ArchiveFixtureFormat::TarGz, {{"passwd", "/etc/passwd", E::Symlink}},
+                        {"passwd"}},
+        OutwardLinkCase{"SymlinkClimbing", ArchiveFixtureFormat::Tar, {{"sub/up", "../../evil.ost", E::Symlink}},
+                        {"sub/up"}},
+        OutwardLinkCase{"SymlinkThenWriteThrough",
+                        ArchiveFixtureFormat::Tar,
+                        {{"out", "..", E::Symlink}, {"out/evil.ost", "boom"}},
+                        {"out"}},
+        OutwardLinkCase{"ZipSymlink", ArchiveFixtureFormat::Zip, {{"l", "/etc", E::Symlink}}, {"l"}},
+        OutwardLinkCase{"HardlinkOutside", ArchiveFixtureFormat::Tar, {{"h", "../evil.ost", E::Hardlink}}, {"h"}},
+        OutwardLinkCase{"HardlinkAbsolute", ArchiveFixtureFormat::Tar, {{"h", "/etc/passwd", E::Hardlink}}, {"h"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Links are passed over, also those whose target stays inside: a link's
