@@ -164,7 +164,8 @@ TEST_F(Unpack, AnArchivesLinksLeadNowhereOutside)
         {"the chain in a tar inside",
          {{"inner.tar", inner}, {"up", ".", E::Symlink}},
          "5 links not unpacked (up, inner.tar/a, inner.tar/b, inner.tar/c, inner.tar/d)"},
-        {"an absolute link", {{"mail.ost", "!BDN mail"}, {"abs", (dir / "beside").string(), E::Symlink}},
+        {"an absolute link",
+         {{"mail.ost", "!BDN mail"}, {"abs", (dir / "beside").string(), E::Symlink}},
          "1 link not unpacked (abs)"},
     };
     for (const auto& c : cases) {

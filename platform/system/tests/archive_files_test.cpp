@@ -118,10 +118,10 @@ TEST_P(ExtractPassesOver, ALinkLeadingOutside)
 INSTANTIATE_TEST_SUITE_P(
     Outward, ExtractPassesOver,
     ::testing::Values(
-        OutwardLinkCase{"SymlinkAbsolute", ArchiveFixtureFormat::TarGz, {{"passwd", "/etc/passwd", E::Symlink}},
-                        {"passwd"}},
-        OutwardLinkCase{"SymlinkClimbing", ArchiveFixtureFormat::Tar, {{"sub/up", "../../evil.ost", E::Symlink}},
-                        {"sub/up"}},
+        OutwardLinkCase{
+            "SymlinkAbsolute", ArchiveFixtureFormat::TarGz, {{"passwd", "/etc/passwd", E::Symlink}}, {"passwd"}},
+        OutwardLinkCase{
+            "SymlinkClimbing", ArchiveFixtureFormat::Tar, {{"sub/up", "../../evil.ost", E::Symlink}}, {"sub/up"}},
         OutwardLinkCase{"SymlinkThenWriteThrough",
                         ArchiveFixtureFormat::Tar,
                         {{"out", "..", E::Symlink}, {"out/evil.ost", "boom"}},
