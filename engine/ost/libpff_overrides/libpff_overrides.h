@@ -39,6 +39,10 @@
 //                          and dropped when libpff frees the tree:
 //       libpff_local_descriptors_tree_get_value_by_identifier
 //       libfdata_tree_free
+//                          and the blocks of sub node trees libpff reads are
+//                          counted (subNodeBlocksRead), what a walk of a
+//                          damaged tree costs:
+//       libpff_local_descriptors_read_tree_node
 //   name_to_id_index.cpp   libpff finds the name of every named property of
 //                          every item it reads by walking the file's whole
 //                          name-to-id map, a linked list of thousands to tens
@@ -243,6 +247,11 @@ std::size_t subNodeLookUpsWalked();
 // libpff's own descent of the message's sub node tree answered (the tree
 // not yet, or not, indexed: sub_node_lookup.cpp).
 std::size_t subNodeDescents();
+
+// Blocks of sub node trees, in the whole process, that libpff has read into
+// the nodes of a tree (each read makes as many nodes as the block has
+// entries; a sound tree has each of its blocks read once).
+std::size_t subNodeBlocksRead();
 
 // While one is alive on a thread, every sub node look-up the index answers
 // there is also put to libpff's own descent and the two answers compared.

@@ -84,41 +84,43 @@ public:
         m_blocks.insert(blockKey(rootBlock));
     }
 
-    // Every sub node under `node`, in the tree's order (ascending
-    // identifiers); false when a part of the tree cannot be read.
+    // Every sub node under the block `node` stands for (the root: the
+    // tree's first block; any other: the block its entry names), in the
+    // tree's order (ascending identifiers); false when a part of the tree
+    // cannot be read.
     bool collect(DataTreeNode* node, int depth)
     {
-        // A sub node tree is two levels deep; a deeper one is not a tree.
-        if (depth > 8)
-            return false;
         ErrorSlot error;
-        if (libfdata_tree_node_is_deleted(node, error.out()) == 1)
-            return true;
-        const int leaf = libfdata_tree_node_is_leaf(node, m_fileIo, m_cache, 0, error.out());
-        if (leaf == -1)
+        int count = 0;
+        if (libfdata_tree_node_get_number_of_sub_nodes(node, m_fileIo, m_cache, &count, 0, error.out()) != 1)
             return false;
-        // The root stands for the tree's first block; every other node for
-        // an entry: a leaf's is a sub node, a branch's names the block below.
-        if (depth > 0) {
+        // A sub node tree is two levels deep; a deeper one is not a tree.
+        if (count > 0 && depth >= 8)
+            return false;
+        // The entries of one block are all on its level, so the first says
+        // whether they are leaves. The library answers that for a branch's
+        // entry by reading the block below it into nodes of its own, so
+        // asking every entry has a block that 500 entries list read 500
+        // times; its entry's value names the block without reading it.
+        int leaf = -1;
+        for (int i = 0; i < count; ++i) {
+            DataTreeNode* sub = nullptr;
+            if (libfdata_tree_node_get_sub_node_by_index(node, m_fileIo, m_cache, i, &sub, 0, error.out()) != 1 || !sub)
+                return false;
+            if (libfdata_tree_node_is_deleted(sub, error.out()) == 1)
+                continue;
+            if (leaf == -1 && (leaf = libfdata_tree_node_is_leaf(sub, m_fileIo, m_cache, 0, error.out())) == -1)
+                return false;
             intptr_t* value = nullptr;
-            if (libfdata_tree_node_get_node_value(node, m_fileIo, m_cache, &value, 0, error.out()) != 1 || !value)
+            if (libfdata_tree_node_get_node_value(sub, m_fileIo, m_cache, &value, 0, error.out()) != 1 || !value)
                 return false;
             const SubNode& entry = *reinterpret_cast<const SubNode*>(value);
             if (leaf == 1) {
                 if (m_identifiers.insert(identifierOf(entry)).second)
                     m_subNodes.push_back(entry);
-                return true;
+                continue;
             }
-            if (!m_blocks.insert(blockKey(entry.dataIdentifier)).second)
-                return true;
-        }
-        int count = 0;
-        if (libfdata_tree_node_get_number_of_sub_nodes(node, m_fileIo, m_cache, &count, 0, error.out()) != 1)
-            return false;
-        for (int i = 0; i < count; ++i) {
-            DataTreeNode* sub = nullptr;
-            if (libfdata_tree_node_get_sub_node_by_index(node, m_fileIo, m_cache, i, &sub, 0, error.out()) != 1 ||
-                !sub || !collect(sub, depth + 1))
+            if (m_blocks.insert(blockKey(entry.dataIdentifier)).second && !collect(sub, depth + 1))
                 return false;
         }
         return true;

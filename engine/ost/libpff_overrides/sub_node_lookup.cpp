@@ -38,6 +38,8 @@ int libpff_local_descriptors_tree_get_value_by_identifier(DataTree* tree, void* 
                                                           std::uint64_t identifier, intptr_t** value,
                                                           libpff_error_t** error);
 int libfdata_tree_free(DataTree** tree, libpff_error_t** error);
+int libpff_local_descriptors_read_tree_node(void* localDescriptors, void* fileIo, std::int64_t nodeOffset,
+                                            std::uint64_t dataIdentifier, DataTreeNode* node, libpff_error_t** error);
 }
 
 namespace engine {
@@ -46,6 +48,7 @@ namespace {
 
 using ValueLookUp = decltype(&libpff_local_descriptors_tree_get_value_by_identifier);
 using TreeFree = decltype(&libfdata_tree_free);
+using BlockRead = decltype(&libpff_local_descriptors_read_tree_node);
 
 ValueLookUp libraryLookUp()
 {
@@ -57,6 +60,12 @@ ValueLookUp libraryLookUp()
 TreeFree libraryTreeFree()
 {
     static const TreeFree function = libraryDefinition<TreeFree>("libfdata_tree_free");
+    return function;
+}
+
+BlockRead libraryBlockRead()
+{
+    static const BlockRead function = libraryDefinition<BlockRead>("libpff_local_descriptors_read_tree_node");
     return function;
 }
 
@@ -173,6 +182,7 @@ TreeIndex& entryOf(DataTree* tree)
 }
 
 std::atomic<std::size_t> g_descents{0};
+std::atomic<std::size_t> g_blocksRead{0};
 thread_local SubNodeLookUpCrossCheck* t_crossCheck = nullptr;
 
 int descend(DataTree* tree, void* fileIo, void* cache, std::uint64_t identifier, intptr_t** value,
@@ -187,6 +197,11 @@ int descend(DataTree* tree, void* fileIo, void* cache, std::uint64_t identifier,
 std::size_t subNodeDescents()
 {
     return g_descents.load(std::memory_order_relaxed);
+}
+
+std::size_t subNodeBlocksRead()
+{
+    return g_blocksRead.load(std::memory_order_relaxed);
 }
 
 SubNodeLookUpCrossCheck::SubNodeLookUpCrossCheck()
@@ -254,6 +269,18 @@ int libfdata_tree_free(DataTree** tree, libpff_error_t** error)
         r.trees.erase(*tree);
     }
     return engine::libraryTreeFree()(tree, error);
+}
+
+// Only counted: what a walk of a damaged tree costs is the blocks it has the
+// library read, each into as many new nodes as the block has entries.
+int libpff_local_descriptors_read_tree_node(void* localDescriptors, void* fileIo, std::int64_t nodeOffset,
+                                            std::uint64_t dataIdentifier, DataTreeNode* node, libpff_error_t** error)
+{
+    const engine::BlockRead read = engine::libraryBlockRead();
+    if (!read)
+        return -1;
+    engine::g_blocksRead.fetch_add(1, std::memory_order_relaxed);
+    return read(localDescriptors, fileIo, nodeOffset, dataIdentifier, node, error);
 }
 
 }  // extern "C"

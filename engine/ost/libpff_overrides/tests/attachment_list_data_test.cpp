@@ -245,10 +245,12 @@ TEST(AttachmentList, ADamagedSubNodeTreeGivesEachAttachmentOnce)
         SCOPED_TRACE(c.label);
         testing_support::TempDir dir;
         std::set<std::uint32_t> kept;
+        std::size_t blocks = 0;
         const fs::path source = ost_test::writeOneMailStore(dir.path() / "graph.pst", mailOf(c.attachments),
                                                             [&](std::string& file) {
                                                                 const SubNodeTree tree = subNodeTreeOf(file);
                                                                 ASSERT_GE(tree.leaves.size(), 2u);
+                                                                blocks = tree.leaves.size() + 1;
                                                                 kept = c.damage(file, tree);
                                                             });
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -272,6 +274,19 @@ TEST(AttachmentList, ADamagedSubNodeTreeGivesEachAttachmentOnce)
             names.insert(list.GetAttach(i)->FileName());
         EXPECT_EQ(names.size(), kept.size()) << "an attachment is given twice, or one is lost";
         EXPECT_EQ(check.differed(), 0u) << "sub node look-ups answered otherwise than libpff's descent";
+
+        // The list made again in a store opened anew, after the library's own
+        // failed read of the table: each block of the graph is read into the
+        // tree's nodes once, however many entries list it.
+        engine::TPSTFile again(QString::fromStdString(source.string()));
+        engine::TPSTMailItem* same = ost_test::onlyInboxMail(again);
+        ASSERT_NE(same, nullptr);
+        int listed = 0;
+        libpff_message_get_number_of_attachments(same->item(), &listed, nullptr);
+        const std::size_t readBefore = engine::subNodeBlocksRead();
+        EXPECT_EQ(engine::listAttachmentsFromSubNodes(same->item()), int(kept.size()));
+        EXPECT_LE(engine::subNodeBlocksRead() - readBefore, blocks)
+            << "blocks of the sub node tree read to list its attachments";
     }
 }
 
